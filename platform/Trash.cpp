@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <unordered_map>
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -34,6 +35,11 @@ struct OpenTrash {
     std::string topdir;  // empty for the home trash
     UniqueFd files;
     UniqueFd info;
+    // Per entry name, the first attempt (candidateName) not yet found taken in this trash while
+    // it stayed open. Names are tried in order, so a batch that moves many entries of one name
+    // (every project's node_modules) starts where the previous one ended instead of trying every
+    // taken name again; a name freed meanwhile is merely not reused.
+    std::unordered_map<std::string, int> firstFreeAttempt;
 };
 
 Error errnoError(std::string operation, std::string path) {
@@ -274,7 +280,7 @@ Result<OpenTrash> openTrashParts(int rootFd, std::string root, std::string topdi
     if (!files) return files.error();
     auto info = ensureFolderAt(rootFd, "info", 0700, root + "/info");
     if (!info) return info.error();
-    return OpenTrash{std::move(root), std::move(topdir), std::move(files.value()), std::move(info.value())};
+    return OpenTrash{std::move(root), std::move(topdir), std::move(files.value()), std::move(info.value()), {}};
 }
 
 Result<OpenTrash> openHomeTrash(const std::string& dataHome, const std::string& root) {
@@ -412,7 +418,7 @@ namespace {
 
 // The trash folders an entry of `folder` on `device` goes to, opened; the pointer stays valid
 // until the entry has been moved.
-using TrashChooser = std::function<Result<const OpenTrash*>(const std::string& folder, std::uint64_t device)>;
+using TrashChooser = std::function<Result<OpenTrash*>(const std::string& folder, std::uint64_t device)>;
 
 Result<TrashedItem> moveIntoTrash(const FreedesktopTrashOptions& options, int parentFd, std::string_view entryName,
                                   const FileStamp& before, std::string_view originalPath, const TrashChooser& choose) {
@@ -430,7 +436,7 @@ Result<TrashedItem> moveIntoTrash(const FreedesktopTrashOptions& options, int pa
 
     auto chosen = choose(folder, before.device);
     if (!chosen) return chosen.error();
-    const OpenTrash* trash = chosen.value();
+    OpenTrash* trash = chosen.value();
     if (isWithin(trash->root, standard) || isWithin(standard, trash->root)) {
         return Error::fromErrno(EINVAL, "trash", standard);
     }
@@ -448,7 +454,8 @@ Result<TrashedItem> moveIntoTrash(const FreedesktopTrashOptions& options, int pa
     const std::time_t now = options.now ? options.now() : std::time(nullptr);
     const std::string record = makeTrashInfo(recordPath, now);
 
-    for (int attempt = 1; attempt <= kMaxNameAttempts; ++attempt) {
+    int& firstFree = trash->firstFreeAttempt.try_emplace(name, 1).first->second;
+    for (int attempt = firstFree; attempt <= kMaxNameAttempts; firstFree = ++attempt) {
         const std::string candidate = candidateName(name, attempt);
         const std::string infoName = candidate + std::string(kInfoSuffix);
         const std::string infoShown = trash->root + "/info/" + infoName;
@@ -486,6 +493,7 @@ Result<TrashedItem> moveIntoTrash(const FreedesktopTrashOptions& options, int pa
             return moved.error();
         }
 
+        firstFree = attempt + 1;
         TrashedItem item;
         item.trashRoot = trash->root;
         item.name = candidate;
@@ -542,7 +550,7 @@ private:
     // The held trash for the entry, while files/ and info/ are still the folders at their paths
     // (emptying a trash by removing those folders, or moving them, must not leave entries in a
     // folder no listing shows); else chosen and opened again, as for a single entry.
-    Result<const OpenTrash*> held(const std::string& folder, std::uint64_t device) {
+    Result<OpenTrash*> held(const std::string& folder, std::uint64_t device) {
         for (auto it = m_held.begin(); it != m_held.end(); ++it) {
             HeldTrash& held = **it;
             if (held.device != device || (!held.trash.topdir.empty() && held.folder != folder)) continue;
@@ -594,7 +602,7 @@ Result<TrashedItem> FreedesktopTrash::moveEntryToTrash(int parentFd, std::string
                                                        std::string_view originalPath) {
     std::optional<OpenTrash> opened;
     return moveIntoTrash(m_options, parentFd, entryName, before, originalPath,
-                         [&](const std::string& folder, std::uint64_t device) -> Result<const OpenTrash*> {
+                         [&](const std::string& folder, std::uint64_t device) -> Result<OpenTrash*> {
                              auto chosen = chooseTrash(m_options, homeTrashRoot(), folder, device);
                              if (!chosen) return chosen.error();
                              opened = std::move(chosen).value();

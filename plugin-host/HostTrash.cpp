@@ -5,6 +5,8 @@
 
 #include <map>
 #include <set>
+#include <unordered_map>
+#include <vector>
 
 #include "core/app-previews/FlatpakUninstaller.h"
 #include "core/cleanup/CleanupHistory.h"
@@ -40,19 +42,31 @@ std::vector<scan::VolumeCapacitySample> hostTrashSample(const scan::VolumeCapaci
 }
 
 // The executor of the Smart Clean and guarded routes: the plan policy for the home, the
-// freedesktop Trash for Trash plans, the fd-relative removal layer for permanent ones.
+// freedesktop Trash for Trash plans, the fd-relative removal layer for permanent ones. It tells
+// the request's progress after each item, and stops between items once the application quits
+// when the request asks so.
 struct HostTrashExecutor {
     cleanup::PlatformTrashDestination trash;
     cleanup::CleanupPlanExecutor executor;
 
-    explicit HostTrashExecutor(const HostTrashEnvironment& environment)
-        : trash(*environment.trash), executor(cleanup::CleanupPlanPolicy(environment.home), services(environment)) {}
+    HostTrashExecutor(const HostTrashEnvironment& environment, const TrashRequest& request)
+        : trash(*environment.trash),
+          executor(cleanup::CleanupPlanPolicy(environment.home), services(environment, request)) {}
 
 private:
-    cleanup::CleanupPlanExecutorServices services(const HostTrashEnvironment& environment) const {
+    cleanup::CleanupPlanExecutorServices services(const HostTrashEnvironment& environment,
+                                                  const TrashRequest& request) const {
         cleanup::CleanupPlanExecutorServices out;
         out.capacitySampler = environment.capacity.get();
         out.trash = &trash;
+        if (request.progress) {
+            out.itemDone = [progress = request.progress](std::size_t done, std::size_t total) {
+                progress(static_cast<std::int64_t>(done), static_cast<std::int64_t>(total));
+            };
+        }
+        if (request.atQuit == pluginkit::RemovalAtQuit::StopBetweenItems) {
+            out.stopRequested = [] { return pluginkit::applicationQuitting(); };
+        }
         return out;  // permanent: SafePermanentRemoval
     }
 };
@@ -87,16 +101,30 @@ RemovalRouteResult hostTrashGuarded(const TrashRequest& request, CleanupDestinat
 // Items a folder walk visits at most when the host sizes a folder it is about to remove.
 constexpr std::int64_t kHostTrashFolderItemLimit = 500'000;
 
+// The request's known items that have an identity, by it, each list in request order: looked up
+// once per requested folder instead of going through every known item for each.
+using KnownByIdentity = std::unordered_map<scan::FileIdentity, std::vector<const scan::ScanItem*>>;
+
+KnownByIdentity hostTrashKnownByIdentity(const TrashRequest& request) {
+    KnownByIdentity out;
+    for (const auto& known : request.knownItems) {
+        if (known && known->fileIdentity()) out[*known->fileIdentity()].push_back(known.get());
+    }
+    return out;
+}
+
 // A folder's item with what it holds: the plugin's own item of that very folder (same path,
 // same device and inode) when the request carries one, else the allocated bytes of a bounded
 // walk that stays on the folder's device and follows no link. A walk that stops at its limit
 // or at a folder it cannot read leaves the figure unavailable rather than too small.
-scan::ScanItem hostTrashFolderItem(const scan::ScanItem& folder, const TrashRequest& request) {
-    for (const auto& known : request.knownItems) {
-        if (known && known->fileIdentity() == folder.fileIdentity() &&
-            platform::standardizePath(known->path()) == folder.path() &&
-            known->reclaimableBytes().value().has_value())
-            return *known;
+scan::ScanItem hostTrashFolderItem(const scan::ScanItem& folder, const KnownByIdentity& knownItems) {
+    const auto sameObject =
+        folder.fileIdentity() ? knownItems.find(*folder.fileIdentity()) : knownItems.end();
+    if (sameObject != knownItems.end()) {
+        for (const scan::ScanItem* known : sameObject->second) {
+            if (platform::standardizePath(known->path()) == folder.path() && known->reclaimableBytes().value().has_value())
+                return *known;
+        }
     }
     platform::AllocatedSizeOptions options;
     options.itemLimit = kHostTrashFolderItemLimit;
@@ -153,10 +181,13 @@ void hostTrashJoin(CleanupExecutionReceipt& receipt, const CleanupExecutionRecei
 }
 
 // The requested paths as the file system shows them before anything is removed, by the path
-// the plugin gave and by the standardised one; folders with what they hold.
+// the plugin gave and by the standardised one; folders with what they hold. Measuring stops once
+// the application quits, as the removal does when the request asks so.
 std::map<std::string, scan::ScanItem> hostTrashMeasure(const TrashRequest& request) {
     std::map<std::string, scan::ScanItem> out;
+    const KnownByIdentity knownItems = hostTrashKnownByIdentity(request);
     for (const auto& path : request.paths) {
+        if (request.atQuit == pluginkit::RemovalAtQuit::StopBetweenItems && pluginkit::applicationQuitting()) break;
         // Counted as allowed: only paths the removal reports as succeeded enter the sum.
         auto inspected = scan::ScanItemInspector::inspect(
             path, std::nullopt, scan::ScanItemSource::unknown(), std::nullopt,
@@ -166,7 +197,7 @@ std::map<std::string, scan::ScanItem> hostTrashMeasure(const TrashRequest& reque
         const scan::ScanItem item = inspected->kind() == scan::ScanItemKind::SymbolicLink ||
                                             inspected->reclaimableBytes().value().has_value()
                                         ? inspected.value()
-                                        : hostTrashFolderItem(inspected.value(), request);
+                                        : hostTrashFolderItem(inspected.value(), knownItems);
         out.emplace(path, item);
         out.emplace(inspected->path(), item);
     }
@@ -291,7 +322,7 @@ CleanupExecutionReceipt HostTrash::removeNow(const TrashRequest& request, Cleanu
     } else if (!request.route.empty() && (route == nullptr || !route->remove)) {
         routed = RemovalRouteResult::refusingAll(request, destination, "no removal route \"" + request.route + "\"");
     } else {
-        const HostTrashExecutor executor(environment);
+        const HostTrashExecutor executor(environment, request);
         const platform::HomeLayout layout = hostTrashLayout(environment);
         const RemovalRouteContext context{plugin, environment, executor.executor, layout};
         routed = route != nullptr ? route->remove(request, destination, context)

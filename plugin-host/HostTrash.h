@@ -64,6 +64,9 @@ struct HostTrashEnvironment {
 // `afterRecord` runs right after the history event is written, on the removing thread and under
 // the same exit hold, so an application that quits meanwhile still gets both records.
 // `onRecorded` runs on the main thread after every call, just before the receipt is delivered.
+// The request's progress is told after each planned item. A request that stops between items at
+// a quit (RemovalAtQuit::StopBetweenItems) has its items not begun skipped once the application
+// quits, and what was done recorded as usual, so the quit waits for one item, not the whole removal.
 class HostTrash final : public pluginkit::PluginTrash, public pluginkit::PluginDeletion {
 public:
     using PreferredDestination = std::function<scan::CleanupDestination()>;

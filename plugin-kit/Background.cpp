@@ -7,6 +7,7 @@
 #include <QThreadPool>
 
 #include <algorithm>
+#include <atomic>
 #include <condition_variable>
 #include <cstdio>
 #include <mutex>
@@ -66,9 +67,13 @@ void waitForExitHolds() {
     holds.released.wait(lock, [&] { return holds.count == 0; });
 }
 
+std::atomic<bool> s_quitting{false};
+
 // Work under an exit hold is waited for to its end, before and after the grace of the rest: work
-// that starts a removal within the grace sees that removal finished too.
+// that starts a removal within the grace sees that removal finished too. Removals stop between
+// items from here on (applicationQuitting).
 void waitForBackgroundPoolsAtExit() {
+    s_quitting.store(true);
     waitForExitHolds();
     (void)waitForBackgroundWork(exitGraceMs);
     waitForExitHolds();
@@ -144,6 +149,8 @@ void BackgroundWorkGroup::waitForEnd() const {
     std::unique_lock lock(m_state->lock);
     m_state->ended.wait(lock, [&] { return m_state->running == 0; });
 }
+
+bool applicationQuitting() noexcept { return s_quitting.load(); }
 
 ExitHold::ExitHold() {
     // The pools register the wait at exit when first made.

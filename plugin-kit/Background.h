@@ -157,6 +157,12 @@ private:
 // tear down what it reports to. The application object waits for it a few seconds when destroyed.
 bool waitForBackgroundWork(int msecs);
 
+// True once the application has begun to quit (its object is being destroyed and waits for the
+// work below): a removal that asked to (RemovalAtQuit::StopBetweenItems) then stops between its
+// items and records what it did, so that the quit waits for one item rather than for every item
+// left. Safe from any thread.
+[[nodiscard]] bool applicationQuitting() noexcept;
+
 // Work that must run to its end even when the application quits meanwhile (a removal and its
 // cleanup-history record): while any hold lives, the application object's destruction waits for
 // it, however long it takes, before the few seconds it grants other background work. Create the

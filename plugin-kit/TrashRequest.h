@@ -1,6 +1,7 @@
 #pragma once
 
 #include <any>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -28,6 +29,14 @@ using scan::CleanupDestination;
 using scan::DeletionRationale;
 using scan::ScanItemSource;
 
+// What a removal does when the application quits while it runs.
+enum class RemovalAtQuit {
+    // Every item is still removed, however long that takes, and then recorded.
+    Finish,
+    // The items not begun are skipped and what was done is recorded: the quit waits for one item.
+    StopBetweenItems,
+};
+
 // What a plugin asks to have removed. Stored as given: nothing is checked or normalised here;
 // the host applies its own checks.
 //
@@ -52,6 +61,11 @@ struct TrashRequest {
     // what is safe from any thread (PluginSettings is). A request the host refuses outright
     // (an undeclared change) removes nothing and never calls it.
     std::function<void(const CleanupExecutionReceipt&)> afterRecord;
+    // Told after each item how many of the removal's items are done of how many, on the removing
+    // thread, before the removal's future finishes. A task body passes its handle's progress
+    // (safe from any thread). None: nobody is told.
+    std::function<void(std::int64_t done, std::int64_t total)> progress;
+    RemovalAtQuit atQuit = RemovalAtQuit::Finish;
 
     template <typename T>
     void carry(T value) {

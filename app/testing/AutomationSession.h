@@ -129,8 +129,8 @@ public:
         }
     }
 
-    QString print(const QString& object, const QString& property) {
-        const QString line = run(QStringLiteral("print ") + object + QLatin1Char(' ') + property);
+    QString print(const QString& object, const QString& property, int timeoutMs = 60000) {
+        const QString line = run(QStringLiteral("print ") + object + QLatin1Char(' ') + property, timeoutMs);
         const QString prefix = object + QLatin1Char('.') + property + QLatin1Char('=');
         return line.startsWith(prefix) ? line.mid(prefix.size()) : QStringLiteral("<") + line + QLatin1Char('>');
     }
@@ -180,7 +180,13 @@ public:
 
     int quit() {
         (void)run(QStringLiteral("quit"));
-        if (!m_process.waitForFinished(20000)) return -1;
+        return waitForExit(20000);
+    }
+
+    // Waits up to `timeoutMs` for the process to end by itself (a quit asked through the window);
+    // its exit code, or -1 when it is still running or crashed.
+    int waitForExit(int timeoutMs) {
+        if (m_process.state() != QProcess::NotRunning && !m_process.waitForFinished(timeoutMs)) return -1;
         return m_process.exitStatus() == QProcess::NormalExit ? m_process.exitCode() : -1;
     }
 

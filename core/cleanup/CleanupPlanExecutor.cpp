@@ -15,6 +15,7 @@
 #include "core/cleanup/CleanupProtectionCheck.h"
 #include "core/cleanup/CleanupRootChecks.h"
 #include "core/cleanup/TrashItemFailure.h"
+#include "core/scan-model/AppLocalization.h"
 #include "core/scan-model/EnglishCount.h"
 #include "core/scan-model/ScanItemAccounting.h"
 #include "core/scan-model/VolumeCapacity.h"
@@ -64,6 +65,11 @@ std::vector<std::vector<std::size_t>> removalGroups(const CleanupPlan& plan) {
     }
     if (!apart.empty()) groups.push_back(std::move(apart));
     return groups;
+}
+
+// The reason of an item not begun because the removal was asked to stop.
+std::string stoppedReason() {
+    return scan::AppLocalization::currentText("清理在此项之前已停止", "the removal stopped before this item");
 }
 
 std::vector<scan::VolumeCapacitySample> sample(const scan::VolumeCapacitySampling* sampler,
@@ -306,6 +312,16 @@ platform::Result<CleanupPlanApplication, CleanupPlanError> CleanupPlanExecutor::
     const std::unique_ptr<TrashDestination::Run> trashRun =
         plan.destination == CleanupDestination::Trash && m_services.trash != nullptr ? m_services.trash->beginRun() : nullptr;
     std::vector<ItemOutcome> outcomes(plan.items.size());
+    // Each item is removed unless a stop was asked for first, and counted as done either way.
+    std::atomic<std::size_t> done{0};
+    const auto removeAt = [&](std::size_t index, CleanupRootChecks& roots, TrashDestination::Run* run) {
+        if (m_services.stopRequested && m_services.stopRequested()) {
+            outcomes[index] = {CleanupItemResult::Skipped, stoppedReason(), std::nullopt};
+        } else {
+            outcomes[index] = removeItem(plan.items[index], plan, roots, permanent, run);
+        }
+        if (m_services.itemDone) m_services.itemDone(++done, plan.items.size());
+    };
     // Items go one after the other in plan order, each found again and checked right before its
     // own removal. A large permanent plan through the safe layer (stateless, and with a
     // protection check that is safe from any thread) is removed by a few threads at once, each
@@ -323,14 +339,14 @@ platform::Result<CleanupPlanApplication, CleanupPlanError> CleanupPlanExecutor::
             CleanupRootChecks roots(m_policy, plan.allowedRoots);
             for (std::size_t group = nextGroup++; group < groups.size(); group = nextGroup++) {
                 for (const std::size_t index : groups[group]) {
-                    outcomes[index] = removeItem(plan.items[index], plan, roots, permanent, nullptr);
+                    removeAt(index, roots, nullptr);
                 }
             }
         });
     } else {
         CleanupRootChecks roots(m_policy, plan.allowedRoots);
         for (std::size_t index = 0; index < plan.items.size(); ++index) {
-            outcomes[index] = removeItem(plan.items[index], plan, roots, permanent, trashRun.get());
+            removeAt(index, roots, trashRun.get());
         }
     }
     std::vector<CleanupPlanItemReceipt> receipts;

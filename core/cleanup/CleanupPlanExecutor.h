@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -105,6 +106,14 @@ struct CleanupPlanExecutorServices {
     std::function<std::string(const platform::Error&)> failureReason;
     // The clock read for the receipt's finishedAt. None: the system clock.
     std::function<PlanTime()> clock;
+    // Told after each item of a plan how many of its items are done (removed, skipped or
+    // failed) of how many, on the removing thread (on several at once for a large permanent
+    // plan, each count once). None: nobody is told.
+    std::function<void(std::size_t done, std::size_t total)> itemDone;
+    // Asked before each item; once it answers true, the items not begun are skipped ("stopped")
+    // and the plan completes with what was done, receipt and all (an application that quits
+    // stops a long removal this way). Called from the removing threads. None: never stops.
+    std::function<bool()> stopRequested;
 };
 
 // The outcome of one application: the receipt, and, when the receipt could not be stored

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <map>
+#include <string_view>
+#include <unordered_map>
 
 #include "core/cleanup/CleanupApprovalBroker.h"
 #include "core/cleanup/CleanupPlanExecutor.h"
@@ -140,24 +142,31 @@ CleanupExecutionReceipt GuardedTrashCleanup::execute(const GuardedTrashRequest& 
     }
 
     // A repeat, or a path inside another requested folder, is answered by that folder's
-    // outcome instead of being planned twice.
+    // outcome instead of being planned twice. The planned paths by their standardised path
+    // (views into `planned`, which never reallocates): a path's planned folder is found among
+    // its own ancestors, so a request of many paths costs no pass over the others per path.
+    std::unordered_map<std::string_view, std::size_t> plannedAt;
     {
         std::vector<std::size_t> order(inspected.size());
         for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
         std::stable_sort(order.begin(), order.end(),
                          [&](std::size_t a, std::size_t b) { return inspected[a].path() < inspected[b].path(); });
+        planned.reserve(inspected.size());
         std::vector<scan::ScanItem> kept;
         std::vector<std::string> keptRoots;
         for (std::size_t index : order) {
             const std::string& standard = inspected[index].path();
-            const auto ancestor = std::find_if(planned.begin(), planned.end(), [&](const GuardedPlannedPath& p) {
-                return platform::isWithin(standard, p.standard);
-            });
-            if (ancestor != planned.end()) {
+            const GuardedPlannedPath* ancestor = nullptr;
+            for (std::string at = standard; !at.empty() && ancestor == nullptr; at = platform::parentPath(at)) {
+                if (const auto found = plannedAt.find(at); found != plannedAt.end()) ancestor = &planned[found->second];
+                if (at == "/") break;
+            }
+            if (ancestor != nullptr) {
                 followers.push_back({callerPaths[index], ancestor->standard, inspectedSlots[index]});
                 continue;
             }
             planned.push_back({standard, inspectedSlots[index]});
+            plannedAt.emplace(planned.back().standard, planned.size() - 1);
             kept.push_back(inspected[index]);
             keptRoots.push_back(allowedRoots[index]);
         }
@@ -165,10 +174,9 @@ CleanupExecutionReceipt GuardedTrashCleanup::execute(const GuardedTrashRequest& 
         allowedRoots = std::move(keptRoots);
     }
     const auto plannedSlot = [&](const std::string& standard) -> std::optional<std::size_t> {
-        for (const GuardedPlannedPath& p : planned) {
-            if (p.standard == standard) return p.receiptSlot;
-        }
-        return std::nullopt;
+        const auto found = plannedAt.find(standard);
+        if (found == plannedAt.end()) return std::nullopt;
+        return planned[found->second].receiptSlot;
     };
 
     std::vector<CleanupItemReceipt> planReceipts;
@@ -226,10 +234,12 @@ CleanupExecutionReceipt GuardedTrashCleanup::execute(const GuardedTrashRequest& 
                 outcomes[p.standard] = planReceipts.back();
             }
         } else {
+            std::unordered_map<scan::ScanItemID, const PlannedCleanupItem*> plannedItems;
+            for (const PlannedCleanupItem& item : plan->items) plannedItems.try_emplace(item.id, &item);
             for (const CleanupPlanItemReceipt& itemReceipt : application->receipt.itemReceipts) {
-                const auto item = std::find_if(plan->items.begin(), plan->items.end(),
-                                               [&](const PlannedCleanupItem& p) { return p.id == itemReceipt.itemID; });
-                if (item == plan->items.end()) continue;
+                const auto found = plannedItems.find(itemReceipt.itemID);
+                if (found == plannedItems.end()) continue;
+                const PlannedCleanupItem* item = found->second;
                 const std::optional<std::size_t> slot = plannedSlot(item->path);
                 // The caller's own spelling, so that it can find its path in the receipt.
                 planReceipts.push_back(CleanupItemReceipt{slot ? request.paths[*slot] : item->path, itemReceipt.result,

@@ -52,6 +52,17 @@ struct CapacitySummary {
     // The same, with the links counted as `links` says.
     [[nodiscard]] static CapacitySummary aggregate(std::span<const ScanItem> items, LinkCounting links);
 
+    // The aggregate of several item sets from the aggregates of each, for sets that are disjoint:
+    // no path and no object (device and inode, so no hard link either) in more than one set.
+    // Then it equals aggregate() over all their items, at the cost of one addition per set:
+    // a measurement is unavailable when one set's is or the sum overflows, estimated when one
+    // set's is; the reclaimable figure likewise, and an upper bound when one set's is. For sets
+    // that may share an object the result means nothing: aggregate their items. Pure.
+    [[nodiscard]] static CapacitySummary ofDisjointSets(std::span<const CapacitySummary> sets);
+    // Whether the sets are disjoint as ofDisjointSets needs: no path (standardised as aggregate()
+    // does) and no device and inode in more than one of them. Linear in the items.
+    [[nodiscard]] static bool areDisjoint(std::span<const std::span<const ScanItem>> sets);
+
     friend bool operator==(const CapacitySummary&, const CapacitySummary&) = default;
 };
 

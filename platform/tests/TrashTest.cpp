@@ -1,10 +1,12 @@
 #include "platform/Trash.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <regex>
+#include <set>
 #include <sstream>
 
 #include <gtest/gtest.h>
@@ -131,6 +133,45 @@ TEST_F(TrashTest, ABatchMovesAsSingleMovesAndFollowsATrashEmptiedMidway) {
     auto changed = batch->moveEntryToTrash(folder->get(), "report.txt", stamp.value(), work / "five/report.txt");
     ASSERT_FALSE(changed.ok());
     EXPECT_EQ(changed.error().code, ESTALE);
+}
+
+// Many entries of one name (every project's node_modules) in one batch: each takes the name
+// after the previous one's, without trying every taken name again from the first, so a name
+// freed meanwhile stays free while a single move would take it.
+TEST_F(TrashTest, ABatchGivesEntriesOfOneNameTheNextNamesInTurn) {
+    FreedesktopTrash trash(options());
+    auto batch = trash.beginBatch();
+    std::vector<std::string> names;
+    for (int i = 0; i < 40; ++i) {
+        const std::string original = work / ("p" + std::to_string(i) + "/node_modules");
+        work.writeFile("p" + std::to_string(i) + "/node_modules/index.js", "x");
+        auto folder = SafeFs::openRoot(parentPath(original));
+        ASSERT_TRUE(folder.ok());
+        auto stamp = SafeFs::statEntry(folder->get(), "node_modules");
+        ASSERT_TRUE(stamp.ok());
+        auto moved = batch->moveEntryToTrash(folder->get(), "node_modules", stamp.value(), original);
+        ASSERT_TRUE(moved.ok()) << moved.error().describe();
+        names.push_back(moved->name);
+        if (i == 19) {
+            // The first one goes back where it was.
+            auto listed = trash.list();
+            ASSERT_TRUE(listed.ok());
+            const auto first = std::find_if(listed->begin(), listed->end(),
+                                            [](const TrashedItem& item) { return item.name == "node_modules"; });
+            ASSERT_NE(first, listed->end());
+            ASSERT_TRUE(trash.restore(*first).ok());
+        }
+    }
+    EXPECT_EQ(names[0], "node_modules");
+    EXPECT_EQ(names[1], "node_modules.2");
+    EXPECT_EQ(names[20], "node_modules.21");
+    EXPECT_EQ(names[39], "node_modules.40");
+    EXPECT_EQ(std::set<std::string>(names.begin(), names.end()).size(), names.size());
+    // A single move tries from the first name.
+    work.writeFile("last/node_modules/index.js", "x");
+    auto single = trash.moveToTrash(work / "last/node_modules");
+    ASSERT_TRUE(single.ok()) << single.error().describe();
+    EXPECT_EQ(single->name, "node_modules");
 }
 
 TEST_F(TrashTest, NameCollisionsGetNewNamesAndStrayEntriesAreSkipped) {

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <mutex>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
@@ -100,8 +101,17 @@ TEST_F(HostTrashTest, GuardedRouteMovesIntoTheTrashAndRecordsWhatWasMeasured) {
     const std::int64_t measured = sorvi::testing::allocatedBytes(home / "Downloads/a.bin") +
                                   sorvi::testing::allocatedBytes(home / "Downloads/b.bin");
     HostTrash trash = trashFor();
-    const auto result = testing::settle(trash.moveToTrash(request({home / "Downloads/a.bin", home / "Downloads/b.bin"})));
+    // The request is told of each item as it goes (on the removing thread).
+    std::mutex lock;
+    std::vector<std::pair<std::int64_t, std::int64_t>> told;
+    TrashRequest sent = request({home / "Downloads/a.bin", home / "Downloads/b.bin"});
+    sent.progress = [&](std::int64_t done, std::int64_t total) {
+        const std::lock_guard guard(lock);
+        told.emplace_back(done, total);
+    };
+    const auto result = testing::settle(trash.moveToTrash(sent));
     ASSERT_TRUE(result.ok());
+    EXPECT_EQ(told, (std::vector<std::pair<std::int64_t, std::int64_t>>{{1, 2}, {2, 2}}));
     const CleanupExecutionReceipt& receipt = result.value();
     EXPECT_EQ(receipt.requestedCount, 2);
     EXPECT_EQ(receipt.succeededCount, 2);
@@ -350,6 +360,24 @@ TEST_F(HostTrashTest, TheRequestsOwnRecordFollowsTheHistoryEventOnTheRemovingThr
 // so its application object ends while the removal runs.
 constexpr const char* kQuitChildData = "SORVI_HOST_TRASH_QUIT_DATA";
 
+// Runs the disabled test `name` of HostTrashQuitTest as a child of this program on `data`, which
+// must end normally, and gives the history it left there.
+std::vector<CleanupHistoryEvent> historyAfterChild(const char* name, const TempDir& data) {
+    QProcess child;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QString::fromLatin1(kQuitChildData), QString::fromStdString(data.path()));
+    child.setProcessEnvironment(environment);
+    child.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("--gtest_filter=HostTrashQuitTest.") + QString::fromLatin1(name),
+                 QStringLiteral("--gtest_also_run_disabled_tests")});
+    const bool finished = child.waitForFinished(60000);
+    const std::string output = child.readAll().toStdString();
+    EXPECT_TRUE(finished) << output;
+    EXPECT_EQ(child.exitStatus(), QProcess::NormalExit) << output;
+    EXPECT_EQ(child.exitCode(), 0) << output;
+    return cleanup::CleanupHistoryStore(cleanup::CleanupHistoryStore::defaultFileURL(data.path())).load();
+}
+
 TEST(HostTrashQuitTest, DISABLED_ChildStartsASlowRemovalAndQuits) {
     const char* folder = std::getenv(kQuitChildData);
     ASSERT_NE(folder, nullptr);
@@ -388,22 +416,50 @@ TEST(HostTrashQuitTest, DISABLED_ChildStartsASlowRemovalAndQuits) {
 
 TEST(HostTrashQuitTest, QuittingDuringARemovalWaitsForItsHistoryEvent) {
     TempDir data{"sorvi-host-quit"};
-    QProcess child;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QString::fromLatin1(kQuitChildData), QString::fromStdString(data.path()));
-    child.setProcessEnvironment(environment);
-    child.start(QCoreApplication::applicationFilePath(),
-                {QStringLiteral("--gtest_filter=HostTrashQuitTest.DISABLED_ChildStartsASlowRemovalAndQuits"),
-                 QStringLiteral("--gtest_also_run_disabled_tests")});
-    ASSERT_TRUE(child.waitForFinished(60000));
-    const std::string output = child.readAll().toStdString();
-    EXPECT_EQ(child.exitStatus(), QProcess::NormalExit) << output;
-    EXPECT_EQ(child.exitCode(), 0) << output;
-    const auto events = cleanup::CleanupHistoryStore(cleanup::CleanupHistoryStore::defaultFileURL(data.path())).load();
-    ASSERT_EQ(events.size(), 1u) << output;
+    const auto events = historyAfterChild("DISABLED_ChildStartsASlowRemovalAndQuits", data);
+    ASSERT_EQ(events.size(), 1u);
     EXPECT_EQ(events[0].pluginID, "cleaner");
     EXPECT_EQ(events[0].succeededCount, 1);
     EXPECT_EQ(platform::FileSettingsStore(data / "settings.json").int64Value("lastCleanCount"), 1);
+}
+
+// A long removal that stops between items at a quit, when the application quits: the quit
+// waits for one item rather than for all of them, and the history event counts what went and
+// what was left.
+// The child's only test starts moving 3,000 files to the Trash and returns at once.
+constexpr int kStoppedFiles = 3000;
+
+TEST(HostTrashQuitTest, DISABLED_ChildStartsALongRemovalAndQuits) {
+    const char* folder = std::getenv(kQuitChildData);
+    ASSERT_NE(folder, nullptr);
+    const std::string data = folder;
+    HostTrashEnvironment environment;
+    environment.home = data + "/home";
+    environment.planStore = std::make_shared<cleanup::CleanupPlanStore>(data + "/plans");
+    platform::FreedesktopTrashOptions trashOptions;
+    trashOptions.dataHome = data + "/share";
+    trashOptions.uid = ::getuid();
+    environment.trash = std::make_shared<platform::FreedesktopTrash>(trashOptions);
+    HostTrash trash("cleaner", std::make_shared<cleanup::CleanupHistoryStore>(cleanup::CleanupHistoryStore::defaultFileURL(data)),
+                    environment, nullptr, nullptr);
+    TrashRequest request;
+    for (int i = 0; i < kStoppedFiles; ++i) request.paths.push_back(data + "/home/Downloads/f" + std::to_string(i));
+    request.atQuit = pluginkit::RemovalAtQuit::StopBetweenItems;
+    (void)trash.moveToTrash(request);
+}
+
+TEST(HostTrashQuitTest, QuittingDuringALongRemovalStopsBetweenItemsAndRecordsIt) {
+    TempDir data{"sorvi-host-quit-long"};
+    for (int i = 0; i < kStoppedFiles; ++i) data.writeFile("home/Downloads/f" + std::to_string(i), "x");
+    const auto events = historyAfterChild("DISABLED_ChildStartsALongRemovalAndQuits", data);
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].failedCount, 0);
+    EXPECT_GT(events[0].skippedCount, 0) << "the removal ran to its end";
+    EXPECT_EQ(events[0].succeededCount + events[0].skippedCount, kStoppedFiles);
+    // What went is in the Trash; what was left is where it was.
+    int left = 0;
+    for (int i = 0; i < kStoppedFiles; ++i) left += platform::pathExists(data / ("home/Downloads/f" + std::to_string(i))) ? 1 : 0;
+    EXPECT_EQ(left, events[0].skippedCount);
 }
 
 }  // namespace

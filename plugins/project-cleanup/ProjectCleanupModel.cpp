@@ -16,8 +16,6 @@
 #include "plugins/project-cleanup/ProjectCleanupRules.h"
 #include "plugins/project-cleanup/ProjectCleanupTexts.h"
 #include "ui-kit/qml/ReceiptVariant.h"
-#include "ui-kit/rules/CapacityTexts.h"
-#include "ui-kit/rules/ReviewKeyMap.h"
 
 namespace sorvi::projectcleanup {
 
@@ -39,26 +37,14 @@ std::vector<std::string> pathsOf(const QStringList& list) {
     return out;
 }
 
-std::set<std::string> setOf(const QStringList& list) {
-    std::set<std::string> out;
-    for (const QString& path : list) out.insert(path.toStdString());
-    return out;
-}
-
-template <typename Range>
-QStringList listOf(const Range& paths) {
-    QStringList out;
-    for (const auto& path : paths) out.push_back(textOf(path));
-    return out;
-}
-
 double secondsNow() {
     return std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
 }
 
-std::optional<PurgePreviewReport> projectReportOf(const EngineScanOutcome& outcome) {
+// Taken out of the outcome: a report holds every file the scan counted.
+std::optional<PurgePreviewReport> projectReportOf(EngineScanOutcome&& outcome) {
     if (outcome.cancelled || !outcome.result) return std::nullopt;
-    if (const auto* report = std::get_if<PurgePreviewReport>(&*outcome.result)) return *report;
+    if (auto* report = std::get_if<PurgePreviewReport>(&*outcome.result)) return std::move(*report);
     return std::nullopt;
 }
 
@@ -85,24 +71,17 @@ std::function<void(const cleanup::CleanupExecutionReceipt&)> lastCleanRecord(
     };
 }
 
-kit::ReviewKey reviewKeyOf(int key) {
-    switch (key) {
-        case Qt::Key_Down: return kit::ReviewKey::Down;
-        case Qt::Key_Up: return kit::ReviewKey::Up;
-        case Qt::Key_Space: return kit::ReviewKey::Space;
-        case Qt::Key_Escape: return kit::ReviewKey::Escape;
-        case Qt::Key_Y: return kit::ReviewKey::Y;
-        default: return kit::ReviewKey::Other;
+// The report's entry paths alone, without what the scan counted in them: all that dating
+// reads, and cheap to hand to its thread.
+PurgePreviewReport entryPathsOf(const PurgePreviewReport& report) {
+    PurgePreviewReport out;
+    out.rootPath = report.rootPath;
+    out.entries.reserve(report.entries.size());
+    for (const auto& entry : report.entries) {
+        previews::PurgePreviewEntry paths;
+        paths.path = entry.path;
+        out.entries.push_back(std::move(paths));
     }
-}
-
-unsigned modifiersOf(int qt) {
-    unsigned out = 0;
-    if ((qt & Qt::ShiftModifier) != 0) out |= static_cast<unsigned>(kit::KeyModifier::Shift);
-    // The designed Command key is Control here.
-    if ((qt & Qt::ControlModifier) != 0) out |= static_cast<unsigned>(kit::KeyModifier::Command);
-    if ((qt & Qt::AltModifier) != 0) out |= static_cast<unsigned>(kit::KeyModifier::Option);
-    if ((qt & Qt::MetaModifier) != 0) out |= static_cast<unsigned>(kit::KeyModifier::Control);
     return out;
 }
 
@@ -117,12 +96,13 @@ ProjectCleanupModel::ProjectCleanupModel(std::shared_ptr<pluginkit::PluginContex
     : QObject(parent),
       m_context(std::move(context)),
       m_scanPath(home.empty() ? QDir::homePath().toStdString() : std::move(home)),
+      m_list(new ProjectCleanupList(this)),
       m_datingCancelled(std::make_shared<std::atomic<bool>>(false)) {
     m_lastScanDate = m_context->settings().get(lastScanDateKey);
     m_lastCleanedCount = m_context->settings().get(lastCleanedCountKey);
     m_lastCleanedBytes = m_context->settings().get(lastCleanedBytesKey);
     connect(&m_context->tasks().status(), &pluginkit::PluginTaskStatus::currentChanged, this,
-            &ProjectCleanupModel::changed);
+            &ProjectCleanupModel::runningChanged);
 }
 
 ProjectCleanupModel::~ProjectCleanupModel() { m_datingCancelled->store(true); }
@@ -137,9 +117,10 @@ std::vector<std::string> ProjectCleanupModel::currentPaths() const {
 
 void ProjectCleanupModel::setReport(std::optional<PurgePreviewReport> report) {
     m_report = std::move(report);
+    m_summaryLine.reset();
     ++m_reportRevision;
     // Shown at once without dates; the dates follow when the run for these very paths ends.
-    m_groups = m_report ? PurgeProjectGroup::grouping(*m_report, {}) : std::vector<PurgeProjectGroup>{};
+    m_list->show(m_report ? PurgeProjectGroup::grouping(*m_report, {}) : std::vector<PurgeProjectGroup>{});
     startDating();
 }
 
@@ -154,7 +135,7 @@ void ProjectCleanupModel::startDating() {
     // Dating reads the disk for every entry: utility work, which must never compete with the
     // page or a scan. A cancelled run stops dating and its result is dropped.
     QFuture<std::vector<PurgeProjectGroup>> result = pluginkit::runInBackground(
-        [report = *m_report, cancelled = m_datingCancelled]() -> std::vector<PurgeProjectGroup> {
+        [report = entryPathsOf(*m_report), cancelled = m_datingCancelled]() -> std::vector<PurgeProjectGroup> {
             const auto lastChanged = [&cancelled](const std::string& path) -> std::optional<PurgeProjectGroup::TimePoint> {
                 if (cancelled->load()) return std::nullopt;
                 return PurgeProjectGroup::lastChange(path);
@@ -166,7 +147,7 @@ void ProjectCleanupModel::startDating() {
     m_dating = result.then(this, [this, paths, cancelled = m_datingCancelled](QFuture<std::vector<PurgeProjectGroup>> done) {
         // A run for a path list that is no longer shown is never used.
         if (cancelled->load() || done.resultCount() == 0 || paths != currentPaths()) return;
-        m_groups = done.result();
+        m_list->setDates(done.result());
         m_datedFor = paths;
         Q_EMIT changed();
     });
@@ -195,7 +176,7 @@ QFuture<void> ProjectCleanupModel::runScan() {
         });
     return task.then(this, [this, path](TaskOutcome<EngineScanOutcome> outcome) {
         if (outcome.kind != TaskOutcome<EngineScanOutcome>::Case::Finished || !outcome.value) return;
-        auto report = projectReportOf(*outcome.value);
+        auto report = projectReportOf(std::move(*outcome.value));
         // A preview of a folder that is no longer the chosen one would show its projects under
         // the new folder's row, where they could be confirmed: it is dropped.
         if (!report || path != m_scanPath) return;
@@ -207,7 +188,9 @@ QFuture<void> ProjectCleanupModel::runScan() {
 QFuture<void> ProjectCleanupModel::runMoveToTrash(std::vector<std::string> paths) {
     if (paths.empty()) return QtFuture::makeReadyFuture();
     const PurgePreviewReport* shown = m_report ? &*m_report : nullptr;
-    const std::vector<previews::PurgePreviewEntry> selected = ProjectCleanupRules::entriesFor(shown, paths);
+    // Not const: the continuation below then moves it along instead of copying every file the
+    // scan counted in the entries each time the continuation is handed on.
+    std::vector<previews::PurgePreviewEntry> selected = ProjectCleanupRules::entriesFor(shown, paths);
     const std::vector<scan::ScanItem> known = ProjectCleanupRules::accountingItems(selected);
     // Only entries of the shown preview are sent; every other path is answered here.
     const ProjectCleanupPreviewScope scope =
@@ -223,7 +206,9 @@ QFuture<void> ProjectCleanupModel::runMoveToTrash(std::vector<std::string> paths
     for (const auto& item : known) request.knownItems.push_back(std::make_shared<const scan::ScanItem>(item));
     request.route = ProjectCleanupPlugin::removalRoute;
     request.carry(scope);
-    request.afterRecord = lastCleanRecord(m_context->settingsObject(), selected);
+    request.afterRecord = lastCleanRecord(m_context->settingsObject(), std::move(selected));
+    // Each artifact stands alone and can be built again: a quit need not wait for the rest.
+    request.atQuit = pluginkit::RemovalAtQuit::StopBetweenItems;
 
     auto context = m_context;
     const auto requested = static_cast<std::int64_t>(paths.size());
@@ -232,12 +217,16 @@ QFuture<void> ProjectCleanupModel::runMoveToTrash(std::vector<std::string> paths
     auto task = m_context->tasks().run<cleanup::CleanupExecutionReceipt>(
         std::move(spec),
         [context, request = std::move(request), rejected = std::move(split.rejected), requested](
-            TaskHandle<pluginkit::PluginTasks::NoItem>&) -> PluginResult<cleanup::CleanupExecutionReceipt> {
+            TaskHandle<pluginkit::PluginTasks::NoItem>& handle) -> PluginResult<cleanup::CleanupExecutionReceipt> {
             cleanup::CleanupExecutionReceipt receipt;
             receipt.estimatedBytesBefore = request.estimatedBytes;
             receipt.destination = scan::CleanupDestination::Trash;
             if (!request.paths.empty()) {
-                auto moved = pluginkit::awaitResult(context->trash().moveToTrash(request));
+                // The page's bar follows the items as they go; the body waits for the removal,
+                // so the handle outlives every call.
+                pluginkit::TrashRequest sent = request;
+                sent.progress = [&handle](std::int64_t done, std::int64_t total) { handle.progress(done, total); };
+                auto moved = pluginkit::awaitResult(context->trash().moveToTrash(sent));
                 if (!moved.ok()) return moved.error();
                 receipt = moved.value();
             }
@@ -266,97 +255,37 @@ QFuture<void> ProjectCleanupModel::runMoveToTrash(std::vector<std::string> paths
 void ProjectCleanupModel::chooseFolder() { (void)runChooseFolder(); }
 void ProjectCleanupModel::scan() { (void)runScan(); }
 void ProjectCleanupModel::moveToTrash(const QStringList& paths) { (void)runMoveToTrash(pathsOf(paths)); }
+
+void ProjectCleanupModel::moveSelectedToTrash() {
+    std::vector<std::string> paths = m_list->selectedPaths();
+    m_list->clearSelection();
+    (void)runMoveToTrash(std::move(paths));
+}
+
 void ProjectCleanupModel::cancelTask() { m_context->tasks().cancel(); }
 
 void ProjectCleanupModel::openPlugin(const QString& pluginId) {
     if (!pluginId.isEmpty()) m_context->router().open(pluginkit::PluginID(pluginId.toStdString()), std::nullopt);
 }
 
-const PurgeProjectGroup* ProjectCleanupModel::groupById(const QString& id) const {
-    const std::string wanted = id.toStdString();
-    for (const auto& group : m_groups) {
-        if (group.id == wanted) return &group;
-    }
-    return nullptr;
-}
-
-QStringList ProjectCleanupModel::selectAllPaths() const {
-    return m_report ? listOf(ProjectCleanupRules::safeByDefault(m_report->entries)) : QStringList{};
-}
-
-QStringList ProjectCleanupModel::toggledProject(const QString& projectId, const QStringList& selected) const {
-    const auto* group = groupById(projectId);
-    if (group == nullptr) return selected;
-    return listOf(ProjectCleanupRules::togglingProject(*group, setOf(selected)));
-}
-
-QString ProjectCleanupModel::projectSelection(const QString& projectId, const QStringList& selected) const {
-    const auto* group = groupById(projectId);
-    const ProjectSelection state = group ? ProjectCleanupRules::selectionOf(*group, setOf(selected)) : ProjectSelection::None;
-    switch (state) {
-        case ProjectSelection::All: return QStringLiteral("all");
-        case ProjectSelection::Some: return QStringLiteral("some");
-        case ProjectSelection::None: break;
-    }
-    return QStringLiteral("none");
-}
-
-QString ProjectCleanupModel::projectSelectionValue(const QString& projectId, const QStringList& selected) const {
-    const auto* group = groupById(projectId);
-    const ProjectSelection state = group ? ProjectCleanupRules::selectionOf(*group, setOf(selected)) : ProjectSelection::None;
-    return textOf(ProjectCleanupTexts::selectionValue(state, language()));
-}
-
-QStringList ProjectCleanupModel::narrowed(const QStringList& selected) const {
-    return listOf(ProjectCleanupRules::narrowed(setOf(selected), m_report ? &*m_report : nullptr));
-}
-
-QString ProjectCleanupModel::selectionDetail(const QStringList& selected) const {
-    if (selected.isEmpty()) return {};
-    const auto entries = ProjectCleanupRules::entriesFor(m_report ? &*m_report : nullptr, pathsOf(selected));
-    return textOf(kit::CapacityTexts::selectionDetail(
-        scan::CapacitySummary::aggregate(ProjectCleanupRules::accountingItems(entries)), language()));
-}
-
-QString ProjectCleanupModel::batchMessage(const QStringList& selected) const {
-    const auto entries = ProjectCleanupRules::entriesFor(m_report ? &*m_report : nullptr, pathsOf(selected));
-    return textOf(ProjectCleanupTexts::batchConfirmation(
-        entries.size(), scan::CapacitySummary::aggregate(ProjectCleanupRules::accountingItems(entries)), language()));
-}
-
 QString ProjectCleanupModel::singleMessage(const QString& path) const {
-    const auto entries = ProjectCleanupRules::entriesFor(m_report ? &*m_report : nullptr, {path.toStdString()});
-    return entries.empty() ? QString() : textOf(ProjectCleanupTexts::singleConfirmation(entries.front(), language()));
+    const auto* entry = m_list->entryOf(path.toStdString());
+    return entry == nullptr ? QString() : textOf(ProjectCleanupTexts::singleConfirmation(*entry, language()));
 }
 
 QUrl ProjectCleanupModel::openableFolder(const QString& path) const {
     const std::string wanted = path.toStdString();
-    if (!m_report || !ProjectCleanupPreviewScope::of(*m_report).entryPaths.contains(wanted)) return {};
+    if (m_list->entryOf(wanted) == nullptr) return {};
     const auto stat = platform::lstatPath(wanted);
     if (!stat.ok() || !stat.value().isDirectory()) return {};
     return QUrl::fromLocalFile(path);
 }
 
-QVariantMap ProjectCleanupModel::keyAction(int key, int modifiers, const QString& highlighted) const {
-    const std::vector<std::string> order = ProjectCleanupRules::displayOrder(m_groups);
-    const std::vector<std::string_view> ids(order.begin(), order.end());
-    std::optional<std::string> current;
-    if (!highlighted.isEmpty()) current = highlighted.toStdString();
-    const kit::ReviewKeyAction action = kit::reviewKeyAction(reviewKeyOf(key), modifiersOf(modifiers), ids, current);
-    QString kind;
-    switch (action.kind) {
-        case kit::ReviewKeyAction::Kind::Highlight: kind = QStringLiteral("highlight"); break;
-        case kit::ReviewKeyAction::Kind::Toggle: kind = QStringLiteral("toggle"); break;
-        case kit::ReviewKeyAction::Kind::Preview: kind = QStringLiteral("preview"); break;
-        case kit::ReviewKeyAction::Kind::ClearHighlight: kind = QStringLiteral("clear"); break;
-        case kit::ReviewKeyAction::Kind::Ignore: kind = QStringLiteral("ignore"); break;
-    }
-    return {{QStringLiteral("kind"), kind}, {QStringLiteral("id"), textOf(action.id)}};
-}
-
 void ProjectCleanupModel::setEnglish(bool english) {
     if (english == m_english) return;
     m_english = english;
+    m_summaryLine.reset();
+    m_list->setLanguage(language());
     Q_EMIT changed();
 }
 
@@ -380,49 +309,15 @@ QString ProjectCleanupModel::previewButtonTitle() const {
 }
 
 QString ProjectCleanupModel::summaryLine() const {
-    return m_report ? textOf(ProjectCleanupTexts::summaryLine(m_groups.size(), *m_report, language())) : QString();
+    if (!m_report) return {};
+    // Sums every file the report counted: once per report and language, not on every change.
+    if (!m_summaryLine) m_summaryLine = textOf(ProjectCleanupTexts::summaryLine(m_list->groups().size(), *m_report, language()));
+    return *m_summaryLine;
 }
 
 int ProjectCleanupModel::entryCount() const noexcept {
     return m_report ? static_cast<int>(m_report->entries.size()) : 0;
 }
-
-QVariantList ProjectCleanupModel::rows() const {
-    QVariantList out;
-    const auto now = std::chrono::system_clock::now();
-    const auto lang = language();
-    for (const auto& group : m_groups) {
-        const auto idle = group.idleDays(now);
-        QStringList paths;
-        for (const auto& entry : group.entries) paths.push_back(textOf(entry.path));
-        out.push_back(QVariantMap{{QStringLiteral("kind"), QStringLiteral("project")},
-                                  {QStringLiteral("id"), textOf(group.id)},
-                                  {QStringLiteral("name"), textOf(group.name())},
-                                  {QStringLiteral("path"), textOf(group.projectPath)},
-                                  {QStringLiteral("idleText"), textOf(ProjectCleanupTexts::idleText(idle, lang))},
-                                  {QStringLiteral("idleLong"), ProjectCleanupTexts::idleIsLong(idle)},
-                                  {QStringLiteral("countSize"), textOf(ProjectCleanupTexts::countAndSize(
-                                                                    group.entries.size(), group.totalBytes(), lang))},
-                                  {QStringLiteral("label"), textOf(ProjectCleanupTexts::projectLabel(group, now, lang))},
-                                  {QStringLiteral("paths"), paths}});
-        for (const auto& entry : group.entries) {
-            const auto* rule = ProjectCleanupRules::ruleOf(entry);
-            const auto explanation = ProjectCleanupTexts::entryExplanation(entry, rule, lang);
-            out.push_back(QVariantMap{{QStringLiteral("kind"), QStringLiteral("entry")},
-                                      {QStringLiteral("id"), textOf(entry.id)},
-                                      {QStringLiteral("path"), textOf(entry.path)},
-                                      {QStringLiteral("name"), textOf(entry.name)},
-                                      {QStringLiteral("target"), textOf(entry.target)},
-                                      {QStringLiteral("review"), ProjectCleanupRules::needsReview(entry)},
-                                      {QStringLiteral("explanation"), explanation ? textOf(*explanation) : QString()},
-                                      {QStringLiteral("size"), textOf(ProjectCleanupTexts::entrySize(entry, lang))},
-                                      {QStringLiteral("label"), textOf(ProjectCleanupTexts::entryLabel(entry, lang))}});
-        }
-    }
-    return out;
-}
-
-QStringList ProjectCleanupModel::displayPaths() const { return listOf(ProjectCleanupRules::displayOrder(m_groups)); }
 
 ProjectCleanupPageTexts ProjectCleanupModel::texts() const {
     const auto in = [this](Fixed text) { return textOf(ProjectCleanupTexts::fixed(text).in(language())); };

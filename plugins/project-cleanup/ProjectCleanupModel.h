@@ -4,7 +4,6 @@
 #include <QObject>
 #include <QStringList>
 #include <QUrl>
-#include <QVariantList>
 #include <QVariantMap>
 
 #include <atomic>
@@ -21,6 +20,7 @@
 #include "plugin-kit/PluginContext.h"
 #include "plugin-kit/PluginTasks.h"
 #include "plugin-kit/PluginSettings.h"
+#include "plugins/project-cleanup/ProjectCleanupList.h"
 
 namespace sorvi::projectcleanup {
 
@@ -81,8 +81,8 @@ public:
 // dating run for a path list that is no longer shown is cancelled and its result dropped.
 //
 // The page reads everything through the properties and invokable functions below, in the
-// language `english` selects; the page keeps the selection (a list of paths) and asks the model
-// what a selection means.
+// language `english` selects. The shown projects and what is ticked among them are the `list`
+// (a list model the page's rows read), which the model keeps in step with the report.
 class ProjectCleanupModel : public QObject {
     Q_OBJECT
     Q_PROPERTY(bool english READ english WRITE setEnglish NOTIFY changed)
@@ -97,17 +97,13 @@ class ProjectCleanupModel : public QObject {
     Q_PROPERTY(double lastScanDate READ lastScanDate NOTIFY changed)
     Q_PROPERTY(qint64 lastCleanedCount READ lastCleanedCount NOTIFY changed)
     Q_PROPERTY(qint64 lastCleanedBytes READ lastCleanedBytes NOTIFY changed)
-    Q_PROPERTY(bool running READ running NOTIFY changed)
+    Q_PROPERTY(bool running READ running NOTIFY runningChanged)
     Q_PROPERTY(QString headline READ headline NOTIFY changed)
     Q_PROPERTY(QString previewButtonTitle READ previewButtonTitle NOTIFY changed)
     Q_PROPERTY(QString summaryLine READ summaryLine NOTIFY changed)
     Q_PROPERTY(int entryCount READ entryCount NOTIFY changed)
-    // The list's rows in display order: a project header ({kind: "project", id, name, path,
-    // idleText, idleLong, countSize, label, paths}) before the rows of its entries ({kind:
-    // "entry", id, path, name, target, review, explanation, size, label, isDirectory}).
-    Q_PROPERTY(QVariantList rows READ rows NOTIFY changed)
-    // The entry paths in display order (the keyboard's order).
-    Q_PROPERTY(QStringList displayPaths READ displayPaths NOTIFY changed)
+    // The shown projects and their entries, and the selection among them.
+    Q_PROPERTY(sorvi::projectcleanup::ProjectCleanupList* list READ list CONSTANT)
     // True once the shown projects carry their last-change dates.
     Q_PROPERTY(bool dated READ dated NOTIFY changed)
     // The page's fixed texts in the language.
@@ -130,7 +126,7 @@ public:
     [[nodiscard]] const std::optional<cleanup::CleanupExecutionReceipt>& lastReceipt() const noexcept {
         return m_lastReceipt;
     }
-    [[nodiscard]] const std::vector<PurgeProjectGroup>& shownGroups() const noexcept { return m_groups; }
+    [[nodiscard]] const std::vector<PurgeProjectGroup>& shownGroups() const noexcept { return m_list->groups(); }
 
     // Asks for a folder; the future finishes after the answer was applied.
     QFuture<void> runChooseFolder();
@@ -144,25 +140,16 @@ public:
     Q_INVOKABLE void chooseFolder();
     Q_INVOKABLE void scan();
     Q_INVOKABLE void moveToTrash(const QStringList& paths);
+    // Moves the list's selection to the Trash and clears it.
+    Q_INVOKABLE void moveSelectedToTrash();
     Q_INVOKABLE void cancelTask();
     Q_INVOKABLE void openPlugin(const QString& pluginId);
 
-    // Selection questions of the page (the selection is the page's list of paths).
-    Q_INVOKABLE [[nodiscard]] QStringList selectAllPaths() const;
-    Q_INVOKABLE [[nodiscard]] QStringList toggledProject(const QString& projectId, const QStringList& selected) const;
-    // "none", "some" or "all".
-    Q_INVOKABLE [[nodiscard]] QString projectSelection(const QString& projectId, const QStringList& selected) const;
-    Q_INVOKABLE [[nodiscard]] QString projectSelectionValue(const QString& projectId, const QStringList& selected) const;
-    Q_INVOKABLE [[nodiscard]] QStringList narrowed(const QStringList& selected) const;
-    // The bar's detail: empty for an empty selection.
-    Q_INVOKABLE [[nodiscard]] QString selectionDetail(const QStringList& selected) const;
-    Q_INVOKABLE [[nodiscard]] QString batchMessage(const QStringList& selected) const;
+    // The single confirmation's message for a shown entry; "" for any other path.
     Q_INVOKABLE [[nodiscard]] QString singleMessage(const QString& path) const;
     // The folder of an entry to open in the desktop's default handler: only a real folder (not a
     // link, not a file) that is an entry of the shown report; an empty URL otherwise.
     Q_INVOKABLE [[nodiscard]] QUrl openableFolder(const QString& path) const;
-    // What a key does to the list: {kind: "highlight"|"toggle"|"preview"|"clear"|"ignore", id}.
-    Q_INVOKABLE [[nodiscard]] QVariantMap keyAction(int key, int modifiers, const QString& highlighted) const;
 
     [[nodiscard]] bool english() const noexcept { return m_english; }
     void setEnglish(bool english);
@@ -180,8 +167,7 @@ public:
     [[nodiscard]] QString previewButtonTitle() const;
     [[nodiscard]] QString summaryLine() const;
     [[nodiscard]] int entryCount() const noexcept;
-    [[nodiscard]] QVariantList rows() const;
-    [[nodiscard]] QStringList displayPaths() const;
+    [[nodiscard]] ProjectCleanupList* list() const noexcept { return m_list; }
     [[nodiscard]] bool dated() const noexcept { return m_datedFor.has_value() && m_datedFor == currentPaths(); }
     [[nodiscard]] ProjectCleanupPageTexts texts() const;
     [[nodiscard]] QVariantMap explanation() const;
@@ -189,11 +175,11 @@ public:
 
 Q_SIGNALS:
     void changed();
+    void runningChanged();
 
 private:
     [[nodiscard]] scan::AppResolvedLanguage language() const noexcept;
     [[nodiscard]] std::vector<std::string> currentPaths() const;
-    [[nodiscard]] const PurgeProjectGroup* groupById(const QString& id) const;
     // Replaces the report, regroups it (undated) and starts dating it.
     void setReport(std::optional<PurgePreviewReport> report);
     void startDating();
@@ -205,11 +191,14 @@ private:
     double m_lastScanDate = 0;
     std::int64_t m_lastCleanedCount = 0;
     std::int64_t m_lastCleanedBytes = 0;
-    std::vector<PurgeProjectGroup> m_groups;
+    // A child of the model.
+    ProjectCleanupList* m_list;
     // The entry paths (report order) the dated groups were made for.
     std::optional<std::vector<std::string>> m_datedFor;
     std::shared_ptr<std::atomic<bool>> m_datingCancelled;
     QFuture<void> m_dating;
+    // The summary line of the report in the language, made when first read.
+    mutable std::optional<QString> m_summaryLine;
     int m_reportRevision = 0;
     bool m_english = true;
 };

@@ -23,45 +23,9 @@ bool ProjectCleanupRules::needsReview(const PurgePreviewEntry& entry) {
     return rule == nullptr || !rule->isDefaultSelected;
 }
 
-std::vector<std::string> ProjectCleanupRules::safeByDefault(const std::vector<PurgePreviewEntry>& entries) {
-    std::vector<std::string> out;
-    for (const auto& entry : entries) {
-        if (!needsReview(entry)) out.push_back(entry.path);
-    }
-    return out;
-}
-
-std::vector<std::string> ProjectCleanupRules::displayOrder(const std::vector<PurgeProjectGroup>& groups) {
-    std::vector<std::string> out;
-    for (const auto& group : groups) {
-        for (const auto& entry : group.entries) out.push_back(entry.path);
-    }
-    return out;
-}
-
-ProjectSelection ProjectCleanupRules::selectionOf(const PurgeProjectGroup& group, const std::set<std::string>& selected) {
-    const auto count = std::count_if(group.entries.begin(), group.entries.end(),
-                                     [&](const PurgePreviewEntry& entry) { return selected.contains(entry.path); });
-    if (count == 0) return ProjectSelection::None;
-    return static_cast<std::size_t>(count) == group.entries.size() ? ProjectSelection::All : ProjectSelection::Some;
-}
-
-std::set<std::string> ProjectCleanupRules::togglingProject(const PurgeProjectGroup& group, std::set<std::string> selected) {
-    if (selectionOf(group, selected) != ProjectSelection::None) {
-        for (const auto& entry : group.entries) selected.erase(entry.path);
-        return selected;
-    }
-    for (auto& path : safeByDefault(group.entries)) selected.insert(std::move(path));
-    return selected;
-}
-
-std::set<std::string> ProjectCleanupRules::narrowed(const std::set<std::string>& selected, const PurgePreviewReport* report) {
-    std::set<std::string> out;
-    if (report == nullptr) return out;
-    for (const auto& entry : report->entries) {
-        if (selected.contains(entry.path)) out.insert(entry.path);
-    }
-    return out;
+ProjectSelection ProjectCleanupRules::selectionOf(std::size_t selected, std::size_t entries) noexcept {
+    if (selected == 0) return ProjectSelection::None;
+    return selected >= entries ? ProjectSelection::All : ProjectSelection::Some;
 }
 
 std::vector<PurgePreviewEntry> ProjectCleanupRules::entriesFor(const PurgePreviewReport* report,

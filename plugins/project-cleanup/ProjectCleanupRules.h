@@ -50,21 +50,8 @@ struct ProjectCleanupRules {
     // An entry the user must look at before it goes: its rule is not selected by default, or no
     // rule knows it. Such an entry is never selected for the user.
     [[nodiscard]] static bool needsReview(const PurgePreviewEntry& entry);
-    // The paths of the entries that are safe by default, in the given order.
-    [[nodiscard]] static std::vector<std::string> safeByDefault(const std::vector<PurgePreviewEntry>& entries);
-
-    // The paths of every shown entry, group by group: the keyboard's order.
-    [[nodiscard]] static std::vector<std::string> displayOrder(const std::vector<PurgeProjectGroup>& groups);
-
-    [[nodiscard]] static ProjectSelection selectionOf(const PurgeProjectGroup& group,
-                                                      const std::set<std::string>& selected);
-    // A project with any entry selected loses all of them; one with none gains its safe
-    // entries. Other projects are untouched.
-    [[nodiscard]] static std::set<std::string> togglingProject(const PurgeProjectGroup& group,
-                                                               std::set<std::string> selected);
-    // The selection kept when the report changes: the selected paths that are still entries.
-    [[nodiscard]] static std::set<std::string> narrowed(const std::set<std::string>& selected,
-                                                        const PurgePreviewReport* report);
+    // A project's mark from how many of its entries are ticked.
+    [[nodiscard]] static ProjectSelection selectionOf(std::size_t selected, std::size_t entries) noexcept;
 
     // The entries of the report whose path is among `paths`, in report order.
     [[nodiscard]] static std::vector<PurgePreviewEntry> entriesFor(const PurgePreviewReport* report,

@@ -101,9 +101,9 @@ std::string ProjectCleanupTexts::countAndSize(std::size_t entries, std::int64_t 
            " · " + sizeOf(bytes);
 }
 
-std::string ProjectCleanupTexts::projectLabel(const previews::PurgeProjectGroup& group,
+std::string ProjectCleanupTexts::projectLabel(const previews::PurgeProjectGroup& group, std::int64_t totalBytes,
                                               std::chrono::system_clock::time_point now, AppResolvedLanguage language) {
-    return group.name() + ". " + idleText(group.idleDays(now), language) + ". " + sizeOf(group.totalBytes());
+    return group.name() + ". " + idleText(group.idleDays(now), language) + ". " + sizeOf(totalBytes);
 }
 
 std::string ProjectCleanupTexts::selectionValue(ProjectSelection selection, AppResolvedLanguage language) {

@@ -57,8 +57,9 @@ struct ProjectCleanupTexts {
     // "<n> items · <size>".
     [[nodiscard]] static std::string countAndSize(std::size_t entries, std::int64_t bytes,
                                                   AppResolvedLanguage language);
-    // The header's spoken label: name, idle text and size joined by ". ".
-    [[nodiscard]] static std::string projectLabel(const previews::PurgeProjectGroup& group,
+    // The header's spoken label: name, idle text and size (`totalBytes`, the group's
+    // PurgeProjectGroup::totalBytes, which its caller keeps) joined by ". ".
+    [[nodiscard]] static std::string projectLabel(const previews::PurgeProjectGroup& group, std::int64_t totalBytes,
                                                   std::chrono::system_clock::time_point now,
                                                   AppResolvedLanguage language);
     [[nodiscard]] static std::string selectionValue(ProjectSelection selection, AppResolvedLanguage language);

@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <fcntl.h>
 #include <functional>
+#include <mutex>
+#include <numeric>
 #include <set>
 #include <filesystem>
 #include <fstream>
@@ -498,6 +501,58 @@ TEST_F(CleanupPlanExecutorTest, TheProtectionListSkipsItems) {
         for (std::size_t i = 0; i < 2; ++i) EXPECT_EQ(applied->receipt.itemReceipts[i].result, c.results[i]);
         EXPECT_EQ(applied->receipt.itemReceipts[1].reason, c.reason);
         EXPECT_TRUE(platform::pathExists(m_dir / "root/b.log"));
+    }
+}
+
+// Progress after every item, and a stop asked for midway (the application quits): the items
+// begun are removed, the others stay and come back skipped, and the plan completes with that
+// receipt; in order and across the threads of a large permanent plan alike.
+TEST_F(CleanupPlanExecutorTest, ItemsAreCountedAsTheyGoAndAStopLeavesTheRestSkipped) {
+    for (const CleanupDestination destination : {CleanupDestination::Trash, CleanupDestination::Permanent}) {
+        SCOPED_TRACE(destination == CleanupDestination::Trash ? "trash" : "permanent");
+        const std::string folder = destination == CleanupDestination::Trash ? "root/t" : "root/p";
+        constexpr std::size_t kItems = 1200, kBeforeStop = 300;  // over CleanupItemRuns::minItems
+        std::vector<scan::ScanItem> items;
+        for (std::size_t i = 0; i < kItems; ++i) {
+            const std::string name = folder + std::to_string(i % 8) + "/f" + std::to_string(1000 + i);
+            m_dir.writeFile(name, "x");
+            items.push_back(allowedItem(m_dir / name, destination == CleanupDestination::Trash ? DeletionMethod::MoveToTrash
+                                                                                                 : DeletionMethod::Permanent));
+        }
+        const auto plan = prepare(items, destination);
+        std::mutex lock;
+        std::vector<std::size_t> counts;
+        std::atomic<std::size_t> asked{0};
+        CleanupPlanExecutorServices services;
+        services.itemDone = [&](std::size_t done, std::size_t total) {
+            EXPECT_EQ(total, kItems);
+            const std::lock_guard guard(lock);
+            counts.push_back(done);
+        };
+        services.stopRequested = [&] { return ++asked > kBeforeStop; };
+        auto applied = apply(plan, executor(services));
+        ASSERT_TRUE(applied.ok()) << applied.error().errorDescription();
+        std::sort(counts.begin(), counts.end());
+        std::vector<std::size_t> expected(kItems);
+        std::iota(expected.begin(), expected.end(), std::size_t{1});
+        EXPECT_EQ(counts, expected);
+        const auto& receipt = applied->receipt;
+        EXPECT_EQ(receipt.succeededCount(), static_cast<std::int64_t>(kBeforeStop));
+        std::size_t skipped = 0;
+        for (std::size_t i = 0; i < kItems; ++i) {
+            if (receipt.itemReceipts[i].result == CleanupItemResult::Succeeded) {
+                EXPECT_FALSE(platform::pathExists(plan.items[i].path)) << plan.items[i].path;
+                continue;
+            }
+            ++skipped;
+            EXPECT_EQ(receipt.itemReceipts[i].result, CleanupItemResult::Skipped);
+            EXPECT_EQ(receipt.itemReceipts[i].reason, std::optional<std::string>("the removal stopped before this item"));
+            EXPECT_TRUE(platform::pathExists(plan.items[i].path)) << plan.items[i].path;
+        }
+        EXPECT_EQ(skipped, kItems - kBeforeStop);
+        auto record = m_store.load(plan.id);
+        ASSERT_TRUE(record.ok());
+        EXPECT_EQ(record->state, CleanupPlanState::Applied);
     }
 }
 

@@ -190,6 +190,54 @@ TEST(ScanItemAccountingTest, ResultDoesNotDependOnOrder) {
                                    [](const ScanItem& a, const ScanItem& b) { return a.path() < b.path(); }));
 }
 
+// Sets that share no path and no object: adding their aggregates gives the aggregate of all
+// their items, whatever each set holds.
+TEST(CapacitySummaryTest, DisjointSetsAddUpToTheAggregateOfTheirItems) {
+    constexpr auto kMax = std::numeric_limits<std::int64_t>::max();
+    const R linked = R::shared(100, SharedAllocationReason::hardLinks(2));
+    const std::vector<ScanItem> exact = {item("/p/a/1", FileIdentity{1, 1}, R::exact(10)),
+                                         item("/p/a/2", FileIdentity{1, 2}, R::exact(20))};
+    const std::vector<ScanItem> bothLinks = {item("/p/b/x", FileIdentity{1, 3}, linked),
+                                             item("/p/b/y", FileIdentity{1, 3}, linked)};
+    const std::vector<ScanItem> oneLink = {item("/p/c/x", FileIdentity{1, 4}, linked)};
+    const std::vector<ScanItem> unidentified = {item("/p/d/n", std::nullopt, R::exact(5))};
+    const std::vector<ScanItem> unknownSize = {item("/p/e/u", FileIdentity{1, 5}, R::exact(1), kAllowed, {}, B::unavailable())};
+    const std::vector<ScanItem> blocked = {item("/p/f/b", FileIdentity{1, 6}, R::exact(1), kBlocked)};
+    const std::vector<ScanItem> huge = {item("/p/g/h", FileIdentity{1, 7}, R::exact(kMax), kAllowed, {}, B::exact(kMax))};
+    const std::vector<ScanItem> hugeToo = {item("/p/h/h", FileIdentity{1, 8}, R::exact(kMax), kAllowed, {}, B::exact(kMax))};
+    const std::vector<std::vector<std::vector<ScanItem>>> cases = {
+        {},
+        {exact},
+        {exact, {}, bothLinks},
+        {exact, oneLink},
+        {exact, unidentified},
+        {exact, unknownSize},
+        {bothLinks, blocked},
+        {huge, exact},
+        {huge, hugeToo},
+    };
+    for (std::size_t c = 0; c < cases.size(); ++c) {
+        std::vector<CapacitySummary> parts;
+        std::vector<ScanItem> all;
+        for (const auto& set : cases[c]) {
+            parts.push_back(CapacitySummary::aggregate(set));
+            all.insert(all.end(), set.begin(), set.end());
+        }
+        EXPECT_EQ(CapacitySummary::ofDisjointSets(parts), CapacitySummary::aggregate(all)) << "case " << c;
+    }
+
+    // What makes sets share: one object (a hard link in each), or one path however spelled.
+    const auto disjoint = [](const std::vector<std::vector<ScanItem>>& sets) {
+        std::vector<std::span<const ScanItem>> spans(sets.begin(), sets.end());
+        return CapacitySummary::areDisjoint(spans);
+    };
+    EXPECT_TRUE(disjoint({exact, bothLinks, oneLink, unidentified}));
+    EXPECT_FALSE(disjoint({exact, exact}));
+    EXPECT_FALSE(disjoint({bothLinks, {item("/p/z/x", FileIdentity{1, 3}, linked)}}));
+    EXPECT_FALSE(disjoint({unidentified, {item("/p/d//n/", std::nullopt, R::exact(5))}}));
+    EXPECT_TRUE(disjoint({}));
+}
+
 TEST(AggregateReclaimableTest, FoldsTheSummary) {
     constexpr auto kMax = std::numeric_limits<std::int64_t>::max();
     struct Case {

@@ -16,6 +16,14 @@ struct ProjectCleanupModelForeign {
     QML_UNCREATABLE("The Project Cleanup plugin makes its model.")
 };
 
+// The list model of the shown projects, which the model owns.
+struct ProjectCleanupListForeign {
+    Q_GADGET
+    QML_FOREIGN(sorvi::projectcleanup::ProjectCleanupList)
+    QML_NAMED_ELEMENT(ProjectCleanupList)
+    QML_UNCREATABLE("The Project Cleanup model makes its list.")
+};
+
 // The page's texts as a value the page reads.
 struct ProjectCleanupPageTextsForeign {
     Q_GADGET

@@ -4,24 +4,23 @@ import Sorvi.ProjectCleanup
 
 // The Project Cleanup page: the last cleanup with the preview button, the chosen folder and the
 // notice of a task that runs elsewhere; then the explanation before any preview, the running
-// task, or the receipt and the results; and the two confirmations. The page owns the selection,
-// the artifact waiting for its single confirmation and whether the batch confirmation is open;
-// everything else it reads from the model.
+// task, or the receipt and the results; and the two confirmations. The page owns the artifact
+// waiting for its single confirmation and whether the batch confirmation is open; the rows and
+// the selection are the model's list, whose selection starts empty with every page.
 NativePage {
     id: page
     objectName: "projectCleanupPage"
     required property ProjectCleanupModel pageModel
     readonly property PluginTaskStatus status: pageModel.status
     readonly property bool taskRunning: page.status.isRunning
+    readonly property ProjectCleanupList list: pageModel.list
 
     // Page-local state.
-    property var selectedPaths: []
     property string pendingTrash: ""
     property bool showingBatchTrash: false
 
-    // For the automation mode, as JSON texts.
-    readonly property string rowsJson: JSON.stringify(page.pageModel.rows)
-    readonly property string selectedPathsJson: JSON.stringify(page.selectedPaths)
+    // For the automation mode, as JSON texts (the rows and the selection: list.rowsJson and
+    // list.selectedPathsJson).
     readonly property string receiptJson: page.pageModel.hasReceipt ? JSON.stringify(page.pageModel.receipt) : ""
     readonly property bool previewFinished: page.pageModel.hasReport && !page.taskRunning
     readonly property string shownState: page.taskRunning ? "running"
@@ -33,24 +32,18 @@ NativePage {
     pageScrolls: page.taskRunning || !page.pageModel.hasReport
 
     Binding { target: page.pageModel; property: "english"; value: Localization.english }
+    Component.onCompleted: page.list.clearSelection()
 
-    // No selected path outlives its entry (a new preview, a cleanup, another folder).
-    Connections {
-        target: page.pageModel
-        function onChanged() { page.selectedPaths = page.pageModel.narrowed(page.selectedPaths) }
-    }
     function confirmSingle() {
         const path = page.pendingTrash
         page.pendingTrash = ""
         if (path.length === 0) return
         page.pageModel.moveToTrash([path])
-        page.selectedPaths = page.selectedPaths.filter(p => p !== path)
+        page.list.deselect(path)
     }
     function confirmBatch() {
-        const paths = page.selectedPaths
         page.showingBatchTrash = false
-        page.pageModel.moveToTrash(paths)
-        page.selectedPaths = []
+        page.pageModel.moveSelectedToTrash()
     }
 
     Column {
@@ -161,8 +154,6 @@ NativePage {
                 sourceComponent: PurgePreviewPanel {
                     objectName: "previewPanel"
                     pageModel: page.pageModel
-                    selectedPaths: page.selectedPaths
-                    onSelectionReplaced: (paths) => page.selectedPaths = paths
                     onTrashRequested: (path) => page.pendingTrash = path
                     onTrashSelectedRequested: page.showingBatchTrash = true
                 }
@@ -191,7 +182,7 @@ NativePage {
         objectName: "batchConfirmation"
         visible: page.showingBatchTrash
         title: page.pageModel.texts.confirmTitle
-        message: { page.pageModel.reportRevision; return page.pageModel.batchMessage(page.selectedPaths) }
+        message: page.showingBatchTrash ? page.list.batchMessage : ""
         cancelTitle: page.pageModel.texts.cancel
         confirmTitle: page.pageModel.texts.moveToTrash
         confirmKind: "destructive"

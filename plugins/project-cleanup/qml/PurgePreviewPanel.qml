@@ -3,35 +3,33 @@ import Sorvi.Kit
 import Sorvi.ProjectCleanup
 
 // The preview's results: the summary line, the selection bar and column titles, then each
-// project's header above its artifact rows. The page owns the selection and the confirmations;
-// the panel asks for changes through its signals. The list is one Tab stop; with it focused,
-// Up and Down move the highlight, Space ticks, Ctrl+Y previews and Escape clears.
+// project's header above its artifact rows, read from the model's list, which also keeps the
+// selection. The page owns the confirmations; the panel asks for them through its signals. The
+// list is one Tab stop; with it focused, Up and Down move the highlight, Space ticks, Ctrl+Y
+// previews and Escape clears.
 Item {
     id: panel
     required property ProjectCleanupModel pageModel
-    property var selectedPaths: []
+    readonly property ProjectCleanupList list: panel.pageModel.list
     property string highlighted: ""
     readonly property bool hasEntries: panel.pageModel.entryCount > 0
-    readonly property var rows: panel.pageModel.rows
     readonly property alias quickLook: quickLook
 
-    signal selectionReplaced(var paths)
     signal trashRequested(string path)
     signal trashSelectedRequested()
 
-    function toggle(path) {
-        const next = panel.selectedPaths.slice()
-        const at = next.indexOf(path)
-        if (at >= 0) next.splice(at, 1); else next.push(path)
-        panel.selectionReplaced(next)
-    }
     function handleKey(event) {
-        const action = panel.pageModel.keyAction(event.key, event.modifiers, panel.highlighted)
+        const action = panel.list.keyAction(event.key, event.modifiers, panel.highlighted)
         if (action.kind === "highlight") panel.highlighted = action.id
-        else if (action.kind === "toggle") panel.toggle(action.id)
+        else if (action.kind === "toggle") panel.list.toggle(action.id)
         else if (action.kind === "preview") quickLook.preview(action.id, false)
         else if (action.kind === "clear") panel.highlighted = ""
         event.accepted = action.kind !== "ignore" && action.kind !== "clear"
+    }
+    // The highlighted row comes into view.
+    onHighlightedChanged: {
+        const row = panel.list.rowOfPath(panel.highlighted)
+        if (row >= 0) results.listView.positionViewAtIndex(row, ListView.Contain)
     }
 
     ReviewQuickLook { id: quickLook }
@@ -60,8 +58,6 @@ Item {
         title: panel.pageModel.texts.resultsTitle
         subtitle: panel.pageModel.summaryLine
         listSpacing: 8
-        scrollTarget: panel.highlighted
-        rowIds: panel.rows.map(row => row.kind === "entry" ? row.path : "project:" + row.id)
         // The header and the delegate read the panel by id (no bound component behaviour before Qt 6.5).
         // qmllint disable unqualified
         header: Column {
@@ -69,12 +65,12 @@ Item {
             BatchSelectionBar {
                 objectName: "selectionBar"
                 width: parent.width
-                selectedCount: panel.selectedPaths.length
+                selectedCount: panel.list.selectedCount
                 totalCount: panel.pageModel.entryCount
-                detail: panel.selectedPaths.length > 0 ? panel.pageModel.selectionDetail(panel.selectedPaths) : null
+                detail: panel.list.selectedCount > 0 ? panel.list.selectionDetail : null
                 destructiveTitle: panel.pageModel.texts.moveToTrash
-                onSelectAllRequested: panel.selectionReplaced(panel.pageModel.selectAllPaths())
-                onClearSelectionRequested: panel.selectionReplaced([])
+                onSelectAllRequested: panel.list.selectAll()
+                onClearSelectionRequested: panel.list.clearSelection()
                 onCommitRequested: panel.trashSelectedRequested()
             }
             PurgeTableHeader {
@@ -84,12 +80,25 @@ Item {
                 sizeTitle: panel.pageModel.texts.columnSize
             }
         }
-        model: panel.rows
+        model: panel.list
         delegate: Item {
             id: line
-            required property var modelData
-            readonly property bool isProject: line.modelData.kind === "project"
-            readonly property bool isOn: !line.isProject && panel.selectedPaths.indexOf(line.modelData.path) >= 0
+            // The row's roles (ProjectCleanupList): a project's header or one of its entries.
+            required property bool isProject
+            required property string itemId
+            required property string name
+            required property string path
+            required property string label
+            required property string idleText
+            required property bool idleLong
+            required property string countSize
+            required property string selection
+            required property string selectionValue
+            required property string target
+            required property string sizeText
+            required property bool review
+            required property string explanation
+            required property bool selected
             width: ListView.view.width
             height: line.isProject ? projectHeader.implicitHeight : entryRow.implicitHeight
 
@@ -98,11 +107,16 @@ Item {
                 objectName: "projectHeader"
                 visible: line.isProject
                 width: parent.width
-                project: line.modelData
-                selection: line.isProject ? panel.pageModel.projectSelection(line.modelData.id, panel.selectedPaths) : "none"
-                selectionValue: line.isProject ? panel.pageModel.projectSelectionValue(line.modelData.id, panel.selectedPaths) : ""
+                name: line.name
+                path: line.path
+                idleText: line.idleText
+                idleLong: line.idleLong
+                countSize: line.countSize
+                label: line.label
+                selection: line.selection
+                selectionValue: line.selectionValue
                 toggleTip: panel.pageModel.texts.projectToggleTip
-                onToggleRequested: panel.selectionReplaced(panel.pageModel.toggledProject(line.modelData.id, panel.selectedPaths))
+                onToggleRequested: panel.list.toggleProject(line.itemId)
             }
 
             ResultsTableRow {
@@ -111,11 +125,11 @@ Item {
                 visible: !line.isProject
                 width: parent.width
                 Accessible.role: Accessible.CheckBox
-                Accessible.name: line.modelData.label || ""
+                Accessible.name: line.label
                 Accessible.checkable: true
-                Accessible.checked: line.isOn
-                Accessible.onToggleAction: panel.toggle(line.modelData.path)
-                Accessible.onPressAction: panel.toggle(line.modelData.path)
+                Accessible.checked: line.selected
+                Accessible.onToggleAction: panel.list.toggle(line.path)
+                Accessible.onPressAction: panel.list.toggle(line.path)
 
                 Rectangle {
                     // The keyboard highlight.
@@ -124,7 +138,7 @@ Item {
                     width: parent.width + 20
                     height: rowContent.height + 12
                     radius: 8
-                    visible: !line.isProject && panel.highlighted === line.modelData.path
+                    visible: !line.isProject && panel.highlighted === line.path
                     color: Qt.alpha(Theme.accent, 0.10)
                     border.color: Theme.accent
                     border.width: 1
@@ -132,14 +146,14 @@ Item {
                 MouseArea {
                     width: parent.width
                     height: rowContent.height
-                    onClicked: panel.toggle(line.modelData.path)
+                    onClicked: panel.list.toggle(line.path)
                 }
                 Row {
                     id: rowContent
                     width: parent.width
                     spacing: 12
                     Item { width: 18; height: 1 }
-                    SelectionMark { isOn: line.isOn; size: 14; anchors.verticalCenter: parent.verticalCenter }
+                    SelectionMark { isOn: line.selected; size: 14; anchors.verticalCenter: parent.verticalCenter }
                     Column {
                         width: rowContent.width - 18 - 14 - 92 - 100 - 88 - 5 * rowContent.spacing
                         spacing: 3
@@ -149,7 +163,7 @@ Item {
                             spacing: 6
                             KitText {
                                 width: Math.min(implicitWidth, parent.width - (reviewTag.visible ? reviewTag.implicitWidth + 6 : 0))
-                                text: line.modelData.name || ""
+                                text: line.name
                                 font: Typography.system(13, "semibold", "default")
                                 color: Theme.ink
                                 elide: Text.ElideRight
@@ -157,7 +171,7 @@ Item {
                             KitText {
                                 id: reviewTag
                                 objectName: "reviewTag"
-                                visible: line.modelData.review === true
+                                visible: line.review
                                 text: panel.pageModel.texts.review
                                 font: Typography.system(10, "medium", "default")
                                 color: Theme.amber
@@ -166,8 +180,8 @@ Item {
                         }
                         KitText {
                             width: parent.width
-                            visible: (line.modelData.explanation || "").length > 0
-                            text: line.modelData.explanation || ""
+                            visible: line.explanation.length > 0
+                            text: line.explanation
                             font: Typography.system(11, "regular", "default")
                             color: Theme.quiet
                             elide: Text.ElideRight
@@ -175,7 +189,7 @@ Item {
                     }
                     KitText {
                         width: 92
-                        text: line.modelData.target || ""
+                        text: line.target
                         font: Typography.system(12, "medium", "default")
                         color: Theme.muted
                         elide: Text.ElideRight
@@ -183,7 +197,7 @@ Item {
                     }
                     KitText {
                         width: 100
-                        text: line.modelData.size || ""
+                        text: line.sizeText
                         font: Typography.system(12, "semibold", "monospaced")
                         color: Theme.ink
                         horizontalAlignment: Text.AlignRight
@@ -197,13 +211,13 @@ Item {
                         ReviewIconButton {
                             systemImage: "arrow.up.forward.app"
                             help: panel.pageModel.texts.showInFileManager
-                            onClicked: ReviewActions.revealInFileManager(line.modelData.path)
+                            onClicked: ReviewActions.revealInFileManager(line.path)
                         }
                         ReviewIconButton {
                             systemImage: "folder"
                             help: panel.pageModel.texts.open
                             onClicked: {
-                                const url = panel.pageModel.openableFolder(line.modelData.path)
+                                const url = panel.pageModel.openableFolder(line.path)
                                 if (url.toString().length > 0) Qt.openUrlExternally(url)
                             }
                         }
@@ -212,7 +226,7 @@ Item {
                             systemImage: "trash"
                             help: panel.pageModel.texts.moveToTrash
                             contentItem: SymbolIcon { symbol: "trash"; size: 13; color: Theme.danger }
-                            onClicked: panel.trashRequested(line.modelData.path)
+                            onClicked: panel.trashRequested(line.path)
                         }
                     }
                 }

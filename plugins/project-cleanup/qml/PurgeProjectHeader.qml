@@ -5,8 +5,14 @@ import Sorvi.Kit
 // name and path, how long it has been unchanged, and the count and size of its artifacts.
 Item {
     id: header
-    // {id, name, path, idleText, idleLong, countSize, label}.
-    property var project: ({})
+    // The project: its folder's name and path, how long it has been unchanged (long: 30 days or
+    // more), its artifacts' count and size, and its spoken label.
+    property string name
+    property string path
+    property string idleText
+    property bool idleLong: false
+    property string countSize
+    property string label
     // "none", "some" or "all".
     property string selection: "none"
     property string selectionValue
@@ -15,7 +21,7 @@ Item {
 
     implicitHeight: row.implicitHeight + 16
     Accessible.role: Accessible.Button
-    Accessible.name: header.project.label || ""
+    Accessible.name: header.label
     Accessible.description: header.selectionValue
     Accessible.onPressAction: header.toggleRequested()
 
@@ -49,21 +55,21 @@ Item {
             width: row.width - 18 - 13 - 3 * row.spacing - idle.width - sizes.width - 8 - row.spacing
             spacing: 2
             anchors.verticalCenter: parent.verticalCenter
-            KitText { width: parent.width; text: header.project.name || ""; font: Typography.system(13, "semibold", "default"); color: Theme.ink; elide: Text.ElideRight }
-            KitText { width: parent.width; text: header.project.path || ""; font: Typography.system(11, "regular", "default"); color: Theme.muted; elide: Text.ElideMiddle }
+            KitText { width: parent.width; text: header.name; font: Typography.system(13, "semibold", "default"); color: Theme.ink; elide: Text.ElideRight }
+            KitText { width: parent.width; text: header.path; font: Typography.system(11, "regular", "default"); color: Theme.muted; elide: Text.ElideMiddle }
         }
         Item { width: 8; height: 1 }
         KitText {
             id: idle
             objectName: "idleText"
-            text: header.project.idleText || ""
+            text: header.idleText
             font: Typography.caption
-            color: header.project.idleLong ? Theme.accent : Theme.quiet
+            color: header.idleLong ? Theme.accent : Theme.quiet
             anchors.verticalCenter: parent.verticalCenter
         }
         KitText {
             id: sizes
-            text: header.project.countSize || ""
+            text: header.countSize
             font: Typography.system(12, "semibold", "monospaced")
             color: Theme.ink
             anchors.verticalCenter: parent.verticalCenter

@@ -91,7 +91,7 @@ TEST(ProjectCleanupTexts, IdleTextsCountWholeDaysAndTurnToAccentAtThirty) {
     PurgeProjectGroup undated;
     undated.projectPath = "/p/web";
     undated.id = "/p/web";
-    EXPECT_EQ(ProjectCleanupTexts::projectLabel(undated, now, kEnglish), "web. . 0 KB");
+    EXPECT_EQ(ProjectCleanupTexts::projectLabel(undated, 0, now, kEnglish), "web. . 0 KB");
     EXPECT_EQ(ProjectCleanupTexts::countAndSize(1, 0, kEnglish), "1 item · 0 KB");
     EXPECT_EQ(ProjectCleanupTexts::countAndSize(2, 0, kChinese), "2 项 · 0 KB");
 }
@@ -206,7 +206,7 @@ TEST(ProjectCleanupTexts, EnglishCountsOfOneTakeTheSingular) {
 
 // ---- rules ---------------------------------------------------------------------------------
 
-TEST(ProjectCleanupRules, SelectAllAndTheProjectToggleLeaveReviewEntriesAlone) {
+TEST(ProjectCleanupRules, ReviewEntriesAndTheSplitByThePreview) {
     const auto modules = entry("/p/web/node_modules", 5000);  // safe by default
     const auto dist = entry("/p/web/dist", 3000);             // a rule, not selected by default
     const auto unknown = PurgePreviewEntry::make("id", "mystery", "/p/web/mystery", "mystery", 100, {}, {},
@@ -218,26 +218,9 @@ TEST(ProjectCleanupRules, SelectAllAndTheProjectToggleLeaveReviewEntriesAlone) {
     EXPECT_TRUE(ProjectCleanupRules::needsReview(unknown));
     EXPECT_EQ(ProjectCleanupTexts::entryExplanation(unknown, nullptr, kEnglish), std::nullopt);
 
-    EXPECT_EQ(ProjectCleanupRules::safeByDefault(shown.entries), std::vector<std::string>{modules.path});
-
-    const auto groups = PurgeProjectGroup::grouping(shown, {});
-    ASSERT_EQ(groups.size(), 2u);
-    const auto& rusty = groups[0];  // 9000 bytes before 8100
-    const auto& web = groups[1];
-    ASSERT_EQ(rusty.projectPath, "/p/rusty");
-    // none -> only the safe entries (so some) -> none; an all-review project stays none.
-    auto selected = ProjectCleanupRules::togglingProject(web, {});
-    EXPECT_EQ(selected, std::set<std::string>{modules.path});
-    EXPECT_EQ(ProjectCleanupRules::selectionOf(web, selected), ProjectSelection::Some);
-    selected.insert({dist.path, unknown.path});
-    EXPECT_EQ(ProjectCleanupRules::selectionOf(web, selected), ProjectSelection::All);
-    selected = ProjectCleanupRules::togglingProject(web, selected);
-    EXPECT_TRUE(selected.empty());
-    EXPECT_EQ(ProjectCleanupRules::togglingProject(rusty, {}), std::set<std::string>{});
-    // Some, made only of review entries, clears.
-    EXPECT_TRUE(ProjectCleanupRules::togglingProject(web, {dist.path}).empty());
-    // Another project's selection stays.
-    EXPECT_EQ(ProjectCleanupRules::togglingProject(rusty, {target.path, modules.path}), std::set<std::string>{modules.path});
+    EXPECT_EQ(ProjectCleanupRules::selectionOf(0, 3), ProjectSelection::None);
+    EXPECT_EQ(ProjectCleanupRules::selectionOf(1, 3), ProjectSelection::Some);
+    EXPECT_EQ(ProjectCleanupRules::selectionOf(3, 3), ProjectSelection::All);
 
     const auto split = ProjectCleanupRules::splitByPreview({modules.path, "/etc", target.path},
                                                            ProjectCleanupPreviewScope::of(shown));
@@ -266,28 +249,80 @@ TEST_F(ProjectCleanupModelTest, GroupsComeLargestFirstThenByPathAndSelectAllSkip
     primeScan("/p", report("/p", {a, b, c, d}));
     settled(model.runScan());
     ASSERT_TRUE(model.hasReport());
+    ProjectCleanupList& list = *model.list();
     QStringList projects;
-    for (const auto& row : model.rows()) {
-        const auto map = row.toMap();
-        if (map.value("kind") == "project") projects.push_back(map.value("path").toString());
+    for (int row = 0; row < list.rowCount(); ++row) {
+        if (list.data(list.index(row), static_cast<int>(ProjectCleanupList::Role::IsProject)).toBool())
+            projects.push_back(list.data(list.index(row), static_cast<int>(ProjectCleanupList::Role::Path)).toString());
     }
     EXPECT_EQ(projects, (QStringList{"/p/big", "/p/alpha", "/p/beta"}));
-    EXPECT_EQ(model.displayPaths(),
+    EXPECT_EQ(list.displayPaths(),
               (QStringList{"/p/big/dist", "/p/big/.venv", "/p/alpha/node_modules", "/p/beta/node_modules"}));
-    const QStringList all = model.selectAllPaths();
-    EXPECT_EQ(all, (QStringList{"/p/alpha/node_modules", "/p/beta/node_modules", "/p/big/.venv"}));
-    // The review entry stays out, so the bar keeps offering Select All.
-    EXPECT_LT(all.size(), model.entryCount());
-    EXPECT_EQ(model.projectSelection("/p/big", all), "some");
-    EXPECT_EQ(model.toggledProject("/p/big", all), (QStringList{"/p/alpha/node_modules", "/p/beta/node_modules"}));
-    EXPECT_EQ(model.keyAction(Qt::Key_Down, 0, {}).value("id"), "/p/big/dist");
-    EXPECT_EQ(model.keyAction(Qt::Key_Space, 0, {}).value("kind"), "ignore");
-    EXPECT_EQ(model.keyAction(Qt::Key_Y, Qt::ControlModifier, "/p/big/.venv").value("kind"), "preview");
+    list.toggle("/p/big/dist");
+    list.selectAll();
+    // The review entry stays out (and loses its tick), so the bar keeps offering Select All.
+    EXPECT_EQ(list.selectedPathList(), (QStringList{"/p/big/.venv", "/p/alpha/node_modules", "/p/beta/node_modules"}));
+    EXPECT_LT(list.selectedCount(), model.entryCount());
+    EXPECT_EQ(list.keyAction(Qt::Key_Down, 0, {}).value("id"), "/p/big/dist");
+    EXPECT_EQ(list.keyAction(Qt::Key_Space, 0, {}).value("kind"), "ignore");
+    EXPECT_EQ(list.keyAction(Qt::Key_Y, Qt::ControlModifier, "/p/big/.venv").value("kind"), "preview");
 
-    // The dates arrive on their own thread and keep the order.
+    // The dates arrive on their own thread and keep the order and the selection.
     settled(model.datingDone());
     EXPECT_TRUE(QTest::qWaitFor([&] { return model.dated(); }, 30000));
-    EXPECT_EQ(model.displayPaths().front(), "/p/big/dist");
+    EXPECT_EQ(list.displayPaths().front(), "/p/big/dist");
+    EXPECT_EQ(list.selectedCount(), 3);
+}
+
+TEST_F(ProjectCleanupModelTest, TheProjectToggleTicksOnlyEntriesThatNeedNoReview) {
+    const auto modules = entry("/p/web/node_modules", 5000);  // safe by default
+    const auto dist = entry("/p/web/dist", 3000);             // a rule, not selected by default
+    const auto mystery = PurgePreviewEntry::make("id", "mystery", "/p/web/mystery", "mystery", 100, {}, {},
+                                                 std::vector<scan::ScanItem>{}, true);  // no rule at all
+    const auto target = entry("/p/rusty/target", 9000);       // review only
+    primeScan("/p", report("/p", {modules, dist, mystery, target}));
+    settled(model.runScan());
+    ProjectCleanupList& list = *model.list();
+    // The mark on a project's header.
+    const auto selectionOf = [&](const QString& project) {
+        for (int row = 0; row < list.rowCount(); ++row) {
+            const QModelIndex at = list.index(row);
+            if (list.data(at, static_cast<int>(ProjectCleanupList::Role::Path)).toString() == project)
+                return list.data(at, static_cast<int>(ProjectCleanupList::Role::Selection)).toString();
+        }
+        return QString();
+    };
+    // none -> only the safe entries (so some) -> all by hand -> none.
+    list.toggleProject("/p/web");
+    EXPECT_EQ(list.selectedPathList(), QStringList{"/p/web/node_modules"});
+    EXPECT_EQ(selectionOf("/p/web"), "some");
+    list.toggle("/p/web/dist");
+    list.toggle("/p/web/mystery");
+    EXPECT_EQ(selectionOf("/p/web"), "all");
+    list.toggleProject("/p/web");
+    EXPECT_EQ(list.selectedCount(), 0);
+    // A project of review entries alone gains nothing.
+    list.toggleProject("/p/rusty");
+    EXPECT_EQ(selectionOf("/p/rusty"), "none");
+    // Some, made only of review entries, clears; another project's selection stays.
+    list.setSelectedPaths({"/p/web/dist", "/p/rusty/target", "/elsewhere"});
+    EXPECT_EQ(list.selectedCount(), 2);
+    list.toggleProject("/p/web");
+    EXPECT_EQ(list.selectedPathList(), QStringList{"/p/rusty/target"});
+
+    // The batch moves the selection and empties it; the detail and message follow what is ticked.
+    list.setSelectedPaths({"/p/web/node_modules", "/p/rusty/target"});
+    EXPECT_EQ(list.selectionDetail(), "Disk usage 14 KB, estimated reclaimable 14 KB");
+    EXPECT_TRUE(list.batchMessage().startsWith("The selected 2 project artifacts will move to Trash (Disk usage 14 KB"))
+        << list.batchMessage().toStdString();
+    model.setEnglish(false);
+    EXPECT_TRUE(list.batchMessage().startsWith(QStringLiteral("会把选中的 2 项项目产物"))) << list.batchMessage().toStdString();
+    model.setEnglish(true);
+    model.moveSelectedToTrash();
+    EXPECT_EQ(list.selectedCount(), 0);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return fake.cleanup().trashRequests().size() == 1; }, 30000));
+    EXPECT_EQ(fake.cleanup().trashRequests()[0].paths,
+              (std::vector<std::string>{"/p/rusty/target", "/p/web/node_modules"}));
 }
 
 TEST_F(ProjectCleanupModelTest, AnEmptyRemovalStartsNothingAndARefusedPreviewKeepsTheReport) {
@@ -350,6 +385,9 @@ TEST_F(ProjectCleanupModelTest, OnlyShownEntriesAreSentAndOthersComeBackSkipped)
     EXPECT_EQ(sent.source, scan::ScanItemSource::projectCleanup());
     EXPECT_EQ(sent.rationale, scan::DeletionRationale::RegenerableData);
     EXPECT_EQ(sent.route, ProjectCleanupPlugin::removalRoute);
+    // The task's bar follows the removal, and a quit does not wait for every artifact.
+    EXPECT_TRUE(sent.progress);
+    EXPECT_EQ(sent.atQuit, pluginkit::RemovalAtQuit::StopBetweenItems);
     ASSERT_EQ(sent.knownItems.size(), 1u);
     EXPECT_EQ(sent.knownItems[0]->path(), a.accountingItems[0].path());
     EXPECT_EQ(sent.knownItems[0]->fileIdentity(), a.accountingItems[0].fileIdentity());

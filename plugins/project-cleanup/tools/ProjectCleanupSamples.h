@@ -2,8 +2,9 @@
 
 // Sample projects for the page's snapshots, Qt Quick tests and model tests: a report as the
 // project scan gives it for a home under /home/you, with one entry of every kind the list shows
-// (safe by default, needing review, incomplete), and the counted files behind each entry.
-// Nothing on disk is read.
+// (safe by default, needing review, incomplete), and the counted files behind each entry; and a
+// report of many like projects. Nothing on disk is read.
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -47,6 +48,25 @@ inline previews::PurgePreviewReport sampleReport() {
          sampleEntry("/home/you/Projects/a-project-with-a-rather-long-name-to-see-how-it-fits/.gradle", 96'000'000,
                      false)},
         std::chrono::system_clock::now(), true);
+}
+
+// The folder of project `index` of manyProjects: "<root>/project-00042".
+inline std::string manyProjectsFolder(const std::string& root, int index) {
+    char name[32];
+    std::snprintf(name, sizeof name, "/project-%05d", index);
+    return root + name;
+}
+
+// `count` projects under `root` of two entries each, a dependency folder (node_modules, 3000
+// bytes, selected by default) and a build folder (dist, 1000 bytes, needs review): every project
+// of the same size, so the list orders them by path.
+inline previews::PurgePreviewReport manyProjects(const std::string& root, int count) {
+    std::vector<previews::PurgePreviewEntry> entries;
+    for (int i = 0; i < count; ++i) {
+        entries.push_back(sampleEntry(manyProjectsFolder(root, i) + "/node_modules", 3000));
+        entries.push_back(sampleEntry(manyProjectsFolder(root, i) + "/dist", 1000));
+    }
+    return previews::PurgePreviewReport::make(root, std::move(entries), std::chrono::system_clock::now(), true);
 }
 
 }  // namespace sorvi::projectcleanup::samples

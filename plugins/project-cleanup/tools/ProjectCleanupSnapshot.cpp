@@ -1,6 +1,6 @@
 // sorvi-project-cleanup-snapshot: renders the Project Cleanup page over in-memory services in
 // one state.
-//   sorvi-project-cleanup-snapshot --out FILE.png --state before|previewing|results|confirming|receipt
+//   sorvi-project-cleanup-snapshot --out FILE.png --state before|previewing|results|confirming|removing|receipt
 //                                  [--language chinese|english] [--theme light|dark]
 //                                  [--width N] [--height N]
 // Rows are sample paths under /home/you; nothing on disk is read or changed.
@@ -44,13 +44,22 @@ int runProjectCleanupSnapshot(int argc, char** argv) {
             english ? "Scanning the project folder, please wait." : "正在扫描项目目录，请稍等。", 0.42, true});
     }
 
+
     QQuickItem* page = snapshot.loadPage(plugin.pageComponent(), plugin.makeView().model);
     if (page == nullptr) return 1;
     if (snapshot.isState("results") || snapshot.isState("confirming")) {
-        snapshot.after(100, [page, &model] { page->setProperty("selectedPaths", model.selectAllPaths()); });
+        snapshot.after(100, [&model] { model.list()->selectAll(); });
     }
     if (snapshot.isState("confirming")) {
         snapshot.after(200, [page] { page->setProperty("showingBatchTrash", true); });
+    }
+    if (snapshot.isState("removing")) {
+        // Two thirds of the selection moved; a removal cannot be cancelled.
+        snapshot.after(100, [&fake, english] {
+            fake.tasks().status().setCurrent(sorvi::scan::TaskState{
+                english ? "Moving to Trash" : "正在移到废纸篓",
+                english ? "Processing the selected items, please wait." : "正在处理选中的项目，请稍等。", 0.66, false});
+        });
     }
     return snapshot.render(900);
 }

@@ -53,7 +53,7 @@ protected:
         if (!sorvi.click(QStringLiteral("previewButton"))) return {};
         if (!sorvi.waitFor(kPage, QStringLiteral("previewFinished"), QStringLiteral("true"), 120000)) return {};
         std::set<std::string> paths;
-        const QJsonArray rows = QJsonDocument::fromJson(sorvi.print(kPage, QStringLiteral("rowsJson")).toUtf8()).array();
+        const QJsonArray rows = QJsonDocument::fromJson(sorvi.print(kPage, QStringLiteral("list.rowsJson")).toUtf8()).array();
         for (const QJsonValue& row : rows) {
             if (row[QStringLiteral("kind")].toString() == QStringLiteral("entry"))
                 paths.insert(row[QStringLiteral("path")].toString().toStdString());
@@ -65,7 +65,7 @@ protected:
     static QJsonObject trashSafeByDefault(SorviSession& sorvi, QString& selected) {
         const QString before = sorvi.print(kPage, QStringLiteral("receiptJson"));
         if (!sorvi.click(QStringLiteral("selectButton"))) return {};
-        selected = sorvi.print(kPage, QStringLiteral("selectedPathsJson"));
+        selected = sorvi.print(kPage, QStringLiteral("list.selectedPathsJson"));
         if (!sorvi.click(QStringLiteral("commitButton"))) return {};
         if (!sorvi.waitFor(QStringLiteral("confirmBatch"), QStringLiteral("visible"), QStringLiteral("true"), 10000)) return {};
         if (!sorvi.click(QStringLiteral("confirmBatch"))) return {};

@@ -1,6 +1,7 @@
 // Runs the Project Cleanup page's Qt Quick Test cases over the real plugin and model on
 // in-memory services. `projectModel` is the model; `projectTestSupport` moves it between the
-// page's states (no preview, a task running, results) and reports what was sent to the Trash.
+// page's states (no preview, a task running, results, a preview of many projects) and reports
+// what was sent to the Trash.
 #include <QCoreApplication>
 #include <QDir>
 #include <QQmlContext>
@@ -31,6 +32,17 @@ public:
 
     // A finished preview of the sample projects.
     Q_INVOKABLE void preview() const { settle(m_model.runScan()); }
+    // A finished preview of `count` like projects (samples::manyProjects) under the scanned
+    // folder; the next preview() is of the sample projects again.
+    Q_INVOKABLE void previewProjects(int count) const {
+        const std::string root = m_model.scanPath().toStdString();
+        sorvi::pluginkit::EngineScanOutcome outcome;
+        outcome.result = sorvi::engine::AppScanResult(sorvi::projectcleanup::samples::manyProjects(root, count));
+        m_fake.engine().setOutcome(outcome, sorvi::engine::ScanKind::projectArtifacts(root));
+        settle(m_model.runScan());
+        outcome.result = sorvi::engine::AppScanResult(sorvi::projectcleanup::samples::sampleReport());
+        m_fake.engine().setOutcome(outcome, sorvi::engine::ScanKind::projectArtifacts(root));
+    }
     // Back to no preview (a folder was chosen).
     Q_INVOKABLE void forget() const {
         m_fake.files().chosenFolder = "/home/you";

@@ -42,7 +42,7 @@ Item {
             for (let i = 0; i < list.count; ++i) {
                 list.positionViewAtIndex(i, ListView.Contain)
                 const line = list.itemAtIndex(i)
-                if (line && line.modelData.kind === "project" && line.modelData.path === path)
+                if (line && line.isProject && line.path === path)
                     return findChild(line, "projectHeader")
             }
             return null
@@ -80,18 +80,18 @@ Item {
             const toggle = findChild(header, "projectToggle")
             mouseClick(toggle)
             // Only the safe entry: dist needs review.
-            compare(page.selectedPaths, [web + "/node_modules"])
+            compare(page.list.selectedPaths, [web + "/node_modules"])
             compare(projectHeader(web).selection, "some")
-            page.selectedPaths = page.selectedPaths.concat([web + "/dist"])
+            page.list.toggle(web + "/dist")
             compare(projectHeader(web).selection, "all")
             compare(projectHeader(web).selectionValue, "All selected")
             mouseClick(findChild(projectHeader(web), "projectToggle"))
-            compare(page.selectedPaths, [])
+            compare(page.list.selectedPaths, [])
             compare(projectHeader(web).selection, "none")
         }
 
         function test_theSingleConfirmation() {
-            page.selectedPaths = [web + "/node_modules", "/home/you/Projects/py/.venv"]
+            page.list.selectedPaths = [web + "/node_modules", "/home/you/Projects/py/.venv"]
             page.pendingTrash = web + "/node_modules"
             tryCompare(findChild(page, "singleConfirmation"), "opened", true, 30000)
             compare(findChild(page, "singleTitle").text, "Move to Trash?")
@@ -101,7 +101,7 @@ Item {
             const before = projectTestSupport.trashRequestCount()
             mouseClick(findChild(page, "confirmSingle"))
             // Taken out of the selection at once.
-            compare(page.selectedPaths, ["/home/you/Projects/py/.venv"])
+            compare(page.list.selectedPaths, ["/home/you/Projects/py/.venv"])
             tryCompare(page, "previewFinished", true, 30000)
             compare(projectTestSupport.trashRequestCount(), before + 1)
             compare(projectTestSupport.lastTrashed(), [web + "/node_modules"])
@@ -109,9 +109,9 @@ Item {
         }
 
         function test_theBatchConfirmationAndCancel() {
-            page.selectedPaths = projectModel.selectAllPaths()
+            page.list.selectAll()
             // Everything but the two entries that need review.
-            compare(page.selectedPaths.length, 4)
+            compare(page.list.selectedCount, 4)
             page.showingBatchTrash = true
             tryCompare(findChild(page, "batchConfirmation"), "opened", true, 30000)
             compare(findChild(page, "batchTitle").text, "Move to Trash?")
@@ -122,15 +122,39 @@ Item {
             mouseClick(findChild(page, "cancelBatch"))
             compare(page.showingBatchTrash, false)
             compare(projectTestSupport.trashRequestCount(), before)
-            compare(page.selectedPaths.length, 4)
+            compare(page.list.selectedCount, 4)
 
             page.showingBatchTrash = true
             tryCompare(findChild(page, "batchConfirmation"), "opened", true, 30000)
             mouseClick(findChild(page, "confirmBatch"))
-            compare(page.selectedPaths, [])
+            compare(page.list.selectedCount, 0)
             tryCompare(page, "shownState", "receipt", 30000)
             compare(projectTestSupport.trashRequestCount(), before + 1)
             compare(projectTestSupport.lastTrashed().length, 4)
+        }
+
+        // A thousand projects are listed, ticked and moved to the Trash while the page answers:
+        // the list's rows cost what is on screen, whatever the rows behind.
+        function test_aThousandProjectsAreListedTickedAndRemoved() {
+            projectTestSupport.previewProjects(1000)
+            // The panel of the earlier preview is gone.
+            waitForRendering(page)
+            tryCompare(findChild(page, "resultsList"), "count", 3000, 30000)
+            mouseClick(findChild(page, "selectButton"))
+            compare(findChild(page, "countText").text, "1000 of 2000 selected")
+            const first = projectHeader(projectModel.scanPath + "/project-00000")
+            verify(first !== null)
+            mouseClick(findChild(first, "projectToggle"))
+            compare(findChild(page, "countText").text, "999 of 2000 selected")
+            mouseClick(findChild(page, "commitButton"))
+            tryCompare(findChild(page, "batchConfirmation"), "opened", true, 30000)
+            const message = findChild(page, "batchMessage").text
+            verify(message.startsWith("The selected 999 project artifacts will move to Trash (Disk usage 3 MB"), message)
+            mouseClick(findChild(page, "confirmBatch"))
+            tryCompare(page, "shownState", "receipt", 30000)
+            compare(projectTestSupport.lastTrashed().length, 999)
+            // What stays: the first project whole and every build folder.
+            tryCompare(findChild(page, "resultsList"), "count", 3 + 2 * 999, 30000)
         }
 
         function test_keyboardAndTab() {
@@ -143,13 +167,14 @@ Item {
             verify(reachedList)
             const panel = findChild(page, "previewPanel")
             keyClick(Qt.Key_Space)
-            compare(page.selectedPaths, [])
+            compare(page.list.selectedPaths, [])
+            const order = page.list.displayPaths()
             keyClick(Qt.Key_Down)
-            compare(panel.highlighted, projectModel.displayPaths[0])
+            compare(panel.highlighted, order[0])
             keyClick(Qt.Key_Space)
-            compare(page.selectedPaths, [projectModel.displayPaths[0]])
+            compare(page.list.selectedPaths, [order[0]])
             keyClick(Qt.Key_Down)
-            compare(panel.highlighted, projectModel.displayPaths[1])
+            compare(panel.highlighted, order[1])
             keyClick(Qt.Key_Escape)
             compare(panel.highlighted, "")
         }

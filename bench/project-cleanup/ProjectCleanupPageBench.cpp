@@ -1,0 +1,190 @@
+// Project Cleanup with many small projects as a person meets it, in the Sorvi executable
+// (offscreen, automation mode) on a generated home: the preview, Select All, one project's
+// toggle, the batch removal to the Trash and the quit, each timed from the click to the page
+// showing its outcome, with the longest single wait for an answer (while the window is busy it
+// answers nothing, so that figure is how long it stood still).
+//
+//   bench_project_cleanup_page COUNT [FILES] [--quit-after-confirm]
+//
+// COUNT projects under ~/Projects, each with a package.json, a node_modules folder of FILES
+// small files (1 by default; safe by default) and a dist folder (needs review): three list rows
+// per project. With
+// --quit-after-confirm, Ctrl+Q is pressed right after the batch confirmation instead of after the
+// receipt: the figure is then the time until the process ended. Everything lies in a temporary
+// folder that is removed at the end.
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <string>
+
+#include "app/testing/FeatureEndToEnd.h"
+#include "bench/BenchTiming.h"
+
+namespace {
+
+using sorvi::testing::automation::FixtureHome;
+using sorvi::testing::automation::SorviSession;
+
+const QString kPage = QStringLiteral("projectCleanupPage");
+constexpr int kAnswerTimeoutMs = 30 * 60 * 1000;
+
+// The time of one stage and the longest time one command waited for its answer in it.
+struct Stage {
+    double seconds = -1;
+    double longestAnswerSeconds = 0;
+};
+
+// Runs commands through `session`, timing each answer.
+class TimedSession {
+public:
+    explicit TimedSession(SorviSession& session) : m_session(session) {}
+
+    // A window that stands still answers late, never not at all: the waits have no useful limit.
+    QString print(const QString& object, const QString& property) {
+        return timed([&] { return m_session.print(object, property, kAnswerTimeoutMs); });
+    }
+    bool click(const QString& object) {
+        return !run(QStringLiteral("press ") + object).startsWith(QStringLiteral("error")) &&
+               !run(QStringLiteral("release")).startsWith(QStringLiteral("error"));
+    }
+    QString run(const QString& command) {
+        return timed([&] { return m_session.run(command, kAnswerTimeoutMs); });
+    }
+    // Asks every 10 ms until `done` holds; the stage from `begin` (the clock already running).
+    Stage until(const QElapsedTimer& begin, const std::function<bool()>& done, int timeoutMs) {
+        while (!done()) {
+            if (begin.elapsed() > timeoutMs) return {};
+            (void)run(QStringLiteral("wait 10"));
+        }
+        return {static_cast<double>(begin.elapsed()) / 1000.0, m_longest};
+    }
+    void resetLongest() { m_longest = 0; }
+
+private:
+    QString timed(const std::function<QString()>& call) {
+        QElapsedTimer clock;
+        clock.start();
+        QString answer = call();
+        m_longest = std::max(m_longest, static_cast<double>(clock.elapsed()) / 1000.0);
+        return answer;
+    }
+
+    SorviSession& m_session;
+    double m_longest = 0;
+};
+
+void printStage(const char* name, const Stage& stage) {
+    if (stage.seconds < 0) {
+        std::printf("%-26s did not finish\n", name);
+        return;
+    }
+    std::printf("%-26s %8.3f s   longest wait for an answer %8.3f s\n", name, stage.seconds, stage.longestAnswerSeconds);
+}
+
+}  // namespace
+
+int runProjectCleanupPageBench(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: bench_project_cleanup_page COUNT [FILES] [--quit-after-confirm]\n");
+        return 2;
+    }
+    const int count = std::max(1, std::atoi(argv[1]));
+    int files = 1;
+    bool quitAfterConfirm = false;
+    for (int i = 2; i < argc; ++i) {
+        if (std::string(argv[i]) == "--quit-after-confirm") quitAfterConfirm = true;
+        else files = std::max(1, std::atoi(argv[i]));
+    }
+
+    FixtureHome root("sorvi-bench-project-page");
+    for (int i = 0; i < count; ++i) {
+        const std::string project = "home/Projects/project-" + std::to_string(i);
+        root.writeFile(project + "/package.json", "{\"name\": \"p\"}\n");
+        root.writeFile(project + "/src/index.js", "console.log(1);\n");
+        for (int file = 0; file < files; ++file) {
+            root.writeFile(project + "/node_modules/package-" + std::to_string(file / 50) + "/file-" + std::to_string(file) + ".js",
+                           "module.exports = 1;\n", 2000);
+        }
+        root.writeFile(project + "/dist/app.js", "bundle\n", 1000);
+    }
+    root.writeSettings({"purge"});
+    std::printf("%d projects (%d list rows), %d files in each node_modules, load %s\n", count, 3 * count, files,
+                sorvi::bench::loadAverage().c_str());
+
+    SorviSession sorvi;
+    const auto fail = [&sorvi](const char* what) {
+        std::fprintf(stderr, "bench_project_cleanup_page: %s\n%s\n", what, sorvi.transcript().c_str());
+        return 1;
+    };
+    if (!sorvi.start(root.environment())) return fail("Sorvi did not start");
+    if (sorvi.run(QStringLiteral("key Ctrl+7")).startsWith(QStringLiteral("error")) ||
+        !sorvi.waitFor(QStringLiteral("pageArea"), QStringLiteral("shownPage"), QStringLiteral("plugin:purge"), 20000)) {
+        return fail("the page did not open");
+    }
+    TimedSession timed(sorvi);
+    const int timeoutMs = 30 * 60 * 1000;
+
+    // The preview: until the list holds the projects' rows.
+    QElapsedTimer clock;
+    clock.start();
+    if (!timed.click(QStringLiteral("previewButton"))) return fail("no preview button");
+    const Stage preview = timed.until(clock, [&] {
+        return timed.print(kPage, QStringLiteral("previewFinished")) == QStringLiteral("true") &&
+               timed.print(QStringLiteral("resultsList"), QStringLiteral("count")).toInt() >= 3 * count;
+    }, timeoutMs);
+    printStage("preview to the listed rows", preview);
+    if (preview.seconds < 0) return fail("the preview did not finish");
+
+    timed.resetLongest();
+    clock.restart();
+    if (!timed.click(QStringLiteral("selectButton"))) return fail("no Select All");
+    const QString selectedCount = timed.print(QStringLiteral("countText"), QStringLiteral("text"));
+    printStage("Select All", {static_cast<double>(clock.elapsed()) / 1000.0, 0});
+    std::printf("  the bar reads \"%s\"\n", qPrintable(selectedCount));
+
+    timed.resetLongest();
+    clock.restart();
+    if (!timed.click(QStringLiteral("projectToggle"))) return fail("no project toggle");
+    (void)timed.print(QStringLiteral("countText"), QStringLiteral("text"));
+    printStage("one project's toggle", {static_cast<double>(clock.elapsed()) / 1000.0, 0});
+
+    if (!timed.click(QStringLiteral("commitButton")) ||
+        !sorvi.waitFor(QStringLiteral("confirmBatch"), QStringLiteral("visible"), QStringLiteral("true"), 60000)) {
+        return fail("no batch confirmation");
+    }
+    const QString receiptBefore = sorvi.print(kPage, QStringLiteral("receiptJson"));
+    timed.resetLongest();
+    clock.restart();
+    if (!timed.click(QStringLiteral("confirmBatch"))) return fail("no confirm button");
+    if (quitAfterConfirm) {
+        (void)sorvi.run(QStringLiteral("key Ctrl+Q"));
+        const int code = sorvi.waitForExit(timeoutMs);
+        std::printf("%-26s %8.3f s   exit code %d\n", "confirm, Ctrl+Q, exit", static_cast<double>(clock.elapsed()) / 1000.0,
+                    code);
+        return code == 0 ? 0 : 1;
+    }
+    const Stage removal = timed.until(clock, [&] {
+        const QString receipt = timed.print(kPage, QStringLiteral("receiptJson"));
+        return receipt != receiptBefore && !receipt.isEmpty() && !receipt.startsWith(QLatin1Char('<')) &&
+               timed.print(kPage, QStringLiteral("previewFinished")) == QStringLiteral("true") &&
+               timed.print(QStringLiteral("resultsList"), QStringLiteral("count")).toInt() > 0;
+    }, timeoutMs);
+    printStage("confirm to the receipt", removal);
+    const QJsonObject receipt =
+        QJsonDocument::fromJson(sorvi.print(kPage, QStringLiteral("receiptJson")).toUtf8()).object();
+    std::printf("  receipt: %d succeeded, %d skipped, %d failed\n", receipt.value(QStringLiteral("succeededCount")).toInt(),
+                receipt.value(QStringLiteral("skippedCount")).toInt(), receipt.value(QStringLiteral("failedCount")).toInt());
+
+    clock.restart();
+    (void)sorvi.run(QStringLiteral("key Ctrl+Q"));
+    const int code = sorvi.waitForExit(timeoutMs);
+    std::printf("%-26s %8.3f s   exit code %d\n", "Ctrl+Q to the exit", static_cast<double>(clock.elapsed()) / 1000.0, code);
+    return code == 0 ? 0 : 1;
+}

@@ -1,0 +1,476 @@
+#include "plugins/project-cleanup/ProjectCleanupList.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <algorithm>
+#include <chrono>
+#include <set>
+#include <span>
+#include <unordered_set>
+
+#include "plugins/project-cleanup/ProjectCleanupRules.h"
+#include "plugins/project-cleanup/ProjectCleanupTexts.h"
+#include "ui-kit/qml/QtReviewKeys.h"
+#include "ui-kit/rules/CapacityTexts.h"
+#include "ui-kit/rules/ReviewKeyMap.h"
+
+namespace sorvi::projectcleanup {
+
+namespace {
+
+using previews::PurgePreviewEntry;
+using previews::PurgeProjectGroup;
+
+QString textOf(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
+
+int roleOf(ProjectCleanupList::Role role) { return static_cast<int>(role); }
+
+QString selectionName(ProjectSelection selection) {
+    switch (selection) {
+        case ProjectSelection::All: return QStringLiteral("all");
+        case ProjectSelection::Some: return QStringLiteral("some");
+        case ProjectSelection::None: break;
+    }
+    return QStringLiteral("none");
+}
+
+// A row as the layout knows it: a project's header by its identifier, an entry by its path.
+struct RowKey {
+    bool project = false;
+    std::string_view text;
+    friend bool operator==(const RowKey&, const RowKey&) = default;
+};
+
+// The rows `groups` lay out, in order.
+std::vector<RowKey> rowKeysOf(const std::vector<PurgeProjectGroup>& groups) {
+    std::vector<RowKey> keys;
+    for (const auto& group : groups) {
+        keys.push_back({true, group.id});
+        for (const auto& entry : group.entries) keys.push_back({false, entry.path});
+    }
+    return keys;
+}
+
+}  // namespace
+
+ProjectCleanupList::ProjectCleanupList(QObject* parent) : QAbstractListModel(parent) {}
+
+ProjectCleanupList::~ProjectCleanupList() = default;
+
+const PurgePreviewEntry& ProjectCleanupList::entryAt(const Row& row) const { return m_groups[row.group].entries[*row.entry]; }
+
+std::string_view ProjectCleanupList::keyOf(const Row& row) const {
+    return row.entry ? std::string_view(entryAt(row).path) : std::string_view(m_groups[row.group].id);
+}
+
+void ProjectCleanupList::layOut() {
+    m_rows.clear();
+    m_headerRow.clear();
+    m_groupBytes.clear();
+    m_groupOfId.clear();
+    m_rowOfPath.clear();
+    m_order.clear();
+    m_review.clear();
+    for (std::size_t g = 0; g < m_groups.size(); ++g) {
+        const PurgeProjectGroup& group = m_groups[g];
+        m_headerRow.push_back(static_cast<int>(m_rows.size()));
+        m_groupOfId.try_emplace(group.id, g);
+        m_rows.push_back({g, std::nullopt});
+        m_review.push_back(0);
+        for (std::size_t e = 0; e < group.entries.size(); ++e) {
+            m_rowOfPath.try_emplace(group.entries[e].path, static_cast<int>(m_rows.size()));
+            m_order.push_back(group.entries[e].path);
+            m_rows.push_back({g, e});
+            m_review.push_back(ProjectCleanupRules::needsReview(group.entries[e]) ? 1 : 0);
+        }
+    }
+    m_groupBytes.assign(m_groups.size(), std::nullopt);
+    m_entryCapacity.assign(m_rows.size(), std::nullopt);
+    m_entriesDisjoint.reset();
+    m_selected.assign(m_rows.size(), 0);
+    m_selectedInGroup.assign(m_groups.size(), 0);
+    m_selectedCount = 0;
+}
+
+std::int64_t ProjectCleanupList::groupBytes(std::size_t group) const {
+    if (!m_groupBytes[group]) m_groupBytes[group] = m_groups[group].totalBytes();
+    return *m_groupBytes[group];
+}
+
+bool ProjectCleanupList::sameRows(const std::vector<PurgeProjectGroup>& groups) const {
+    const std::vector<RowKey> keys = rowKeysOf(groups);
+    if (keys.size() != m_rows.size()) return false;
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+        if (keys[i] != RowKey{!m_rows[i].entry, keyOf(m_rows[i])}) return false;
+    }
+    return true;
+}
+
+bool ProjectCleanupList::rowsWithout(const std::vector<PurgeProjectGroup>& groups,
+                                     std::vector<std::pair<int, int>>& removed) const {
+    const std::vector<RowKey> keys = rowKeysOf(groups);
+    removed.clear();
+    std::size_t next = 0;  // the next new row to find among the shown ones
+    for (std::size_t i = 0; i < m_rows.size(); ++i) {
+        if (next < keys.size() && keys[next] == RowKey{!m_rows[i].entry, keyOf(m_rows[i])}) {
+            ++next;
+            continue;
+        }
+        const int row = static_cast<int>(i);
+        if (!removed.empty() && removed.back().second == row - 1) {
+            removed.back().second = row;
+        } else {
+            removed.emplace_back(row, row);
+        }
+    }
+    return next == keys.size();
+}
+
+void ProjectCleanupList::show(std::vector<PurgeProjectGroup> groups) {
+    std::unordered_set<std::string> ticked;
+    for (std::size_t i = 0; i < m_rows.size(); ++i) {
+        if (m_selected[i] != 0) ticked.insert(entryAt(m_rows[i]).path);
+    }
+    const auto restoreSelection = [&] {
+        for (std::size_t i = 0; i < m_rows.size(); ++i) {
+            if (!m_rows[i].entry || !ticked.contains(entryAt(m_rows[i]).path)) continue;
+            m_selected[i] = 1;
+            ++m_selectedInGroup[m_rows[i].group];
+            ++m_selectedCount;
+        }
+    };
+    std::vector<std::pair<int, int>> removed;
+    if (sameRows(groups) || rowsWithout(groups, removed)) {
+        // From the last run back, so the rows of the earlier runs keep their numbers.
+        for (auto run = removed.rbegin(); run != removed.rend(); ++run) {
+            beginRemoveRows({}, run->first, run->second);
+            m_rows.erase(m_rows.begin() + run->first, m_rows.begin() + run->second + 1);
+            m_review.erase(m_review.begin() + run->first, m_review.begin() + run->second + 1);
+            m_selected.erase(m_selected.begin() + run->first, m_selected.begin() + run->second + 1);
+            endRemoveRows();
+        }
+        m_groups = std::move(groups);
+        layOut();
+        restoreSelection();
+        // Dates, sizes and counts of the rows that stay may have changed.
+        if (!m_rows.empty()) Q_EMIT dataChanged(index(0), index(rowCount() - 1));
+    } else {
+        beginResetModel();
+        m_groups = std::move(groups);
+        layOut();
+        restoreSelection();
+        endResetModel();
+    }
+    forgetSelectionTotals();
+    Q_EMIT rowsChanged();
+    Q_EMIT selectionChanged();
+}
+
+void ProjectCleanupList::setDates(const std::vector<PurgeProjectGroup>& dated) {
+    std::unordered_map<std::string_view, std::optional<PurgeProjectGroup::TimePoint>> dates;
+    for (const auto& group : dated) dates.emplace(group.id, group.lastChangedAt);
+    for (auto& group : m_groups) {
+        const auto found = dates.find(group.id);
+        group.lastChangedAt = found == dates.end() ? std::nullopt : found->second;
+    }
+    if (!m_rows.empty())
+        Q_EMIT dataChanged(index(0), index(rowCount() - 1), {roleOf(Role::IdleText), roleOf(Role::IdleLong), roleOf(Role::Label)});
+    Q_EMIT rowsChanged();
+}
+
+void ProjectCleanupList::setLanguage(scan::AppResolvedLanguage language) {
+    if (language == m_language) return;
+    m_language = language;
+    if (!m_rows.empty()) Q_EMIT dataChanged(index(0), index(rowCount() - 1));
+    Q_EMIT rowsChanged();
+    Q_EMIT selectionChanged();  // the detail and the message follow the language
+}
+
+const PurgePreviewEntry* ProjectCleanupList::entryOf(std::string_view path) const {
+    const auto found = m_rowOfPath.find(path);
+    return found == m_rowOfPath.end() ? nullptr : &entryAt(m_rows[static_cast<std::size_t>(found->second)]);
+}
+
+int ProjectCleanupList::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : static_cast<int>(m_rows.size());
+}
+
+QVariant ProjectCleanupList::data(const QModelIndex& index, int role) const {
+    if (!index.isValid() || index.row() < 0 || index.row() >= rowCount()) return {};
+    const auto at = static_cast<std::size_t>(index.row());
+    const Row& row = m_rows[at];
+    const PurgeProjectGroup& group = m_groups[row.group];
+    const auto now = std::chrono::system_clock::now();
+    const auto selection = [&] {
+        return ProjectCleanupRules::selectionOf(m_selectedInGroup[row.group], group.entries.size());
+    };
+    if (!row.entry) {
+        switch (static_cast<Role>(role)) {
+            case Role::IsProject: return true;
+            case Role::ItemId: return textOf(group.id);
+            case Role::Name: return textOf(group.name());
+            case Role::Path: return textOf(group.projectPath);
+            case Role::IdleText: return textOf(ProjectCleanupTexts::idleText(group.idleDays(now), m_language));
+            case Role::IdleLong: return ProjectCleanupTexts::idleIsLong(group.idleDays(now));
+            case Role::CountSize:
+                return textOf(ProjectCleanupTexts::countAndSize(group.entries.size(), groupBytes(row.group), m_language));
+            case Role::Selection: return selectionName(selection());
+            case Role::SelectionValue: return textOf(ProjectCleanupTexts::selectionValue(selection(), m_language));
+            case Role::Label:
+                return textOf(ProjectCleanupTexts::projectLabel(group, groupBytes(row.group), now, m_language));
+            case Role::Review:
+            case Role::Selected: return false;
+            case Role::Target:
+            case Role::SizeText:
+            case Role::Explanation: return QString();
+        }
+        return {};
+    }
+    const PurgePreviewEntry& entry = entryAt(row);
+    switch (static_cast<Role>(role)) {
+        case Role::IsProject: return false;
+        case Role::ItemId: return textOf(entry.id);
+        case Role::Name: return textOf(entry.name);
+        case Role::Path: return textOf(entry.path);
+        case Role::Target: return textOf(entry.target);
+        case Role::SizeText: return textOf(ProjectCleanupTexts::entrySize(entry, m_language));
+        case Role::Review: return m_review[at] != 0;
+        case Role::Explanation: {
+            const auto explanation =
+                ProjectCleanupTexts::entryExplanation(entry, ProjectCleanupRules::ruleOf(entry), m_language);
+            return explanation ? textOf(*explanation) : QString();
+        }
+        case Role::Selected: return m_selected[at] != 0;
+        case Role::Label: return textOf(ProjectCleanupTexts::entryLabel(entry, m_language));
+        case Role::IdleLong: return false;
+        case Role::IdleText:
+        case Role::CountSize:
+        case Role::Selection:
+        case Role::SelectionValue: return QString();
+    }
+    return {};
+}
+
+QHash<int, QByteArray> ProjectCleanupList::roleNames() const {
+    return {
+        {roleOf(Role::IsProject), "isProject"},     {roleOf(Role::ItemId), "itemId"},
+        {roleOf(Role::Name), "name"},               {roleOf(Role::Path), "path"},
+        {roleOf(Role::Target), "target"},           {roleOf(Role::SizeText), "sizeText"},
+        {roleOf(Role::Review), "review"},           {roleOf(Role::Explanation), "explanation"},
+        {roleOf(Role::Selected), "selected"},       {roleOf(Role::IdleText), "idleText"},
+        {roleOf(Role::IdleLong), "idleLong"},       {roleOf(Role::CountSize), "countSize"},
+        {roleOf(Role::Selection), "selection"},     {roleOf(Role::SelectionValue), "selectionValue"},
+        {roleOf(Role::Label), "label"},
+    };
+}
+
+void ProjectCleanupList::mark(int row, bool selected, std::vector<int>& changed) {
+    const auto at = static_cast<std::size_t>(row);
+    if (!m_rows[at].entry || (m_selected[at] != 0) == selected) return;
+    m_selected[at] = selected ? 1 : 0;
+    std::size_t& inGroup = m_selectedInGroup[m_rows[at].group];
+    if (selected) {
+        ++inGroup;
+        ++m_selectedCount;
+    } else {
+        --inGroup;
+        --m_selectedCount;
+    }
+    changed.push_back(row);
+}
+
+void ProjectCleanupList::announce(std::vector<int> changed) {
+    if (changed.empty()) return;
+    std::sort(changed.begin(), changed.end());
+    forgetSelectionTotals();
+    // The changed entries in runs of neighbouring rows (a header always ends a run), then the
+    // header of each project they belong to.
+    const QList<int> entryRoles{roleOf(Role::Selected)};
+    const QList<int> headerRoles{roleOf(Role::Selection), roleOf(Role::SelectionValue)};
+    std::vector<int> headers;
+    for (std::size_t i = 0; i < changed.size();) {
+        std::size_t end = i;
+        while (end + 1 < changed.size() && changed[end + 1] == changed[end] + 1) ++end;
+        Q_EMIT dataChanged(index(changed[i]), index(changed[end]), entryRoles);
+        for (std::size_t k = i; k <= end; ++k) {
+            const int header = m_headerRow[m_rows[static_cast<std::size_t>(changed[k])].group];
+            if (headers.empty() || headers.back() != header) headers.push_back(header);
+        }
+        i = end + 1;
+    }
+    for (const int header : headers) Q_EMIT dataChanged(index(header), index(header), headerRoles);
+    Q_EMIT selectionChanged();
+}
+
+void ProjectCleanupList::toggle(const QString& path) {
+    const auto found = m_rowOfPath.find(path.toStdString());
+    if (found == m_rowOfPath.end()) return;
+    std::vector<int> changed;
+    mark(found->second, m_selected[static_cast<std::size_t>(found->second)] == 0, changed);
+    announce(std::move(changed));
+}
+
+void ProjectCleanupList::deselect(const QString& path) {
+    const auto found = m_rowOfPath.find(path.toStdString());
+    if (found == m_rowOfPath.end()) return;
+    std::vector<int> changed;
+    mark(found->second, false, changed);
+    announce(std::move(changed));
+}
+
+void ProjectCleanupList::toggleProject(const QString& projectId) {
+    const auto found = m_groupOfId.find(projectId.toStdString());
+    if (found == m_groupOfId.end()) return;
+    const std::size_t group = found->second;
+    const bool anyTicked = m_selectedInGroup[group] > 0;
+    const int first = m_headerRow[group] + 1;
+    const int end = first + static_cast<int>(m_groups[group].entries.size());
+    std::vector<int> changed;
+    for (int row = first; row < end; ++row) {
+        mark(row, !anyTicked && m_review[static_cast<std::size_t>(row)] == 0, changed);
+    }
+    announce(std::move(changed));
+}
+
+void ProjectCleanupList::selectAll() {
+    std::vector<int> changed;
+    for (std::size_t row = 0; row < m_rows.size(); ++row) mark(static_cast<int>(row), m_review[row] == 0, changed);
+    announce(std::move(changed));
+}
+
+void ProjectCleanupList::clearSelection() {
+    std::vector<int> changed;
+    for (std::size_t row = 0; row < m_rows.size(); ++row) mark(static_cast<int>(row), false, changed);
+    announce(std::move(changed));
+}
+
+void ProjectCleanupList::setSelectedPaths(const QStringList& paths) {
+    std::unordered_set<std::string> wanted;
+    for (const QString& path : paths) wanted.insert(path.toStdString());
+    std::vector<int> changed;
+    for (std::size_t row = 0; row < m_rows.size(); ++row) {
+        if (m_rows[row].entry) mark(static_cast<int>(row), wanted.contains(entryAt(m_rows[row]).path), changed);
+    }
+    announce(std::move(changed));
+}
+
+std::vector<std::string> ProjectCleanupList::selectedPaths() const {
+    std::vector<std::string> out;
+    out.reserve(static_cast<std::size_t>(m_selectedCount));
+    for (std::size_t row = 0; row < m_rows.size(); ++row) {
+        if (m_selected[row] != 0) out.push_back(entryAt(m_rows[row]).path);
+    }
+    return out;
+}
+
+QStringList ProjectCleanupList::selectedPathList() const {
+    QStringList out;
+    for (const auto& path : selectedPaths()) out.push_back(textOf(path));
+    return out;
+}
+
+void ProjectCleanupList::forgetSelectionTotals() { m_selectedCapacity.reset(); }
+
+const scan::CapacitySummary& ProjectCleanupList::selectedCapacity() const {
+    if (m_selectedCapacity) return *m_selectedCapacity;
+    if (!m_entriesDisjoint) {
+        std::vector<std::span<const scan::ScanItem>> counted;
+        for (const Row& row : m_rows) {
+            if (row.entry) counted.emplace_back(entryAt(row).accountingItems);
+        }
+        m_entriesDisjoint = scan::CapacitySummary::areDisjoint(counted);
+    }
+    if (*m_entriesDisjoint) {
+        std::vector<scan::CapacitySummary> parts;
+        parts.reserve(static_cast<std::size_t>(m_selectedCount));
+        for (std::size_t row = 0; row < m_rows.size(); ++row) {
+            if (m_selected[row] == 0) continue;
+            if (!m_entryCapacity[row]) m_entryCapacity[row] = entryAt(m_rows[row]).capacity();
+            parts.push_back(*m_entryCapacity[row]);
+        }
+        m_selectedCapacity = scan::CapacitySummary::ofDisjointSets(parts);
+    } else {
+        // Entries that share a file (hard links across projects): counted as one set.
+        std::vector<scan::ScanItem> items;
+        for (std::size_t row = 0; row < m_rows.size(); ++row) {
+            if (m_selected[row] == 0) continue;
+            const auto& counted = entryAt(m_rows[row]).accountingItems;
+            items.insert(items.end(), counted.begin(), counted.end());
+        }
+        m_selectedCapacity = scan::CapacitySummary::aggregate(items);
+    }
+    return *m_selectedCapacity;
+}
+
+QString ProjectCleanupList::selectionDetail() const {
+    if (m_selectedCount == 0) return {};
+    return textOf(kit::CapacityTexts::selectionDetail(selectedCapacity(), m_language));
+}
+
+QString ProjectCleanupList::batchMessage() const {
+    return textOf(ProjectCleanupTexts::batchConfirmation(static_cast<std::size_t>(m_selectedCount), selectedCapacity(),
+                                                         m_language));
+}
+
+QStringList ProjectCleanupList::displayPaths() const {
+    QStringList out;
+    out.reserve(static_cast<qsizetype>(m_order.size()));
+    for (const std::string_view path : m_order) out.push_back(textOf(path));
+    return out;
+}
+
+int ProjectCleanupList::rowOfPath(const QString& path) const {
+    const auto found = m_rowOfPath.find(path.toStdString());
+    return found == m_rowOfPath.end() ? -1 : found->second;
+}
+
+QVariantMap ProjectCleanupList::keyAction(int key, int modifiers, const QString& highlighted) const {
+    std::optional<std::string> current;
+    if (!highlighted.isEmpty()) current = highlighted.toStdString();
+    const kit::ReviewKeyAction action =
+        kit::reviewKeyAction(kit::reviewKeyOf(key), kit::reviewModifiersOf(modifiers), m_order, current);
+    QString kind;
+    switch (action.kind) {
+        case kit::ReviewKeyAction::Kind::Highlight: kind = QStringLiteral("highlight"); break;
+        case kit::ReviewKeyAction::Kind::Toggle: kind = QStringLiteral("toggle"); break;
+        case kit::ReviewKeyAction::Kind::Preview: kind = QStringLiteral("preview"); break;
+        case kit::ReviewKeyAction::Kind::ClearHighlight: kind = QStringLiteral("clear"); break;
+        case kit::ReviewKeyAction::Kind::Ignore: kind = QStringLiteral("ignore"); break;
+    }
+    return {{QStringLiteral("kind"), kind}, {QStringLiteral("id"), textOf(action.id)}};
+}
+
+QString ProjectCleanupList::rowsJson() const {
+    QJsonArray rows;
+    for (int row = 0; row < rowCount(); ++row) {
+        const QModelIndex at = index(row);
+        const auto value = [&](Role role) { return QJsonValue::fromVariant(data(at, roleOf(role))); };
+        if (m_rows[static_cast<std::size_t>(row)].entry) {
+            rows.append(QJsonObject{{QStringLiteral("kind"), QStringLiteral("entry")},
+                                    {QStringLiteral("id"), value(Role::ItemId)},
+                                    {QStringLiteral("path"), value(Role::Path)},
+                                    {QStringLiteral("name"), value(Role::Name)},
+                                    {QStringLiteral("target"), value(Role::Target)},
+                                    {QStringLiteral("review"), value(Role::Review)},
+                                    {QStringLiteral("size"), value(Role::SizeText)},
+                                    {QStringLiteral("selected"), value(Role::Selected)}});
+        } else {
+            rows.append(QJsonObject{{QStringLiteral("kind"), QStringLiteral("project")},
+                                    {QStringLiteral("id"), value(Role::ItemId)},
+                                    {QStringLiteral("name"), value(Role::Name)},
+                                    {QStringLiteral("path"), value(Role::Path)},
+                                    {QStringLiteral("idleText"), value(Role::IdleText)},
+                                    {QStringLiteral("countSize"), value(Role::CountSize)},
+                                    {QStringLiteral("selection"), value(Role::Selection)}});
+        }
+    }
+    return QString::fromUtf8(QJsonDocument(rows).toJson(QJsonDocument::Compact));
+}
+
+QString ProjectCleanupList::selectedPathsJson() const {
+    return QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(selectedPathList())).toJson(QJsonDocument::Compact));
+}
+
+}  // namespace sorvi::projectcleanup

@@ -1,0 +1,164 @@
+#pragma once
+
+#include <QAbstractListModel>
+#include <QString>
+#include <QStringList>
+#include <QVariantMap>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "core/previews/ProjectCleanupGrouping.h"
+#include "core/scan-model/AppLocalization.h"
+#include "core/scan-model/CapacitySummary.h"
+
+namespace sorvi::projectcleanup {
+
+// The rows of the Project Cleanup list and what is ticked in it: for each shown project a header
+// row, then one row per entry in the project's order. A row's texts are built when the row is
+// read, so only the rows on screen cost anything. The selection is kept per row, with the number
+// ticked per project kept as it changes: ticking one entry updates that row and its project's
+// header (one dataChanged each) and costs the same in a list of ten rows or ten thousand. Only
+// entries of the shown groups are ever selected. Main thread only.
+class ProjectCleanupList : public QAbstractListModel {
+    Q_OBJECT
+    Q_PROPERTY(int selectedCount READ selectedCount NOTIFY selectionChanged)
+    // What the selected entries take, for the selection bar; "" while nothing is selected.
+    Q_PROPERTY(QString selectionDetail READ selectionDetail NOTIFY selectionChanged)
+    // The batch confirmation's message for the selected entries.
+    Q_PROPERTY(QString batchMessage READ batchMessage NOTIFY selectionChanged)
+    // The selected entry paths in display order; written by tests and tools.
+    Q_PROPERTY(QStringList selectedPaths READ selectedPathList WRITE setSelectedPaths NOTIFY selectionChanged)
+    // For the automation mode, as JSON texts built when read: the rows ({kind: "project", id,
+    // name, path, idleText, countSize, selection} or {kind: "entry", id, path, name, target,
+    // review, size, selected}) and the selected paths.
+    Q_PROPERTY(QString rowsJson READ rowsJson NOTIFY rowsChanged)
+    Q_PROPERTY(QString selectedPathsJson READ selectedPathsJson NOTIFY selectionChanged)
+
+public:
+    enum class Role {
+        IsProject = Qt::UserRole + 1,
+        // The entry's or the project's identifier.
+        ItemId,
+        Name,
+        Path,
+        // Entries: the folder name the rule matched, the size column, whether it needs review,
+        // the rule's explanation, and whether it is ticked.
+        Target,
+        SizeText,
+        Review,
+        Explanation,
+        Selected,
+        // Projects: the idle text and whether it is long, "<n> items · <size>", and how many of
+        // its entries are ticked ("none", "some", "all") with its spoken value.
+        IdleText,
+        IdleLong,
+        CountSize,
+        Selection,
+        SelectionValue,
+        // Both: the spoken label.
+        Label,
+    };
+
+    explicit ProjectCleanupList(QObject* parent = nullptr);
+    ~ProjectCleanupList() override;
+
+    // Shows `groups` (a grouping of the report) in place of the rows shown now. The same rows
+    // again (the projects' dates arrived) update the rows' texts; rows that are the shown ones
+    // less some (entries removed) are removed as rows; anything else resets the list. The
+    // selection keeps the ticked paths that are still shown.
+    void show(std::vector<previews::PurgeProjectGroup> groups);
+    [[nodiscard]] const std::vector<previews::PurgeProjectGroup>& groups() const noexcept { return m_groups; }
+    // Gives each shown project the date of the group of `dated` with its identifier (none when
+    // `dated` has no such group); the headers' texts follow, in place.
+    void setDates(const std::vector<previews::PurgeProjectGroup>& dated);
+    void setLanguage(scan::AppResolvedLanguage language);
+
+    // The shown entry of `path`, or null.
+    [[nodiscard]] const previews::PurgePreviewEntry* entryOf(std::string_view path) const;
+    // The selected entry paths, in display order.
+    [[nodiscard]] std::vector<std::string> selectedPaths() const;
+    [[nodiscard]] int selectedCount() const noexcept { return m_selectedCount; }
+    [[nodiscard]] QString selectionDetail() const;
+    [[nodiscard]] QString batchMessage() const;
+    [[nodiscard]] QStringList selectedPathList() const;
+    // Replaces the selection; paths that are not shown entries select nothing.
+    void setSelectedPaths(const QStringList& paths);
+    [[nodiscard]] QString rowsJson() const;
+    [[nodiscard]] QString selectedPathsJson() const;
+
+    [[nodiscard]] int rowCount(const QModelIndex& parent = {}) const override;
+    [[nodiscard]] QVariant data(const QModelIndex& index, int role) const override;
+    [[nodiscard]] QHash<int, QByteArray> roleNames() const override;
+
+    // Ticks or unticks one entry.
+    Q_INVOKABLE void toggle(const QString& path);
+    Q_INVOKABLE void deselect(const QString& path);
+    // A project with any entry ticked loses all of them; one with none gains its entries that
+    // need no review. Other projects are untouched.
+    Q_INVOKABLE void toggleProject(const QString& projectId);
+    // Replaces the selection with every shown entry that needs no review.
+    Q_INVOKABLE void selectAll();
+    Q_INVOKABLE void clearSelection();
+    // The entry paths in display order (the keyboard's order).
+    Q_INVOKABLE [[nodiscard]] QStringList displayPaths() const;
+    // The row of an entry's path, or -1.
+    Q_INVOKABLE [[nodiscard]] int rowOfPath(const QString& path) const;
+    // What a key does to the list, `highlighted` being the highlighted entry's path ("" for
+    // none): {kind: "highlight"|"toggle"|"preview"|"clear"|"ignore", id}.
+    Q_INVOKABLE [[nodiscard]] QVariantMap keyAction(int key, int modifiers, const QString& highlighted) const;
+
+Q_SIGNALS:
+    // The rows or their texts changed.
+    void rowsChanged();
+    void selectionChanged();
+
+private:
+    struct Row {
+        std::size_t group = 0;
+        // The entry's position in its group; none for the project's header.
+        std::optional<std::size_t> entry;
+    };
+
+    void layOut();
+    [[nodiscard]] bool sameRows(const std::vector<previews::PurgeProjectGroup>& groups) const;
+    [[nodiscard]] bool rowsWithout(const std::vector<previews::PurgeProjectGroup>& groups,
+                                   std::vector<std::pair<int, int>>& removed) const;
+    [[nodiscard]] const previews::PurgePreviewEntry& entryAt(const Row& row) const;
+    [[nodiscard]] std::string_view keyOf(const Row& row) const;
+    // Ticks or unticks the entry of `row`, noting the row when it changed.
+    void mark(int row, bool selected, std::vector<int>& changed);
+    // Tells the views of the changed rows and their headers, and of the selection.
+    void announce(std::vector<int> changed);
+    void forgetSelectionTotals();
+    [[nodiscard]] const scan::CapacitySummary& selectedCapacity() const;
+    [[nodiscard]] std::int64_t groupBytes(std::size_t group) const;
+
+    std::vector<previews::PurgeProjectGroup> m_groups;
+    std::vector<Row> m_rows;
+    // Per group: the row of its header, and its total size once read.
+    std::vector<int> m_headerRow;
+    mutable std::vector<std::optional<std::int64_t>> m_groupBytes;
+    std::unordered_map<std::string_view, std::size_t> m_groupOfId;  // views into m_groups
+    std::unordered_map<std::string_view, int> m_rowOfPath;          // views into m_groups
+    // The entry paths in display order, views into m_groups.
+    std::vector<std::string_view> m_order;
+    // Per row: whether the entry needs review, and whether it is ticked.
+    std::vector<char> m_review;
+    std::vector<char> m_selected;
+    std::vector<std::size_t> m_selectedInGroup;
+    int m_selectedCount = 0;
+    // The selected entries' capacity, summed when first asked after a change: from each entry's
+    // own capacity (per row, summed when first needed) while the shown entries share no counted
+    // object, so a change costs one addition per ticked entry, not a pass over their files.
+    mutable std::optional<scan::CapacitySummary> m_selectedCapacity;
+    mutable std::vector<std::optional<scan::CapacitySummary>> m_entryCapacity;
+    mutable std::optional<bool> m_entriesDisjoint;
+    scan::AppResolvedLanguage m_language = scan::AppResolvedLanguage::English;
+};
+
+}  // namespace sorvi::projectcleanup

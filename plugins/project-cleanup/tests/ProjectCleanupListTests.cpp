@@ -1,0 +1,206 @@
+#include <QSignalSpy>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "core/previews/ProjectCleanupGrouping.h"
+#include "plugins/project-cleanup/ProjectCleanupList.h"
+#include "plugins/project-cleanup/tools/ProjectCleanupSamples.h"
+
+namespace sorvi::projectcleanup {
+namespace {
+
+using previews::PurgePreviewEntry;
+using previews::PurgePreviewReport;
+using previews::PurgeProjectGroup;
+using Role = ProjectCleanupList::Role;
+
+int roleOf(Role role) { return static_cast<int>(role); }
+
+PurgePreviewReport projects(int count) { return samples::manyProjects("/p", count); }
+
+std::string project(int i) { return samples::manyProjectsFolder("/p", i); }
+
+// What the list tells its views, counted from the moment it is made.
+struct Views {
+    explicit Views(ProjectCleanupList& list)
+        : changed(&list, &ProjectCleanupList::dataChanged),
+          reset(&list, &ProjectCleanupList::modelReset),
+          removed(&list, &ProjectCleanupList::rowsRemoved),
+          inserted(&list, &ProjectCleanupList::rowsInserted),
+          moved(&list, &ProjectCleanupList::layoutChanged),
+          selection(&list, &ProjectCleanupList::selectionChanged) {}
+
+    void clear() {
+        for (QSignalSpy* spy : {&changed, &reset, &removed, &inserted, &moved, &selection}) spy->clear();
+    }
+    // The rows each dataChanged covered, first and last.
+    [[nodiscard]] std::vector<std::pair<int, int>> changedRows() const {
+        std::vector<std::pair<int, int>> out;
+        for (const auto& call : changed) out.emplace_back(call[0].toModelIndex().row(), call[1].toModelIndex().row());
+        return out;
+    }
+
+    QSignalSpy changed, reset, removed, inserted, moved, selection;
+};
+
+constexpr int kProjects = 1500;  // 4,500 rows
+
+class ProjectCleanupListTest : public ::testing::Test {
+protected:
+    void SetUp() override { list.show(PurgeProjectGroup::grouping(projects(kProjects), {})); }
+
+    [[nodiscard]] QVariant at(int row, Role role) const { return list.data(list.index(row), roleOf(role)); }
+
+    ProjectCleanupList list;
+};
+
+TEST_F(ProjectCleanupListTest, TickingOneOfThousandsOfRowsUpdatesThatRowAndItsHeaderAlone) {
+    ASSERT_EQ(list.rowCount(), 3 * kProjects);
+    Views views(list);
+    const int row = list.rowOfPath(QString::fromStdString(project(742) + "/node_modules"));
+    ASSERT_EQ(row, 3 * 742 + 1);
+
+    list.toggle(QString::fromStdString(project(742) + "/node_modules"));
+    ASSERT_EQ(views.changed.count(), 2);
+    EXPECT_EQ(views.changedRows(), (std::vector<std::pair<int, int>>{{row, row}, {row - 1, row - 1}}));
+    EXPECT_EQ(views.changed[0][2].value<QList<int>>(), QList<int>{roleOf(Role::Selected)});
+    EXPECT_EQ(views.changed[1][2].value<QList<int>>(), (QList<int>{roleOf(Role::Selection), roleOf(Role::SelectionValue)}));
+    EXPECT_EQ(views.selection.count(), 1);
+    EXPECT_EQ(views.reset.count() + views.removed.count() + views.inserted.count() + views.moved.count(), 0);
+    EXPECT_TRUE(at(row, Role::Selected).toBool());
+    EXPECT_EQ(at(row - 1, Role::Selection).toString(), "some");
+    EXPECT_EQ(at(row - 1, Role::SelectionValue).toString(), "Partly selected");
+    EXPECT_EQ(list.selectedCount(), 1);
+
+    // A project's toggle: its ticked entry (one run) and its header; unticking it again the same.
+    views.clear();
+    list.toggleProject(QString::fromStdString(project(742)));
+    EXPECT_EQ(views.changedRows(), (std::vector<std::pair<int, int>>{{row, row}, {row - 1, row - 1}}));
+    EXPECT_EQ(list.selectedCount(), 0);
+    views.clear();
+    list.toggle(QString::fromStdString(project(742) + "/dist"));
+    list.toggle(QString::fromStdString(project(742) + "/dist"));
+    EXPECT_EQ(views.changed.count(), 4);
+    EXPECT_EQ(views.selection.count(), 2);
+
+    // Select All changes each project's rows once: at most one run and one header per project.
+    views.clear();
+    list.selectAll();
+    EXPECT_EQ(list.selectedCount(), kProjects);
+    EXPECT_EQ(views.changed.count(), 2 * kProjects);
+    for (const auto& [first, last] : views.changedRows()) EXPECT_LE(last - first, 1);
+    EXPECT_EQ(views.selection.count(), 1);
+    EXPECT_EQ(views.reset.count(), 0);
+    EXPECT_EQ(list.selectionDetail(), "Disk usage 4.5 MB, estimated reclaimable 4.5 MB");
+
+    // Asking what the selection means is answered from what was kept, not by new signals.
+    views.clear();
+    (void)list.selectionDetail();
+    (void)list.batchMessage();
+    EXPECT_EQ(views.changed.count() + views.selection.count(), 0);
+}
+
+TEST_F(ProjectCleanupListTest, RemovedEntriesLeaveAsRowsAndTheDatesUpdateTheRowsInPlace) {
+    const std::string kept = project(10) + "/node_modules";
+    const std::string gone = project(11) + "/node_modules";
+    list.setSelectedPaths({QString::fromStdString(kept), QString::fromStdString(gone)});
+    Views views(list);
+
+    // The whole of projects 11 and 12 went to the Trash: their six rows go at once, and nothing
+    // is reset.
+    const std::set<std::string> trashed{gone, project(11) + "/dist", project(12) + "/node_modules", project(12) + "/dist"};
+    list.show(PurgeProjectGroup::grouping(projects(kProjects).removing(trashed), {}));
+    EXPECT_EQ(views.reset.count(), 0);
+    ASSERT_EQ(views.removed.count(), 1);
+    EXPECT_EQ(views.removed[0][1].toInt(), 33);
+    EXPECT_EQ(views.removed[0][2].toInt(), 38);
+    EXPECT_EQ(list.rowCount(), 3 * kProjects - 6);
+    EXPECT_EQ(list.selectedPathList(), QStringList{QString::fromStdString(kept)});
+    EXPECT_EQ(at(33, Role::Path).toString(), QString::fromStdString(project(13)));
+    EXPECT_EQ(list.rowOfPath(QString::fromStdString(project(13) + "/dist")), 35);
+    EXPECT_EQ(list.rowOfPath(QString::fromStdString(gone)), -1);
+
+    // The projects' dates: the headers' texts change in place.
+    views.clear();
+    const auto lastWeek = std::chrono::system_clock::now() - std::chrono::hours(24 * 7 + 1);
+    const auto dated = PurgeProjectGroup::grouping(projects(kProjects).removing(trashed),
+                                                   [&](const std::string&) { return std::optional(lastWeek); });
+    list.setDates(dated);
+    EXPECT_EQ(views.reset.count() + views.removed.count() + views.inserted.count(), 0);
+    EXPECT_EQ(views.changedRows(), (std::vector<std::pair<int, int>>{{0, list.rowCount() - 1}}));
+    EXPECT_EQ(at(0, Role::IdleText).toString(), "Unchanged for 7 days");
+    EXPECT_EQ(list.selectedPathList(), QStringList{QString::fromStdString(kept)});
+    // A new preview of the very same rows updates them in place as well.
+    views.clear();
+    list.show(PurgeProjectGroup::grouping(projects(kProjects).removing(trashed), {}));
+    EXPECT_EQ(views.reset.count() + views.removed.count() + views.inserted.count(), 0);
+    EXPECT_EQ(views.changedRows(), (std::vector<std::pair<int, int>>{{0, list.rowCount() - 1}}));
+    EXPECT_EQ(at(0, Role::IdleText).toString(), "");
+
+    // A report whose projects come in another order is a new list.
+    views.clear();
+    list.show(PurgeProjectGroup::grouping(projects(kProjects).removing({project(5) + "/node_modules"}), {}));
+    EXPECT_EQ(views.reset.count(), 1);
+    EXPECT_EQ(views.removed.count(), 0);
+    EXPECT_EQ(list.selectedPathList(), QStringList{QString::fromStdString(kept)});
+    EXPECT_EQ(at(list.rowCount() - 2, Role::Path).toString(), QString::fromStdString(project(5)));
+}
+
+// Two projects' dependency folders that hold one file twice (a hard link in each): ticked
+// together the file counts once and is freed, ticked alone it is only a bound.
+TEST_F(ProjectCleanupListTest, EntriesThatShareAFileAreSummedAsOneSet) {
+    const auto linked = [](const std::string& path) {
+        scan::ScanItem one = samples::sampleFile(path, 5000);
+        scan::ScanItemFields fields = one.fields();
+        fields.fileIdentity = scan::FileIdentity{1, 77};
+        fields.hardLinkCount = 2;
+        fields.reclaimableBytes = scan::ReclaimableBytes::shared(5000, scan::SharedAllocationReason::hardLinks(2));
+        return scan::ScanItem(std::move(fields));
+    };
+    const auto entry = [&](const std::string& folder) {
+        return PurgePreviewEntry::make(folder + "#id", "node_modules", folder, "node_modules", 5000, 1, 0,
+                                       std::vector<scan::ScanItem>{linked(folder + "/pkg.js")}, true);
+    };
+    list.show(PurgeProjectGroup::grouping(
+        PurgePreviewReport::make("/p", {entry("/p/a/node_modules"), entry("/p/b/node_modules")}, std::chrono::system_clock::now(), true),
+        {}));
+    list.toggle(QStringLiteral("/p/a/node_modules"));
+    EXPECT_EQ(list.selectionDetail().toStdString(), "Disk usage 5 KB, at most 5 KB reclaimable");
+    list.toggle(QStringLiteral("/p/b/node_modules"));
+    EXPECT_EQ(list.selectionDetail().toStdString(), "Disk usage 5 KB, estimated reclaimable 5 KB");
+}
+
+TEST_F(ProjectCleanupListTest, RowsReadTheirTextsInTheLanguage) {
+    list.show(PurgeProjectGroup::grouping(
+        PurgePreviewReport::make("/home/you", {samples::sampleEntry("/home/you/Projects/web/node_modules", 812'000'000)},
+                                 std::chrono::system_clock::now(), true),
+        {}));
+    ASSERT_EQ(list.rowCount(), 2);
+    EXPECT_TRUE(at(0, Role::IsProject).toBool());
+    EXPECT_EQ(at(0, Role::Name).toString(), "web");
+    EXPECT_EQ(at(0, Role::CountSize).toString(), "1 item · 812 MB");
+    EXPECT_EQ(at(0, Role::Label).toString(), "web. . 812 MB");
+    EXPECT_EQ(at(0, Role::Selection).toString(), "none");
+    EXPECT_FALSE(at(1, Role::IsProject).toBool());
+    EXPECT_EQ(at(1, Role::Target).toString(), "node_modules");
+    EXPECT_EQ(at(1, Role::SizeText).toString(), "812 MB");
+    EXPECT_FALSE(at(1, Role::Review).toBool());
+    EXPECT_FALSE(at(1, Role::Explanation).toString().isEmpty());
+    Views views(list);
+    list.setLanguage(scan::AppResolvedLanguage::Chinese);
+    EXPECT_EQ(views.changedRows(), (std::vector<std::pair<int, int>>{{0, 1}}));
+    EXPECT_EQ(at(0, Role::CountSize).toString(), QStringLiteral("1 项 · 812 MB"));
+    EXPECT_EQ(at(0, Role::SelectionValue).toString(), QStringLiteral("未选择"));
+    list.toggle(QStringLiteral("/home/you/Projects/web/node_modules"));
+    EXPECT_EQ(at(0, Role::Selection).toString(), "all");
+    EXPECT_EQ(list.selectedPathsJson(), QStringLiteral("[\"/home/you/Projects/web/node_modules\"]"));
+    EXPECT_TRUE(list.rowsJson().contains(QStringLiteral("\"selection\":\"all\""))) << list.rowsJson().toStdString();
+}
+
+}  // namespace
+}  // namespace sorvi::projectcleanup

@@ -1,5 +1,6 @@
 #include "core/cleanup/CleanupProtectionListStore.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <filesystem>
@@ -65,6 +66,23 @@ std::optional<std::string_view> homeRelativePart(std::string_view pattern, const
     if (pattern.starts_with("~/")) return pattern.substr(2);
     if (home != "/" && pattern.starts_with(home + "/")) return pattern.substr(home.size() + 1);
     return std::nullopt;
+}
+
+// Whether a home-relative pattern names data that only macOS programs keep (Apple's own
+// programs, the iCloud cache, a macOS-only application): the layout maps their folders
+// literally, but nothing on this platform ever writes there.
+bool namesMacOnlyData(std::string_view relative) {
+    static constexpr std::string_view kPrefixes[] = {"com.apple.", "CloudKit", "com.nssurge.surge-mac"};
+    std::size_t start = 0;
+    while (start <= relative.size()) {
+        const std::size_t end = std::min(relative.find('/', start), relative.size());
+        const std::string_view component = relative.substr(start, end - start);
+        for (const std::string_view prefix : kPrefixes) {
+            if (component.starts_with(prefix)) return true;
+        }
+        start = end + 1;
+    }
+    return false;
 }
 
 }  // namespace
@@ -141,8 +159,14 @@ std::vector<std::string> CleanWhitelistStore::withLayoutCounterparts(const std::
 
 std::vector<std::string> CleanWhitelistStore::shownPlaces(const std::string& pattern, const platform::HomeLayout& layout) {
     const std::string& home = layout.home();
+    // A layout that keeps data where a Mac does (the fixture homes) shows macOS's own entries;
+    // elsewhere they name nothing: Finder's metadata files are still protected where they
+    // appear, but there is no place to show.
+    const bool macLike = !home.empty() && layout.locate("Library/Caches") == platform::HomeLayout::macOS(home).locate("Library/Caches");
+    if (pattern == "FINDER_METADATA" && !macLike) return {};
     const auto relative = home.empty() ? std::nullopt : homeRelativePart(pattern, home);
     if (!relative) return {pattern};
+    if (!macLike && namesMacOnlyData(*relative)) return {};
     const std::vector<std::string> places = layout.locate(*relative);
     if (places.empty()) {
         // Something that is no location below the home at all ("$HOME/../x") is shown as written;

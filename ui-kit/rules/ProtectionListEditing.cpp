@@ -70,11 +70,16 @@ std::vector<std::string> ProtectionListEditing::storedPatterns(std::span<const s
     };
     for (const auto& line : lines) {
         bool covered = false;
+        std::size_t keepAlso = 0;
         for (std::size_t j = 0; j < shown.size(); ++j) {
             const auto& pattern = shown[j];
             if (std::find(pattern.lines.begin(), pattern.lines.end(), line) == pattern.lines.end()) continue;
             // A shown line keeps the unseen patterns before its own in their places.
             keepUnseenBefore(j);
+            // And those right after its pattern stay with it, ahead of lines typed below it.
+            std::size_t next = j + 1;
+            while (next < shown.size() && shown[next].lines.empty()) ++next;
+            keepAlso = std::max(keepAlso, next);
             if (!complete(pattern)) continue;
             covered = true;
             if (emitted[j]) continue;
@@ -82,6 +87,7 @@ std::vector<std::string> ProtectionListEditing::storedPatterns(std::span<const s
             emitted[j] = true;
         }
         if (!covered) out.push_back(line);
+        keepUnseenBefore(keepAlso);
     }
     keepUnseenBefore(shown.size());
     return out;

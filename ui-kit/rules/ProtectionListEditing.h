@@ -28,8 +28,9 @@ struct ProtectionListEditing {
     [[nodiscard]] static std::string shownText(std::span<const ShownPattern> shown);
     // The patterns to store for the edited lines (linesToSave) of a text that showed `shown`: a
     // pattern whose lines are all still there is stored as it was, in the place of its first
-    // line; one shown by no line is kept in its place among them; every other line is stored as
-    // typed. An unedited text stores the very patterns it showed.
+    // line; one shown by no line is kept in its place among them (after the pattern before it, so
+    // lines typed at the end come after it); every other line is stored as typed. An unedited
+    // text stores the very patterns it showed.
     [[nodiscard]] static std::vector<std::string> storedPatterns(std::span<const std::string> lines,
                                                                  std::span<const ShownPattern> shown);
     // The lines to save: split at every line break (LF, CR, VT, FF, NEL, LS, PS), each trimmed of

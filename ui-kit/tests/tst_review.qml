@@ -428,6 +428,9 @@ Item {
             verify(sheet.editor.text.indexOf("~/.cache/JetBrains*") >= 0, sheet.editor.text)
             verify(sheet.editor.text.indexOf("Library/") < 0, sheet.editor.text)
             verify(sheet.editor.text.indexOf("$HOME") < 0, sheet.editor.text)
+            // Entries for macOS's own programs and files protect nothing here and are not shown.
+            verify(sheet.editor.text.indexOf("com.apple") < 0, sheet.editor.text)
+            verify(sheet.editor.text.indexOf("FINDER_METADATA") < 0, sheet.editor.text)
             compare(findChild(sheet, "unreadableWarning").visible, false)
             const dismissed = createTemporaryObject(spyComponent, root, { target: sheet, signalName: "dismissRequested" })
             // Keep every default, add one pattern with surrounding blanks and an empty line.
@@ -437,8 +440,10 @@ Item {
             const written = kitTestSupport.readFile(listPath(home))
             verify(written.startsWith("# Sorvi Whitelist - Protected paths won't be deleted\n# Add one path or pattern per line to keep it safe.\n\n"))
             verify(written.endsWith("\n~/Keep Me\n#note\n"), written)
-            // The list keeps its patterns as written.
+            // The list keeps its patterns as written, the unseen ones too, ahead of the new lines.
             verify(written.indexOf("\n$HOME/.cache/huggingface*\n") > 0, written)
+            verify(written.indexOf("\nFINDER_METADATA\n") > 0, written)
+            verify(written.indexOf("\n$HOME/Library/Caches/com.apple.finder\n") > 0, written)
         }
 
         function test_restoreDefaultsThenCancelWritesNothing() {

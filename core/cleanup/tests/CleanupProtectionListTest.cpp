@@ -435,13 +435,23 @@ TEST(CleanWhitelistStoreLayoutTest, PatternsReadAsThePlacesTheyProtectHere) {
         {"$HOME/Library/Caches/com.apple.Safari/x", {}},
         {"$HOME/../elsewhere", {"$HOME/../elsewhere"}},
         {"/opt/other/*", {"/opt/other/*"}},
-        {"FINDER_METADATA", {"FINDER_METADATA"}},
+        {"FINDER_METADATA", {}},
+        {"$HOME/Library/Caches/com.apple.finder", {}},
+        {"$HOME/Library/Caches/com.apple.Spotlight*", {}},
+        {"$HOME/Library/Caches/CloudKit*", {}},
+        {"$HOME/Library/Caches/com.nssurge.surge-mac/*", {}},
+        {"$HOME/Library/Application Support/com.nssurge.surge-mac/*", {}},
+        {"$HOME/Library/Caches/com.applesauce/x", {"~/.cache/com.applesauce/x"}},
         {"*.log", {"*.log"}},
     };
     for (const auto& c : cases) EXPECT_EQ(CleanWhitelistStore::shownPlaces(c.pattern, layout), c.shown) << c.pattern;
     // The Mac layout reads every home-relative pattern as written below the home.
     EXPECT_EQ(CleanWhitelistStore::shownPlaces("$HOME/Library/Mobile Documents*", platform::HomeLayout::macOS("/home/u")),
               std::vector<std::string>{"~/Library/Mobile Documents*"});
+    EXPECT_EQ(CleanWhitelistStore::shownPlaces("$HOME/Library/Caches/com.apple.finder", platform::HomeLayout::macOS("/home/u")),
+              std::vector<std::string>{"~/Library/Caches/com.apple.finder"});
+    EXPECT_EQ(CleanWhitelistStore::shownPlaces("FINDER_METADATA", platform::HomeLayout::macOS("/home/u")),
+              std::vector<std::string>{"FINDER_METADATA"});
 }
 
 // Entries written for the XDG folders at their default places protect where this run keeps that

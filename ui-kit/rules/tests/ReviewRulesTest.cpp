@@ -403,17 +403,28 @@ TEST(ProtectionListEditingTest, ShownLinesGoBackToThePatternsTheyShow) {
                                    {"$HOME/Library/Mobile Documents*", {}},
                                    {"$HOME/Library/Application Support/B", {"~/.config/B", "~/.local/share/B"}},
                                    {"$HOME/.cache/A*", {"~/.cache/A*"}},
-                                   {"/opt/x", {"/opt/x"}}};
+                                   {"/opt/x", {"/opt/x"}},
+                                   {"FINDER_METADATA", {}}};
     EXPECT_EQ(ProtectionListEditing::shownText(shown), "~/.cache/A*\n~/.config/B\n~/.local/share/B\n/opt/x");
     const auto stored = [&shown](std::string_view text) {
         return ProtectionListEditing::storedPatterns(ProtectionListEditing::linesToSave(text), shown);
     };
     EXPECT_EQ(stored("~/.cache/A*\n~/.config/B\n~/.local/share/B\n/opt/x"),
               (std::vector<std::string>{"$HOME/Library/Caches/A*", "$HOME/Library/Mobile Documents*",
-                                        "$HOME/.cache/A*", "$HOME/Library/Application Support/B", "/opt/x"}));
+                                        "$HOME/.cache/A*", "$HOME/Library/Application Support/B", "/opt/x",
+                                        "FINDER_METADATA"}));
+    // Lines typed after the last shown one come after the unseen patterns that follow it.
+    EXPECT_EQ(stored("~/.cache/A*\n~/.config/B\n~/.local/share/B\n/opt/x\n~/new"),
+              (std::vector<std::string>{"$HOME/Library/Caches/A*", "$HOME/Library/Mobile Documents*",
+                                        "$HOME/.cache/A*", "$HOME/Library/Application Support/B", "/opt/x",
+                                        "FINDER_METADATA", "~/new"}));
+    EXPECT_EQ(stored("/opt/x\n~/new"), (std::vector<std::string>{"$HOME/Library/Mobile Documents*", "/opt/x",
+                                                                  "FINDER_METADATA", "~/new"}));
+    // An unseen pattern right after a pattern cut short stays after that pattern's lines left.
     EXPECT_EQ(stored("~/.local/share/B\n~/new"),
-              (std::vector<std::string>{"$HOME/Library/Mobile Documents*", "~/.local/share/B", "~/new"}));
-    EXPECT_EQ(stored(""), (std::vector<std::string>{"$HOME/Library/Mobile Documents*"}));
+              (std::vector<std::string>{"$HOME/Library/Mobile Documents*", "~/.local/share/B", "~/new",
+                                        "FINDER_METADATA"}));
+    EXPECT_EQ(stored(""), (std::vector<std::string>{"$HOME/Library/Mobile Documents*", "FINDER_METADATA"}));
 }
 
 TEST(FeatureNoticesTest, BusyMessageByTitlePresence) {

@@ -1,6 +1,5 @@
 #include "plugin-host/HostTasks.h"
 
-#include <QCoreApplication>
 #include <QPromise>
 
 #include "core/scan-model/AppLocalization.h"
@@ -59,10 +58,6 @@ struct HostTaskRun {
     }
 };
 
-void postToMainThread(std::function<void()> work) {
-    QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(work), Qt::QueuedConnection);
-}
-
 }  // namespace
 
 HostTasks::HostTasks(TaskCoordinator& coordinator, pluginkit::PluginID plugin)
@@ -96,7 +91,7 @@ QFuture<TaskOutcome<std::any>> HostTasks::runErased(pluginkit::TaskSpec spec, Er
     run->onItem = std::move(onItem);
     std::weak_ptr<HostTaskRun> weakRun = run;
     run->events = std::make_shared<HostTaskEventStream>([weakRun] {
-        postToMainThread([weakRun] {
+        pluginkit::postToMainThread([weakRun] {
             if (auto live = weakRun.lock()) live->apply();
         });
     });
@@ -111,7 +106,7 @@ QFuture<TaskOutcome<std::any>> HostTasks::runErased(pluginkit::TaskSpec spec, Er
         pluginkit::PluginResult<std::any> result = body(*run->handle);
         // Whatever work the body left behind sends from here on is dropped.
         run->events->close();
-        postToMainThread([run, result = std::move(result)]() mutable { run->finish(std::move(result)); });
+        pluginkit::postToMainThread([run, result = std::move(result)]() mutable { run->finish(std::move(result)); });
     });
     return future;
 }

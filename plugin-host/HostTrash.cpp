@@ -1,6 +1,5 @@
 #include "plugin-host/HostTrash.h"
 
-#include <QCoreApplication>
 #include <QPromise>
 
 #include <map>
@@ -274,14 +273,11 @@ pluginkit::PluginFuture<CleanupExecutionReceipt> HostTrash::remove(const TrashRe
     auto future = promise->future();
     // The receipt is delivered on the main thread, after `onRecorded`.
     auto deliver = [onRecorded = m_onRecorded, promise](CleanupExecutionReceipt receipt) {
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(),
-            [onRecorded, promise, receipt = std::move(receipt)]() mutable {
-                if (onRecorded) onRecorded();
-                promise->addResult(pluginkit::PluginResult<CleanupExecutionReceipt>(std::move(receipt)));
-                promise->finish();
-            },
-            Qt::QueuedConnection);
+        pluginkit::postToMainThread([onRecorded, promise, receipt = std::move(receipt)]() mutable {
+            if (onRecorded) onRecorded();
+            promise->addResult(pluginkit::PluginResult<CleanupExecutionReceipt>(std::move(receipt)));
+            promise->finish();
+        });
     };
     // A task body removes on its own thread; the main thread hands the removal to a thread of
     // its own. Either way a caller that stops waiting does not stop it, and an application that

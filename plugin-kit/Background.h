@@ -53,6 +53,14 @@ std::function<void()> shared(Work work) {
 
 }  // namespace background_detail
 
+// Queues `call` (which may be move-only) to the main thread through the application object, the
+// one object that outlives every receiver: a call that must reach a QObject checks it there,
+// where it is destroyed. Without an application object the call is dropped.
+template <typename Call>
+void postToMainThread(Call call) {
+    background_detail::post(background_detail::shared(std::move(call)));
+}
+
 // Runs `work` and returns a future of its result. Work started on the main thread finishes its
 // future on the main thread (through the application object, as a task's future does): Qt reads
 // the context object of a continuation (`.then(this, ...)`) on the thread that finishes the

@@ -1,11 +1,9 @@
 #include "plugin-kit/EngineScanOutcome.h"
 
-#include <QCoreApplication>
-#include <QThread>
-
 #include <type_traits>
 
 #include "core/scan-model/SystemMessageText.h"
+#include "plugin-kit/Background.h"
 
 namespace sorvi::pluginkit {
 
@@ -144,8 +142,7 @@ PluginError PluginScanning::mainThreadRefusal() {
 }
 
 bool PluginScanning::isOnMainThread() {
-    const QCoreApplication* application = QCoreApplication::instance();
-    return application != nullptr && QThread::currentThread() == application->thread();
+    return background_detail::onMainThread();
 }
 
 }  // namespace sorvi::pluginkit

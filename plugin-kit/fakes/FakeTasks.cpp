@@ -1,6 +1,5 @@
 #include "plugin-kit/fakes/FakeTasks.h"
 
-#include <QCoreApplication>
 #include <QPointer>
 #include <QPromise>
 
@@ -108,9 +107,7 @@ QFuture<TaskOutcome<std::any>> FakeTasks::runErased(TaskSpec spec, ErasedItemHan
         PluginResult<std::any> result = body(*handle);
         // The application object lives on the main thread; `finish` checks there whether the
         // service still exists.
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(), [finish = std::move(finish), result = std::move(result)]() mutable { finish(std::move(result)); },
-            Qt::QueuedConnection);
+        postToMainThread([finish = std::move(finish), result = std::move(result)]() mutable { finish(std::move(result)); });
     });
     return future;
 }

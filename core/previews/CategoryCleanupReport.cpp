@@ -180,6 +180,18 @@ CategoryAccountingObject CategoryWalkedFile::accountingObject(const std::string&
     status.linkCount = linkCount;
     status.size = size;
     status.blocks512 = blocks512;
+    if (modifiedAtNanoseconds) {
+        // Floor division: a time before the epoch keeps its nanoseconds in [0, 1e9).
+        constexpr std::int64_t kBillion = 1'000'000'000;
+        std::int64_t seconds = *modifiedAtNanoseconds / kBillion;
+        std::int64_t nanoseconds = *modifiedAtNanoseconds % kBillion;
+        if (nanoseconds < 0) {
+            nanoseconds += kBillion;
+            --seconds;
+        }
+        status.modifiedSeconds = seconds;
+        status.modifiedNanoseconds = nanoseconds;
+    }
     return CategoryAccountingObject::fromScanItem(scan::ScanItemInspector::fromStatus(
         path, status, std::nullopt, scan::ScanItemSource::category(rawValue(kind)), std::nullopt,
         scan::DeletionDisposition::allowed(scan::DeletionMethod::MoveToTrash, scan::DeletionRationale::UserSelected),
@@ -233,7 +245,8 @@ void CategoryCleanupEntry::keepFigures(const CategoryWalkedFile& file) {
     m_blocks512 = file.blocks512;
     m_type = static_cast<std::uint8_t>(file.type);
     m_kind = static_cast<std::uint8_t>(file.kind);
-    if (file.linkCount <= std::numeric_limits<std::uint32_t>::max()) {
+    // The row's own time is the file's unless told otherwise (the figures are then kept whole).
+    if (file.linkCount <= std::numeric_limits<std::uint32_t>::max() && file.modifiedAtNanoseconds == modifiedNanoseconds()) {
         m_linkCount = static_cast<std::uint32_t>(file.linkCount);
         if (m_held) m_held->walked.reset();
     } else {
@@ -266,7 +279,13 @@ CategoryWalkedFile CategoryCleanupEntry::figures() const noexcept {
     file.blocks512 = m_blocks512;
     file.type = static_cast<platform::FileType>(m_type);
     file.kind = static_cast<CategoryCleanupKind>(m_kind);
+    file.modifiedAtNanoseconds = modifiedNanoseconds();
     return file;
+}
+
+std::optional<std::int64_t> CategoryCleanupEntry::modifiedNanoseconds() const noexcept {
+    if (!m_hasModified) return std::nullopt;
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(TimePoint::duration(m_modified)).count();
 }
 
 std::optional<CategoryCleanupEntry::TimePoint> CategoryCleanupEntry::modifiedAt() const noexcept {

@@ -45,6 +45,9 @@ struct CategoryWalkedFile {
     std::uint64_t linkCount = 0;
     std::int64_t size = 0;
     std::uint64_t blocks512 = 0;
+    // The time of the last change of the contents, in nanoseconds since the epoch, when the walk
+    // read it: part of what tells the file from another that later took its inode number.
+    std::optional<std::int64_t> modifiedAtNanoseconds{};
     platform::FileType type = platform::FileType::Other;
     CategoryCleanupKind kind = CategoryCleanupKind::Other;
 
@@ -160,10 +163,12 @@ private:
     Held& held();  // made from the row's values when absent
     void keepFigures(const CategoryWalkedFile& file);
     [[nodiscard]] CategoryWalkedFile figures() const noexcept;
+    // The row's time in nanoseconds since the epoch, when it has one.
+    [[nodiscard]] std::optional<std::int64_t> modifiedNanoseconds() const noexcept;
 
     // The figures of a compact row side by side, in as few bytes as they take: an index holds one
-    // row per file. A link count too large for its field (no file system makes one) is kept in
-    // the block beside the row.
+    // row per file. A link count too large for its field (no file system makes one), or a file
+    // time that is not the row's, is kept in the block beside the row.
     std::int64_t m_modified = 0;            // since the epoch, in the clock's units; see m_hasModified
     const std::string* m_source = nullptr;  // a compact row's source, shared; see source()
     std::unique_ptr<Held> m_held;           // absent for a plain compact row

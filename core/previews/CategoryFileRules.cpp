@@ -135,6 +135,9 @@ CategoryWalkedFile CategoryFileRules::walkedFile(const platform::TreeEntryStat& 
     file.size = values.logicalBytes;
     file.blocks512 = static_cast<std::uint64_t>(values.allocatedBytes < 0 ? 0 : values.allocatedBytes / 512);
     file.kind = kind;
+    if (const auto time = modificationTime(values)) {
+        file.modifiedAtNanoseconds = std::chrono::duration_cast<std::chrono::nanoseconds>(time->time_since_epoch()).count();
+    }
     return file;
 }
 

@@ -1,6 +1,9 @@
 #include "core/previews/CategoryCleanupReport.h"
 
 #include "core/previews/CategoryFileRules.h"
+#include "core/scan-model/ObjectIdentity.h"
+#include "platform/TreeWalker.h"
+#include "platform/testing/TempDir.h"
 
 #include <gtest/gtest.h>
 
@@ -178,6 +181,42 @@ TEST(CategoryCleanupReportTest, CompactRowsCountAsTheRowsHoldingTheirObjects) {
             EXPECT_EQ(compactReport.capacity(paths), fullReport.capacity(paths)) << label;
         }
     }
+}
+
+// A walked file's object carries what tells it from another file that later took its inode
+// number: a file rewritten in place after the walk is no longer the object the walk saw. The
+// time survives a compact row, whether or not the row's own time is the file's.
+TEST(CategoryCleanupReportTest, AWalkedFileIsTheObjectItWasOnlyUntilItChanges) {
+    const sorvi::testing::TempDir dir("sorvi-category-identity");
+    dir.writeFile("letter.txt", "dear reader\n");
+    const std::string path = dir / "letter.txt";
+    const auto found = [&path]() {
+        const auto status = platform::systemFileInspector().statNoFollow(path);
+        EXPECT_TRUE(status.ok());
+        return scan::objectIdentityOf(status.value(), path, std::nullopt).value();
+    };
+    const auto walkedStat = platform::lstatPath(path);
+    ASSERT_TRUE(walkedStat.ok());
+    const CategoryWalkedFile file = CategoryFileRules::walkedFile(walkedStat.value(), Kind::Documents);
+    ASSERT_TRUE(file.modifiedAtNanoseconds.has_value());
+    const scan::ScanItem item = file.accountingObject(path).scanItem;
+    ASSERT_TRUE(item.objectIdentity().has_value());
+    EXPECT_TRUE(scan::isStillScannedObject(item, found()));
+
+    const auto time = CategoryCleanupEntry::TimePoint(std::chrono::nanoseconds(*file.modifiedAtNanoseconds));
+    for (const auto& rowTime : {std::optional(time), std::optional<CategoryCleanupEntry::TimePoint>()}) {
+        const auto row = CategoryCleanupEntry::compact(path, "Documents", 12, rowTime, file);
+        EXPECT_EQ(row.walkedFile(), file);
+    }
+
+    dir.writeFile("letter.txt", "a newer letter\n");  // the same inode, other contents
+    EXPECT_EQ(found().fileIdentity, item.objectIdentity()->fileIdentity);
+    EXPECT_FALSE(scan::isStillScannedObject(item, found()));
+
+    // Times before the epoch keep their nanoseconds.
+    CategoryWalkedFile early = file;
+    early.modifiedAtNanoseconds = -1'500'000'000;
+    EXPECT_EQ(early.accountingObject(path).scanItem.objectIdentity()->modifiedAtNanoseconds, -1'500'000'000);
 }
 
 TEST(CategoryCleanupReportTest, ReviewItemReusesTheMatchingObjectOrDescribesTheRow) {

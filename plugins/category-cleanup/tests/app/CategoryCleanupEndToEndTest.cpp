@@ -8,6 +8,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -155,12 +156,17 @@ TEST_F(CategoryCleanupEndToEndTest, ScansRemovesByDestinationAndLeavesEverything
     for (const auto& path : editorCaches) EXPECT_FALSE(fs::exists(fs::symlink_status(path))) << path;
     EXPECT_EQ(trashList(), (std::set<std::string>{pdf, invoice}));
 
-    // A document replaced after the scan: skipped, and the new file stays.
+    // A document rewritten in place after the scan (the same inode): skipped, and the new text stays.
     ASSERT_TRUE(sorvi.click(QStringLiteral("categoryTab2"))) << sorvi.transcript();
+    const auto inodeOf = [](const std::string& path) {
+        struct stat status {};
+        return ::lstat(path.c_str(), &status) == 0 ? status.st_ino : ino_t{0};
+    };
+    const ino_t inodeBefore = inodeOf(letter);
     const QJsonObject replaced = removeSelected(sorvi, {QString::fromStdString(letter)}, title, [&] {
-        m_root.writeFile("home/Documents/letter.new", "a newer letter\n");
-        fs::rename(m_root / "home/Documents/letter.new", letter);
+        m_root.writeFile("home/Documents/letter.txt", "a newer letter\n");
     });
+    EXPECT_EQ(inodeOf(letter), inodeBefore);
     const auto results = receiptItemResults(replaced);
     ASSERT_TRUE(results.contains(letter)) << sorvi.transcript();
     EXPECT_EQ(results.at(letter), (std::pair<std::string, std::string>{"skipped", "changed since scan"}));

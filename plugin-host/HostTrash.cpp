@@ -271,8 +271,18 @@ pluginkit::PluginFuture<CleanupExecutionReceipt> HostTrash::remove(const TrashRe
     auto promise = std::make_shared<QPromise<pluginkit::PluginResult<CleanupExecutionReceipt>>>();
     promise->start();
     auto future = promise->future();
-    // The receipt is delivered on the main thread, after `onRecorded`.
-    auto deliver = [onRecorded = m_onRecorded, promise](CleanupExecutionReceipt receipt) {
+    // A caller on the main thread gets the receipt there, after `onRecorded`. A task body waits for
+    // it on its own thread and gets it there, `onRecorded` being posted first (the task's outcome
+    // reaches the main thread after it): a quit meanwhile, when the main thread runs no more
+    // events, then leaves no body waiting for a receipt that never comes.
+    const bool callerOnMainThread = pluginkit::background_detail::onMainThread();
+    auto deliver = [onRecorded = m_onRecorded, promise, callerOnMainThread](CleanupExecutionReceipt receipt) {
+        if (!callerOnMainThread) {
+            if (onRecorded) pluginkit::postToMainThread(onRecorded);
+            promise->addResult(pluginkit::PluginResult<CleanupExecutionReceipt>(std::move(receipt)));
+            promise->finish();
+            return;
+        }
         pluginkit::postToMainThread([onRecorded, promise, receipt = std::move(receipt)]() mutable {
             if (onRecorded) onRecorded();
             promise->addResult(pluginkit::PluginResult<CleanupExecutionReceipt>(std::move(receipt)));

@@ -63,7 +63,8 @@ struct HostTrashEnvironment {
 // figures. Per-path refusals are item receipts; the call never fails. The request's own
 // `afterRecord` runs right after the history event is written, on the removing thread and under
 // the same exit hold, so an application that quits meanwhile still gets both records.
-// `onRecorded` runs on the main thread after every call, just before the receipt is delivered.
+// `onRecorded` runs on the main thread after every call: before the receipt is delivered to a
+// caller on the main thread; a caller off it (a task body) gets the receipt on its own thread.
 // The request's progress is told after each planned item. A request that stops between items at
 // a quit (RemovalAtQuit::StopBetweenItems) has its items not begun skipped once the application
 // quits, and what was done recorded as usual, so the quit waits for one item, not the whole removal.

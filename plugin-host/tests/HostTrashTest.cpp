@@ -353,6 +353,28 @@ TEST_F(HostTrashTest, TheRequestsOwnRecordFollowsTheHistoryEventOnTheRemovingThr
     EXPECT_EQ(recorded, 1);
 }
 
+// A task body asks from its own thread and waits there: it is answered there, with no help from
+// the main thread's event loop (which runs no more after a quit), and the main thread hears of
+// the record afterwards.
+TEST_F(HostTrashTest, ARemovalAskedOffTheMainThreadIsAnsweredThereWithoutTheEventLoop) {
+    home.writeFile("Downloads/a.bin", "a");
+    HostTrash trash = trashFor();
+    std::optional<pluginkit::PluginResult<CleanupExecutionReceipt>> answer;
+    std::thread body([&] {
+        auto future = trash.moveToTrash(request({home / "Downloads/a.bin"}));
+        // Bounded, so that a body left waiting fails the test instead of hanging it.
+        if (sorvi::testing::waitUntil([&] { return future.isFinished(); })) answer = future.result();
+    });
+    body.join();
+    ASSERT_TRUE(answer.has_value()) << "the body was left waiting for the main thread";
+    ASSERT_TRUE(answer->ok());
+    EXPECT_EQ(answer->value().succeededCount, 1);
+    EXPECT_EQ(history->load().size(), 1u);
+    EXPECT_EQ(recorded, 0);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(recorded, 1);
+}
+
 // A removal still running when the application quits: the application object's end waits for
 // it, its history event and the request's own record, however long it takes, here longer than
 // the few seconds other background work is given. The quit is a child run of this test program:

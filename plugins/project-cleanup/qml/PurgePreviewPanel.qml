@@ -108,7 +108,7 @@ Item {
                 visible: line.isProject
                 width: parent.width
                 name: line.name
-                path: line.path
+                path: KitRules.shownPath(line.path, panel.pageModel.homePath)
                 idleText: line.idleText
                 idleLong: line.idleLong
                 countSize: line.countSize

@@ -99,6 +99,9 @@ TEST_F(ProjectCleanupEndToEndTest, MovesTheSafeByDefaultArtifactsToTheTrashAndNo
     EXPECT_EQ(shown, (std::set<std::string>{project("web/node_modules"), project("web/dist"), project("rusty/target"),
                                             project("py/.venv"), project("py/__pycache__")}))
         << sorvi.transcript();
+    // A project's folder is written from the home on.
+    EXPECT_TRUE(sorvi.print(QStringLiteral("projectHeader"), QStringLiteral("path")).startsWith(QStringLiteral("~/Projects/")))
+        << sorvi.transcript();
 
     QString selected;
     const QJsonObject receipt = trashSafeByDefault(sorvi, selected);

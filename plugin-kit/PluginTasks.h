@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QFuture>
 #include <QObject>
 #include <QString>
 #include <QVariant>
@@ -54,6 +55,17 @@ struct TaskOutcome {
     [[nodiscard]] static TaskOutcome cancelled(std::optional<R> v) { return {Case::Cancelled, std::move(v), std::nullopt}; }
     [[nodiscard]] static TaskOutcome failed(TaskFailure f) { return {Case::Failed, std::nullopt, std::move(f)}; }
 };
+
+// The value of a finished future's first result, moved out of the future instead of copied (a
+// continuation that takes the value gets a copy, and takeResult() inside a chain of continuations
+// breaks the chain in Qt 6.4); nothing when it has no result. Only for a future whose result
+// nobody else reads: afterwards the future holds a moved-from value.
+template <typename T>
+[[nodiscard]] std::optional<T> takeOnlyResult(const QFuture<T>& future) {
+    if (future.resultCount() == 0) return std::nullopt;
+    // The result store keeps the value as a non-const object; only the accessor is const.
+    return std::move(const_cast<T&>(*future.constBegin()));
+}
 
 // The outcome rules every task service keeps, applied to a body's result.
 template <typename R>
@@ -202,7 +214,12 @@ public:
             return std::any(std::move(result.value()));
         };
         return runErased(std::move(spec), std::move(erasedItems), std::move(erasedBody))
-            .then(QtFuture::Launch::Sync, [](TaskOutcome<std::any> erased) {
+            .then(QtFuture::Launch::Sync, [](QFuture<TaskOutcome<std::any>> done) {
+                // Moved, not copied: the value can be a whole scan's report. This is the erased
+                // future's only continuation.
+                std::optional<TaskOutcome<std::any>> taken = takeOnlyResult(done);
+                if (!taken) return TaskOutcome<R>::cancelled(std::nullopt);
+                TaskOutcome<std::any>& erased = *taken;
                 TaskOutcome<R> typed;
                 typed.kind = static_cast<typename TaskOutcome<R>::Case>(erased.kind);
                 typed.failure = std::move(erased.failure);

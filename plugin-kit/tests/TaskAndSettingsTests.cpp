@@ -15,6 +15,40 @@ using testing::settle;
 
 TaskSpec spec(bool canCancel = true) { return TaskSpec{{"扫描", "Scan"}, std::nullopt, canCancel}; }
 
+// A task's value reaches a continuation that takes it from the future without one copy: a
+// report of every file a scan counted must not be copied on the main thread on its way.
+TEST(FakeTasks, AValueReachesAContinuationThatTakesItWithoutACopy) {
+    struct Counted {
+        std::shared_ptr<std::atomic<int>> copies = std::make_shared<std::atomic<int>>(0);
+        Counted() = default;
+        Counted(const Counted& other) : copies(other.copies) { ++*copies; }
+        Counted(Counted&&) noexcept = default;
+        Counted& operator=(const Counted& other) {
+            copies = other.copies;
+            ++*copies;
+            return *this;
+        }
+        Counted& operator=(Counted&&) noexcept = default;
+    };
+    FakeTasks tasks;
+    QObject receiver;
+    Counted made;
+    const auto copies = made.copies;
+    std::optional<Counted> received;
+    auto task = tasks.run<Counted>(spec(), [made](TaskHandle<PluginTasks::NoItem>&) mutable {
+        *made.copies = 0;  // counted from the body's return on
+        return PluginResult<Counted>(std::move(made));
+    });
+    auto done = task.then(&receiver, [&received](QFuture<TaskOutcome<Counted>> future) {
+        std::optional<TaskOutcome<Counted>> outcome = takeOnlyResult(future);
+        if (outcome && outcome->value) received = std::move(*outcome->value);
+    });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return done.isFinished(); }, 30000));
+    ASSERT_TRUE(received.has_value());
+    EXPECT_EQ(received->copies, copies);
+    EXPECT_EQ(copies->load(), 0);
+}
+
 TEST(FakeTasks, OutcomeRulesForEveryWayABodyEnds) {
     struct Case {
         std::string name;

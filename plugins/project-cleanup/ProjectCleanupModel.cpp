@@ -53,14 +53,16 @@ std::optional<PurgePreviewReport> projectReportOf(EngineScanOutcome&& outcome) {
 // beside its history event, where a continuation on the main thread would never run.
 std::function<void(const cleanup::CleanupExecutionReceipt&)> lastCleanRecord(
     std::shared_ptr<pluginkit::PluginSettings> settings, std::vector<previews::PurgePreviewEntry> selected) {
-    return [settings = std::move(settings), selected = std::move(selected)](const cleanup::CleanupExecutionReceipt& receipt) {
+    // Shared, so that copies of the request do not copy every counted file.
+    return [settings = std::move(settings), selected = std::make_shared<const std::vector<previews::PurgePreviewEntry>>(
+                                                std::move(selected))](const cleanup::CleanupExecutionReceipt& receipt) {
         std::set<std::string> succeeded;
         for (const auto& item : receipt.itemReceipts) {
             if (item.result == cleanup::CleanupItemResult::Succeeded) succeeded.insert(item.path);
         }
         if (succeeded.empty()) return;
         std::vector<scan::ScanItem> removed;
-        for (const auto& entry : selected) {
+        for (const auto& entry : *selected) {
             if (succeeded.contains(entry.path))
                 removed.insert(removed.end(), entry.accountingItems.begin(), entry.accountingItems.end());
         }
@@ -174,7 +176,11 @@ QFuture<void> ProjectCleanupModel::runScan() {
         std::move(spec), [context, path](TaskHandle<pluginkit::PluginTasks::NoItem>& handle) -> PluginResult<EngineScanOutcome> {
             return pluginkit::awaitOutcome(context->engine().scan(engine::ScanKind::projectArtifacts(path), handle.control()));
         });
-    return task.then(this, [this, path](TaskOutcome<EngineScanOutcome> outcome) {
+    // The outcome is moved out of the future, not copied: it holds every file the scan counted.
+    return task.then(this, [this, path](QFuture<TaskOutcome<EngineScanOutcome>> done) {
+        std::optional<TaskOutcome<EngineScanOutcome>> taken = pluginkit::takeOnlyResult(done);
+        if (!taken) return;
+        TaskOutcome<EngineScanOutcome>& outcome = *taken;
         if (outcome.kind != TaskOutcome<EngineScanOutcome>::Case::Finished || !outcome.value) return;
         auto report = projectReportOf(std::move(*outcome.value));
         // A preview of a folder that is no longer the chosen one would show its projects under
@@ -191,7 +197,7 @@ QFuture<void> ProjectCleanupModel::runMoveToTrash(std::vector<std::string> paths
     // Not const: the continuation below then moves it along instead of copying every file the
     // scan counted in the entries each time the continuation is handed on.
     std::vector<previews::PurgePreviewEntry> selected = ProjectCleanupRules::entriesFor(shown, paths);
-    const std::vector<scan::ScanItem> known = ProjectCleanupRules::accountingItems(selected);
+    std::vector<scan::ScanItem> known = ProjectCleanupRules::accountingItems(selected);
     // Only entries of the shown preview are sent; every other path is answered here.
     const ProjectCleanupPreviewScope scope =
         shown ? ProjectCleanupPreviewScope::of(*shown) : ProjectCleanupPreviewScope{};
@@ -203,7 +209,8 @@ QFuture<void> ProjectCleanupModel::runMoveToTrash(std::vector<std::string> paths
     request.scope = cleanup::CleanupPlanScope::Projects;
     request.source = scan::ScanItemSource::projectCleanup();
     request.rationale = scan::DeletionRationale::RegenerableData;
-    for (const auto& item : known) request.knownItems.push_back(std::make_shared<const scan::ScanItem>(item));
+    request.knownItems.reserve(known.size());
+    for (auto& item : known) request.knownItems.push_back(std::make_shared<const scan::ScanItem>(std::move(item)));
     request.route = ProjectCleanupPlugin::removalRoute;
     request.carry(scope);
     request.afterRecord = lastCleanRecord(m_context->settingsObject(), std::move(selected));

@@ -330,7 +330,7 @@ void StorageAnalysisModel::selectNotice(int index) {
 QString StorageAnalysisModel::confirmationMessage(const QVariantMap& row) const {
     const AnalysisReport::Entry entry = entryOf(row);
     if (!entry.path) return {};
-    return textOf(trashConfirmationMessage(*entry.path, trashEstimate(entry), language()));
+    return textOf(trashConfirmationMessage(*entry.path, m_services->home(), trashEstimate(entry), language()));
 }
 
 bool StorageAnalysisModel::opensInApp(const QString& path) const {

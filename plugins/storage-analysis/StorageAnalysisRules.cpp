@@ -6,6 +6,7 @@
 #include "core/scan-model/EnglishCount.h"
 #include "core/scan-model/SizeText.h"
 #include "ui-kit/rules/CapacityTexts.h"
+#include "ui-kit/rules/ReviewRowRules.h"
 
 namespace sorvi::storageanalysis {
 
@@ -199,19 +200,26 @@ std::optional<scan::CapacitySummary> estimateWithoutInspection(const AnalysisRep
                                   scan::AggregateReclaimable::unavailable()};
     if (!entry.path) return summary;
     if (entry.isDirectory.value_or(false)) {
-        if (entry.size) summary.logical = scan::ByteMeasurement::estimated(*entry.size);
+        // The analysis recorded the space the folder takes on disk, as its row shows it. It may
+        // have changed since, and files linked from elsewhere free nothing: about that much on
+        // disk, at most that much reclaimable. Its file size was never measured.
+        if (entry.size) {
+            summary.allocated = scan::ByteMeasurement::estimated(*entry.size);
+            summary.reclaimable = scan::AggregateReclaimable::upperBound(*entry.size);
+        }
         return summary;
     }
     return std::nullopt;
 }
 
-std::string trashConfirmationMessage(const std::string& path, const scan::CapacitySummary& estimate,
-                                     AppResolvedLanguage language) {
+std::string trashConfirmationMessage(std::string_view path, std::string_view home,
+                                     const scan::CapacitySummary& estimate, AppResolvedLanguage language) {
+    const std::string shown = kit::ReviewRowRules::abbreviatedPath(path, home);
     const std::string detail = kit::CapacityTexts::selectionDetail(estimate, language);
     if (english(language)) {
-        return path + "\n" + detail + ". The item moves to Trash, which does not mean space was immediately reclaimed.";
+        return shown + "\n" + detail + ". The item moves to Trash, which does not mean space was immediately reclaimed.";
     }
-    return path + "\n" + detail + "。文件会移入回收站，不代表已立即释放空间。";
+    return shown + "\n" + detail + "。文件会移入回收站，不代表已立即释放空间。";
 }
 
 AnalysisReport reportWithout(const AnalysisReport& report, const std::set<std::string>& movedPaths,

@@ -91,14 +91,14 @@ struct StatusLineInput {
 [[nodiscard]] bool progressDetailDue(std::optional<std::chrono::steady_clock::time_point> lastDetail,
                                      std::chrono::steady_clock::time_point now);
 [[nodiscard]] LocalizedText progressDetail(std::int64_t scannedItems, std::int64_t scannedBytes);
-// The estimate of an entry that needs no look at the disk: a folder's recorded size as an
-// estimated logical size, or everything unavailable without a path. Nothing for a file, which
-// is inspected.
+// The estimate of an entry that needs no look at the disk: a folder's recorded size (space on
+// disk, as its row shows it) as its estimated disk usage and at most as much reclaimable, or
+// everything unavailable without a path. Nothing for a file, which is inspected.
 [[nodiscard]] std::optional<scan::CapacitySummary> estimateWithoutInspection(const AnalysisReport::Entry& entry);
-// The removal estimate's confirmation line: the path, a line feed, the capacity detail and the
-// Trash note.
-[[nodiscard]] std::string trashConfirmationMessage(const std::string& path, const scan::CapacitySummary& estimate,
-                                                   AppResolvedLanguage language);
+// The removal estimate's confirmation line: the path (the home folder written "~"), a line feed,
+// the capacity detail and the Trash note.
+[[nodiscard]] std::string trashConfirmationMessage(std::string_view path, std::string_view home,
+                                                   const scan::CapacitySummary& estimate, AppResolvedLanguage language);
 
 // The report without the entries and large files at or below the moved paths (a large file
 // inside a folder moved to the Trash is gone too, as it is from the index), its totals and the

@@ -60,8 +60,10 @@ std::string CapacityTexts::selectionDetail(const scan::CapacitySummary& summary,
     if (en && !reclaimable.empty() && reclaimable.front() >= 'A' && reclaimable.front() <= 'Z') {
         reclaimable.front() = static_cast<char>(reclaimable.front() - 'A' + 'a');
     }
-    return (en ? "Disk usage " : "磁盘占用 ") + measurementDetail(summary.allocated, language) + (en ? ", " : "，") +
-           reclaimable;
+    // The disk usage goes on the sentence too: "Disk usage unavailable, …".
+    std::string allocated = measurementDetail(summary.allocated, language);
+    if (en && summary.allocated.kind() == scan::ByteMeasurement::Kind::Unavailable) allocated = "unavailable";
+    return (en ? "Disk usage " : "磁盘占用 ") + allocated + (en ? ", " : "，") + reclaimable;
 }
 
 std::string CapacityTexts::rowDetail(const scan::CapacitySummary& capacity, AppResolvedLanguage language) {

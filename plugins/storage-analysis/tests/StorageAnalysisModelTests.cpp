@@ -287,13 +287,13 @@ TEST_F(StorageAnalysisModelTest, TheEstimateOfAFolderAndOfAFileGoesWithTheReques
     services->inspection = scan::CapacitySummary{scan::ByteMeasurement::exact(10), scan::ByteMeasurement::exact(4096),
                                                  scan::AggregateReclaimable::upperBound(4096)};
     const auto folder = model.trashEstimate(Entry{"d", "/h/d", 777, true});
-    EXPECT_EQ(folder.logical, scan::ByteMeasurement::estimated(777));
+    EXPECT_EQ(folder.allocated, scan::ByteMeasurement::estimated(777));
     EXPECT_TRUE(services->inspected.empty());
     settled(model.runMoveToTrash(Entry{"d", "/h/d", 777, true}));
     settled(model.runMoveToTrash(Entry{"f", "/h/f", 10, false}));
     const auto requests = fake.cleanup().trashRequests();
     ASSERT_EQ(requests.size(), 2u);
-    EXPECT_EQ(requests[0].estimatedBytes, scan::AggregateReclaimable::unavailable());
+    EXPECT_EQ(requests[0].estimatedBytes, scan::AggregateReclaimable::upperBound(777));
     EXPECT_EQ(requests[1].estimatedBytes, scan::AggregateReclaimable::upperBound(4096));
     EXPECT_EQ(requests[1].paths, (std::vector<std::string>{"/h/f"}));
     EXPECT_EQ(requests[1].scope, cleanup::CleanupPlanScope::Analysis);
@@ -302,6 +302,23 @@ TEST_F(StorageAnalysisModelTest, TheEstimateOfAFolderAndOfAFileGoesWithTheReques
     // An entry without a path is not sent.
     settled(model.runMoveToTrash(Entry{"n", std::nullopt, 1, false}));
     EXPECT_EQ(fake.cleanup().trashRequests().size(), 2u);
+}
+
+// A row's confirmation says the size the row shows and writes its path from the home on.
+TEST_F(StorageAnalysisModelTest, ARowsConfirmationSaysTheRowsSize) {
+    writeHomeIndex(wallNow);
+    ASSERT_TRUE(model.loadRecentIndex());
+    for (const bool english : {true, false}) {
+        model.setEnglish(english);
+        const QVariantList rows = model.entryRows();
+        ASSERT_FALSE(rows.isEmpty());
+        const QVariantMap row = rows.front().toMap();
+        ASSERT_EQ(row.value(QStringLiteral("path")).toString(), QStringLiteral("/h/dir"));
+        const QString size = row.value(QStringLiteral("sizeText")).toString();
+        const QString expected = english ? QStringLiteral("~/dir\nDisk usage about %1, at most %1 reclaimable.").arg(size)
+                                         : QStringLiteral("~/dir\n磁盘占用 约 %1，预计最多可释放 %1。").arg(size);
+        EXPECT_TRUE(model.confirmationMessage(row).startsWith(expected)) << model.confirmationMessage(row).toStdString();
+    }
 }
 
 TEST_F(StorageAnalysisModelTest, AFailedMoveShowsItsReasonAndKeepsTheLists) {

@@ -203,31 +203,49 @@ TEST(StorageAnalysisRules, ProgressDetailEveryTenthOfASecond) {
 }
 
 TEST(StorageAnalysisRules, EstimateOfAFolderNeedsNoInspection) {
+    // The recorded size is the space on disk the folder's row shows.
     const auto folder = estimateWithoutInspection(Entry{"d", "/h/d", 4096, true});
     ASSERT_TRUE(folder);
-    EXPECT_EQ(folder->logical, scan::ByteMeasurement::estimated(4096));
-    EXPECT_EQ(folder->allocated, scan::ByteMeasurement::unavailable());
-    EXPECT_EQ(folder->reclaimable, scan::AggregateReclaimable::unavailable());
-    const auto sizeless = estimateWithoutInspection(Entry{"d", "/h/d", std::nullopt, true});
-    ASSERT_TRUE(sizeless);
-    EXPECT_EQ(sizeless->logical, scan::ByteMeasurement::unavailable());
-    const auto pathless = estimateWithoutInspection(Entry{"f", std::nullopt, 10, false});
-    ASSERT_TRUE(pathless);
-    EXPECT_EQ(pathless->logical, scan::ByteMeasurement::unavailable());
+    EXPECT_EQ(folder->allocated, scan::ByteMeasurement::estimated(4096));
+    EXPECT_EQ(folder->reclaimable, scan::AggregateReclaimable::upperBound(4096));
+    EXPECT_EQ(folder->logical, scan::ByteMeasurement::unavailable());
+    const scan::CapacitySummary unknown{};
+    EXPECT_EQ(estimateWithoutInspection(Entry{"d", "/h/d", std::nullopt, true}), unknown);
+    EXPECT_EQ(estimateWithoutInspection(Entry{"f", std::nullopt, 10, false}), unknown);
     // A file (or an entry of unknown kind) is inspected.
     EXPECT_FALSE(estimateWithoutInspection(Entry{"f", "/h/f", 10, false}));
     EXPECT_FALSE(estimateWithoutInspection(Entry{"f", "/h/f", 10, std::nullopt}));
 }
 
-TEST(StorageAnalysisRules, ConfirmationNamesThePathAndTheTrash) {
-    const scan::CapacitySummary estimate{scan::ByteMeasurement::estimated(4096), scan::ByteMeasurement::unavailable(),
-                                         scan::AggregateReclaimable::unavailable()};
-    const std::string en = trashConfirmationMessage("/home/ann/a b", estimate, kEnglish);
-    EXPECT_TRUE(en.starts_with("/home/ann/a b\nDisk usage ")) << en;
-    EXPECT_TRUE(en.ends_with(". The item moves to Trash, which does not mean space was immediately reclaimed.")) << en;
-    const std::string zh = trashConfirmationMessage("/home/ann/a b", estimate, kChinese);
-    EXPECT_TRUE(zh.starts_with("/home/ann/a b\n磁盘占用 ")) << zh;
-    EXPECT_TRUE(zh.ends_with("。文件会移入回收站，不代表已立即释放空间。")) << zh;
+// The confirmation of a folder on the list says the size its row shows, as its disk usage and
+// what moving it can free at most, with the path written from the home folder on.
+TEST(StorageAnalysisRules, ConfirmationOfAFolderSaysTheSizeTheListShows) {
+    const std::int64_t bytes = 16'800'000;
+    const std::string size = scan::SizeText::bytes(bytes);
+    const auto estimate = estimateWithoutInspection(Entry{".npm", "/home/ann/.npm", bytes, true});
+    ASSERT_TRUE(estimate);
+    EXPECT_EQ(trashConfirmationMessage("/home/ann/.npm", "/home/ann", *estimate, kEnglish),
+              "~/.npm\nDisk usage about " + size + ", at most " + size +
+                  " reclaimable. The item moves to Trash, which does not mean space was immediately reclaimed.");
+    EXPECT_EQ(trashConfirmationMessage("/home/ann/.npm", "/home/ann", *estimate, kChinese),
+              "~/.npm\n磁盘占用 约 " + size + "，预计最多可释放 " + size + "。文件会移入回收站，不代表已立即释放空间。");
+}
+
+TEST(StorageAnalysisRules, ConfirmationWritesThePathFromTheHomeOnAndNothingInASentenceCapitalised) {
+    const scan::CapacitySummary unknown{};
+    struct Case {
+        std::string path, shown;
+    };
+    for (const auto& [path, shown] : std::vector<Case>{{"/home/ann/a b", "~/a b"},
+                                                       {"/home/ann", "~"},
+                                                       {"/home/anna/x", "/home/anna/x"},
+                                                       {"/var/tmp/x", "/var/tmp/x"}}) {
+        EXPECT_EQ(trashConfirmationMessage(path, "/home/ann", unknown, kEnglish),
+                  shown + "\nDisk usage unavailable, estimated reclaimable unavailable. The item moves to Trash, "
+                          "which does not mean space was immediately reclaimed.");
+        EXPECT_EQ(trashConfirmationMessage(path, "/home/ann", unknown, kChinese),
+                  shown + "\n磁盘占用 不可用，预计可释放量不可用。文件会移入回收站，不代表已立即释放空间。");
+    }
 }
 
 TEST(StorageAnalysisRules, KeyboardDecisions) {

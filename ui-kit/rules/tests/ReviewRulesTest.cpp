@@ -175,6 +175,9 @@ TEST(CapacityTextsTest, SummarySelectionAndRowInBothLanguages) {
     EXPECT_EQ(CapacityTexts::summaryDetail(none, En),
               "File size Unavailable · Disk usage Unavailable · Estimated reclaimable unavailable");
     EXPECT_EQ(CapacityTexts::summaryDetail(none, Zh), "文件大小 不可用 · 磁盘占用 不可用 · 预计可释放量不可用");
+    // In a sentence nothing after its first word takes a capital.
+    EXPECT_EQ(CapacityTexts::selectionDetail(none, En), "Disk usage unavailable, estimated reclaimable unavailable");
+    EXPECT_EQ(CapacityTexts::selectionDetail(none, Zh), "磁盘占用 不可用，预计可释放量不可用");
 
     const scan::CapacitySummary estimated{ByteMeasurement::exact(1), ByteMeasurement::estimated(5'000'000),
                                           AggregateReclaimable::upperBound(3'000'000)};

@@ -156,7 +156,7 @@ TEST_F(StorageAnalysisEndToEndTest, AnalysesBrowsesMovesOneFolderAndRefusesAProt
     const std::string moved = home() + "/a_b";
     const QString before1 = sorvi.print(kPage, QStringLiteral("receiptJson"));
     const QString message = confirmMove(sorvi, moved);
-    EXPECT_TRUE(message.startsWith(QString::fromStdString(moved) + QStringLiteral("\n"))) << message.toStdString();
+    EXPECT_TRUE(message.startsWith(QStringLiteral("~/a_b\nDisk usage about "))) << message.toStdString();
     EXPECT_TRUE(message.endsWith(QStringLiteral(". The item moves to Trash, which does not mean space was immediately reclaimed.")))
         << message.toStdString();
     ASSERT_TRUE(sorvi.waitForChange(kPage, QStringLiteral("receiptJson"), before1, 60000)) << sorvi.transcript();

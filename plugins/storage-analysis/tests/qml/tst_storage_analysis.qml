@@ -105,11 +105,14 @@ Item {
 
         function test_confirmationShowsThePathAndTheTrashNote() {
             const page = makePage()
-            page.pendingTrash = analysisModel.entryRows[1]
+            const row = analysisModel.entryRows[1]
+            page.pendingTrash = row
             const dialog = findChild(page, "trashConfirmation")
             tryCompare(dialog, "opened", true, 30000)
             compare(dialog.title, "Move to Trash?")
-            verify(dialog.message.startsWith("/home/ann/Downloads\n"), dialog.message)
+            // The path from the home on and the size the row shows.
+            verify(dialog.message.startsWith("~/Downloads\nDisk usage about " + row.sizeText + ", at most " + row.sizeText
+                                             + " reclaimable."), dialog.message)
             verify(dialog.message.endsWith(". The item moves to Trash, which does not mean space was immediately reclaimed."),
                    dialog.message)
             mouseClick(findChild(page, "trashCancel"))

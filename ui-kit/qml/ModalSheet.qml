@@ -228,6 +228,7 @@ Popup {
         Keys.onReleased: (event) => { event.accepted = true }
 
         Rectangle {
+            objectName: "sheetDimming"
             anchors.fill: parent
             visible: !sheet.anchorItem
             color: Qt.rgba(0, 0, 0, Theme.dark ? 0.45 : 0.22)

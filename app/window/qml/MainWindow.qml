@@ -228,7 +228,6 @@ ApplicationWindow {
         objectName: "alertDialog"
         readonly property bool due: window.alertDue
         visible: due
-        width: Math.min(420, window.width - 80)
         title: "Sorvi"
         message: alert.due ? String(window.model.alertMessage) : ""
         confirmTitle: window.tr("好", "OK")

@@ -330,5 +330,26 @@ Item {
             alert.close()
             tryCompare(fakeModel, "hasAlertMessage", false, 30000)
         }
+
+        // The alert sits as every sheet does: its dimming covers the whole window and its panel,
+        // as wide as the kit makes a confirmation's, stands in the window's middle.
+        function test_alertDimsTheWholeWindowWithItsPanelInTheMiddle() {
+            const alert = findChild(window, "alertDialog")
+            fakeModel.raiseAlert("Updates are not set up for this installation.")
+            tryCompare(alert, "opened", true, 30000)
+            waitForRendering(alert.contentItem)
+            const dimming = findChild(alert.contentItem, "sheetDimming")
+            verify(dimming && dimming.visible)
+            const corner = dimming.mapToItem(null, 0, 0)
+            compare([corner.x, corner.y, dimming.width, dimming.height], [0, 0, window.width, window.height])
+            const panel = alert.panel
+            const at = panel.mapToItem(null, 0, 0)
+            compare(panel.width, Math.min(420, window.width - 80))
+            fuzzyCompare(at.x + panel.width / 2, window.width / 2, 1)
+            fuzzyCompare(at.y + panel.height / 2, window.height / 2, 1)
+            verify(alert.hasKeyboard, "the alert holds the keyboard")
+            keyClick(Qt.Key_Escape)
+            tryCompare(fakeModel, "hasAlertMessage", false, 30000)
+        }
     }
 }

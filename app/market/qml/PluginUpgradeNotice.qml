@@ -5,7 +5,7 @@ import Sorvi.Market
 // Told once to users who come from a version with every feature built in: which of their
 // features were kept installed. Both answers end the notice through the model's
 // dismissUpgradeNotice (which also forgets "plugins.upgradeNoticePending"); Open Feature
-// Market then selects the market, OK keeps the page. Return presses OK.
+// Market then selects the market, OK keeps the page. Return and Escape press OK.
 ModalSheet {
     id: notice
     required property var appModel
@@ -27,7 +27,7 @@ ModalSheet {
 
     sheetWidth: 480
     defaultButton: okButton
-    hasCancelButton: false
+    cancelButton: okButton
 
     Column {
         width: parent.width

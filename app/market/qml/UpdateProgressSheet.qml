@@ -100,11 +100,14 @@ ModalSheet {
             Repeater {
                 model: sheet.buttons
                 delegate: ActionButton {
+                    id: updateButton
                     required property var modelData
                     objectName: "update-" + modelData.action
                     text: modelData.title
                     kind: modelData.prominent === true ? "prominent" : "quiet"
                     onClicked: sheet.appModel.updates.runUpdateSheetAction(modelData.action)
+                    // Escape presses the button that leaves the update as it is.
+                    Component.onCompleted: if (modelData.isCancel === true) sheet.cancelButton = updateButton
                 }
             }
         }

@@ -273,7 +273,8 @@ std::vector<SheetButton> detailButtons(bool installed, bool hasPage, Language la
     if (installed) {
         buttons.push_back({"remove", marketFixed("remove", language), false, true, false, false});
         if (!hasPage) {
-            buttons.push_back({"close", marketFixed("done", language), true, false, true, false});
+            // Done is the sheet's only way out: Return and Escape both press it.
+            buttons.push_back({"close", marketFixed("done", language), true, false, true, true});
         } else {
             buttons.push_back({"close", marketFixed("close", language), false, false, false, true});
             buttons.push_back({"open", marketFixed("open", language), true, false, true, false});

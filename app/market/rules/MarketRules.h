@@ -127,7 +127,8 @@ struct SheetButton {
     bool isDefault = false;  // Return
     bool isCancel = false;   // Escape
 };
-// Left to right; Remove first when installed.
+// Left to right; Remove first when installed. Every set has one button for Return and one for
+// Escape, and Escape only ever closes the sheet.
 [[nodiscard]] std::vector<SheetButton> detailButtons(bool installed, bool hasPage, Language language);
 [[nodiscard]] double detailSheetWidth(bool showsSettings);
 // Only an installed plugin's settings are shown.

@@ -178,7 +178,8 @@ QVariantMap AppUpdates::updateSheet() const {
     for (const UpdateSheetButton& button : content.buttons) {
         buttons.append(QVariantMap{{QStringLiteral("action"), updateSheetActionName(button.action)},
                                    {QStringLiteral("title"), text(button.title)},
-                                   {QStringLiteral("prominent"), button.prominent}});
+                                   {QStringLiteral("prominent"), button.prominent},
+                                   {QStringLiteral("isCancel"), button.isCancel}});
     }
     return {{QStringLiteral("indicator"), indicatorName(content.indicator)},
             {QStringLiteral("symbol"), qstr(content.symbol)},

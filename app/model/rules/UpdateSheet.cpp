@@ -25,7 +25,7 @@ UpdateSheetContent updateSheetContent(const UpdateInstallerState& state) {
         content.showsProgress = true;
         content.progress = std::isfinite(state.progress) ? std::clamp(state.progress, 0.0, 1.0) : 0.0;
         content.percentText = updateProgressPercentText(state.progress);
-        content.buttons = {{UpdateSheetAction::Cancel, {"取消", "Cancel"}, false}};
+        content.buttons = {{UpdateSheetAction::Cancel, {"取消", "Cancel"}, false, true}};
         break;
     case UpdateInstallerState::Case::readyToInstall:
         content.indicator = UpdateSheetContent::Indicator::Symbol;
@@ -34,7 +34,7 @@ UpdateSheetContent updateSheetContent(const UpdateInstallerState& state) {
         content.heading = {"下载完成", "Download Complete"};
         content.detail = {"点击下方按钮，Sorvi 会自动关闭并安装新版本，完成后会重新打开。",
                           "Click the button below. Sorvi will close, install the update, and relaunch automatically."};
-        content.buttons = {{UpdateSheetAction::Later, {"稍后再说", "Later"}, false},
+        content.buttons = {{UpdateSheetAction::Later, {"稍后再说", "Later"}, false, true},
                            {UpdateSheetAction::RestartAndInstall, {"重启并安装", "Restart & Install"}, true}};
         break;
     case UpdateInstallerState::Case::installing:
@@ -48,7 +48,7 @@ UpdateSheetContent updateSheetContent(const UpdateInstallerState& state) {
         content.symbolRole = "amber";
         content.heading = {"更新失败", "Update Failed"};
         content.detail = {state.message, state.message};
-        content.buttons = {{UpdateSheetAction::Close, {"关闭", "Close"}, false},
+        content.buttons = {{UpdateSheetAction::Close, {"关闭", "Close"}, false, true},
                            {UpdateSheetAction::Retry, {"重试", "Retry"}, true}};
         break;
     }

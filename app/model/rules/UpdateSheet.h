@@ -15,12 +15,14 @@ struct UpdateSheetButton {
     UpdateSheetAction action = UpdateSheetAction::Close;
     scan::LocalizedText title;
     bool prominent = false;
+    bool isCancel = false;  // Escape presses it
     friend bool operator==(const UpdateSheetButton&, const UpdateSheetButton&) = default;
 };
 
 // What the update-progress sheet shows for one installer state: an activity spinner or a
 // symbol (in a theme colour), a heading, a detail line, the download's bar and per-cent text,
-// and its buttons left to right. Idle shows nothing and offers nothing.
+// and its buttons left to right. Idle shows nothing and offers nothing. Where the sheet has
+// buttons, the one that leaves the update as it is (Cancel, Later, Close) is Escape's.
 struct UpdateSheetContent {
     enum class Indicator { None, Spinner, Symbol };
     Indicator indicator = Indicator::None;

@@ -212,6 +212,18 @@ Item {
             compare(s.model.marketDetail, "duplicates")
             SheetKeyboard.holdsKeyboard(tc, sheetOf(s.page, "detailSheetLoader"), card, behind,
                                         { closed: () => s.model.marketDetail === "" })
+            // The detail of an installed feature without a page of its own (its only way out is
+            // Done): Escape closes it too, and the ring goes back to its card.
+            s.model.installedPlugins = ["smartClean", "notchOverview"]
+            const pageless = findChild(s.page, "card-notchOverview")
+            pageless.forceActiveFocus(Qt.TabFocusReason)
+            keyClick(Qt.Key_Return)
+            compare(s.model.marketDetail, "notchOverview")
+            const pagelessSheet = sheetOf(s.page, "detailSheetLoader")
+            verify(findChild(pagelessSheet, "detail-close") === pagelessSheet.cancelButton, "Done is Escape's button")
+            SheetKeyboard.holdsKeyboard(tc, pagelessSheet, pageless, behind,
+                                        { closed: () => s.model.marketDetail === "" })
+            compare(s.model.calls, [])
             // Removal: Space on an installed feature's card asks first.
             const installed = findChild(s.page, "card-smartClean")
             installed.forceActiveFocus(Qt.TabFocusReason)
@@ -221,7 +233,7 @@ Item {
                                         { closed: () => s.page.removal === null })
             compare(s.model.calls, [])
             // The window's own sheets: the install prompt (Escape cancels) and the upgrade notice
-            // (only its OK closes it), each over the control that had the focus.
+            // (Escape presses its OK), each over the control that had the focus.
             const holder = createTemporaryObject(focusHolder, root)
             holder.forceActiveFocus(Qt.TabFocusReason)
             const prompt = createTemporaryObject(promptSheet, root, { plugin: s.page.plugins[9] })
@@ -229,15 +241,11 @@ Item {
             SheetKeyboard.holdsKeyboard(tc, prompt, holder, behind)
             s.model.upgradeNoticeKept = ["smartClean"]
             const notice = createTemporaryObject(upgradeNotice, root, { appModel: s.model })
-            SheetKeyboard.holdsKeyboard(tc, notice, holder, () => "", {
-                close: () => {
-                    keyClick(Qt.Key_Escape)
-                    verify(notice.opened)
-                    notice.focusSheet()
-                    keyClick(Qt.Key_Return)
-                    notice.close()
-                },
-                closed: () => !notice.visible })
+            // The model's dismissal closes it in the window; here the test closes it after.
+            const closeNotice = () => notice.close()
+            s.model.callsChanged.connect(closeNotice)
+            SheetKeyboard.holdsKeyboard(tc, notice, holder, () => "", { closed: () => !notice.visible })
+            s.model.callsChanged.disconnect(closeNotice)
             compare(s.model.calls, ["dismissUpgradeNotice"])
         }
 
@@ -259,7 +267,7 @@ Item {
             compare(s.model.calls[1], "open:plugin:duplicates")
             compare(s.model.marketDetail, "")
 
-            // Installed page-less feature: its settings, Done on Return, and no Escape button.
+            // Installed page-less feature: its settings, and Done on Return and on Escape.
             s.model.settingsSections = { notchOverview: { component: Qt.resolvedUrl("FeatureSettingsDouble.qml"), model: null } }
             s.model.installedPlugins = ["notchOverview"]
             s.model.marketDetail = "notchOverview"
@@ -267,7 +275,8 @@ Item {
             compare(sheet.sheetWidth, 540)
             verify(findChild(sheet, "detailSettings").visible)
             keyClick(Qt.Key_Escape)
-            compare(s.model.marketDetail, "notchOverview")
+            compare(s.model.marketDetail, "")
+            s.model.marketDetail = "notchOverview"
             keyClick(Qt.Key_Return)
             compare(s.model.marketDetail, "")
             // Remove from the sheet goes through the removal sheet.
@@ -301,21 +310,21 @@ Item {
             prompt.destroy()
             wait(0)
 
-            // Upgrade notice: Return presses OK (the page stays); Escape does nothing.
+            // Upgrade notice: Return presses OK (the page stays); so does Escape.
             s.model.upgradeNoticeKept = ["storageAnalysis", "smartClean", "gone"]
             const notice = createTemporaryObject(upgradeNotice, root, { appModel: s.model })
             compare(findChild(notice, "keptCountLine").text, "The 2 features you used are still installed:")
             keyClick(Qt.Key_Escape)
-            compare(s.model.calls, [])
-            keyClick(Qt.Key_Return)
             compare(s.model.calls, ["dismissUpgradeNotice"])
+            keyClick(Qt.Key_Return)
+            compare(s.model.calls, ["dismissUpgradeNotice", "dismissUpgradeNotice"])
             compare(s.model.selection, "overview")
             notice.destroy()
             wait(0)
             // Open Feature Market ends the notice and then shows the market.
             const again = createTemporaryObject(upgradeNotice, root, { appModel: s.model })
             mouseClick(findChild(again, "notice-openMarket"))
-            compare(s.model.calls, ["dismissUpgradeNotice", "dismissUpgradeNotice"])
+            compare(s.model.calls, ["dismissUpgradeNotice", "dismissUpgradeNotice", "dismissUpgradeNotice"])
             compare(s.model.selection, "market")
         }
 
@@ -430,7 +439,7 @@ Item {
             const model = createTemporaryObject(updateModel, root)
             model.updateSheet = { indicator: "spinner", heading: "Downloading update…", detail: "", showsProgress: true,
                                   progress: 0.426, percentText: "43%",
-                                  buttons: [{ action: "cancel", title: "Cancel", prominent: false }] }
+                                  buttons: [{ action: "cancel", title: "Cancel", prominent: false, isCancel: true }] }
             const sheet = createTemporaryObject(updateSheet, root, { appModel: model })
             waitForRendering(sheet.contentItem)
             verify(sheet.kitModalSheet)
@@ -440,16 +449,21 @@ Item {
             verify(!findChild(sheet, "updateDetail").visible)
             mouseClick(findChild(sheet, "update-cancel"))
             compare(model.ran, ["cancel"])
+            // Escape presses the button the model marks.
+            keyClick(Qt.Key_Escape)
+            compare(model.ran, ["cancel", "cancel"])
 
             model.updateSheet = { indicator: "symbol", symbol: "exclamationmark.triangle.fill", symbolRole: "amber",
                                   heading: "Update Failed", detail: "offline", showsProgress: false,
-                                  buttons: [{ action: "close", title: "Close", prominent: false },
+                                  buttons: [{ action: "close", title: "Close", prominent: false, isCancel: true },
                                             { action: "retry", title: "Retry", prominent: true }] }
             verify(findChild(sheet, "updateSymbol").visible)
             verify(!findChild(sheet, "updatePercent").visible)
             compare(findChild(sheet, "updateDetail").text, "offline")
             mouseClick(findChild(sheet, "update-retry"))
-            compare(model.ran, ["cancel", "retry"])
+            compare(model.ran, ["cancel", "cancel", "retry"])
+            keyClick(Qt.Key_Escape)
+            compare(model.ran, ["cancel", "cancel", "retry", "close"])
 
             // Idle: nothing to show and no button.
             model.updateSheet = { indicator: "none", buttons: [] }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <limits>
 #include <set>
 #include <string>
@@ -210,7 +211,7 @@ TEST(DetailSheet, ButtonsAndWidthByState) {
         {false, true, {"close", "install"}, "install", "close"},
         {false, false, {"close", "install"}, "install", "close"},
         {true, true, {"remove", "close", "open"}, "open", "close"},
-        {true, false, {"remove", "close"}, "close", ""},
+        {true, false, {"remove", "close"}, "close", "close"},
     };
     for (const auto& c : cases) {
         const auto buttons = detailButtons(c.installed, c.hasPage, kEn);
@@ -224,6 +225,23 @@ TEST(DetailSheet, ButtonsAndWidthByState) {
         EXPECT_EQ(actions, c.actions) << c.installed << c.hasPage;
         EXPECT_EQ(defaultAction, c.defaultAction) << c.installed << c.hasPage;
         EXPECT_EQ(cancelAction, c.cancelAction) << c.installed << c.hasPage;
+    }
+    // Every sheet closes on Escape: in each set, in both languages, exactly one button answers
+    // Return and exactly one answers Escape, and the Escape button closes without removing.
+    for (const Language language : {kEn, kZh}) {
+        for (const bool installed : {false, true}) {
+            for (const bool hasPage : {false, true}) {
+                const auto buttons = detailButtons(installed, hasPage, language);
+                const auto count = [&](auto member) {
+                    return std::count_if(buttons.begin(), buttons.end(), [&](const SheetButton& b) { return b.*member; });
+                };
+                EXPECT_EQ(count(&SheetButton::isDefault), 1) << installed << hasPage;
+                ASSERT_EQ(count(&SheetButton::isCancel), 1) << installed << hasPage;
+                const auto escape = std::find_if(buttons.begin(), buttons.end(), [](const auto& b) { return b.isCancel; });
+                EXPECT_EQ(escape->action, "close") << installed << hasPage;
+                EXPECT_FALSE(escape->destructive) << installed << hasPage;
+            }
+        }
     }
     EXPECT_EQ(detailButtons(true, false, kEn)[1].title, "Done");
     EXPECT_EQ(detailButtons(true, false, kZh)[0].title, "卸载");

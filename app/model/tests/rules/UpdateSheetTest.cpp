@@ -53,6 +53,20 @@ TEST(UpdateSheetTest, EachInstallerStateShowsItsTextsAndButtons) {
     EXPECT_EQ(failed.buttons[1].action, UpdateSheetAction::Retry);
 }
 
+// Escape closes the sheet wherever it has a button: it presses the one that leaves the update
+// as it is, never Restart & Install or Retry.
+TEST(UpdateSheetTest, EscapePressesTheButtonThatLeavesTheUpdateAsItIs) {
+    const std::pair<Case, UpdateSheetAction> cases[] = {{Case::downloading, UpdateSheetAction::Cancel},
+                                                        {Case::readyToInstall, UpdateSheetAction::Later},
+                                                        {Case::failed, UpdateSheetAction::Close}};
+    for (const auto& [state, action] : cases) {
+        std::vector<UpdateSheetAction> escape;
+        for (const auto& button : updateSheetContent({state, 0.5, "offline"}).buttons)
+            if (button.isCancel) escape.push_back(button.action);
+        EXPECT_EQ(escape, std::vector<UpdateSheetAction>{action}) << static_cast<int>(state);
+    }
+}
+
 TEST(UpdateSheetTest, PercentTextRoundsTheFractionAndClampsIt) {
     const std::pair<double, const char*> cases[] = {
         {0, "0%"}, {0.426, "43%"}, {0.999, "100%"}, {1, "100%"}, {1.7, "100%"}, {-0.2, "0%"},

@@ -1,5 +1,5 @@
-// Installer previews: how long one zip judgement takes as archives grow (it reads at most 50
-// names, so the cost should stay flat) beside zipinfo listing the same archive, and the
+// Installer previews: how long one zip judgement takes as archives grow (it reads at most the
+// last 512 KiB, so the cost should stay flat) beside zipinfo listing the same archive, and the
 // in-process scan of a Downloads folder holding
 // 2,000 files of which 500 are archives of 5,000 entries each.
 //

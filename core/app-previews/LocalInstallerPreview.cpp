@@ -15,6 +15,7 @@
 #include "core/worker-client/WorkerPayloads.h"
 #include "platform/ArchiveListing.h"
 #include "platform/FileInspector.h"
+#include "platform/InstallerArchive.h"
 #include "platform/PackageNames.h"
 #include "platform/Paths.h"
 #include "platform/Random.h"
@@ -113,18 +114,6 @@ std::string installerExtension(std::string_view name) {
     return platform::asciiLowercased(name.substr(dot + 1));
 }
 
-bool installerEndsWith(std::string_view text, std::string_view suffix) {
-    return text.size() >= suffix.size() && text.substr(text.size() - suffix.size()) == suffix;
-}
-
-bool archiveNameIsInstaller(const std::string& name) {
-    const std::string lower = platform::asciiLowercased(name);
-    for (const std::string_view kind : {".app", ".pkg", ".dmg", ".xip"}) {
-        if (installerEndsWith(lower, kind) || lower.find(std::string(kind) + "/") != std::string::npos) return true;
-    }
-    return false;
-}
-
 scan::ScanItem installerPlaceholderItem(const std::string& path) {
     return scan::ScanItem({
         .id = scan::ScanItemID::deterministic(scan::ScanItemSource::installerCleanup().stableID, path),
@@ -206,7 +195,7 @@ void scanInstallerLocation(const ResolvedInstallerLocation& location, int maxDep
         if (installerExtension(path) == "zip") {
             // Reading inside archives is the one costly step after the walk: it stops at the
             // time limit too, and the location is then reported incomplete once.
-            const bool byName = installerEndsWith(platform::asciiLowercased(platform::lastComponent(path)), ".app.zip");
+            const bool byName = platform::isApplicationArchiveName(platform::lastComponent(path));
             if (!byName && deadline.passed()) {
                 if (!judgementCut) inaccessible += 1;
                 judgementCut = true;
@@ -332,26 +321,16 @@ InstallerPreviewReport LocalInstallerPreview::fromWorker(const workerclient::Nat
 }
 
 bool LocalInstallerPreview::zipIsInstaller(const std::string& path, const platform::FileInspector& files) {
-    if (installerEndsWith(platform::asciiLowercased(platform::lastComponent(path)), ".app.zip")) return true;
+    if (platform::isApplicationArchiveName(platform::lastComponent(path))) return true;
     if (const auto status = files.statNoFollow(path); status && status->dataless) return false;
-    if (auto fd = platform::openRegularFileForReading(path)) {
-        if (const auto names = platform::zipEntryNames(fd->get(), archiveNameLimit)) {
-            return std::any_of(names->begin(), names->end(), archiveNameIsInstaller);
-        }
-    }
     return archiveTailMentionsInstaller(path);
 }
 
 bool LocalInstallerPreview::archiveTailMentionsInstaller(const std::string& path) {
     auto fd = platform::openRegularFileForReading(path);
     if (!fd) return false;
-    const auto tail = platform::readFileTail(fd->get(), archiveTailBytes);
-    if (!tail) return false;
-    const std::string lower = platform::asciiLowercased(*tail);
-    for (const std::string_view needle : {".app/", ".pkg/", ".dmg", ".xip"}) {
-        if (lower.find(needle) != std::string::npos) return true;
-    }
-    return false;
+    const auto tail = platform::readFileTail(fd->get(), platform::kInstallerArchiveTailBytes);
+    return tail && platform::archiveTailNamesInstaller(*tail);
 }
 
 std::string LocalInstallerPreview::displayName(std::string_view path, std::string_view source) {

@@ -77,9 +77,6 @@ class LocalInstallerPreview {
 public:
     LocalInstallerPreview() = delete;
 
-    static constexpr std::size_t archiveNameLimit = 50;
-    static constexpr std::size_t archiveTailBytes = 524'288;
-
     // The designed kinds ("dmg", "pkg", "mpkg", "iso", "xip", "zip", "appinstaller",
     // "mobileconfig") followed by this platform's installer files ("deb", "rpm", "appimage",
     // "flatpakref"); compared with the lower-cased extension.
@@ -104,13 +101,14 @@ public:
     [[nodiscard]] static InstallerPreviewReport fromWorker(const workerclient::NativeInstallerReport& native,
                                                            const platform::FileInspector& files);
 
-    // Whether a zip archive holds an application or installer: "*.app.zip" by name; a
-    // dataless (cloud) file never; else the first 50 entry names, read through a descriptor we
-    // opened; else the last 512 KiB of the file mention one.
+    // Whether a zip archive holds an application or installer, by the worker's own rule
+    // (platform/InstallerArchive.h), so that both roads list the same archives: "*.app.zip" by
+    // name; a dataless (cloud) file never; else the end-of-archive search.
     [[nodiscard]] static bool zipIsInstaller(const std::string& path, const platform::FileInspector& files);
 
-    // The end-of-archive search: ".app/", ".pkg/", ".dmg" or ".xip" (ASCII case ignored) in at
-    // most the last 512 KiB. False when the file cannot be opened or read.
+    // The end-of-archive search: ".app", ".pkg", ".dmg" or ".xip" (ASCII case ignored) in at
+    // most the last 512 KiB, read through a descriptor we opened (never a link, never blocking
+    // on a FIFO). False when the file cannot be opened or read.
     [[nodiscard]] static bool archiveTailMentionsInstaller(const std::string& path);
 
     // The name shown for a file: its last component; in the "Homebrew" location without the

@@ -1,6 +1,9 @@
 #include "core/coding-agents/FolderMeasure.h"
 
+#include <algorithm>
+#include <map>
 #include <set>
+#include <utility>
 
 #include "core/coding-agents/AgentPaths.h"
 #include "core/scan-model/ScanCancellationToken.h"
@@ -14,8 +17,21 @@ Date toDate(const std::timespec& time) {
                                                            std::chrono::nanoseconds(time.tv_nsec)));
 }
 
+namespace {
+
+using ObjectKey = std::pair<std::uint64_t, std::uint64_t>;  // device, inode
+
+// True when the object's bytes were not counted yet in this walk: a file with more than one
+// name is counted at the first name met only.
+bool firstNameOf(const platform::TreeEntryStat& stat, std::set<ObjectKey>& seen) {
+    return stat.linkCount <= 1 || seen.insert({stat.device, stat.inode}).second;
+}
+
+}  // namespace
+
 FolderMeasurement measureFolder(const std::string& folder, const scan::ScanCancellationToken* token) {
     FolderMeasurement result;
+    std::set<ObjectKey> seen;
     (void)platform::TreeWalker::walk(
         folder, {},
         [&](const platform::TreeWalker::Entry& entry) {
@@ -25,7 +41,7 @@ FolderMeasurement measureFolder(const std::string& folder, const scan::ScanCance
                     const Date modified = toDate(entry.stat.modified);
                     if (!result.newest || modified >= *result.newest) result.newest = modified;
                 }
-                result.bytes += entry.stat.allocatedBytes;
+                if (firstNameOf(entry.stat, seen)) result.bytes += entry.stat.allocatedBytes;
             }
             return platform::TreeWalker::Visit::Descend;
         },
@@ -34,15 +50,38 @@ FolderMeasurement measureFolder(const std::string& folder, const scan::ScanCance
 }
 
 Sizes allocatedSizes(const std::vector<std::string>& paths, const scan::ScanCancellationToken* token) {
-    const std::set<std::string> requested(paths.begin(), paths.end());
+    // Each requested path by its position; of equal paths the later one owns.
+    std::map<std::string, std::size_t> position;
+    for (std::size_t i = 0; i < paths.size(); ++i) position[paths[i]] = i;
+    // A file with several names is counted once in the whole request, toward the first
+    // requested path (by position) that holds one of its names.
+    struct Shared {
+        std::size_t owner;
+        std::int64_t bytes;
+    };
+    std::map<ObjectKey, Shared> shared;
     Sizes result;
+    const auto count = [&](std::size_t owner, const platform::TreeEntryStat& stat) {
+        if (stat.linkCount <= 1) {
+            result[paths[owner]] += stat.allocatedBytes;
+            return;
+        }
+        const auto [it, inserted] = shared.try_emplace({stat.device, stat.inode}, Shared{owner, stat.allocatedBytes});
+        if (!inserted && owner < it->second.owner) it->second = Shared{owner, stat.allocatedBytes};
+    };
+    const auto addShared = [&] {
+        for (const auto& [key, object] : shared) result[paths[object.owner]] += object.bytes;
+        return result;
+    };
+    std::set<std::string> walked;
     for (const auto& root : paths) {
+        if (!walked.insert(root).second) continue;
         const bool nested = std::any_of(paths.begin(), paths.end(), [&](const std::string& other) {
             return other != root && AgentPaths::isStrictlyInside(root, other);
         });
         if (nested) continue;
         if (auto stat = platform::lstatPath(root); stat && stat->isRegularFile()) {
-            result[root] = stat->allocatedBytes;
+            count(position.at(root), *stat);
             continue;
         }
         bool cancelled = false;
@@ -55,17 +94,19 @@ Sizes allocatedSizes(const std::vector<std::string>& paths, const scan::ScanCanc
                 }
                 if (!entry.stat.isRegularFile()) return platform::TreeWalker::Visit::Descend;
                 std::string owner = platform::parentPath(entry.path);
-                while (!requested.contains(owner)) {
+                auto found = position.find(owner);
+                while (found == position.end()) {
                     if (owner.size() < 2) return platform::TreeWalker::Visit::Descend;
                     owner = platform::parentPath(owner);
+                    found = position.find(owner);
                 }
-                result[owner] += entry.stat.allocatedBytes;
+                count(found->second, entry.stat);
                 return platform::TreeWalker::Visit::Descend;
             },
             [](const platform::TreeWalker::Failure&) {});
-        if (cancelled) return result;
+        if (cancelled) return addShared();
     }
-    return result;
+    return addShared();
 }
 
 CodingAgentEntry::Member member(const std::string& path, const Sizes& sizes, const Dates& dates) {

@@ -14,8 +14,9 @@ class ScanCancellationToken;
 }
 
 // In-process measuring of coding-agent data: allocated bytes of regular files (st_blocks ×
-// 512), never following a link or leaving the starting device. Synchronous; the token is read
-// before every item and a cancelled walk returns what it has counted so far.
+// 512), never following a link or leaving the starting device. A file with several names (hard
+// links) is counted once per call, as the worker's summaries count it. Synchronous; the token is
+// read before every item and a cancelled walk returns what it has counted so far.
 namespace sorvi::codingagents::FolderMeasure {
 
 // Path string to allocated bytes, and path string to a modification date.
@@ -33,9 +34,10 @@ struct FolderMeasurement {
 [[nodiscard]] FolderMeasurement measureFolder(const std::string& folder, const scan::ScanCancellationToken* token);
 
 // Every regular file counted once, toward the nearest requested path that holds it (its parent
-// folder upward), so nested requested folders each get their own share. A requested regular
-// file not inside another requested path gets its own size; a requested folder appears only
-// when a file was counted for it.
+// folder upward), so nested requested folders each get their own share. A file whose names lie
+// under several requested paths goes to the first of them in `paths`. A requested regular file
+// not inside another requested path gets its own size; a requested folder appears only when a
+// file was counted for it.
 [[nodiscard]] Sizes allocatedSizes(const std::vector<std::string>& paths, const scan::ScanCancellationToken* token);
 
 // The member record of `path` from the tables: missing size 0, missing date none.

@@ -64,6 +64,14 @@ std::string zipOfNames(const std::vector<std::string>& names) {
     return out;
 }
 
+// 60 plain entry names with an application's file as the entry at `index` (from 0).
+std::vector<std::string> namesWithAppAt(std::size_t index) {
+    std::vector<std::string> names;
+    for (int i = 0; i < 60; ++i) names.push_back("data/file" + std::to_string(i) + ".bin");
+    names.at(index) = "Late.app/Contents/Info.plist";
+    return names;
+}
+
 class EnglishLanguage {
 public:
     EnglishLanguage() : m_saved(scan::AppLocalization::standardSources()) {
@@ -169,15 +177,13 @@ TEST(LocalInstallerPreviewTest, DownloadsFolderEndToEnd) {
     home.writeFile("Downloads/WithApp.zip", zipOfNames({"Tool.app/", "Tool.app/Contents/Info.plist"}));
     home.writeFile("Downloads/Photos.zip", zipOfNames({"a.jpg", "b.jpg"}));
     home.writeFile("Downloads/Nested.zip", zipOfNames({"docs/readme.txt", "Setup.pkg/Contents/"}));
-    // 5,000 entries: only the first names are read, so judging it costs little.
+    // 5,000 entries: every name of the central directory is looked at, the first as the 51st.
     std::vector<std::string> many = {"Big.app/Contents/Info.plist"};
     for (int i = 0; i < 4999; ++i) many.push_back("data/file" + std::to_string(i) + ".bin");
     home.writeFile("Downloads/Many.zip", zipOfNames(many));
+    home.writeFile("Downloads/LateApp.zip", zipOfNames(namesWithAppAt(50)));
     std::vector<std::string> manyPlain;
     for (int i = 0; i < 5000; ++i) manyPlain.push_back("data/file" + std::to_string(i) + ".bin");
-    // Only the first 50 names count: an application named later does not make it an installer
-    // (the end-of-archive search would have found it in the central directory).
-    manyPlain[60] = "Late.app/Contents/Info.plist";
     home.writeFile("Downloads/ManyPlain.zip", zipOfNames(manyPlain));
     // Not a zip at all: the end-of-archive search decides.
     home.writeFile("Downloads/tail.zip", std::string(700'000, 'z') + "SETUP.DMG");
@@ -188,9 +194,9 @@ TEST(LocalInstallerPreviewTest, DownloadsFolderEndToEnd) {
     const auto found = namesToSources(report);
     std::vector<std::string> names;
     for (const auto& [name, source] : found) names.push_back(name);
-    EXPECT_EQ(names, (std::vector<std::string>{"Editor.AppImage", "Installer.pkg", "Many.zip", "Nested.zip", "Setup.DMG",
-                                               "Tool.APP.ZIP", "WithApp.zip", "app.flatpakref", "editor.deb", "tail.zip",
-                                               "tool.rpm"}));
+    EXPECT_EQ(names, (std::vector<std::string>{"Editor.AppImage", "Installer.pkg", "LateApp.zip", "Many.zip", "Nested.zip",
+                                               "Setup.DMG", "Tool.APP.ZIP", "WithApp.zip", "app.flatpakref", "editor.deb",
+                                               "tail.zip", "tool.rpm"}));
     EXPECT_EQ(report.entries().size(), names.size() + 1) << "Setup.DMG of Desktop is another file";
     EXPECT_EQ(report.inaccessibleItemCount(), 0);
     for (const auto& entry : report.entries()) {
@@ -377,6 +383,13 @@ TEST(LocalInstallerPreviewTest, WorkerRoadFindsWhatTheInProcessRoadFinds) {
     home.writeFile("Downloads/Telegram Desktop/tg.dmg", "x");
     home.writeFile("Desktop/app.flatpakref", "x");
     home.writeFile("Desktop/Bundle.app/inner.dmg", "x");
+    // Zip archives are judged by one rule on both roads.
+    home.writeFile("Downloads/LateApp.zip", zipOfNames(namesWithAppAt(50)));
+    home.writeFile("Downloads/WithApp.zip", zipOfNames({"Tool.app/", "Tool.app/Contents/Info.plist"}));
+    home.writeFile("Downloads/Photos.zip", zipOfNames({"a.jpg", "b.jpg"}));
+    home.writeFile("Downloads/Named.App.zip", "not an archive: the name decides");
+    home.writeFile("Downloads/tail.zip", std::string(700'000, 'z') + "SETUP.DMG");
+    home.writeFile("Downloads/head.zip", "SETUP.DMG" + std::string(700'000, 'z'));
     auto request = inProcessRequest(home);
     const auto local = LocalInstallerPreview::snapshot(request);
     request.road = InstallerScanRoad::PreferWorker;
@@ -391,7 +404,11 @@ TEST(LocalInstallerPreviewTest, WorkerRoadFindsWhatTheInProcessRoadFinds) {
         return out;
     };
     EXPECT_EQ(rows(viaWorker), rows(local));
-    EXPECT_EQ(local.entries().size(), 5u);
+    std::vector<std::string> names;
+    for (const auto& e : local.entries()) names.push_back(e.name);
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"Editor.AppImage", "LateApp.zip", "Named.App.zip", "Setup.dmg", "WithApp.zip",
+                                               "app.flatpakref", "tail.zip", "tg.dmg", "tool.deb"}));
     EXPECT_EQ(viaWorker.inaccessibleItemCount(), 0);
 }
 

@@ -135,6 +135,9 @@ TEST(CodingAgentScannerTest, WorkerSizingMatchesInProcessSizing) {
     home.writeFile(".agent/cache/blob", std::string(40000, 'c'));
     home.writeFile(".agent/logs/a.log", std::string(9000, 'l'));
     home.writeFile(".agent/nested/inner", std::string(7000, 'n'));
+    // Hard links: one file under three names, counted once on both roads.
+    std::filesystem::create_hard_link(home / ".agent/cache/blob", home / ".agent/nested/blob");
+    std::filesystem::create_hard_link(home / ".agent/cache/blob", home / ".agent/blob");
     CodingAgent agent = simpleAgent("agent", {".agent", ".agent/nested"});
     agent.rules = {{CodingAgentRule::Regenerable{".agent/cache", CodingAgentEntry::Kind::Cache,
                                                  CodingAgentRule::Removal::Contents, CodingAgentRule::WhileRunning::Skip}},

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "core/coding-agents/tests/AgentTestSupport.h"
 #include "core/scan-model/ScanCancellationToken.h"
 
@@ -30,6 +32,40 @@ TEST(FolderMeasureTest, CountsEachFileTowardItsNearestRequestedPath) {
         {dir / "x/log.txt", allocatedBytes(dir / "x/log.txt")},
     };
     EXPECT_EQ(sizes, expected);
+}
+
+// A file with several names counts once: in a folder's measure, and in the request's sizes
+// toward the first requested path holding one of its names, as the worker's summaries count it.
+TEST(FolderMeasureTest, HardLinkedFileCountsOnce) {
+    TempDir dir("measure-links");
+    dir.writeFile("a/blob", std::string(40000, 'b'));
+    dir.writeFile("a/own", std::string(5000, 'o'));
+    dir.writeFile("b/own", std::string(7000, 'p'));
+    dir.makeDir("a/sub");
+    std::filesystem::create_hard_link(dir / "a/blob", dir / "a/blob-again");
+    std::filesystem::create_hard_link(dir / "a/blob", dir / "a/sub/blob");
+    std::filesystem::create_hard_link(dir / "a/blob", dir / "b/blob");
+    std::filesystem::create_hard_link(dir / "a/blob", dir / "c-blob");
+    const std::int64_t blob = allocatedBytes(dir / "a/blob");
+    const std::int64_t a = allocatedBytes(dir / "a/own");
+    const std::int64_t b = allocatedBytes(dir / "b/own");
+
+    EXPECT_EQ(FolderMeasure::measureFolder(dir / "a", nullptr).bytes, blob + a);
+    EXPECT_EQ(FolderMeasure::measureFolder(dir.path(), nullptr).bytes, blob + a + b);
+
+    struct Case {
+        std::vector<std::string> paths;
+        FolderMeasure::Sizes expected;
+    };
+    const std::vector<Case> cases = {
+        {{dir / "a", dir / "b"}, {{dir / "a", blob + a}, {dir / "b", b}}},
+        {{dir / "b", dir / "a"}, {{dir / "a", a}, {dir / "b", blob + b}}},
+        {{dir / "a/sub", dir / "a"}, {{dir / "a", a}, {dir / "a/sub", blob}}},
+        {{dir / "c-blob", dir / "b"}, {{dir / "c-blob", blob}, {dir / "b", b}}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(FolderMeasure::allocatedSizes(c.paths, nullptr), c.expected) << c.paths[0];
+    }
 }
 
 TEST(FolderMeasureTest, CancelledWalkReturnsWhatWasCounted) {

@@ -13,6 +13,7 @@
 #include "worker/src/lib/JsonText.h"
 #include "worker/src/lib/PathText.h"
 #include "worker/src/lib/PendingDirectory.h"
+#include "platform/InstallerArchive.h"
 #include "platform/Saturating.h"
 #include "platform/TextFields.h"
 #include "worker/src/worker/EventWriter.h"
@@ -20,8 +21,6 @@
 namespace sorvi::worker {
 
 namespace {
-
-constexpr std::size_t kZipTail = 524'288;
 
 // Whether the last 512 KiB of an archive name an application or installer inside it.
 bool zipNamesInstaller(int dirFd, std::string_view name) {
@@ -32,7 +31,7 @@ bool zipNamesInstaller(int dirFd, std::string_view name) {
     struct stat st;
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < 0) return false;
     const auto size = static_cast<std::uint64_t>(st.st_size);
-    const std::size_t length = static_cast<std::size_t>(std::min<std::uint64_t>(size, kZipTail));
+    const std::size_t length = static_cast<std::size_t>(std::min<std::uint64_t>(size, platform::kInstallerArchiveTailBytes));
     std::string tail(length, '\0');
     std::size_t done = 0;
     while (done < length) {
@@ -41,11 +40,7 @@ bool zipNamesInstaller(int dirFd, std::string_view name) {
         if (n <= 0) return false;
         done += static_cast<std::size_t>(n);
     }
-    const std::string lower = platform::asciiLowercased(tail);
-    for (const char* needle : {".app", ".pkg", ".dmg", ".xip"}) {
-        if (lower.find(needle) != std::string::npos) return true;
-    }
-    return false;
+    return platform::archiveTailNamesInstaller(tail);
 }
 
 bool isInstallerFile(int dirFd, std::string_view name) {
@@ -57,10 +52,7 @@ bool isInstallerFile(int dirFd, std::string_view name) {
         "dmg", "pkg", "iso", "xip", "mpkg", "appinstaller", "mobileconfig", "deb", "rpm", "appimage", "flatpakref"};
     if (std::find(kInstallers.begin(), kInstallers.end(), lower) != kInstallers.end()) return true;
     if (lower != "zip") return false;
-    if (isValidUtf8(name)) {
-        const std::string lowerName = platform::asciiLowercased(name);
-        if (lowerName.size() >= 8 && lowerName.compare(lowerName.size() - 8, 8, ".app.zip") == 0) return true;
-    }
+    if (isValidUtf8(name) && platform::isApplicationArchiveName(name)) return true;
     // No file counts as dataless on Linux: every archive is local and may be read.
     return zipNamesInstaller(dirFd, name);
 }

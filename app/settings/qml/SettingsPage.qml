@@ -112,14 +112,17 @@ NativePage {
 
     FileDialog {
         id: packageDialog
-        title: page.english ? "Choose the Sorvi Agent Tools Disk Image" : "选择 Sorvi 编程助手工具的磁盘映像"
+        title: page.english ? "Choose the Sorvi Agent Tools Archive" : "选择 Sorvi 编程助手工具的压缩包"
+        acceptLabel: page.english ? "Choose" : "选择"
         fileMode: FileDialog.OpenFile
+        nameFilters: [page.english ? "Archives (*.tar.gz *.tgz *.tar.xz *.tar.zst *.tar *.zip)"
+                                   : "压缩包 (*.tar.gz *.tgz *.tar.xz *.tar.zst *.tar *.zip)"]
         currentFolder: page.appModel.settings.downloadsFolder
         onAccepted: page.appModel.updates.installAgentToolsFromDiskImage(selectedFile)
     }
 
     function runAgentToolsAction(action) {
-        // The disk image is chosen here; the model installs from the chosen file.
+        // The archive is chosen here; the model installs from the chosen file.
         if (action === "installAgentToolsFromDiskImage")
             packageDialog.open()
         else

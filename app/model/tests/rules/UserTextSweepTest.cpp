@@ -9,9 +9,11 @@
 // Three rules:
 // - no text names a thing only macOS has (Mac, macOS, Finder, Apple Account, ⌘, the Dock, its
 //   kinds of things: app bundles, Application Support, launch agents, login items, group
-//   containers, its settings panes and grants; its Chinese names for the Trash, Documents and
-//   System Settings) unless the allow-list below says why that literal is never shown; a Mac
-//   location as the catalogues write it ("Library/Application Support/…") is no text;
+//   containers, its settings panes and grants; its tools and services: Xcode, disk images, Time
+//   Machine, APFS, Spotlight; "App" and "Terminal" standing for its application bundle and
+//   terminal program; its Chinese names for these and for the Trash, Documents and System
+//   Settings) unless the allow-list below says why that literal is never shown or names what it
+//   must; a Mac location as the catalogues write it ("Library/Application Support/…") is no text;
 // - no Chinese text leaves an English word in it that Chinese has a word for (App, Agent,
 //   LaunchAgent, iCloud Drive: "iCloud 云盘");
 // - no pair of two literals side by side (a table entry {"中文", "English"}, a call
@@ -191,7 +193,7 @@ bool hasHan(std::string_view text) {
 // A Mac location as the catalogues write it: mapped by the home layout, never shown as written.
 bool isDesignedLocation(std::string_view text) { return text.find("Library/") != std::string_view::npos; }
 
-// A literal that names a macOS-only thing yet is never shown as it is, and why.
+// A literal that names a macOS-only thing yet is never shown as it is, or names what it must, and why.
 struct MacNameAllowance {
     std::string_view file;
     std::string_view literalPart;

@@ -27,7 +27,7 @@ void AppScanOperations::add(ScanKind::Case kind, AppScanOperation operation) {
 void AppScanOperations::runHere(const AppScanRun& run) const {
     const auto found = m_operations.find(run.kind.kind());
     if (found == m_operations.end() || !found->second) {
-        return run.refuse(SorviError(SorviErrorCode::Unsupported, "This scan kind does not use the App scan service.",
+        return run.refuse(SorviError(SorviErrorCode::Unsupported, "This scan kind does not use the application scan service.",
                                      false, std::nullopt));
     }
     found->second(run);

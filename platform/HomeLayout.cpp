@@ -68,6 +68,9 @@ const std::vector<LayoutRow>& linuxLayoutRows() {
         {"Library/Caches/Zed", {{B::Cache, "zed"}}},
         {"Library/Caches/dev.warp.Warp-Stable", {{B::Cache, "warp-terminal"}}},
         {"Library/Caches/com.mitchellh.ghostty", {{B::Cache, "ghostty"}}},
+        // R's per-package user caches (renv among them): "org.R-project.R/R/<package>" on a Mac,
+        // "R/<package>" in the cache folder here.
+        {"Library/Caches/org.R-project.R/R", {{B::Cache, "R"}}},
         // Electron chat applications keep their web caches in their configuration folder.
         {"Library/Caches/com.tinyspeck.slackmacgap",
          {{B::Config, "Slack/Cache"}, {B::Config, "Slack/Code Cache"}, {B::Config, "Slack/GPUCache"}}},

@@ -31,7 +31,7 @@ constexpr std::array<LifecycleKindRow, 13> kLifecycleKindRows = {{
     {"savedState", "保存的状态", "Saved State"},
     {"webKit", "WebKit 数据", "WebKit Data"},
     {"httpStorage", "HTTP 存储", "HTTP Storage"},
-    {"loginItemBundle", "应用内的自启动助手", "Startup Helper (in App)"},
+    {"loginItemBundle", "应用内的自启动助手", "Startup Helper Inside the Application"},
     {"launchAgent", "自启动项", "Autostart Entry"},
     {"otherLeftover", "其他残留", "Other Leftover"},
 }};

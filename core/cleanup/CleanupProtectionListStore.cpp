@@ -72,7 +72,11 @@ std::optional<std::string_view> homeRelativePart(std::string_view pattern, const
 // programs, the iCloud cache, a macOS-only application): the layout maps their folders
 // literally, but nothing on this platform ever writes there.
 bool namesMacOnlyData(std::string_view relative) {
-    static constexpr std::string_view kPrefixes[] = {"com.apple.", "CloudKit", "com.nssurge.surge-mac"};
+    // JetBrains Toolbox names a folder by its Mac bundle identifier only on a Mac; here it keeps
+    // its data below the JetBrains folders of the data and cache folders, which the JetBrains
+    // entries protect.
+    static constexpr std::string_view kPrefixes[] = {"com.apple.", "CloudKit", "com.nssurge.surge-mac",
+                                                     "com.jetbrains.toolbox"};
     std::size_t start = 0;
     while (start <= relative.size()) {
         const std::size_t end = std::min(relative.find('/', start), relative.size());

@@ -12,9 +12,9 @@ using Eco = DeveloperCleanupEcosystem;
 using Risk = scan::DeletionRisk;
 
 constexpr std::array<std::string_view, 6> kEcosystemRaw{"xcode", "node", "rust", "python", "gradle", "other"};
-constexpr std::array<std::string_view, 6> kEcosystemZH{"Xcode / Apple", "Node / 前端", "Rust / .NET",
+constexpr std::array<std::string_view, 6> kEcosystemZH{"Swift / CocoaPods", "Node / 前端", "Rust / .NET",
                                                        "Python",        "Gradle / Android", "其他"};
-constexpr std::array<std::string_view, 6> kEcosystemEN{"Xcode / Apple", "Node / Frontend", "Rust / .NET",
+constexpr std::array<std::string_view, 6> kEcosystemEN{"Swift / CocoaPods", "Node / Frontend", "Rust / .NET",
                                                        "Python",        "Gradle / Android", "Other"};
 
 DeveloperCleanupRule named(std::string name, Eco ecosystem, Risk risk, bool selected, std::vector<std::string> markers,
@@ -79,8 +79,7 @@ std::vector<DeveloperCleanupRule> buildRules() {
     add(named("Carthage", Eco::Xcode, Risk::Safe, true, {}, {}, "Carthage 构建产物", "Carthage build products",
               "重新运行 carthage bootstrap / update。", "Run carthage bootstrap / update again."));
     add(named(".swiftpm", Eco::Xcode, Risk::Safe, true, {}, {}, "SwiftPM 本地缓存", "SwiftPM local cache",
-              "swift package resolve / Xcode 解析包时会重建。",
-              "Recreated by swift package resolve or Xcode package resolution."));
+              "swift package resolve 解析包时会重建。", "Recreated by swift package resolve."));
     add(named(".build", Eco::Xcode, Risk::Safe, true, {}, {}, "SwiftPM / swift build 产物",
               "SwiftPM / swift build products", "运行 swift build 重新生成。", "Run swift build to regenerate."));
     add(named("build", Eco::Xcode, Risk::Review, false,
@@ -88,8 +87,8 @@ std::vector<DeveloperCleanupRule> buildRules() {
                "CMakeLists.txt"},
               {".xcodeproj", ".xcworkspace"}, "通用 build 目录（需项目标记）",
               "Generic build directory (needs project markers)",
-              "用 Xcode / Gradle / CMake / SwiftPM 重新构建。源码不在此目录中时才可删。",
-              "Rebuild with Xcode / Gradle / CMake / SwiftPM. Delete only when sources live elsewhere."));
+              "用 Gradle / CMake / SwiftPM 重新构建。源码不在此目录中时才可删。",
+              "Rebuild with Gradle / CMake / SwiftPM. Delete only when sources live elsewhere."));
     add(named("target", Eco::Rust, Risk::Review, false,
               {"Cargo.toml", "Cargo.lock", "pom.xml", "build.gradle", "build.gradle.kts", "settings.gradle"}, {},
               "Rust/Java 等 target 输出", "Rust/Java target output", "cargo build 或对应构建系统会重建。",

@@ -154,8 +154,8 @@ std::optional<HiddenSpaceInsight> developerCaches(const std::string& home,
     }
     if (!any || bytes <= HiddenSpaceInsightScanner::developerCacheThreshold) return std::nullopt;
     return hiddenSpaceNotice(InsightKind::DeveloperCaches, {"开发与编辑器缓存", "Developer and Editor Caches"},
-                             {"Xcode、包管理器和编辑器缓存可以重建。可到智能清理里预览后再移到回收站。",
-                              "Xcode, package-manager, and editor caches can be rebuilt. Preview them in "
+                             {"包管理器和编辑器缓存可以重建。可到智能清理里预览后再移到回收站。",
+                              "Package-manager and editor caches can be rebuilt. Preview them in "
                               "Smart Clean before moving anything to Trash."},
                              bytes, items, std::nullopt, "clean");
 }

@@ -180,8 +180,9 @@ std::string UpdateInstallerError::description() const {
         case ErrorKind::targetNotWritable:
             return text("没有权限替换当前的 Sorvi，请手动下载安装。",
                         "Sorvi can't replace itself in its current location. Download and install the update manually.");
-        case ErrorKind::mountFailed: return text("无法挂载磁盘映像。", "Could not mount the disk image.");
-        case ErrorKind::appNotFoundInDMG: return text("磁盘映像中找不到应用。", "Could not find the application in the disk image.");
+        case ErrorKind::mountFailed: return text("无法打开更新压缩包。", "Could not open the update archive.");
+        case ErrorKind::appNotFoundInDMG:
+            return text("更新压缩包中找不到应用。", "Could not find the application in the update archive.");
         case ErrorKind::installFailed: return text("安装更新失败。", "Installation of the update failed.");
         case ErrorKind::noDownloadedUpdate: return text("找不到已下载的更新。", "No downloaded update found.");
         case ErrorKind::packageManagerOwned:

@@ -98,7 +98,7 @@ TEST(AppScanRunnerTest, RefusesTheKindsOtherOperationsServe) {
         auto* end = std::get_if<EngineSignalStream::End>(&next);
         ASSERT_TRUE(end && end->failure);
         EXPECT_EQ(std::get<SorviError>(*end->failure),
-                  SorviError(SorviErrorCode::Unsupported, "This scan kind does not use the App scan service.", false,
+                  SorviError(SorviErrorCode::Unsupported, "This scan kind does not use the application scan service.", false,
                              std::nullopt));
     }
 }

@@ -28,9 +28,8 @@ struct CategoryPresentation {
 const std::array<CategoryPresentation, 8>& presentations() {
     static const std::array<CategoryPresentation, 8> table{{
         {{"开发者", "Developer"},
-         {"Xcode 构建缓存、归档、设备支持、模拟器缓存，以及 Cursor / VS Code 等可重建的编辑器缓存。",
-          "Xcode build data, archives, device support, simulator caches, and regenerable editor caches such as "
-          "Cursor and VS Code."},
+         {"Cursor / VS Code 等编辑器和编程工具的可重建缓存。",
+          "Regenerable caches of editors and coding tools such as Cursor and VS Code."},
          {"没有发现可列出的开发构建产物。", "No developer build artifacts were found."},
          "hammer.fill",
          "accent"},

@@ -17,6 +17,7 @@
 #include "plugins/duplicates/DuplicatesRules.h"
 #include "plugins/duplicates/DuplicatesTexts.h"
 #include "ui-kit/qml/ReceiptVariant.h"
+#include "ui-kit/rules/ReviewRowRules.h"
 
 namespace sorvi::duplicates {
 
@@ -215,12 +216,15 @@ QVariantMap DuplicatesModel::group(int index, const QStringList& selected) const
     const DuplicateGroup& g = m_report->groups[static_cast<std::size_t>(index)];
     const Selection selection = selectionOf(selected);
     const auto lang = language();
+    const std::string home = homePath().toStdString();
     QVariantList rows;
     for (const auto& member : g.members) {
         const bool kept = DuplicatesRules::isKeptCopy(g, member.path);
         const auto reason = DuplicatesRules::unselectableReason(g, member.path, selection);
+        const std::string shownPath = kit::ReviewRowRules::abbreviatedPath(member.path, home);
         QVariantMap row{{QStringLiteral("id"), textOf(member.id)},
                         {QStringLiteral("path"), textOf(member.path)},
+                        {QStringLiteral("shownPath"), textOf(shownPath)},
                         {QStringLiteral("name"), textOf(member.name())},
                         {QStringLiteral("size"), textOf(scan::SizeText::bytes(member.byteCount))},
                         {QStringLiteral("modified"),
@@ -230,7 +234,7 @@ QVariantMap DuplicatesModel::group(int index, const QStringList& selected) const
                         {QStringLiteral("selectable"), !reason.has_value()},
                         {QStringLiteral("reason"), reason ? textOf(reason->in(lang)) : QString()},
                         {QStringLiteral("tooltip"), textOf(DuplicatesTexts::markTooltip(kept).in(lang))},
-                        {QStringLiteral("label"), textOf(DuplicatesTexts::rowLabel(member, kept, lang))}};
+                        {QStringLiteral("label"), textOf(DuplicatesTexts::rowLabel(member, kept, shownPath, lang))}};
         rows.push_back(row);
     }
     return {{QStringLiteral("id"), textOf(g.id)},

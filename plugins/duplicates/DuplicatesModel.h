@@ -158,8 +158,9 @@ public:
     Q_INVOKABLE QStringList keepCopy(const QString& path, const QString& groupId, const QStringList& selected);
     Q_INVOKABLE [[nodiscard]] QStringList narrowed(const QStringList& selected) const;
 
-    // A card: {id, copies, space, keepReason, ambiguous, clones, rows: [{id, path, name, size,
-    // modified, kept, selected, selectable, reason, tooltip, label}]}.
+    // A card: {id, copies, space, keepReason, ambiguous, clones, rows: [{id, path, shownPath, name,
+    // size, modified, kept, selected, selectable, reason, tooltip, label}]}. `shownPath` is the
+    // path as the row writes it, from the home folder on ("~/Downloads/a.bin").
     Q_INVOKABLE [[nodiscard]] QVariantMap group(int index, const QStringList& selected) const;
     // The member paths of the first `limit` groups, in display order (the keyboard's order).
     Q_INVOKABLE [[nodiscard]] QStringList keyboardIds(int limit) const;

@@ -218,10 +218,10 @@ std::string DuplicatesTexts::modified(std::chrono::system_clock::time_point date
 }
 
 std::string DuplicatesTexts::rowLabel(const apppreviews::DuplicateFileMember& member, bool keptCopy,
-                                      AppResolvedLanguage language) {
+                                      std::string_view shownPath, AppResolvedLanguage language) {
     std::string label = member.name();
     if (keptCopy) label += ", " + fixed(Fixed::KeepBadge).in(language);
-    return label + ", " + scan::SizeText::bytes(member.byteCount) + ", " + member.path;
+    return label + ", " + scan::SizeText::bytes(member.byteCount) + ", " + std::string(shownPath);
 }
 
 const LocalizedText& DuplicatesTexts::markTooltip(bool keptCopy) {

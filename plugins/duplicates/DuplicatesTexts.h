@@ -73,8 +73,9 @@ struct DuplicatesTexts {
     [[nodiscard]] static std::string keepReason(const apppreviews::DuplicateGroup& group, AppResolvedLanguage language);
     // "Modified <date>" in the locale of the language (en_US or zh-Hans).
     [[nodiscard]] static std::string modified(std::chrono::system_clock::time_point date, AppResolvedLanguage language);
+    // A copy's spoken name: its name, the keep badge, its size and its path as the row shows it.
     [[nodiscard]] static std::string rowLabel(const apppreviews::DuplicateFileMember& member, bool keptCopy,
-                                              AppResolvedLanguage language);
+                                              std::string_view shownPath, AppResolvedLanguage language);
     // The row's mark tooltip: the kept copy's "the group cannot be emptied", else "Move to Trash".
     [[nodiscard]] static const LocalizedText& markTooltip(bool keptCopy);
 };

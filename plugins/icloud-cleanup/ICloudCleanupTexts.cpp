@@ -58,26 +58,33 @@ std::array<ICloudMetric, 3> ICloudCleanupTexts::metrics(const ICloudCleanupRepor
     const bool zh = iCloudChinese(language);
     ICloudMetric files{zh ? "云端文件" : "Cloud Files", iCloudCount(report.discoveredCount()),
                        report.isTruncated() ? (zh ? "显示最大的 " + iCloudLargest() + " 项" : "Showing largest " + iCloudLargest())
-                                            : (zh ? "授权范围内" : "In allowed folder"),
+                                            : (zh ? "所选文件夹内" : "In the chosen folder"),
                        "doc.on.doc"};
     ICloudMetric size{zh ? "云端大小" : "Cloud Size", report.logicalSizeText(),
                       report.inaccessibleItemCount() < 1
                           ? (zh ? "文件逻辑大小" : "Logical file size")
                           : (zh ? "部分位置未读取，当前总计可能偏低" : "Partial scan; current total may be low"),
                       "icloud"};
-    ICloudMetric state{zh ? "存储状态" : "Storage Status",
-                       iCloudCount(report.cloudOnlyCount()) + (zh ? " 项仅云端" : " cloud only"),
-                       iCloudCount(report.downloadedCount()) + (zh ? " 项已下载" : " downloaded"),
-                       "icloud.and.arrow.down"};
+    // Without a file kept in the cloud alone (no file provider keeps one here) the tile says that
+    // every file is on this computer, rather than counting an empty kind.
+    ICloudMetric state =
+        report.cloudOnlyCount() > 0
+            ? ICloudMetric{zh ? "存储状态" : "Storage Status",
+                           iCloudCount(report.cloudOnlyCount()) + (zh ? " 项仅云端" : " cloud only"),
+                           iCloudCount(report.downloadedCount()) + (zh ? " 项已下载" : " downloaded"),
+                           "icloud.and.arrow.down"}
+            : ICloudMetric{zh ? "存储状态" : "Storage Status",
+                           iCloudCount(report.downloadedCount()) + (zh ? " 项在这台电脑上" : " on this computer"),
+                           zh ? "没有只存在云端的文件" : "None kept only in the cloud", "internaldrive"};
     return {std::move(files), std::move(size), std::move(state)};
 }
 
 std::string ICloudCleanupTexts::listSubtitle(const ICloudCleanupReport& report, std::size_t visibleCount,
                                              AppResolvedLanguage language) {
     const bool zh = iCloudChinese(language);
-    std::string out = zh ? "当前显示 " + std::to_string(visibleCount) + " 项 · 云端总计 " + report.logicalSizeText()
+    std::string out = zh ? "当前显示 " + std::to_string(visibleCount) + " 项 · 这个文件夹共 " + report.logicalSizeText()
                          : "Showing " + EnglishCount::text(visibleCount, "item", "items") + " · " + report.logicalSizeText() +
-                               " total in iCloud";
+                               " in this folder";
     if (report.isTruncated()) out += zh ? " · 显示最大的 " + iCloudLargest() + " 项" : " · Showing the largest " + iCloudLargest();
     if (report.inaccessibleItemCount() >= 1)
         out += zh ? " · 部分位置无法读取，当前总计可能偏低" : " · Some locations were unreadable; the current total may be low";
@@ -108,10 +115,10 @@ std::string ICloudCleanupTexts::confirmationMessage(std::size_t count, std::stri
 }
 
 const LocalizedText& ICloudCleanupTexts::emptyListSubtitle(const ICloudCleanupReport& report) {
-    static const LocalizedText unreadable{"部分内容无法读取，可以移除授权后重新选择文件夹。",
-                                          "Some content could not be read. Remove access and choose the folder again."};
-    static const LocalizedText nothing{"这个授权文件夹中没有可整理的文件。",
-                                       "There are no manageable files in the allowed folder."};
+    static const LocalizedText unreadable{"部分内容无法读取，可以忘记这个文件夹后重新选择。",
+                                          "Some content could not be read. Forget the folder and choose it again."};
+    static const LocalizedText nothing{"所选文件夹中没有可整理的文件。",
+                                       "There are no manageable files in the chosen folder."};
     return report.inaccessibleItemCount() >= 1 ? unreadable : nothing;
 }
 
@@ -122,7 +129,7 @@ const LocalizedText& ICloudCleanupTexts::scanTitle(bool hasReport) {
 }
 
 std::string ICloudCleanupTexts::notSavedMessage(std::string_view reason, AppResolvedLanguage language) {
-    return (iCloudChinese(language) ? "无法保存 iCloud 授权：" : "Could not save iCloud access: ") +
+    return (iCloudChinese(language) ? "无法记住这个文件夹：" : "Could not remember the folder: ") +
            scan::SystemMessageText::in(reason, language);
 }
 
@@ -131,28 +138,28 @@ const LocalizedText& ICloudCleanupTexts::fixed(Fixed text) {
         {Fixed::PageTitle, {"iCloud 清理", "iCloud Cleanup"}},
         {Fixed::PageSubtitle,
          {"管理 iCloud 云盘里的文件。", "Manage the files in iCloud Drive."}},
-        {Fixed::InviteTitle, {"授权管理 iCloud 云盘", "Allow iCloud Drive Management"}},
+        {Fixed::InviteTitle, {"选择要整理的文件夹", "Choose a Folder to Manage"}},
         {Fixed::InviteText,
-         {"Sorvi 会列出你明确授权的文件夹里的文件。扫描只读取元数据，不会自动改动或删除内容。",
-          "Sorvi lists the files in the folder you explicitly allow. Scanning reads metadata only and never changes "
-          "or deletes content automatically."}},
-        {Fixed::AccessRemovable, {"权限可随时移除", "Access is removable"}},
+         {"Sorvi 会列出你选择的文件夹里的文件，只是记住这个文件夹，直到你让它忘记。扫描只读取元数据，不会自动改动或删除内容。",
+          "Sorvi lists the files in the folder you choose; it simply remembers that folder until you forget it. "
+          "Scanning reads metadata only and never changes or deletes content automatically."}},
+        {Fixed::AccessRemovable, {"随时可以忘记文件夹", "Forget the folder at any time"}},
         {Fixed::ConfirmDeletion, {"移到回收站前确认", "Confirm before moving to the Trash"}},
         {Fixed::ChooseFolder, {"选择 iCloud 文件夹", "Choose iCloud Folder"}},
         {Fixed::ChangeFolder, {"更改文件夹", "Change Folder"}},
-        {Fixed::RemoveAccess, {"移除授权", "Remove Access"}},
+        {Fixed::RemoveAccess, {"忘记文件夹", "Forget Folder"}},
         {Fixed::Scanning, {"正在扫描", "Scanning"}},
-        {Fixed::AllowedFolder, {"已授权文件夹", "Allowed Folder"}},
+        {Fixed::AllowedFolder, {"所选文件夹", "Chosen Folder"}},
         {Fixed::BlockedAction, {"扫描", "scan"}},
         {Fixed::ProgressTitle, {"扫描进度", "Scan Progress"}},
         {Fixed::ProgressSubtitle, {"只读取文件的元数据，不会改动文件。", "Reads file metadata only; nothing is changed."}},
-        {Fixed::SavedTitle, {"云端访问已经授权", "Cloud Access Is Saved"}},
+        {Fixed::SavedTitle, {"已记住这个文件夹", "Folder Remembered"}},
         {Fixed::SavedText,
          {"开始扫描后会列出这个文件夹里文件的元数据。", "Start a scan to list the metadata of the files in this folder."}},
         {Fixed::NothingTitle, {"没有可列出的 iCloud 文件", "No iCloud Files to Show"}},
         {Fixed::FilterEmptyTitle, {"这个筛选中没有文件", "No Files in This Filter"}},
         {Fixed::FilterEmptyText,
-         {"切换到“全部”查看当前授权范围内的其他云端文件。", "Switch to All to see other cloud files in the allowed folder."}},
+         {"切换到“全部”查看所选文件夹里的其他文件。", "Switch to All to see the other files in the chosen folder."}},
         {Fixed::ListTitle, {"iCloud 云端文件", "iCloud Cloud Files"}},
         {Fixed::MoveToTrash, {"移到回收站", "Move to Trash"}},
         {Fixed::ConfirmationTitle, {"把这些文件移到回收站？", "Move These Files to the Trash?"}},
@@ -169,11 +176,11 @@ const LocalizedText& ICloudCleanupTexts::fixed(Fixed text) {
          {"选择 iCloud 云盘或其中一个文件夹。Sorvi 会管理这个范围内的文件。",
           "Choose iCloud Drive or one of its folders. Sorvi manages the files in this location."}},
         {Fixed::OutsideICloudDrive,
-         {"请选择 iCloud 云盘（~/Library/Mobile Documents/com~apple~CloudDocs）或其中的文件夹，其他位置不会被授权。",
+         {"请选择 iCloud 云盘（~/Library/Mobile Documents/com~apple~CloudDocs）或其中的文件夹，其他位置不会被接受。",
           "Choose iCloud Drive (~/Library/Mobile Documents/com~apple~CloudDocs) or a folder inside it. Other "
           "locations are not accepted."}},
         {Fixed::NoICloudDrive,
-         {"这台电脑没有 iCloud 云盘。iCloud 清理只在 ~/Library/Mobile Documents/com~apple~CloudDocs 里工作，这里没有这个文件夹，所以没有可检查的内容，其他文件夹也不会被授权。",
+         {"这台电脑没有 iCloud 云盘。iCloud 清理只在 ~/Library/Mobile Documents/com~apple~CloudDocs 里工作，这里没有这个文件夹，所以没有可检查的内容，其他文件夹也不会被接受。",
           "This computer has no iCloud Drive. iCloud Cleanup works only inside ~/Library/Mobile "
           "Documents/com~apple~CloudDocs, which this computer does not have, so there is nothing to check here and "
           "other folders are not accepted."}},

@@ -67,7 +67,7 @@ std::optional<scan::LocalizedText> ReviewRowRules::reason(const scan::ScanItem& 
         case DeletionRationale::ApplicationLeftover:
             return scan::LocalizedText{"应用残留", "Application leftover"};
         case DeletionRationale::CloudUserSelected:
-            return scan::LocalizedText{"用户选择的云端文件", "Cloud file selected by user"};
+            return scan::LocalizedText{"在你选择的文件夹里", "In the folder you chose"};
         case DeletionRationale::Other:
             break;
         }

@@ -28,7 +28,7 @@ void AgentToolsActions::refresh() {
             m_state.statusDetail = {"安装已损坏，请重新安装。", "The installation is damaged. Reinstall Agent Tools."};
             break;
         case AgentToolsInstallationState::Case::notInstalled:
-            m_state.statusDetail = {"尚未安装；不会增加 Sorvi 默认安装的体积。", "Not installed; it does not add to the default App size."};
+            m_state.statusDetail = {"尚未安装；不会增加 Sorvi 默认安装的体积。", "Not installed; it does not add to the size of Sorvi's default installation."};
             break;
     }
 }

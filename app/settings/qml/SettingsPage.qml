@@ -98,8 +98,9 @@ NativePage {
         acceptLabel: page.english ? "Choose" : "选择"
         fileMode: FileDialog.OpenFile
         currentFolder: page.appModel.settings.picturesFolder
-        nameFilters: [page.english ? "Images (*.png *.jpg *.jpeg *.heic *.webp *.tif *.tiff *.bmp *.gif)"
-                                   : "图片 (*.png *.jpg *.jpeg *.heic *.webp *.tif *.tiff *.bmp *.gif)"]
+        // Short enough for the dialog's filter box; any other picture is one choice away.
+        nameFilters: page.english ? ["Images (*.png *.jpg *.jpeg *.webp)", "All Files (*)"]
+                                  : ["图片 (*.png *.jpg *.jpeg *.webp)", "所有文件 (*)"]
         onAccepted: page.backgroundChosen(selectedFile)
     }
 
@@ -112,14 +113,18 @@ NativePage {
 
     FileDialog {
         id: packageDialog
-        title: page.english ? "Choose the Sorvi Agent Tools Disk Image" : "选择 Sorvi 编程助手工具的磁盘映像"
+        title: page.english ? "Choose the Sorvi Agent Tools Archive" : "选择 Sorvi 编程助手工具的压缩包"
+        acceptLabel: page.english ? "Choose" : "选择"
         fileMode: FileDialog.OpenFile
+        // The tar (plain or compressed) and zip archives the installer reads.
+        nameFilters: page.english ? ["Archives (*.tar *.tar.* *.tgz *.zip)", "All Files (*)"]
+                                  : ["压缩包 (*.tar *.tar.* *.tgz *.zip)", "所有文件 (*)"]
         currentFolder: page.appModel.settings.downloadsFolder
         onAccepted: page.appModel.updates.installAgentToolsFromDiskImage(selectedFile)
     }
 
     function runAgentToolsAction(action) {
-        // The disk image is chosen here; the model installs from the chosen file.
+        // The archive is chosen here; the model installs from the chosen file.
         if (action === "installAgentToolsFromDiskImage")
             packageDialog.open()
         else

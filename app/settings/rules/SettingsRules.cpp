@@ -281,7 +281,7 @@ AgentToolsSectionState agentToolsSectionState(const AgentToolsSectionInput& inpu
                          : settingsPick(language, "安装编程助手工具", "Install Agent Tools"),
                  damaged ? "wrench.and.screwdriver" : "terminal", true, false});
             state.actions.push_back({"installAgentToolsFromDiskImage",
-                                     settingsPick(language, "从磁盘映像安装", "Install from Disk Image"), "externaldrive",
+                                     settingsPick(language, "从压缩包安装", "Install from Archive"), "archivebox",
                                      false, false});
             break;
         }

@@ -84,8 +84,8 @@ constexpr std::array kSettingsTextTable = std::to_array<SettingsTextEntry>({
     {"installationTitle", "安装状态", "Installation"},
     {"agentToolsDescription",
      "按需安装一个独立的 sorvi 命令，同时提供 CLI 与 MCP。默认安装的 Sorvi 不包含这部分，不会静默修改终端、Codex 等编程助手的配置。",
-     "Optionally install one standalone sorvi command for both CLI and MCP. It is not bundled in the default App "
-     "and never silently changes Terminal or Agent tool configuration such as Codex."},
+     "Optionally install one standalone sorvi command for both CLI and MCP. It is not part of Sorvi's default "
+     "installation and never silently changes the configuration of the terminal or of coding agents such as Codex."},
     {"commandPathTitle", "命令路径", "Command Path"},
     {"terminalCommandTitle", "终端命令", "Terminal Command"},
     {"allowCleanupSwitch", "复制的配置允许编程助手把文件移到回收站", "Let agents move files to Trash in copied configs"},

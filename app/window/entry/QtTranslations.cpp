@@ -7,6 +7,7 @@
 
 #include <map>
 #include <string_view>
+#include <utility>
 
 namespace sorvi::window {
 
@@ -17,22 +18,27 @@ const QLocale& chineseLocale() {
     return locale;
 }
 
-// The kinds Qt's file icon provider names (the file panels' kind column): Qt's Simplified
-// Chinese catalogue leaves them in English. Files are named by their content type, whose
-// descriptions come in the interface language already.
+// Texts of Qt's own file panels that Qt's Simplified Chinese catalogues leave in English: the
+// kinds the file icon provider names (the panels' kind column) and the labels of the Qt Quick
+// file dialog's footer. Files are named by their content type, whose descriptions come in the
+// interface language already.
 class FileKindTranslator final : public QTranslator {
 public:
     [[nodiscard]] bool isEmpty() const override { return false; }
 
     [[nodiscard]] QString translate(const char* context, const char* sourceText, const char* /*disambiguation*/,
                                     int /*n*/) const override {
-        static const std::map<std::string_view, const char*> kinds{
-            {"Folder", "文件夹"}, {"Drive", "驱动器"}, {"Shortcut", "链接"}, {"Unknown", "未知"}};
-        if (context == nullptr || sourceText == nullptr || std::string_view(context) != "QAbstractFileIconProvider") {
-            return {};
-        }
-        const auto found = kinds.find(sourceText);
-        return found == kinds.end() ? QString() : QString::fromUtf8(found->second);
+        static const std::map<std::pair<std::string_view, std::string_view>, const char*> texts{
+            {{"QAbstractFileIconProvider", "Folder"}, "文件夹"},
+            {{"QAbstractFileIconProvider", "Drive"}, "驱动器"},
+            {{"QAbstractFileIconProvider", "Shortcut"}, "链接"},
+            {{"QAbstractFileIconProvider", "Unknown"}, "未知"},
+            {{"FileDialog", "Filter"}, "筛选"},
+            {{"FileDialog", "File name"}, "文件名"},
+        };
+        if (context == nullptr || sourceText == nullptr) return {};
+        const auto found = texts.find({std::string_view(context), std::string_view(sourceText)});
+        return found == texts.end() ? QString() : QString::fromUtf8(found->second);
     }
 };
 

@@ -415,6 +415,7 @@ TEST(CleanWhitelistStoreLayoutTest, PatternsForMacLocationsAlsoProtectTheirLinux
                                      "/home/u", false);
     EXPECT_TRUE(list.blocksRemoval("/home/u/.cache/JetBrains/IntelliJIdea2024.1/index"));
     EXPECT_TRUE(list.blocksRemoval("/home/u/.cache/ms-playwright/chromium-1100"));
+    EXPECT_TRUE(list.blocksRemoval("/home/u/.cache/R/renv/cache/v5/R-4.3/x86_64-pc-linux-gnu/dplyr"));
     EXPECT_FALSE(list.blocksRemoval("/home/u/.cache/pip/http"));
 }
 
@@ -441,6 +442,10 @@ TEST(CleanWhitelistStoreLayoutTest, PatternsReadAsThePlacesTheyProtectHere) {
         {"$HOME/Library/Caches/CloudKit*", {}},
         {"$HOME/Library/Caches/com.nssurge.surge-mac/*", {}},
         {"$HOME/Library/Application Support/com.nssurge.surge-mac/*", {}},
+        // R keeps a package's user cache in the cache folder's "R"; Toolbox's Mac folder has no
+        // counterpart (the JetBrains entries cover its data here).
+        {"$HOME/Library/Caches/org.R-project.R/R/renv/*", {"~/.cache/R/renv/*"}},
+        {"$HOME/Library/Caches/com.jetbrains.toolbox*", {}},
         {"$HOME/Library/Caches/com.applesauce/x", {"~/.cache/com.applesauce/x"}},
         {"*.log", {"*.log"}},
     };

@@ -132,6 +132,37 @@ TEST_F(HiddenSpaceInsightsTest, EditorCachesOfTheCatalogueCountByDefault) {
     EXPECT_EQ(report.insights[0].byteCount, testing::allocatedBytes(cache));
 }
 
+// A Linux home: the package managers' caches count where they live here, Xcode's folders (which
+// this platform does not have) never do, and the notice names only what a Linux home can hold.
+TEST_F(HiddenSpaceInsightsTest, DeveloperCachesOfALinuxHomeNameNoMacTool) {
+    const auto allocate = [&](const std::string& folder, const std::string& name) {
+        dir.makeDir(folder);
+        const std::string path = dir / folder + "/" + name;
+        const int fd = ::open(path.c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0600);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::posix_fallocate(fd, 0, 16 * 1024 * 1024 + 4096), 0);
+        ::close(fd);
+    };
+    allocate("home/.cache/yarn/v6", "big.tgz");
+    allocate("home/Library/Developer/Xcode/DerivedData/App", "big.o");
+    const auto report = HiddenSpaceInsightScanner::snapshot(
+        home,
+        {.now = now,
+         .localSnapshotNames = std::vector<std::string>{},
+         .includeVolumePurgeable = false,
+         .aiEditorCachePaths = std::vector<std::string>{}},
+        system);
+    ASSERT_EQ(report.insights.size(), 1u);
+    const HiddenSpaceInsight& notice = report.insights[0];
+    EXPECT_EQ(notice.kind, InsightKind::DeveloperCaches);
+    EXPECT_EQ(notice.byteCount, testing::allocatedBytes(home + "/.cache/yarn/v6/big.tgz"));
+    EXPECT_EQ(notice.detailIn(scan::AppResolvedLanguage::English),
+              "Package-manager and editor caches can be rebuilt. Preview them in Smart Clean before moving anything "
+              "to Trash.");
+    EXPECT_EQ(notice.detailIn(scan::AppResolvedLanguage::Chinese),
+              "包管理器和编辑器缓存可以重建。可到智能清理里预览后再移到回收站。");
+}
+
 TEST_F(HiddenSpaceInsightsTest, GivenSnapshotNamesReplaceTheSystemAndPurgeableNeedsOwnHome) {
     system.lines = {"com.apple.TimeMachine.x.local"};
     system.figures = HiddenSpaceSystem::VolumeFigures{0, HiddenSpaceInsightScanner::purgeableThreshold * 2};

@@ -108,7 +108,7 @@ Panel {
                             KitText { text: memberRow.modelData.name; font: Typography.system(12, "semibold", "default"); color: Theme.ink; elide: Text.ElideRight; width: Math.min(implicitWidth, parent.width - keepBadge.width - 6) }
                             KitText { id: keepBadge; visible: memberRow.modelData.kept; text: card.pageModel.texts.keepBadge; font: Typography.captionFont(10); color: Theme.accent }
                         }
-                        KitText { width: parent.width; text: memberRow.modelData.path; font: Typography.system(10.5, "regular", "monospaced"); color: Theme.muted; elide: Text.ElideMiddle }
+                        KitText { width: parent.width; text: memberRow.modelData.shownPath; font: Typography.system(10.5, "regular", "monospaced"); color: Theme.muted; elide: Text.ElideMiddle }
                         KitText { visible: memberRow.modelData.modified.length > 0; text: memberRow.modelData.modified; font: Typography.captionFont(10); color: Theme.quiet }
                     }
                     Row {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <map>
 
 #include "core/app-previews/DuplicateKeepPolicy.h"
 #include "core/scan-model/SizeText.h"
@@ -337,6 +338,27 @@ TEST(DuplicatesModel, ATrashRunSendsTheGroupsOnTheRouteAndDropsWhatWent) {
     // The page narrows its selection to the members that are left.
     EXPECT_EQ(rig.model.narrowed({QStringLiteral("/d/sub/a-copy.bin"), QStringLiteral("/d/c2")}),
               QStringList{QStringLiteral("/d/c2")});
+}
+
+// A copy's path is written from the home folder on, on the card and in its spoken label; a copy
+// outside the home keeps its whole path. The removal still names the real path.
+TEST(DuplicatesModel, CopiesAreWrittenFromTheHomeOn) {
+    Rig rig;
+    const std::string home = rig.model.homePath().toStdString();
+    const DuplicateGroup group = groupOf('h', {member(home + "/Downloads/a.bin", 1, 300), member("/srv/a.bin", 2)},
+                                         home + "/Downloads/a.bin", DuplicateKeepReason::Newest);
+    rig.scanned(reportOf({group}));
+    const QVariantList rows = rig.model.group(0, {}).value(QStringLiteral("rows")).toList();
+    ASSERT_EQ(rows.size(), 2);
+    std::map<std::string, QVariantMap> byPath;
+    for (const QVariant& row : rows) byPath[row.toMap().value(QStringLiteral("path")).toString().toStdString()] = row.toMap();
+    const QVariantMap inHome = byPath[home + "/Downloads/a.bin"];
+    const QVariantMap outside = byPath["/srv/a.bin"];
+    EXPECT_EQ(inHome.value(QStringLiteral("shownPath")).toString(), QStringLiteral("~/Downloads/a.bin"));
+    EXPECT_TRUE(inHome.value(QStringLiteral("label")).toString().endsWith(QStringLiteral(", ~/Downloads/a.bin")))
+        << inHome.value(QStringLiteral("label")).toString().toStdString();
+    EXPECT_EQ(outside.value(QStringLiteral("shownPath")).toString(), QStringLiteral("/srv/a.bin"));
+    EXPECT_TRUE(outside.value(QStringLiteral("label")).toString().endsWith(QStringLiteral(", /srv/a.bin")));
 }
 
 TEST(DuplicatesModel, AChosenFolderDropsTheReportAndTheReceipt) {

@@ -92,18 +92,26 @@ TEST(ICloudCleanupTexts, TilesOfATruncatedPartialListingUseTheOverallCounters) {
     EXPECT_EQ(visibleEntries(&truncated, ICloudFileFilter::CloudOnly).size(), 100u);
 
     const auto complete = ICloudCleanupTexts::metrics(report("/d", {}), kEnglish);
-    EXPECT_EQ(complete[0].detail, "In allowed folder");
+    EXPECT_EQ(complete[0].detail, "In the chosen folder");
     EXPECT_EQ(complete[1].value, "0 KB");
     EXPECT_EQ(complete[1].detail, "Logical file size");
 
     const std::string size = truncated.logicalSizeText();
     EXPECT_EQ(ICloudCleanupTexts::listSubtitle(truncated, 500, kEnglish),
-              "Showing 500 items · " + size + " total in iCloud · Showing the largest 500 · Some locations were "
+              "Showing 500 items · " + size + " in this folder · Showing the largest 500 · Some locations were "
               "unreadable; the current total may be low");
     EXPECT_EQ(ICloudCleanupTexts::listSubtitle(truncated, 100, kChinese),
-              "当前显示 100 项 · 云端总计 " + size + " · 显示最大的 500 项 · 部分位置无法读取，当前总计可能偏低");
+              "当前显示 100 项 · 这个文件夹共 " + size + " · 显示最大的 500 项 · 部分位置无法读取，当前总计可能偏低");
     EXPECT_EQ(ICloudCleanupTexts::listSubtitle(report("/d", {entry("/d/a", 10)}), 1, kEnglish),
-              "Showing 1 item · " + report("/d", {entry("/d/a", 10)}).logicalSizeText() + " total in iCloud");
+              "Showing 1 item · " + report("/d", {entry("/d/a", 10)}).logicalSizeText() + " in this folder");
+
+    // Without a file kept only in the cloud (no file provider keeps one here), the storage tile
+    // says every file is on this computer instead of counting "0 cloud only".
+    const ICloudCleanupReport local = report("/d", {entry("/d/a", 10), entry("/d/b", 20)});
+    EXPECT_EQ(ICloudCleanupTexts::metrics(local, kEnglish)[2],
+              (ICloudMetric{"Storage Status", "2 on this computer", "None kept only in the cloud", "internaldrive"}));
+    EXPECT_EQ(ICloudCleanupTexts::metrics(local, kChinese)[2],
+              (ICloudMetric{"存储状态", "2 项在这台电脑上", "没有只存在云端的文件", "internaldrive"}));
 }
 
 // The removal says what happens here: the files leave the folder for this computer's Trash and
@@ -259,7 +267,7 @@ TEST_F(ICloudCleanupModelTest, AFolderOutsideICloudDriveIsRefusedAndTheEarlierFo
     for (const auto& [english, text] :
          {std::pair{true, "Choose iCloud Drive (~/Library/Mobile Documents/com~apple~CloudDocs) or a folder inside it. "
                           "Other locations are not accepted."},
-          std::pair{false, "请选择 iCloud 云盘（~/Library/Mobile Documents/com~apple~CloudDocs）或其中的文件夹，其他位置不会被授权。"}}) {
+          std::pair{false, "请选择 iCloud 云盘（~/Library/Mobile Documents/com~apple~CloudDocs）或其中的文件夹，其他位置不会被接受。"}}) {
         model->setEnglish(english);
         fake.files().chosenFolder = home / "Desktop";
         settle(model->runAuthorize());

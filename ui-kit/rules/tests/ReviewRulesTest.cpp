@@ -219,7 +219,7 @@ TEST(ReviewRowRulesTest, ReasonByDispositionThenRisk) {
         {allowedAs(DeletionRationale::DuplicateContent), DeletionRisk::Dangerous, "Duplicate content"},
         {allowedAs(DeletionRationale::InstallerArtifact), DeletionRisk::Safe, "Installer artifact"},
         {allowedAs(DeletionRationale::ApplicationLeftover), DeletionRisk::Safe, "Application leftover"},
-        {allowedAs(DeletionRationale::CloudUserSelected), DeletionRisk::Safe, "Cloud file selected by user"},
+        {allowedAs(DeletionRationale::CloudUserSelected), DeletionRisk::Safe, "In the folder you chose"},
         {allowedAs(DeletionRationale::Other), DeletionRisk::Review, std::nullopt},
         {allowedAs(DeletionRationale::Other), DeletionRisk::Dangerous, "High risk — not selected by default"},
         {DeletionDisposition::notEvaluated(), DeletionRisk::Review, std::nullopt},

@@ -106,7 +106,7 @@ TEST(AgentToolsActionsTest, FailuresRefreshClearTheStageAndCarryThePrefix) {
     ASSERT_TRUE(alert);
     EXPECT_EQ(alert->en, "Agent Tools installation failed: too large");
     EXPECT_FALSE(actions.state().stage);
-    EXPECT_EQ(actions.state().statusDetail.en, "Not installed; it does not add to the default App size.");
+    EXPECT_EQ(actions.state().statusDetail.en, "Not installed; it does not add to the size of Sorvi's default installation.");
 
     backend.downloadFailure.reset();
     backend.installFailure = platform::Error::make("install", "bad signature");

@@ -9,9 +9,11 @@
 // Three rules:
 // - no text names a thing only macOS has (Mac, macOS, Finder, Apple Account, ⌘, the Dock, its
 //   kinds of things: app bundles, Application Support, launch agents, login items, group
-//   containers, its settings panes and grants; its Chinese names for the Trash, Documents and
-//   System Settings) unless the allow-list below says why that literal is never shown; a Mac
-//   location as the catalogues write it ("Library/Application Support/…") is no text;
+//   containers, its settings panes and grants; its tools and services: Xcode, disk images, Time
+//   Machine, APFS, Spotlight; "App" and "Terminal" standing for its application bundle and
+//   terminal program; its Chinese names for these and for the Trash, Documents and System
+//   Settings) unless the allow-list below says why that literal is never shown or names what it
+//   must; a Mac location as the catalogues write it ("Library/Application Support/…") is no text;
 // - no Chinese text leaves an English word in it that Chinese has a word for (App, Agent,
 //   LaunchAgent, iCloud Drive: "iCloud 云盘");
 // - no pair of two literals side by side (a table entry {"中文", "English"}, a call
@@ -158,14 +160,19 @@ const std::regex& macOnlyName() {
     return pattern;
 }
 
-// The kinds of things only macOS has, and the Chinese names macOS gives what a Linux desktop
-// calls otherwise: 废纸篓 (回收站), 文稿 (文档), 系统设置 and its panes (the desktop's settings),
-// 偏好设置 and 登录项.
+// The kinds of things only macOS has, its tools and services, and the Chinese names macOS gives
+// what a Linux desktop calls otherwise: 废纸篓 (回收站), 文稿 (文档), 系统设置 and its panes (the
+// desktop's settings), 偏好设置, 登录项, 磁盘映像 (a disk image), 时间机器 (Time Machine) and 聚焦
+// (Spotlight). "App" or "Terminal" capitalised after a lower-case word ("the default App size",
+// "changes Terminal") is the Mac's name for an application bundle or its terminal program;
+// running English writes "app" and "terminal", and a title ("Uninstall Apps") stays allowed.
 const std::regex& macOnlyKind() {
     static const std::regex pattern(
         R"(App Bundles?|Application Support|\bLaunch ?Agents?\b|Login Items?\b|[Ll]ogin [Aa]gents?|Group Containers?|)"
         R"(Full Disk Access|App Data Access|System Settings|System Preferences|Privacy & Security|废纸篓|文稿|系统设置|)"
-        R"(偏好设置|登录项|隐私与安全性|完整磁盘访问)");
+        R"(偏好设置|登录项|隐私与安全性|完整磁盘访问|)"
+        R"(Xcode|Spotlight|\bAPFS\b|Time Machine|[Dd]isk [Ii]mages?|\bDMGs?\b|磁盘映像|时间机器|聚焦|)"
+        R"(\b[a-z]+ (Apps?|Terminal)\b)");
     return pattern;
 }
 
@@ -186,7 +193,7 @@ bool hasHan(std::string_view text) {
 // A Mac location as the catalogues write it: mapped by the home layout, never shown as written.
 bool isDesignedLocation(std::string_view text) { return text.find("Library/") != std::string_view::npos; }
 
-// A literal that names a macOS-only thing yet is never shown as it is, and why.
+// A literal that names a macOS-only thing yet is never shown as it is, or names what it must, and why.
 struct MacNameAllowance {
     std::string_view file;
     std::string_view literalPart;
@@ -208,6 +215,19 @@ constexpr std::array macNameAllowances{
                      "a component of a Mac location, compared with a catalogue path's components, never shown"},
     MacNameAllowance{"core/cleanup/SandboxContainer.cpp", "Group Containers",
                      "a component of a Mac location, compared with a path's components, never shown"},
+    MacNameAllowance{"core/previews/LocalCleanPreview.cpp", "Xcode",
+                     "Smart Clean's rows for Xcode's own folders: the Linux layout places no such folder, so the rows "
+                     "never appear here"},
+    MacNameAllowance{"core/previews/CategoryCleanupScanner.cpp", "Xcode Archives",
+                     "the label of Xcode's archives folder, which the Linux layout places nowhere: never listed here"},
+    MacNameAllowance{"core/previews/HiddenSpaceInsights.cpp", "Time Machine",
+                     "the notice of a Mac's local snapshots, raised only when the Mac's snapshot tool lists one; "
+                     "Linux has no such tool"},
+    MacNameAllowance{"core/previews/HiddenSpaceInsights.cpp", "APFS", "the same notice's text"},
+    MacNameAllowance{"core/previews/DeveloperCleanupRules.cpp", "Xcode DerivedData",
+                     "a project folder named DerivedData is Xcode's build data, made on a Mac: the row names its maker"},
+    MacNameAllowance{"core/previews/DeveloperCleanupRules.cpp", "Xcode 中编译", "the same row: what makes it again"},
+    MacNameAllowance{"core/previews/DeveloperCleanupRules.cpp", "Xcode recreates", "the same row in English"},
 };
 
 // Texts that read the same in Chinese: names of products, tools and folders.
@@ -330,6 +350,28 @@ TEST(UserTextSweepTest, ReadsLiteralsAsTheCompilerAndTheQmlEngineSeeThem) {
                                         "plugins/x/Y.cpp:2 names a macOS-only thing: Background LaunchAgent",
                                         "plugins/x/Y.cpp:3 names a macOS-only thing: 移到废纸篓",
                                         "plugins/x/Y.cpp:5 leaves English in Chinese: 随 App 一起更新"}));
+
+    // macOS's tools and services in both languages, and "App" or "Terminal" standing for the
+    // Mac's application or terminal program in running English; a title's "Apps", an
+    // application's name with "app" in it and a Mac location stay.
+    const std::string tools = R"cpp(
+        {"从磁盘映像安装", "Install from Disk Image"},
+        {"Xcode 缓存", "Xcode caches"}, {"时间机器快照", "APFS snapshots"}, {"用聚焦搜索", "Use Spotlight"},
+        {"不会增加体积", "it does not add to the default App size"}, {"不会改终端", "never changes Terminal"},
+        {"卸载应用", "Uninstall Apps"}, {"选择应用", "Choose Apps to Uninstall"}, {"Mapp 的缓存", "Mapp caches"},
+        const char* place = "Library/Developer/Xcode/DerivedData";
+    )cpp";
+    EXPECT_EQ(problemsOf("plugins/x/Z.cpp", tools),
+              (std::vector<std::string>{"plugins/x/Z.cpp:2 names a macOS-only thing: 从磁盘映像安装",
+                                        "plugins/x/Z.cpp:2 names a macOS-only thing: Install from Disk Image",
+                                        "plugins/x/Z.cpp:3 names a macOS-only thing: Xcode 缓存",
+                                        "plugins/x/Z.cpp:3 names a macOS-only thing: Xcode caches",
+                                        "plugins/x/Z.cpp:3 names a macOS-only thing: 时间机器快照",
+                                        "plugins/x/Z.cpp:3 names a macOS-only thing: APFS snapshots",
+                                        "plugins/x/Z.cpp:3 names a macOS-only thing: 用聚焦搜索",
+                                        "plugins/x/Z.cpp:3 names a macOS-only thing: Use Spotlight",
+                                        "plugins/x/Z.cpp:4 names a macOS-only thing: it does not add to the default App size",
+                                        "plugins/x/Z.cpp:4 names a macOS-only thing: never changes Terminal"}));
 }
 
 TEST(UserTextSweepTest, NoTextOfTheApplicationOrAnyFeatureNamesMacOnlyThingsOrLeavesEnglishInChinese) {

@@ -259,7 +259,7 @@ TEST(AgentTools, ActionRowByInstallationState) {
     const auto damaged = agentToolsSectionState({Kind::damaged, {}, AgentToolsPathLinkStatus::missing, {}}, kZh);
     EXPECT_EQ(damaged.actions[0].label, "修复安装");
     EXPECT_EQ(damaged.actions[0].symbol, "wrench.and.screwdriver");
-    EXPECT_EQ(damaged.actions[1].label, "从磁盘映像安装");
+    EXPECT_EQ(damaged.actions[1].label, "从压缩包安装");
 
     const auto installed = agentToolsSectionState({Kind::installed, {}, AgentToolsPathLinkStatus::conflict, {}}, kEn);
     EXPECT_EQ(agentActionNames(installed),

@@ -165,10 +165,14 @@ TEST_F(DesktopFilePanelsTest, QtsOwnTextsFollowTheInterfaceLanguage) {
     EXPECT_EQ(cancelText(), QStringLiteral("取消"));
     EXPECT_EQ(QLocale().language(), QLocale::Chinese);
     EXPECT_EQ(QLocale().monthName(1), QStringLiteral("一月"));
+    // The Qt Quick file dialog's footer (the picture chooser's), which Qt's catalogue leaves in English.
+    EXPECT_EQ(QCoreApplication::translate("FileDialog", "Filter"), QStringLiteral("筛选"));
+    EXPECT_EQ(QCoreApplication::translate("FileDialog", "File name"), QStringLiteral("文件名"));
 
     translations.follow(true);
     EXPECT_TRUE(translations.installed().isEmpty());
     EXPECT_EQ(cancelText(), QStringLiteral("Cancel"));
+    EXPECT_EQ(QCoreApplication::translate("FileDialog", "Filter"), QStringLiteral("Filter"));
     EXPECT_EQ(QLocale().language(), QLocale::English);
 }
 

@@ -77,9 +77,10 @@ Item {
             verify(findChild(page, "invitation").visible)
             const stops = tabStops(page, [])
             compare(stops.map(c => c.objectName), ["chooseFolderButton"])
-            compare(findChild(page, "inviteTitle").text, "Allow iCloud Drive Management")
-            compare(findChild(page, "inviteText").text, "Sorvi lists the files in the folder you explicitly allow. "
-                    + "Scanning reads metadata only and never changes or deletes content automatically.")
+            compare(findChild(page, "inviteTitle").text, "Choose a Folder to Manage")
+            compare(findChild(page, "inviteText").text, "Sorvi lists the files in the folder you choose; it simply "
+                    + "remembers that folder until you forget it. Scanning reads metadata only and never changes or "
+                    + "deletes content automatically.")
             compare([findChild(page, "badge0").visible, findChild(page, "badge1").visible], [true, true])
             compare(findChild(page, "badge2"), null)
 

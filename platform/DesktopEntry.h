@@ -48,6 +48,8 @@ public:
     [[nodiscard]] std::optional<bool> boolean(std::string_view key, std::string_view group = kMainGroup) const;
     // The "Exec" value of the main group split into its arguments (splitDesktopExec).
     [[nodiscard]] std::optional<std::vector<std::string>> execArguments() const;
+    // The program the "Exec" command runs (desktopExecProgram of its arguments).
+    [[nodiscard]] std::optional<std::string> execProgram() const;
 
     // Changes for writing back: set a boolean key, remove a key (no error when it is absent).
     void setBoolean(std::string_view key, bool value, std::string_view group = kMainGroup);
@@ -66,5 +68,16 @@ private:
 // '"', '`', '$' and '\'. Field codes ("%f", "%U", "%i", ...) standing alone are dropped, "%%"
 // becomes "%". std::nullopt for an unclosed quote or an empty command.
 [[nodiscard]] std::optional<std::vector<std::string>> splitDesktopExec(std::string_view exec);
+
+// The program a command split by splitDesktopExec runs, as written there (a path or a bare name).
+// A command that only hands its program on is looked through: "env" with its options and
+// NAME=VALUE assignments ("env A=1 /opt/app" runs "/opt/app"), and a shell (sh, bash, dash, zsh,
+// ksh, mksh) given a command string with -c, whose first simple command is read by the shell's
+// quoting rules, past its assignments and an "exec" ("sh -c 'exec \"/opt/my app\" --x; true'"
+// runs "/opt/my app"); a shell given a script runs the script. std::nullopt when the program is
+// not known from the text alone: an option of env or of the shell this does not know, a word
+// with an expansion ("$HOME/app", "`which app`"), a shell without command or script, or wrappers
+// nested deeper than a few levels. Never "env" or a shell itself.
+[[nodiscard]] std::optional<std::string> desktopExecProgram(const std::vector<std::string>& arguments);
 
 }  // namespace sorvi::platform

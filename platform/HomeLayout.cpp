@@ -2,35 +2,30 @@
 
 #include <algorithm>
 #include <array>
-#include <fstream>
 #include <iterator>
-#include <sstream>
 #include <utility>
 
-#include "platform/ProtectedLocations.h"
+#include "platform/DesktopOwnedNames.h"
 
 namespace sorvi::platform {
 
 namespace {
 
-constexpr std::size_t kUserFolderCount = 8;
-
 struct UserFolderName {
     UserFolder folder;
     std::string_view designed;  // the Mac folder name the catalogues write; empty: a Mac has none
     std::string_view english;   // the fallback name below home on Linux
-    std::string_view key;       // the user-dirs variable
 };
 
 constexpr std::array<UserFolderName, kUserFolderCount> kUserFolderNames{{
-    {UserFolder::Music, "Music", "Music", "XDG_MUSIC_DIR"},
-    {UserFolder::Videos, "Movies", "Videos", "XDG_VIDEOS_DIR"},
-    {UserFolder::Pictures, "Pictures", "Pictures", "XDG_PICTURES_DIR"},
-    {UserFolder::Documents, "Documents", "Documents", "XDG_DOCUMENTS_DIR"},
-    {UserFolder::Downloads, "Downloads", "Downloads", "XDG_DOWNLOAD_DIR"},
-    {UserFolder::Desktop, "Desktop", "Desktop", "XDG_DESKTOP_DIR"},
-    {UserFolder::Templates, "", "Templates", "XDG_TEMPLATES_DIR"},
-    {UserFolder::PublicShare, "Public", "Public", "XDG_PUBLICSHARE_DIR"},
+    {UserFolder::Music, "Music", "Music"},
+    {UserFolder::Videos, "Movies", "Videos"},
+    {UserFolder::Pictures, "Pictures", "Pictures"},
+    {UserFolder::Documents, "Documents", "Documents"},
+    {UserFolder::Downloads, "Downloads", "Downloads"},
+    {UserFolder::Desktop, "Desktop", "Desktop"},
+    {UserFolder::Templates, "", "Templates"},
+    {UserFolder::PublicShare, "Public", "Public"},
 }};
 
 // Where a place on Linux is rooted.
@@ -168,71 +163,7 @@ void appendUnique(std::vector<std::string>& out, std::string value) {
     if (std::find(out.begin(), out.end(), value) == out.end()) out.push_back(std::move(value));
 }
 
-// The unescaped value of a user-dirs line's quoted text; std::nullopt when malformed.
-std::optional<std::string> userDirsValue(std::string_view quoted, std::string_view home) {
-    if (quoted.size() < 2 || quoted.front() != '"') return std::nullopt;
-    std::string value;
-    std::size_t i = 1;
-    bool closed = false;
-    for (; i < quoted.size(); ++i) {
-        const char c = quoted[i];
-        if (c == '\\' && i + 1 < quoted.size()) {
-            value.push_back(quoted[++i]);
-        } else if (c == '"') {
-            closed = true;
-            ++i;
-            break;
-        } else {
-            value.push_back(c);
-        }
-    }
-    if (!closed) return std::nullopt;
-    while (i < quoted.size() && (quoted[i] == ' ' || quoted[i] == '\t')) ++i;
-    if (i != quoted.size() && quoted[i] != '#') return std::nullopt;
-
-    constexpr std::string_view kHome = "$HOME";
-    std::string path;
-    if (value.compare(0, kHome.size(), kHome) == 0 && (value.size() == kHome.size() || value[kHome.size()] == '/')) {
-        path = std::string(home) + value.substr(kHome.size());
-    } else if (!value.empty() && value.front() == '/') {
-        path = value;
-    } else {
-        return std::nullopt;
-    }
-    std::string standard = standardizePath(path);
-    if (standard.empty()) return std::nullopt;
-    return standard;
-}
-
 }  // namespace
-
-std::vector<std::optional<std::string>> parseUserDirs(std::string_view text, std::string_view home) {
-    std::vector<std::optional<std::string>> folders(kUserFolderCount);
-    const std::string standardHome = standardizePath(home);
-    if (standardHome.empty()) return folders;
-    std::size_t start = 0;
-    while (start < text.size()) {
-        std::size_t end = text.find('\n', start);
-        if (end == std::string_view::npos) end = text.size();
-        std::string_view line = text.substr(start, end - start);
-        start = end + 1;
-        while (!line.empty() && (line.front() == ' ' || line.front() == '\t')) line.remove_prefix(1);
-        while (!line.empty() && (line.back() == '\r' || line.back() == ' ' || line.back() == '\t')) {
-            line.remove_suffix(1);
-        }
-        if (line.empty() || line.front() == '#') continue;
-        const std::size_t equals = line.find('=');
-        if (equals == std::string_view::npos) continue;
-        const std::string_view key = line.substr(0, equals);
-        for (const UserFolderName& name : kUserFolderNames) {
-            if (name.key != key) continue;
-            if (std::optional<std::string> value = userDirsValue(line.substr(equals + 1), standardHome)) {
-                folders[static_cast<std::size_t>(name.folder)] = std::move(value);
-            }
-        }
-    }
-    return folders;
-}
 
 HomeLayout HomeLayout::macOS(std::string_view home) {
     HomeLayout layout;
@@ -314,15 +245,10 @@ HomeLayout HomeLayout::linuxDesktop(const UserFolders& folders, std::string_view
 Result<HomeLayout> HomeLayout::forThisMachine(const Environment& environment) {
     Result<UserFolders> folders = UserFolders::fromEnvironment(environment);
     if (!folders) return folders.error();
-    std::string userDirs;
-    // A missing or unreadable file leaves the English fallbacks in place.
-    if (std::ifstream in(folders->configHome + "/user-dirs.dirs", std::ios::binary); in) {
-        std::ostringstream text;
-        text << in.rdbuf();
-        userDirs = std::move(text).str();
-    }
-    // Like the other base folders, a relative value is invalid and ignored.
-    return linuxDesktop(*folders, userDirs, environment("XDG_STATE_HOME").value_or(std::string()));
+    // A missing or unreadable file leaves the English fallbacks in place. Like the other base
+    // folders, a relative state folder is invalid and ignored.
+    return linuxDesktop(*folders, readUserDirsFile(folders->configHome),
+                        environment("XDG_STATE_HOME").value_or(std::string()));
 }
 
 HomeLayout HomeLayout::forHome(std::string_view home) {
@@ -386,7 +312,7 @@ bool HomeLayout::isSharedDesktopPlace(std::string_view path) const {
     }
     const std::string parent = parentPath(standard);
     return std::find(m_sharedBases.begin(), m_sharedBases.end(), parent) != m_sharedBases.end() &&
-           ProtectedLocations::isDesktopOwnedName(lastComponent(standard));
+           isDesktopOwnedName(lastComponent(standard));
 }
 
 std::vector<std::string> HomeLayout::userFolders() const {

@@ -7,13 +7,9 @@
 
 #include "platform/Paths.h"
 #include "platform/Result.h"
+#include "platform/UserDirs.h"
 
 namespace sorvi::platform {
-
-// The folders every desktop names for the user's own files. `Videos` is the folder a Mac
-// calls "Movies"; `PublicShare` is the shared "Public" folder; `Templates` (the file manager's
-// new-document templates) has no Mac counterpart.
-enum class UserFolder { Music, Videos, Pictures, Documents, Downloads, Desktop, Templates, PublicShare };
 
 // Where this platform keeps, inside one user's home, the kinds of data the catalogues name.
 //
@@ -104,7 +100,7 @@ public:
     // True for a place of the home that the desktop shares between applications, never any one
     // application's data whatever its name: an entry directly inside a base folder (on Linux
     // also ~/.local/bin) that the desktop, its services or a common tool own
-    // (ProtectedLocations::isDesktopOwnedName), and a path that is, or holds, the home, a base
+    // (isDesktopOwnedName), and a path that is, or holds, the home, a base
     // folder or a user folder.
     [[nodiscard]] bool isSharedDesktopPlace(std::string_view path) const;
 
@@ -141,11 +137,5 @@ private:
     [[nodiscard]] std::vector<std::string> placesThrough(const std::vector<Mapping>& table, std::string_view designed,
                                                          Unmapped unmapped) const;
 };
-
-// The user folders named in a user-dirs file ("XDG_MUSIC_DIR=\"$HOME/Musik\""), standardised
-// and indexed by UserFolder; an entry the text does not name (or names badly: not quoted, not
-// "$HOME/..." or absolute) is std::nullopt. A value equal to the home folder is kept as is:
-// the caller decides what a switched-off folder means.
-[[nodiscard]] std::vector<std::optional<std::string>> parseUserDirs(std::string_view text, std::string_view home);
 
 }  // namespace sorvi::platform

@@ -94,14 +94,12 @@ std::vector<UserDesktopEntry> readUserDesktopEntries(const std::string& folder) 
 }
 
 // Whether an entry was written for the AppImage at `path`: its X-AppImage-Path, its TryExec
-// or the program of its Exec names that very file.
+// or the program its Exec runs (past "env" and a shell's -c) names that very file.
 bool entryNamesAppImage(const DesktopEntry& entry, const std::string& path) {
     const auto same = [&path](const std::optional<std::string>& value) {
         return value && !value->empty() && standardizePath(*value) == path;
     };
-    if (same(entry.string("X-AppImage-Path")) || same(entry.string("TryExec"))) return true;
-    const auto arguments = entry.execArguments();
-    return arguments && same(arguments->front());
+    return same(entry.string("X-AppImage-Path")) || same(entry.string("TryExec")) || same(entry.execProgram());
 }
 
 // An identifier from an integration entry's file name, when it is a reverse-DNS name.

@@ -2,11 +2,10 @@
 
 #include <algorithm>
 #include <array>
-#include <fstream>
-#include <sstream>
 
-#include "platform/HomeLayout.h"
+#include "platform/DesktopOwnedNames.h"
 #include "platform/TextFields.h"
+#include "platform/UserDirs.h"
 
 namespace sorvi::platform {
 
@@ -31,96 +30,20 @@ constexpr std::array<std::string_view, 17> kHomeKeptWhole{
     "Music",   "Pictures", "Public",      "Templates",    "Videos",     "snap",   ".var",     ".var/app"};
 
 // Private data, relative to the home: keys, passwords, mail and browser profiles. The private
-// folders of the base folders are in kOwnedNames.
-constexpr std::array<std::string_view, 7> kHomePrivate{".ssh",     ".gnupg",       ".password-store", ".pki",
-                                                       ".mozilla", ".thunderbird", "Mail"};
+// folders of the base folders are privateBaseFolderNames().
+constexpr auto kHomePrivate = std::to_array<std::string_view>({
+    ".ssh", ".gnupg", ".password-store", ".pki", "Mail", ".thunderbird",
+    // Browser profiles kept at the home's top level: Firefox and its forks.
+    ".mozilla", ".librewolf", ".waterfox", ".floorp", ".zen", ".moonchild productions",
+    // Shells' start-up folders kept there.
+    ".elvish"});
 
-// How a name of kOwnedNames is compared with an entry's name (both in ASCII lower case).
-enum class NameMatch {
-    Exact,   // the whole name
-    Prefix,  // the name starts with it ("plasma" takes "plasmashellrc")
-    Word,    // the whole name, or its start followed by anything but a letter ("kde" takes "kde4"
-             // and "kde.org", never "kdenlive")
-};
-
-// Whose the entry of a base folder with a name of kOwnedNames is.
-enum class NameOwner {
-    Desktop,  // the desktop's, a service's or a shared tool's: never one application's leftover
-    Private,  // the user's private data as well: no cleanup plans it (matched Exact only)
-};
-
-struct OwnedName {
-    std::string_view name;
-    NameMatch match;
-    NameOwner owner = NameOwner::Desktop;
-};
-
-using enum NameMatch;
-
-// The entries of the base folders ($XDG_CONFIG_HOME, $XDG_DATA_HOME, $XDG_CACHE_HOME,
-// $XDG_STATE_HOME) that belong to the desktop as a whole. An application keeps its data in a
-// folder of its own name there, so a child of a base folder is tied to an application by its
-// name; these must never be, whatever an application is called ("Fonts", "Session", "Git").
-constexpr auto kOwnedNames = std::to_array<OwnedName>({
-    // The freedesktop.org specifications: desktop entries, icons, fonts, the MIME database,
-    // themes, sounds, autostart, menus, thumbnails, recent files, the user-dirs and mimeapps
-    // files, the Trash, the portals and the other xdg- tools.
-    {"applications", Exact}, {"icons", Exact}, {"fonts", Exact}, {"mime", Exact}, {"themes", Exact},
-    {"sounds", Exact}, {"autostart", Exact}, {"autostart-scripts", Exact}, {"menus", Exact},
-    {"desktop-directories", Exact}, {"thumbnails", Exact}, {"recently-used.xbel", Exact},
-    {"user-places.xbel", Exact}, {"user-dirs.dirs", Exact}, {"user-dirs.locale", Exact}, {"user-dirs.conf", Exact},
-    {"mimeapps.list", Exact}, {"trash", Exact}, {"trashrc", Exact}, {"backgrounds", Exact}, {"xdg-", Prefix},
-    // The user folders' usual names.
-    {"desktop", Exact}, {"documents", Exact}, {"downloads", Exact}, {"music", Exact}, {"pictures", Exact},
-    {"videos", Exact}, {"public", Exact}, {"templates", Exact},
-    // The session's services: systemd, D-Bus, settings, Flatpak, sound, file-system and
-    // accessibility services, online accounts, input methods, speech.
-    {"systemd", Exact}, {"environment.d", Exact}, {"dbus-1", Exact}, {"dconf", Exact}, {"flatpak", Exact},
-    {"pulse", Word}, {"pipewire", Word}, {"wireplumber", Exact}, {"gvfs", Word}, {"at-spi", Prefix},
-    {"goa", Word}, {"ibus", Word}, {"fcitx", Word}, {"speech-dispatcher", Exact}, {"geoclue", Word},
-    // The desktops, their shells, window managers and indexers.
-    {"gnome", Word}, {"mutter", Word}, {"gdm", Word}, {"monitors.xml", Exact}, {"monitors.xml~", Exact},
-    {"tracker", Word}, {"kde", Word}, {"kdeglobals", Exact}, {"kdedefaults", Exact}, {"kded", Prefix},
-    {"plasma", Prefix}, {"kwin", Prefix}, {"ksmserver", Prefix}, {"kglobalshortcuts", Prefix},
-    {"kscreen", Prefix}, {"kactivitymanagerd", Prefix}, {"krunner", Prefix}, {"khotkeys", Prefix},
-    {"kcminput", Prefix}, {"kxkb", Prefix}, {"ktimezoned", Prefix}, {"kaccess", Prefix}, {"bluedevil", Prefix},
-    {"powermanagementprofilesrc", Exact}, {"breezerc", Exact}, {"baloo", Prefix}, {"akonadi", Prefix},
-    {"xfce", Word}, {"xfconf", Word}, {"lxqt", Word}, {"lxsession", Word}, {"lxpanel", Word}, {"lxde", Word},
-    {"openbox", Word}, {"cinnamon", Word}, {"mate", Word}, {"budgie", Word}, {"deepin", Word}, {"cosmic", Word},
-    {"xsettingsd", Word},
-    // The toolkits' shared settings.
-    {"gtk-", Prefix}, {"gtkrc", Word}, {"qtproject", Word}, {"trolltech.conf", Exact}, {"qt5ct", Exact},
-    {"qt6ct", Exact}, {"fontconfig", Exact},
-    // Graphics and media libraries every program loads, and the spelling dictionaries.
-    {"mesa", Word}, {"vulkan", Word}, {"nvidia", Word}, {"gstreamer", Word}, {"enchant", Exact},
-    // Tools every program shares: Git, Python and its packages, the container tools, the
-    // JavaScript and Go build caches.
-    {"git", Exact}, {"python", Word}, {"pip", Exact}, {"matplotlib", Exact}, {"containers", Exact},
-    {"go-build", Exact}, {"node-gyp", Exact}, {"typescript", Exact},
-    // Private data: keys, passwords, wallets, mail.
-    {"keyrings", Exact, NameOwner::Private}, {"gnupg", Exact, NameOwner::Private}, {"ssh", Exact, NameOwner::Private},
-    {"pki", Exact, NameOwner::Private}, {"password-store", Exact, NameOwner::Private},
-    {"kwalletd", Exact, NameOwner::Private}, {"evolution", Exact, NameOwner::Private},
-});
-
-bool matchesOwnedName(std::string_view lowered, const OwnedName& owned) {
-    switch (owned.match) {
-        case Exact: return lowered == owned.name;
-        case Prefix: return lowered.starts_with(owned.name);
-        case Word: {
-            if (!lowered.starts_with(owned.name)) return false;
-            const std::string_view rest = lowered.substr(owned.name.size());
-            return rest.empty() || rest.front() < 'a' || rest.front() > 'z';
-        }
-    }
-    return false;
-}
-
-// Shell and session start-up files at the home's top level.
-constexpr std::array<std::string_view, 22> kHomeStartupFiles{
-    ".bashrc",   ".bash_profile", ".bash_login", ".bash_logout", ".bash_history", ".profile",   ".zshrc",     ".zshenv",
-    ".zprofile", ".zlogin",       ".zlogout",    ".zsh_history", ".inputrc",      ".gitconfig", ".netrc",     ".Xauthority",
-    ".xinitrc",  ".xprofile",     ".xsession",   ".Xresources",  ".pam_environment", ".forward"};
+// Shell and session start-up files and shell histories at the home's top level.
+constexpr auto kHomeStartupFiles = std::to_array<std::string_view>({
+    ".profile", ".bashrc", ".bash_profile", ".bash_login", ".bash_logout", ".bash_aliases", ".bash_history",
+    ".zshrc", ".zshenv", ".zprofile", ".zlogin", ".zlogout", ".zsh_history", ".kshrc", ".mkshrc", ".sh_history",
+    ".cshrc", ".tcshrc", ".login", ".logout", ".history", ".xonshrc", ".inputrc", ".gitconfig", ".netrc",
+    ".Xauthority", ".xinitrc", ".xprofile", ".xsession", ".Xresources", ".pam_environment", ".forward"});
 
 std::string underHome(const std::string& home, std::string_view relative) {
     return standardizePath((home == "/" ? std::string() : home) + "/" + std::string(relative));
@@ -174,19 +97,13 @@ ProtectedLocations ProtectedLocations::forUser(const UserFolders& folders) {
     for (const std::string& base : {folders.configHome, folders.dataHome, folders.stateHome, underHome(home, ".config"),
                                     underHome(home, ".local/share"), underHome(home, ".local/state")}) {
         if (base.empty()) continue;
-        for (const OwnedName& owned : kOwnedNames) {
-            if (owned.owner == NameOwner::Private) table.trees.push_back(appendComponent(base, owned.name));
-        }
+        for (const std::string_view name : privateBaseFolderNames()) table.trees.push_back(appendComponent(base, name));
     }
     // The user folders where the user-dirs file puts them (another language's names, another
     // place): kept whole like their English names above.
     if (!folders.configHome.empty()) {
-        if (std::ifstream in(appendComponent(folders.configHome, "user-dirs.dirs"), std::ios::binary); in) {
-            std::ostringstream text;
-            text << in.rdbuf();
-            for (const auto& folder : parseUserDirs(text.str(), home)) {
-                if (folder && *folder != standardizePath(home)) table.keptWhole.push_back(*folder);
-            }
+        for (const auto& folder : parseUserDirs(readUserDirsFile(folders.configHome), home)) {
+            if (folder && *folder != standardizePath(home)) table.keptWhole.push_back(*folder);
         }
     }
 
@@ -205,12 +122,6 @@ ProtectedLocations ProtectedLocations::forUser(const UserFolders& folders) {
     if (!folders.cacheHome.empty()) table.trees.push_back(folders.caches());
     if (!folders.configHome.empty()) table.trees.push_back(appendComponent(folders.configHome, "Sorvi"));
     return table;
-}
-
-bool ProtectedLocations::isDesktopOwnedName(std::string_view name) {
-    const std::string lowered = asciiLowercased(name);
-    return std::any_of(kOwnedNames.begin(), kOwnedNames.end(),
-                       [&](const OwnedName& owned) { return matchesOwnedName(lowered, owned); });
 }
 
 bool ProtectedLocations::isVolumeTrashFolder(std::string_view path) {

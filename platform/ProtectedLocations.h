@@ -12,9 +12,9 @@ namespace sorvi::platform {
 // This platform's folders that no cleanup may ever plan: the operating system's own trees,
 // the places volumes are mounted, the user's home skeleton, private data (keys, passwords,
 // mail and browser profiles), shell start-up files, the application's own data, and every
-// Trash's bookkeeping. The one table of them: every removal check reads it from here. It also
-// holds the one list of the places of the base folders that the desktop, its services and the
-// common tools own (isDesktopOwnedName): nobody's leftover, and the private ones never cleaned.
+// Trash's bookkeeping. The one table of them: every removal check reads it from here. The private
+// folders of the base folders come from the one list of the names the desktop owns there
+// (DesktopOwnedNames.h: nobody's leftover, and the private ones never cleaned).
 //
 // Paths are standardised and absolute; comparisons are the caller's (the plan policy compares
 // them lowercased, which only ever protects more).
@@ -33,19 +33,6 @@ struct ProtectedLocations {
     // The user's folders for a home given by a caller: the XDG variables of the process count
     // only when `home` is the process's own $HOME; otherwise their defaults below `home`.
     [[nodiscard]] static UserFolders foldersForHome(std::string_view home, const Environment& environment);
-
-    // True for the name of an entry directly inside a base folder (the XDG configuration, data,
-    // cache and state folders) that the desktop, its services or a tool every program shares
-    // owns, never one application: what the freedesktop specifications share (desktop entries,
-    // icons, fonts, the MIME database, themes, sounds, autostart, menus, thumbnails, the Trash, the
-    // user-dirs and mimeapps files), systemd, D-Bus, Flatpak, the portals, the sound and input
-    // services, the folders of the desktops themselves (by their prefixes: "gnome-", "kde",
-    // "plasma", "kwin", "xfce", "xdg-", "gtk-", ...), the graphics and media libraries (Mesa,
-    // Vulkan, GStreamer), the indexers (Tracker, Baloo, Akonadi), shared tools (Git, Python, the
-    // container tools), the user folders' usual names, and private data (keyrings, GnuPG, SSH,
-    // mail), which `forUser` protects from every cleanup too. Compared in ASCII lower case: an
-    // application's name is matched without case. This is the one list of them.
-    [[nodiscard]] static bool isDesktopOwnedName(std::string_view name);
 
     // True for a per-volume Trash ("<top>/.Trash-<uid>", "<top>/.Trash/<uid>") or its "files"
     // or "info" folder: the Trash's records live there, so the folder itself must stay.

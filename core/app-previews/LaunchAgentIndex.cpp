@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "core/app-previews/UninstallHomeLayout.h"
 #include "core/previews/CategoryNameOrder.h"
 #include "core/scan-model/UnicodeTrim.h"
 #include "platform/Paths.h"
@@ -15,25 +16,7 @@ namespace {
 
 std::string agentSearchForm(std::string_view text) { return platform::unicodeLowercased(scan::trimUnicode(text)); }
 
-// The form a search value or key takes in the loose test: a path by its file name alone (the
-// program an agent runs, the application's own file), anything else as it is. The folders above
-// a file are shared by every program kept there ("~/Applications", "/usr/bin"), so they tie
-// nothing to anything.
-std::string looseSearchForm(const std::string& folded) {
-    std::string_view path = folded;
-    while (path.size() > 1 && path.back() == '/') path.remove_suffix(1);
-    return std::string(path.substr(path.find_last_of('/') + 1));
-}
-
-}  // namespace
-
-LaunchAgentIndex::LaunchAgentIndex(std::vector<LaunchAgentIndexRecord> records) : m_records(std::move(records)) {
-    for (std::size_t i = 0; i < m_records.size(); ++i) {
-        for (const auto& key : searchKeys(m_records[i])) m_recordIndexesByExactKey[key].insert(i);
-    }
-}
-
-std::set<std::string> LaunchAgentIndex::searchKeys(const LaunchAgentIndexRecord& record) {
+std::set<std::string> propertyListKeys(const LaunchAgentIndexRecord& record) {
     std::set<std::string> keys;
     for (const auto& value : record.searchValues) {
         const std::string key = agentSearchForm(value);
@@ -70,38 +53,67 @@ std::set<std::string> LaunchAgentIndex::searchKeys(const LaunchAgentIndexRecord&
     return keys;
 }
 
-std::vector<AppLoginItemState> LaunchAgentIndex::states(const std::set<std::string>& keys) const {
-    std::set<std::string> wanted;
-    std::set<std::string> looseWanted;
-    for (const auto& key : keys) {
-        std::string folded = agentSearchForm(key);
-        if (folded.empty()) continue;
-        if (std::string loose = looseSearchForm(folded); !loose.empty()) looseWanted.insert(std::move(loose));
-        wanted.insert(std::move(folded));
-    }
-    if (wanted.empty()) return {};
+// An absolute path, standardized; nothing for a bare name or a relative path, which name no
+// file by themselves.
+std::optional<std::string> programKey(std::string_view path) {
+    if (!path.starts_with('/')) return std::nullopt;
+    std::string standard = platform::standardizePath(path);
+    if (standard.empty()) return std::nullopt;
+    return standard;
+}
 
-    std::set<std::size_t> exact;
-    for (const auto& key : wanted) {
-        const auto found = m_recordIndexesByExactKey.find(key);
-        if (found != m_recordIndexesByExactKey.end()) exact.insert(found->second.begin(), found->second.end());
-    }
-    std::vector<AppLoginItemState> result;
-    if (!exact.empty()) {
-        for (const std::size_t i : exact) result.push_back(m_records[i].state);
-    } else {
-        for (const auto& record : m_records) {
-            const bool matches = std::any_of(record.searchValues.begin(), record.searchValues.end(), [&](const auto& value) {
-                const std::string folded = looseSearchForm(agentSearchForm(value));
-                if (folded.empty()) return false;
-                return std::any_of(looseWanted.begin(), looseWanted.end(), [&](const std::string& key) {
-                    return folded == key || folded.find(key) != std::string::npos ||
-                           key.find(folded) != std::string::npos;
-                });
-            });
-            if (matches) result.push_back(record.state);
+// An identifier key: a file name, never a path (so it can never equal a program key).
+bool isIdentifierKey(std::string_view text) { return !text.empty() && text.find('/') == std::string_view::npos; }
+
+std::set<std::string> autostartKeys(const LaunchAgentIndexRecord& record) {
+    std::set<std::string> keys;
+    for (std::size_t i = 0; i < record.searchValues.size(); ++i) {
+        const std::string& value = record.searchValues[i];
+        if (i == 0) {
+            if (isIdentifierKey(value)) keys.insert(value);
+        } else if (auto key = programKey(value)) {
+            keys.insert(std::move(*key));
         }
     }
+    return keys;
+}
+
+}  // namespace
+
+LaunchAgentIndex::LaunchAgentIndex(std::vector<LaunchAgentIndexRecord> records, LaunchAgentFormat format)
+    : m_records(std::move(records)), m_format(format) {
+    for (std::size_t i = 0; i < m_records.size(); ++i) {
+        for (const auto& key : searchKeys(m_records[i], m_format)) m_recordIndexesByExactKey[key].insert(i);
+    }
+}
+
+std::set<std::string> LaunchAgentIndex::searchKeys(const LaunchAgentIndexRecord& record, LaunchAgentFormat format) {
+    return format == LaunchAgentFormat::AutostartEntry ? autostartKeys(record) : propertyListKeys(record);
+}
+
+std::set<std::string> LaunchAgentIndex::ownerKeys(const LaunchAgentOwner& owner) const {
+    std::set<std::string> keys;
+    if (m_format == LaunchAgentFormat::AutostartEntry) {
+        if (owner.identifier && isIdentifierKey(*owner.identifier)) keys.insert(*owner.identifier);
+        if (auto key = programKey(owner.path)) keys.insert(std::move(*key));
+        return keys;
+    }
+    for (const auto* value : {&owner.name, owner.identifier ? &*owner.identifier : nullptr, &owner.path}) {
+        if (value == nullptr) continue;
+        if (std::string key = agentSearchForm(*value); !key.empty()) keys.insert(std::move(key));
+    }
+    return keys;
+}
+
+std::vector<AppLoginItemState> LaunchAgentIndex::states(const LaunchAgentOwner& owner) const {
+    std::set<std::size_t> tied;
+    for (const auto& key : ownerKeys(owner)) {
+        const auto found = m_recordIndexesByExactKey.find(key);
+        if (found != m_recordIndexesByExactKey.end()) tied.insert(found->second.begin(), found->second.end());
+    }
+    std::vector<AppLoginItemState> result;
+    result.reserve(tied.size());
+    for (const std::size_t i : tied) result.push_back(m_records[i].state);
     std::stable_sort(result.begin(), result.end(), [](const AppLoginItemState& a, const AppLoginItemState& b) {
         return previews::compareNamesCaseInsensitive(a.label, b.label) < 0;
     });

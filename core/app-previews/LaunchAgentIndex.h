@@ -1,6 +1,7 @@
 #pragma once
 
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -9,36 +10,56 @@
 
 namespace sorvi::apppreviews {
 
+enum class LaunchAgentFormat;
+
 // One enabled or disabled agent as the index holds it.
 struct LaunchAgentIndexRecord {
     AppLoginItemState state;
-    std::vector<std::string> searchValues;  // the label, then the program path when known
+    // The label, then the programs the agent names: its program when known (and an autostart
+    // entry's TryExec and X-AppImage-Path).
+    std::vector<std::string> searchValues;
 
     friend bool operator==(const LaunchAgentIndexRecord&, const LaunchAgentIndexRecord&) = default;
 };
 
-// Ties the user's launch agents to applications by lower-case search keys derived from each
-// agent's label and program path. Built once per scan; a plain value that never changes.
+// What an application is known by when its agents are looked up.
+struct LaunchAgentOwner {
+    std::string name;
+    std::optional<std::string> identifier;
+    std::string path;  // the application as listed (a bundle, an AppImage file, a Flatpak's folder)
+};
+
+// Ties the user's launch agents to applications by whole keys, never by a part of a name: an
+// application called "App" or "Sync" owns no agent merely because its name lies inside another
+// one's. Built once per scan; a plain value that never changes.
+//
+//  - Property lists: lower-case search keys from each agent's label and program (searchKeys)
+//    against the application's name, identifier and path, trimmed and lower-cased.
+//  - Autostart entries: an entry belongs to an application only when one of the programs it
+//    names (the program its Exec runs, its TryExec, its X-AppImage-Path: absolute paths,
+//    standardized) is the application's own file, or when its file name without ".desktop" is the
+//    application's identifier; byte for byte. The application's name ties nothing: a desktop's
+//    entries name their programs, and another program of the same name is another program.
 class LaunchAgentIndex {
 public:
-    explicit LaunchAgentIndex(std::vector<LaunchAgentIndexRecord> records);
+    LaunchAgentIndex(std::vector<LaunchAgentIndexRecord> records, LaunchAgentFormat format);
 
-    // The keys of one record: every trimmed, lower-cased search value; for a value with "/",
-    // its last component without extension and the path up to its first ".app" component;
-    // for a value without "/", its reverse-domain prefixes of three and more parts.
-    [[nodiscard]] static std::set<std::string> searchKeys(const LaunchAgentIndexRecord& record);
+    // The keys of one record. Property lists: every trimmed, lower-cased search value; for a
+    // value with "/", its last component without extension and the path up to its first ".app"
+    // component; for a value without "/", its reverse-domain prefixes of three and more parts.
+    // Autostart entries: the label as written and every absolute program path, standardized.
+    [[nodiscard]] static std::set<std::string> searchKeys(const LaunchAgentIndexRecord& record, LaunchAgentFormat format);
 
-    // The agents whose keys hold one of `keys` (trimmed and lower-cased; empty ones dropped);
-    // only when none matches exactly, the agents with a search value that equals, contains or
-    // is contained in one of them, a path (an agent's program, an application's file) compared
-    // by its file name alone: the folders above it are shared by every program kept there.
-    // Sorted by label, localized and case-insensitive.
-    [[nodiscard]] std::vector<AppLoginItemState> states(const std::set<std::string>& keys) const;
+    // The agents tied to `owner` (see the class), sorted by label, localized and case-insensitive.
+    [[nodiscard]] std::vector<AppLoginItemState> states(const LaunchAgentOwner& owner) const;
 
     [[nodiscard]] const std::vector<LaunchAgentIndexRecord>& records() const noexcept { return m_records; }
 
 private:
+    [[nodiscard]] std::set<std::string> ownerKeys(const LaunchAgentOwner& owner) const;
+
     std::vector<LaunchAgentIndexRecord> m_records;
+    LaunchAgentFormat m_format;
     std::map<std::string, std::set<std::size_t>> m_recordIndexesByExactKey;
 };
 

@@ -129,7 +129,10 @@ LaunchAgentFileInfo readAutostartEntry(std::string_view path) {
     if (!entry) return {};
     LaunchAgentFileInfo info;
     info.label = std::move(label);
-    if (const auto arguments = entry->execArguments()) info.program = arguments->front();
+    info.program = entry->execProgram();
+    for (const char* key : {"TryExec", "X-AppImage-Path"}) {
+        if (auto value = entry->string(key); value && !value->empty()) info.namedPrograms.push_back(std::move(*value));
+    }
     info.disabledInPlace = entry->boolean("Hidden") == true || entry->boolean("X-GNOME-Autostart-enabled") == false;
     return info;
 }
@@ -359,6 +362,7 @@ std::vector<LaunchAgentIndexRecord> AppLaunchAgentManager::indexRecords(std::str
         }
         record.searchValues.push_back(*info.label);
         if (info.program) record.searchValues.push_back(*info.program);
+        for (auto& named : info.namedPrograms) record.searchValues.push_back(std::move(named));
         records.push_back(std::move(record));
     }
     return records;

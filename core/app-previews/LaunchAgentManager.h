@@ -49,6 +49,9 @@ using AppLaunchAgentResult = platform::Result<AppLoginItemState, AppLaunchAgentE
 struct LaunchAgentFileInfo {
     std::optional<std::string> label;
     std::optional<std::string> program;
+    // The files an autostart entry names as the program it stands for besides: its "TryExec" and
+    // "X-AppImage-Path", in that order, each when set.
+    std::vector<std::string> namedPrograms;
     // An autostart entry switched off where it lies ("Hidden=true" or
     // "X-GNOME-Autostart-enabled=false"): a disabled agent that was never moved.
     bool disabledInPlace = false;
@@ -60,8 +63,8 @@ struct LaunchAgentFileInfo {
 // all-string "ProgramArguments"); nothing for an unreadable file or one without a label.
 [[nodiscard]] LaunchAgentFileInfo readLaunchAgentPlist(std::string_view path);
 // An autostart entry (read through a link: a user's entry may be one): the label is the file
-// name without ".desktop", the program the first argument of its "Exec" line, by the
-// desktop-entry rules.
+// name without ".desktop", the program the one its "Exec" line runs (platform::desktopExecProgram:
+// past "env" and a shell's -c), and its "TryExec" and "X-AppImage-Path" the named programs.
 [[nodiscard]] LaunchAgentFileInfo readAutostartEntry(std::string_view path);
 
 // How launchctl is reached. Without a runner, or for any home other than `currentUserHome`,
@@ -110,7 +113,8 @@ public:
 
     // The agents of one folder (the agents folder, or the archive with `isDisabled`): entries
     // with the format's extension, hidden names skipped, a file without label skipped. An
-    // autostart entry disabled in place is listed as disabled, with itself as archive path.
+    // autostart entry disabled in place is listed as disabled, with itself as archive path. A
+    // record's search values are the label, then the program, then the named programs.
     [[nodiscard]] std::vector<LaunchAgentIndexRecord> indexRecords(std::string_view folder, bool isDisabled) const;
 
     // The label and program of an agent file in this manager's format.

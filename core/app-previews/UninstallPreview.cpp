@@ -336,7 +336,7 @@ UninstallPreviewReport LocalUninstallPreview::snapshot(const UninstallScanSetup&
     auto records = agents.indexRecords(agents.userLaunchAgentsDirectory(), false);
     auto archived = agents.indexRecords(agents.archiveDirectory(), true);
     records.insert(records.end(), std::make_move_iterator(archived.begin()), std::make_move_iterator(archived.end()));
-    const LaunchAgentIndex agentIndex(std::move(records));
+    const LaunchAgentIndex agentIndex(std::move(records), setup.layout.launchAgentFormat());
 
     std::vector<UninstallPreviewEntry> entries;
     for (std::size_t a = 0; a < listed.size(); ++a) {
@@ -345,13 +345,7 @@ UninstallPreviewReport LocalUninstallPreview::snapshot(const UninstallScanSetup&
         const auto& matched = appLeftovers[a];
         const bool isSystem = app->isSystem || AppLifecycleClassifier::isSystemApp(app->path, app->bundleID);
         std::vector<AppLoginItemState> loginStates;
-        if (!isSystem) {
-            std::set<std::string> keys;
-            for (const auto& key : {std::optional<std::string>(app->name), app->bundleID, std::optional(app->path)}) {
-                if (key && !key->empty()) keys.insert(*key);
-            }
-            loginStates = agentIndex.states(keys);
-        }
+        if (!isSystem) loginStates = agentIndex.states({app->name, app->bundleID, app->path});
         const auto bundles = loginItemBundles(app->path);
         const auto appStatus = app->isFlatpak || isSystem ? std::nullopt : linkStatus(app->path);
         const AllocatedSummary appSize = measured(app->path);

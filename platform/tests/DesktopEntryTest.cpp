@@ -33,6 +33,48 @@ TEST(DesktopEntryTest, SplitsExecByTheDesktopEntryRules) {
     for (const Case& c : cases) EXPECT_EQ(splitDesktopExec(c.exec), c.expected) << c.exec;
 }
 
+// The program an autostart entry runs ties it to an application: a wrapper is never the program.
+TEST(DesktopEntryTest, TheProgramOfAnExecLooksThroughEnvAndShellCommands) {
+    struct Case {
+        std::string_view exec;
+        std::optional<std::string> program;
+    };
+    const Case cases[] = {
+        {"\"/home/u/My Apps/App.AppImage\" --minimized %U", "/home/u/My Apps/App.AppImage"},
+        {"syncthing serve --no-browser", "syncthing"},
+        {"env A=1 /home/u/Applications/App.AppImage", "/home/u/Applications/App.AppImage"},
+        {"/usr/bin/env -i -u HOME --chdir=/tmp -C /opt B=2 C= \"/opt/My Tool/tool\" --x", "/opt/My Tool/tool"},
+        {"env -uHOME -- /opt/tool", "/opt/tool"},
+        {"env -S \"A=1 /opt/tool --flag\" more", "/opt/tool"},
+        {"sh -c \"/home/u/Applications/App.AppImage --tray\"", "/home/u/Applications/App.AppImage"},
+        {"bash -lc \"sleep 5; /opt/other\"", "sleep"},
+        {"/bin/bash -c \"A=1 exec '/opt/My App/run' & true\" name", "/opt/My App/run"},
+        {"sh -c \"\\\"/opt/a b/app\\\" --x\"", "/opt/a b/app"},
+        {"sh -c \"exec -a Name env X=1 /opt/deep\"", "/opt/deep"},
+        {"dash -e /home/u/bin/start.sh arg", "/home/u/bin/start.sh"},
+        // Not known from the text: nothing, never the wrapper.
+        {"env", std::nullopt},
+        {"env A=1", std::nullopt},
+        {"env --frobnicate /opt/tool", std::nullopt},
+        {"env -u", std::nullopt},
+        {"sh", std::nullopt},
+        {"sh -c", std::nullopt},
+        {"sh -c \"\\$HOME/Applications/App.AppImage\"", std::nullopt},
+        {"sh -c \"`which app`\"", std::nullopt},
+        {"sh -c \"'unclosed\"", std::nullopt},
+        {"sh -c \"  # only a comment\"", std::nullopt},
+        {"env sh -c \"env sh -c 'env sh -c x'\"", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        const auto arguments = splitDesktopExec(c.exec);
+        ASSERT_TRUE(arguments) << c.exec;
+        EXPECT_EQ(desktopExecProgram(*arguments), c.program) << c.exec;
+    }
+    const auto entry = DesktopEntry::parse("[Desktop Entry]\nExec=env GDK_BACKEND=x11 /opt/app/run %U\n");
+    ASSERT_TRUE(entry);
+    EXPECT_EQ(entry->execProgram(), "/opt/app/run");
+}
+
 TEST(DesktopEntryTest, ReadsEscapesLocalisedNamesAndBooleans) {
     const auto entry = DesktopEntry::parse(
         "# written by hand\n"

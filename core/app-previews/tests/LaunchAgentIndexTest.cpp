@@ -2,8 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include "core/app-previews/UninstallHomeLayout.h"
+
 namespace sorvi::apppreviews {
 namespace {
+
+constexpr auto kPropertyList = LaunchAgentFormat::PropertyList;
 
 LaunchAgentIndexRecord launchAgentTestRecord(const std::string& label, std::optional<std::string> program = std::nullopt) {
     LaunchAgentIndexRecord record;
@@ -20,7 +24,7 @@ std::vector<std::string> launchAgentLabels(const std::vector<AppLoginItemState>&
 }
 
 TEST(LaunchAgentIndexTest, SearchKeysComeFromLabelPrefixesAndProgramPaths) {
-    const auto keys = [](const LaunchAgentIndexRecord& record) { return LaunchAgentIndex::searchKeys(record); };
+    const auto keys = [](const LaunchAgentIndexRecord& record) { return LaunchAgentIndex::searchKeys(record, kPropertyList); };
     EXPECT_EQ(keys(launchAgentTestRecord("com.example.foo.agent")),
               (std::set<std::string>{"com.example.foo.agent", "com.example.foo"}));
     EXPECT_EQ(keys(launchAgentTestRecord("example.foo")), (std::set<std::string>{"example.foo"}));
@@ -29,36 +33,25 @@ TEST(LaunchAgentIndexTest, SearchKeysComeFromLabelPrefixesAndProgramPaths) {
                                      "/applications/foo.app/contents/library/loginitems/foolauncher.app/contents/macos/foolauncher",
                                      "foolauncher", "/applications/foo.app"}));
     EXPECT_EQ(keys(launchAgentTestRecord("l", "/usr/local/bin/foo")), (std::set<std::string>{"l", "/usr/local/bin/foo", "foo"}));
+    // An autostart entry: its file name as written and its programs' absolute paths.
+    EXPECT_EQ(LaunchAgentIndex::searchKeys(launchAgentTestRecord("Org.Example.Foo", "/opt//foo/./run"),
+                                           LaunchAgentFormat::AutostartEntry),
+              (std::set<std::string>{"Org.Example.Foo", "/opt/foo/run"}));
 }
 
-TEST(LaunchAgentIndexTest, ExactKeysWinOverSubstringsAndResultsAreOrderedByLabel) {
+TEST(LaunchAgentIndexTest, WholeKeysTieAgentsAndAPartOfANameTiesNone) {
     const LaunchAgentIndex index({launchAgentTestRecord("com.example.foo.agent"),
                                   launchAgentTestRecord("b.agent", "/Applications/Foo.app/Contents/MacOS/helper"),
-                                  launchAgentTestRecord("A.agent", "/usr/local/bin/foo"), launchAgentTestRecord("com.example.barhelper")});
+                                  launchAgentTestRecord("A.agent", "/usr/local/bin/foo"), launchAgentTestRecord("com.example.barhelper")},
+                                 kPropertyList);
     // An identifier, a bundle path and a name each match exactly; the union comes back by label.
-    EXPECT_EQ(launchAgentLabels(index.states({"com.example.foo", "/Applications/Foo.app", " Foo "})),
+    EXPECT_EQ(launchAgentLabels(index.states({" Foo ", "com.example.foo", "/Applications/Foo.app"})),
               (std::vector<std::string>{"A.agent", "b.agent", "com.example.foo.agent"}));
-    // "bar" matches nothing exactly, so the substring test finds the helper.
-    EXPECT_EQ(launchAgentLabels(index.states({"Bar"})), (std::vector<std::string>{"com.example.barhelper"}));
+    // "bar" lies inside the helper's label but is not one of its keys.
+    EXPECT_TRUE(index.states({"Bar", std::nullopt, "/Applications/Bar.app"}).empty());
+    EXPECT_TRUE(index.states({"o", std::nullopt, ""}).empty());
     EXPECT_TRUE(index.states({}).empty());
-    EXPECT_TRUE(index.states({" ", "\n"}).empty());
-}
-
-// Autostart entries of AppImages run programs that all lie in ~/Applications: an AppImage named
-// after a folder of that path ties none of them; the loose test looks at the program's file name.
-TEST(LaunchAgentIndexTest, AProgramsFoldersTieNoEntryToAnApplication) {
-    const std::string apps = "/home/u/Applications/";
-    const LaunchAgentIndex index({launchAgentTestRecord("appimagekit_1-Foo", apps + "Foo-1.2-x86_64.AppImage"),
-                                  launchAgentTestRecord("bar", apps + "Bar.AppImage"),
-                                  launchAgentTestRecord("tray", "/usr/bin/tray-helper")});
-    for (const std::string name : {"Applications", "home", "u", "usr", "bin"}) {
-        EXPECT_TRUE(index.states({name, apps + name + ".AppImage"}).empty()) << name;
-    }
-    // The program's file name still ties an entry loosely: a newer Foo finds the entry that runs
-    // the older file.
-    EXPECT_EQ(launchAgentLabels(index.states({"Foo", apps + "Foo-2.0-x86_64.AppImage"})),
-              (std::vector<std::string>{"appimagekit_1-Foo"}));
-    EXPECT_EQ(launchAgentLabels(index.states({"Tray", apps + "Tray.AppImage"})), (std::vector<std::string>{"tray"}));
+    EXPECT_TRUE(index.states({" ", "\n", ""}).empty());
 }
 
 }  // namespace

@@ -419,5 +419,68 @@ TEST(LaunchAgentPlistTest, ProgramComesFromProgramOrAnAllStringArgumentList) {
     EXPECT_EQ(readLaunchAgentPlist(fx.dir / "e.plist"), LaunchAgentFileInfo{});
 }
 
+// The autostart entries of a desktop home, read from their files and tied to applications: an
+// entry is an application's when it runs that application's file (through env or a shell too),
+// names it in TryExec or X-AppImage-Path, or is named by its identifier. A name that only lies
+// inside another, a program of the same name elsewhere, or a wrapper's name ties nothing.
+TEST_F(AutostartAgentTest, AnEntryBelongsOnlyToTheApplicationWhoseFileItRunsOrWhoseIdentifierNamesIt) {
+    const std::string apps = fx.home + "/Applications/";
+    const auto write = [&](const std::string& name, const std::string& keys) {
+        fx.dir.writeFile("home/.config/autostart/" + name + ".desktop", "[Desktop Entry]\nType=Application\n" + keys);
+    };
+    write("obsidian", "Exec=\"" + apps + "Obsidian-1.5.3.AppImage\" %U\n");
+    write("github-desktop", "Exec=" + apps + "GitHubDesktop-3.3.1.AppImage --hidden\n");
+    write("syncthing-start", "Exec=/usr/bin/syncthing serve --no-browser\n");
+    write("tool", "Exec=" + apps + "Tool.AppImage\n");
+    write("wrapped", "Exec=env GDK_BACKEND=x11 " + apps + "Wrapped.AppImage\n");
+    write("shell", "Exec=sh -c \"sleep 3; true\"\n");
+    write("shell-app", "Exec=bash -c \"exec '" + apps + "Shell App.AppImage' --tray\"\n");
+    write("tried", "Exec=/usr/bin/launcher\nTryExec=" + apps + "Tried.AppImage\n");
+    write("pathed", "Exec=/usr/bin/appimage-run --quiet\nX-AppImage-Path=" + apps + "Pathed.AppImage\n");
+    write("org.example.Notes", "Exec=/usr/bin/flatpak run --branch=stable org.example.Notes\n");
+    const auto m = desktop();
+    auto records = m.indexRecords(m.userLaunchAgentsDirectory(), false);
+    ASSERT_EQ(records.size(), 10u);
+    const LaunchAgentIndex index(std::move(records), LaunchAgentFormat::AutostartEntry);
+
+    struct Case {
+        LaunchAgentOwner owner;
+        std::vector<std::string> labels;
+    };
+    const auto appImage = [&](const std::string& name, const std::string& file) {
+        return LaunchAgentOwner{name, std::nullopt, apps + file};
+    };
+    const Case cases[] = {
+        {appImage("App", "App.AppImage"), {}},
+        {appImage("Image", "Image.AppImage"), {}},
+        {appImage("Applications", "Applications.AppImage"), {}},
+        {appImage("Git", "Git.AppImage"), {}},
+        {appImage("Sync", "Sync.AppImage"), {}},
+        {appImage("Syncthing", "Syncthing.AppImage"), {}},
+        {appImage("Obs", "Obs.AppImage"), {}},
+        {appImage("Tool-Helper", "Tool-Helper.AppImage"), {}},
+        {appImage("env", "env.AppImage"), {}},
+        {appImage("sh", "sh.AppImage"), {}},
+        {appImage("bash", "bash.AppImage"), {}},
+        {appImage("Shell", "Shell.AppImage"), {}},
+        {appImage("Obsidian", "Obsidian-1.5.3.AppImage"), {"obsidian"}},
+        // Another file of the same name runs another program.
+        {{"Obsidian", "md.obsidian.Obsidian", fx.home + "/.local/bin/Obsidian-1.5.3.AppImage"}, {}},
+        {appImage("GitHub Desktop", "GitHubDesktop-3.3.1.AppImage"), {"github-desktop"}},
+        {appImage("Tool", "Tool.AppImage"), {"tool"}},
+        {appImage("Wrapped", "Wrapped.AppImage"), {"wrapped"}},
+        {appImage("Shell App", "Shell App.AppImage"), {"shell-app"}},
+        {appImage("Tried", "Tried.AppImage"), {"tried"}},
+        {appImage("Pathed", "Pathed.AppImage"), {"pathed"}},
+        {{"Notes", "org.example.Notes", fx.home + "/.local/share/flatpak/app/org.example.Notes"}, {"org.example.Notes"}},
+        {{"Notes", "org.example.notes", fx.home + "/.local/share/flatpak/app/org.example.notes"}, {}},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> labels;
+        for (const auto& state : index.states(c.owner)) labels.push_back(state.label);
+        EXPECT_EQ(labels, c.labels) << c.owner.name << " " << c.owner.path;
+    }
+}
+
 }  // namespace
 }  // namespace sorvi::apppreviews

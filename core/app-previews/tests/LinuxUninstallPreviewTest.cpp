@@ -227,5 +227,70 @@ TEST_F(LinuxUninstallPreviewTest, WhatALinkedFolderHoldsStaysWithItsReasonAndALi
     }
 }
 
+// AppImages named like a browser, a shell, a desktop component or a part of another program's
+// name: each row lists its own leftovers and autostart entries alone. A browser's profile, a
+// shell's start-up files and history and the desktop's folders are nobody's leftovers; an
+// application whose folder only begins like one of them ("Plasmatic") keeps its own.
+TEST(LinuxUninstallPreviewLeftoversTest, EachAppImageRowHoldsOnlyItsOwnLeftoversAndAutostartEntries) {
+    useUninstallLanguage(scan::AppLanguagePreference::English);
+    LocalUninstallPreview::invalidateCache();
+    const sorvi::testing::TempDir dir;
+    const std::string home = dir / "home";
+    for (const char* name : {"App", "Chromium", "fish", "Session", "Sessions", "Nautilus", "Zeitgeist", "Plasmatic",
+                             "Obsidian-1.5.3", "env", "sh"}) {
+        dir.writeFile("home/Applications/" + std::string(name) + ".AppImage", std::string(1000, 'a'));
+    }
+    for (const char* file : {".config/chromium/Default/Login Data", ".config/fish/config.fish",
+                             ".local/share/fish/fish_history", ".local/share/session_migration-ubuntu/done",
+                             ".cache/sessions/xfce4-session-host:0", ".local/share/nautilus/tags/db",
+                             ".local/share/zeitgeist/activity.sqlite", ".config/plasmatic/settings.json",
+                             ".config/obsidian/obsidian.json", ".config/app/settings.ini"}) {
+        dir.writeFile("home/" + std::string(file), "x");
+    }
+    dir.writeFile("home/.config/autostart/obsidian.desktop",
+                  "[Desktop Entry]\nType=Application\nExec=\"" + home + "/Applications/Obsidian-1.5.3.AppImage\" %U\n");
+    // The integration entry of App, which starts it through env, goes with it.
+    dir.writeFile("home/.local/share/applications/app-integration.desktop",
+                  "[Desktop Entry]\nType=Application\nName=App\nExec=env APP=1 " + home + "/Applications/App.AppImage %U\n");
+    dir.writeFile("home/.config/autostart/app-helper.desktop",
+                  "[Desktop Entry]\nType=Application\nExec=env APP=1 " + home + "/Applications/App.AppImage --tray\n");
+    dir.writeFile("home/.config/autostart/plasmatic-autostart.desktop",
+                  "[Desktop Entry]\nType=Application\nExec=sh -c \"exec '" + home +
+                      "/Applications/Plasmatic.AppImage' --hidden\"\n");
+    platform::UserFolders folders{home, home + "/.local/share", home + "/.cache", home + "/.config"};
+    platform::LinuxApplicationFolders applications = platform::LinuxApplicationFolders::forUser(folders);
+    applications.systemFlatpakApplications = {};
+    applications.systemDesktopEntries = {};
+    UninstallScanSetup s{UninstallHomeLayout::linuxDesktop(folders).withLinuxApplications(applications)};
+    s.currentUserHome = folders.home;
+    s.applicationsFolder = dir / "Applications";
+    s.systemApplicationFolders = {};
+    const UninstallPreviewReport report = LocalUninstallPreview::snapshot(s, false, nullptr, {});
+    LocalUninstallPreview::invalidateCache();
+
+    const std::map<std::string, std::pair<std::vector<std::string>, std::vector<std::string>>> expected = {
+        {"App", {{home + "/.config/app", home + "/.local/share/applications/app-integration.desktop"}, {"app-helper"}}},
+        {"Chromium", {{}, {}}},
+        {"fish", {{}, {}}},
+        {"Session", {{}, {}}},
+        {"Sessions", {{}, {}}},
+        {"Nautilus", {{}, {}}},
+        {"Zeitgeist", {{}, {}}},
+        {"Plasmatic", {{home + "/.config/plasmatic"}, {"plasmatic-autostart"}}},
+        {"env", {{}, {}}},
+        {"sh", {{}, {}}},
+        {"Obsidian", {{home + "/.config/obsidian"}, {"obsidian"}}},
+    };
+    ASSERT_EQ(report.entries.size(), expected.size());
+    for (const auto& entry : report.entries) {
+        const auto found = expected.find(entry.name);
+        ASSERT_NE(found, expected.end()) << entry.name;
+        std::vector<std::string> agents;
+        for (const auto& item : entry.loginItems) agents.push_back(item.label);
+        EXPECT_EQ(entry.leftoverPaths, found->second.first) << entry.name;
+        EXPECT_EQ(agents, found->second.second) << entry.name;
+    }
+}
+
 }  // namespace
 }  // namespace sorvi::apppreviews

@@ -326,4 +326,70 @@ TEST_F(UninstallEndToEndTest, DisableMovesTheAutostartEntryIntoTheArchiveAndRest
     EXPECT_TRUE(m_root.trashList().empty());
 }
 
+// An AppImage whose name lies inside every other AppImage's ("App") lists only the autostart entry
+// that runs its own file (through env), not Obsidian's; its Disable moves that entry and touches
+// nothing else, and Obsidian's row keeps its own entry, enabled.
+TEST(UninstallAutostartEndToEndTest, TheAppRowListsOnlyItsOwnEntryAndItsDisableTouchesNothingElse) {
+    FixtureHome root{"sorvi-uninstall-app-row"};
+    const std::string home = root.home();
+    root.writeFile("home/Applications/App.AppImage", "a", 20000);
+    root.writeFile("home/Applications/Obsidian-1.5.3.AppImage", "o", 20000);
+    const std::string obsidianEntry = home + "/.config/autostart/obsidian.desktop";
+    const std::string appEntry = home + "/.config/autostart/app-tray.desktop";
+    root.writeFile("home/.config/autostart/obsidian.desktop",
+                   "[Desktop Entry]\nType=Application\nName=Obsidian\nExec=\"" + home +
+                       "/Applications/Obsidian-1.5.3.AppImage\" --hidden\n");
+    root.writeFile("home/.config/autostart/app-tray.desktop", "[Desktop Entry]\nType=Application\nName=App\nExec=env APP_TRAY=1 " +
+                                                                   home + "/Applications/App.AppImage --tray\n");
+    root.makeDir("home/.cache");
+    root.writeSettings({"uninstall"});
+    const TreeState before = describeTree(root.path());
+
+    SorviSession sorvi;
+    ASSERT_TRUE(sorvi.start(root.environment())) << sorvi.transcript();
+    ASSERT_EQ(sorvi.run(QStringLiteral("resize 1200 1500")), QString());
+    ASSERT_FALSE(sorvi.run(QStringLiteral("key Ctrl+4")).startsWith(QStringLiteral("error")));
+    ASSERT_TRUE(sorvi.waitFor(QStringLiteral("pageArea"), QStringLiteral("shownPage"), QStringLiteral("plugin:uninstall"), 10000));
+    ASSERT_TRUE(sorvi.click(QStringLiteral("previewButton")));
+    // A row lists its agents once expanded.
+    const auto expandedAgents = [&](const QString& row, const QString& action) {
+        (void)sorvi.run(QStringLiteral("frames"));
+        EXPECT_TRUE(sorvi.click(row + QStringLiteral("/expandButton")));
+        EXPECT_TRUE(sorvi.waitFor(row + QStringLiteral("/agentButton"), QStringLiteral("text"), action, 10000))
+            << sorvi.transcript();
+        QStringList labels;
+        const int count = sorvi.print(row, QStringLiteral("row.agents.length")).toInt();
+        for (int i = 0; i < count; ++i) labels << sorvi.print(row, QStringLiteral("row.agents.%1.label").arg(i));
+        return labels;
+    };
+    ASSERT_TRUE(sorvi.waitFor(QStringLiteral("uninstallRow-App/expandButton"), QStringLiteral("visible"),
+                              QStringLiteral("true"), 90000))
+        << sorvi.transcript();
+    EXPECT_EQ(expandedAgents(QStringLiteral("uninstallRow-App"), QStringLiteral("Disable")), QStringList{QStringLiteral("app-tray")});
+    EXPECT_EQ(expandedAgents(QStringLiteral("uninstallRow-Obsidian"), QStringLiteral("Disable")),
+              QStringList{QStringLiteral("obsidian")});
+
+    ASSERT_TRUE(sorvi.click(QStringLiteral("uninstallRow-App/agentButton")));
+    const std::string archived = home + "/.local/share/Sorvi/DisabledLaunchAgents/app-tray.desktop";
+    for (int i = 0; i < 300 && !fs::exists(archived); ++i) (void)sorvi.run(QStringLiteral("wait 100"));
+    EXPECT_TRUE(fs::exists(archived)) << sorvi.transcript();
+    // The page scans again and shows the fresh report with its rows collapsed: App's entry is
+    // disabled, Obsidian's still its own and enabled.
+    ASSERT_TRUE(sorvi.waitFor(QStringLiteral("uninstallRow-App"), QStringLiteral("row.expanded"), QStringLiteral("false"), 90000))
+        << sorvi.transcript();
+    EXPECT_EQ(expandedAgents(QStringLiteral("uninstallRow-App"), QStringLiteral("Restore")), QStringList{QStringLiteral("app-tray")});
+    EXPECT_EQ(expandedAgents(QStringLiteral("uninstallRow-Obsidian"), QStringLiteral("Disable")),
+              QStringList{QStringLiteral("obsidian")});
+    const std::string transcript = sorvi.transcript();
+    EXPECT_EQ(sorvi.quit(), 0) << transcript;
+
+    // Only App's entry moved (into the application's own archive); nothing went to the Trash.
+    const TreeState after = describeTree(root.path());
+    EXPECT_EQ(root.unexpectedChanges(before, after, [&](const std::string& path) { return path == appEntry; }),
+              std::vector<std::string>{});
+    EXPECT_FALSE(fs::exists(appEntry));
+    EXPECT_TRUE(fs::exists(obsidianEntry));
+    EXPECT_TRUE(root.trashList().empty());
+}
+
 }  // namespace

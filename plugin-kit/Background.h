@@ -67,7 +67,8 @@ void postToMainThread(Call call) {
 // future and posts the call to it from there, which is safe only on the thread where that object
 // is destroyed. Attach continuations on the main thread with a context object, and never wait on
 // the future there: it finishes only while the main thread's event loop runs (an owner that must
-// see its work end waits for a BackgroundWorkGroup). Work started off the main thread finishes its
+// see its work end waits for a BackgroundWorkGroup; the kit's waits, awaitResult and its kin, stop
+// the process there with the reason). Work started off the main thread finishes its
 // future on the thread that ran it, so a task body can wait for it.
 template <typename Work>
 [[nodiscard]] QFuture<background_detail::ResultOf<Work>> runInBackground(

@@ -44,9 +44,10 @@ struct EngineScanOutcome {
     }
 };
 
-// Waits for a scan's outcome inside a task body; a scan that ended without one is `stopped()`.
+// Waits for a scan's outcome inside a task body, never on the main thread (the process stops
+// there with the reason); a scan that ended without one is `stopped()`.
 [[nodiscard]] inline EngineScanOutcome awaitOutcome(QFuture<EngineScanOutcome> future) {
-    return awaitResult(std::move(future), EngineScanOutcome::stopped());
+    return await_detail::wait(std::move(future), EngineScanOutcome::stopped(), "awaitOutcome");
 }
 
 // An analysis job folded for the storage view. A terminal event replaces the earlier one.

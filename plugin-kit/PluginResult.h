@@ -89,14 +89,31 @@ using PluginStatus = PluginResult<void>;
 template <typename T>
 using PluginFuture = QFuture<PluginResult<T>>;
 
-// A task body's wait for a service's answer (never on the main thread). A future that ends
-// without one (its host went away, as when the application quits during the operation) gives
-// `stopped` instead of a value that is not there.
+namespace await_detail {
+
+// Ends the process at once, with a message naming `function` and what to call instead, when
+// called on the application's main thread. A future asked for there finishes through the main
+// thread's event loop, which a wait there holds, so the wait would never end; a future that has
+// already finished would hide the mistake until the day it has not, so every wait there is
+// refused. A test on the main thread runs the event loop until the future is done and reads it.
+void refuseMainThread(const char* function);
+
 template <typename T>
-[[nodiscard]] T awaitResult(QFuture<T> future, T stopped) {
+[[nodiscard]] T wait(QFuture<T> future, T stopped, const char* function) {
+    refuseMainThread(function);
     future.waitForFinished();
     if (future.resultCount() < 1) return stopped;
     return future.result();
+}
+
+}  // namespace await_detail
+
+// A task body's wait for a service's answer, never on the main thread (the process stops there
+// with the reason). A future that ends without one (its host went away, as when the application
+// quits during the operation) gives `stopped` instead of a value that is not there.
+template <typename T>
+[[nodiscard]] T awaitResult(QFuture<T> future, T stopped) {
+    return await_detail::wait(std::move(future), std::move(stopped), "awaitResult");
 }
 
 // The same for a service call: a future that ends without an answer is the cancellation error.

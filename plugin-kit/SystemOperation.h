@@ -44,16 +44,23 @@ struct SystemOperationCall {
 // The error of a call whose operation nobody registered (domain kSystemOperationDomain).
 inline constexpr const char* kSystemOperationDomain = "sorvi.systemOperations";
 
-// A task body's wait for an operation's answer as the T the operation documents: a future that
-// ends without an answer is the cancellation error, an answer of another type a failure.
+// An operation's answer as the T the operation documents: an answer of another type is a failure.
 template <typename T>
-[[nodiscard]] PluginResult<T> awaitAnswer(PluginFuture<SystemOperationValue> future) {
-    PluginResult<SystemOperationValue> answer = awaitResult(std::move(future));
+[[nodiscard]] PluginResult<T> answerAs(const PluginResult<SystemOperationValue>& answer) {
     if (!answer.ok()) return answer.error();
     const T* value = answer.value().template as<T>();
     if (value == nullptr) return PluginError::failed("The system operation gave no answer of the expected kind.",
                                                      kSystemOperationDomain);
     return *value;
+}
+
+// A task body's wait for an operation's answer as the T the operation documents, never on the
+// main thread (the process stops there with the reason): a future that ends without an answer
+// is the cancellation error, an answer of another type a failure.
+template <typename T>
+[[nodiscard]] PluginResult<T> awaitAnswer(PluginFuture<SystemOperationValue> future) {
+    return answerAs<T>(await_detail::wait(std::move(future), PluginResult<SystemOperationValue>(PluginError::cancelled()),
+                                          "awaitAnswer"));
 }
 
 }  // namespace sorvi::pluginkit

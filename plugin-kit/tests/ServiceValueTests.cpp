@@ -6,6 +6,7 @@
 #include <thread>
 #include <type_traits>
 
+#include "plugin-kit/Background.h"
 #include "plugin-kit/EngineScanOutcome.h"
 #include "plugin-kit/ProgressThrottle.h"
 #include "plugin-kit/fakes/FakePluginContext.h"
@@ -107,12 +108,11 @@ TEST(FakeServices, FilesHistorySystemRouterNotificationsAndPhotos) {
     });
     const SystemOperationCall count{"feature.count", PluginChange::RunsSystemCommands,
                                     SystemOperationValue::of(std::set<std::string>{"b", "x"})};
-    EXPECT_EQ(awaitAnswer<std::size_t>(system.perform(count)).value(), 2u);
-    const auto mistyped = awaitAnswer<int>(system.perform(count));
+    EXPECT_EQ(answerAs<std::size_t>(settle(system.perform(count))).value(), 2u);
+    const auto mistyped = answerAs<int>(settle(system.perform(count)));
     ASSERT_FALSE(mistyped.ok());
     EXPECT_EQ(mistyped.error().domain, kSystemOperationDomain);
-    EXPECT_EQ(awaitAnswer<int>(readyFuture<SystemOperationValue>(featureUnsupportedError())).error().domain,
-              kFeatureUnsupportedDomain);
+    EXPECT_EQ(answerAs<int>(featureUnsupportedError()).error().domain, kFeatureUnsupportedDomain);
     std::vector<std::string> called;
     for (const auto& call : system.calls()) called.push_back(call.operation);
     EXPECT_EQ(called, (std::vector<std::string>{"feature.disable", "feature.count", "feature.count"}));
@@ -176,15 +176,38 @@ TEST(AwaitResult, AFutureThatEndsWithoutAnAnswerIsCancelledNotARead) {
         std::thread([promise = std::move(promise)]() mutable { promise.reset(); }).detach();
         return future;
     };
-    const auto removal = awaitResult(abandoned(std::type_identity<PluginResult<int>>{}));
-    ASSERT_FALSE(removal.ok());
-    EXPECT_EQ(removal.error().kind, PluginError::Kind::Cancelled);
-    const EngineScanOutcome scan = awaitOutcome(abandoned(std::type_identity<EngineScanOutcome>{}));
-    EXPECT_TRUE(scan.cancelled);
-    EXPECT_FALSE(scan.result.has_value());
+    // Waits belong to task bodies, off the main thread.
+    std::thread([&] {
+        const auto removal = awaitResult(abandoned(std::type_identity<PluginResult<int>>{}));
+        ASSERT_FALSE(removal.ok());
+        EXPECT_EQ(removal.error().kind, PluginError::Kind::Cancelled);
+        const auto answer = awaitAnswer<int>(abandoned(std::type_identity<PluginResult<SystemOperationValue>>{}));
+        ASSERT_FALSE(answer.ok());
+        EXPECT_EQ(answer.error().kind, PluginError::Kind::Cancelled);
+        const EngineScanOutcome scan = awaitOutcome(abandoned(std::type_identity<EngineScanOutcome>{}));
+        EXPECT_TRUE(scan.cancelled);
+        EXPECT_FALSE(scan.result.has_value());
 
-    EXPECT_EQ(awaitResult(readyFuture(PluginResult<int>(7))).value(), 7);
-    EXPECT_EQ(awaitResult(readyFuture(PluginResult<int>(PluginError::failed("disk full")))).error().message, "disk full");
+        EXPECT_EQ(awaitResult(readyFuture(PluginResult<int>(7))).value(), 7);
+        EXPECT_EQ(awaitResult(readyFuture(PluginResult<int>(PluginError::failed("disk full")))).error().message,
+                  "disk full");
+    }).join();
+}
+
+// A wait on the main thread for work started there would never end (the work's future finishes
+// through the main thread's event loop, which the wait holds): it stops the process at once and
+// says what to do instead.
+TEST(AwaitResultDeathTest, AWaitOnTheMainThreadStopsAtOnceWithTheReason) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_DEATH((void)awaitResult(runInBackground([] { return PluginResult<int>(7); })),
+                 "awaitResult was called on the main thread.*\\.then\\(contextObject");
+    EXPECT_DEATH((void)awaitAnswer<int>(runInBackground(
+                     [] { return PluginResult<SystemOperationValue>(SystemOperationValue::of(7)); })),
+                 "awaitAnswer was called on the main thread");
+    EXPECT_DEATH((void)awaitOutcome(runInBackground([] { return EngineScanOutcome{}; })),
+                 "awaitOutcome was called on the main thread");
+    // Even a future that has finished: the mistake shows before the day it has not.
+    EXPECT_DEATH((void)awaitResult(readyFuture(PluginResult<int>(7))), "awaitResult was called on the main thread");
 }
 
 }  // namespace

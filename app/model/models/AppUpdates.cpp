@@ -1,4 +1,4 @@
-#include <QMetaObject>
+#include <QPointer>
 
 #include "app/model/models/AppUpdates.h"
 #include "app/model/rules/UpdateSheet.h"
@@ -27,7 +27,6 @@ AppUpdates::AppUpdates(AppModelServices& services, Links links, QObject* parent)
 }
 
 AppUpdates::~AppUpdates() {
-    *m_alive = false;
     if (m_services.updates) m_services.updates->setOnStateChanged(nullptr);
 }
 
@@ -115,11 +114,13 @@ void AppUpdates::downloadAndInstallUpdate() {
     Q_EMIT updateStateChanged();
     if (m_updates.state().installer.state != updates::UpdateInstallerState::Case::downloading) return;
     // Reports arrive on the installer's threads; each is applied on the main thread, in order.
-    m_services.updates->setOnStateChanged([this, alive = std::weak_ptr<bool>(m_alive)](const updates::UpdateInstallerState& s) {
-        if (alive.expired()) return;
-        QMetaObject::invokeMethod(this, [this, s, alive] {
-            if (!alive.expired()) applyInstallerReport(s);
-        }, Qt::QueuedConnection);
+    // The model may be destroyed while a report is on its way (a quit during the download, before
+    // the installer's threads are joined), so the report thread never touches it: it posts through
+    // the application object, and the model is looked for on the main thread, where it is destroyed.
+    m_services.updates->setOnStateChanged([self = QPointer<AppUpdates>(this)](const updates::UpdateInstallerState& s) {
+        pluginkit::postToMainThread([self, s] {
+            if (self) self->applyInstallerReport(s);
+        });
     });
     const auto& state = m_updates.state();
     m_services.updates->download(*state.downloadURL, state.downloadSHA256, state.downloadVersion);

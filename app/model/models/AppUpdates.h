@@ -124,8 +124,6 @@ private:
     Links m_links;
     UpdateActions m_updates;
     std::unique_ptr<AgentToolsActions> m_agentTools;
-    // Guards callbacks that outlive the object (pool threads, the installer's observer).
-    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };
 
 }  // namespace sorvi::appmodel

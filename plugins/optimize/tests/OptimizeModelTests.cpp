@@ -85,7 +85,7 @@ TEST(OptimizeMaintenanceTest, TheRegisteredOperationAndTheTestsAnswerFollowTheEx
     OptimizePreviewReport report;
     for (const char* id : {"a", "b", "c"}) report.entries.push_back({id, id, id, true, std::nullopt});
     report.entries.push_back({"d", "d", "d", false, std::nullopt});
-    const auto result = pluginkit::awaitAnswer<LocalOptimizeResult>(system.perform(maintenanceCall(report, {"b", "x"})));
+    const auto result = pluginkit::answerAs<LocalOptimizeResult>(settled(system.perform(maintenanceCall(report, {"b", "x"}))));
     ASSERT_TRUE(result.ok());
     EXPECT_EQ(result.value().completed.size(), 1u);
     EXPECT_EQ(result.value().skipped.at(0).id, "b");

@@ -58,9 +58,8 @@ TEST(UninstallLoginItemsTest, DisablesAndRestoresALoginItemThroughTheHostsSystem
     pluginhost::HostSystem system(operations, folders, nullptr);
     const auto settleAnswer = [&system](const char* operation, const std::string& label, const std::string& path) {
         // The answer reaches the main thread through its event loop, so the test runs it.
-        auto answer = system.perform(loginItemCall(operation, label, path));
-        (void)pluginhost::testing::settle(answer);
-        return pluginkit::awaitAnswer<AppLoginItemState>(std::move(answer));
+        return pluginkit::answerAs<AppLoginItemState>(
+            pluginhost::testing::settle(system.perform(loginItemCall(operation, label, path))));
     };
     const auto disabled = settleAnswer(kDisableLoginItem, "com.example.agent", home / "Library/LaunchAgents/com.example.agent.plist");
     ASSERT_TRUE(disabled.ok()) << disabled.error().message;

@@ -3,11 +3,13 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <atomic>
 #include <cstdio>
 #include <mutex>
 #include <thread>
 
 #include "app/model/models/AppModel.h"
+#include "app/model/models/AppUpdates.h"
 #include "FakeServices.h"
 #include "platform/AtomicFile.h"
 #include "platform/testing/TempDir.h"
@@ -22,23 +24,39 @@ class FakeUpdateChannel final : public UpdateChannel {
 public:
     std::optional<std::string> feed = "https://example.invalid/feed.json";
     platform::Result<updates::UpdateInfo> next = platform::Error::make("fetch", "offline");
-    std::function<void(const UpdateInstallerState&)> observer;
     std::vector<std::string> calls;
 
     std::optional<std::string> feedURL() const override { return feed; }
     std::string runningVersion() const override { return "1.0"; }
     std::optional<std::string> runningBuild() const override { return std::nullopt; }
     platform::Result<updates::UpdateInfo> fetchLatest(const std::string&) const override { return next; }
-    void setOnStateChanged(std::function<void(const UpdateInstallerState&)> o) override { observer = std::move(o); }
+    void setOnStateChanged(std::function<void(const UpdateInstallerState&)> o) override {
+        const std::lock_guard hold(m_observerLock);
+        m_observer = std::move(o);
+    }
     void download(const std::string& url, const std::optional<std::string>&, const std::string& version) override {
         calls.push_back("download " + url + " " + version);
     }
     void cancel() override { calls.push_back("cancel"); }
     void performInstallAndRelaunch() override { calls.push_back("install"); }
+    // Reports as the installer does: the observer is taken under the lock and called outside it,
+    // so a report may be on its way while the observer is replaced.
+    void report(const UpdateInstallerState& state) {
+        std::function<void(const UpdateInstallerState&)> observer;
+        {
+            const std::lock_guard hold(m_observerLock);
+            observer = m_observer;
+        }
+        if (observer) observer(state);
+    }
     // Reports from the installer's own thread, as the real one does.
     void reportFromAnotherThread(UpdateInstallerState state) {
-        std::thread([this, state] { observer(state); }).join();
+        std::thread([this, state] { report(state); }).join();
     }
+
+private:
+    std::mutex m_observerLock;
+    std::function<void(const UpdateInstallerState&)> m_observer;
 };
 
 class FakeAgentTools final : public AgentToolsBackend {
@@ -201,6 +219,53 @@ TEST(AppModelActionsTest, FailedAnnouncedCheckRaisesTheAlertAndCancelDropsLatePr
     QTest::qWait(50);
     EXPECT_EQ(model->updates()->updateInstallerState(), "idle");
     EXPECT_FALSE(model->updates()->showingUpdateSheet());
+}
+
+// Quitting during an update download destroys the model before the installer's threads are
+// joined: a report on its way while the model goes must not reach it. Each report here carries
+// a long message, so passing it along takes a while and the model goes while one is on its way.
+TEST(AppModelActionsTest, AnInstallerReportOnItsWayWhenTheModelGoesNeverReachesIt) {
+    ActionsFixture f;
+    updates::UpdateInfo info;
+    info.version = "2.0";
+    info.downloadURL = "https://example.invalid/sorvi-2.0.tar";
+    f.updates->next = info;
+    AppModelServices services;
+    services.defaults = f.defaults;
+    services.updates = f.updates;
+    auto model = std::make_unique<AppUpdates>(services, AppUpdates::Links{});
+    bool done = false;
+    model->checkForUpdates(true, [&] { done = true; });
+    ASSERT_TRUE(actionsWaitFor([&] { return done; }));
+    model->downloadAndInstallUpdate();
+    ASSERT_EQ(model->updateInstallerState(), "downloading");
+
+    const UpdateInstallerState report{UpdateInstallerState::Case::downloading, 0.5, std::string(16 << 20, 'x')};
+    std::atomic<bool> stop{false};
+    std::atomic<int> sent{0};
+    std::thread installer([&] {
+        while (!stop.load()) {
+            f.updates->report(report);
+            ++sent;
+        }
+    });
+    EXPECT_TRUE(actionsWaitFor([&] { return model->updateProgress() == 0.5; })) << "reports reach the live model";
+    model.reset();
+    // The report on its way when the model went, and one more, have been passed along.
+    const int atDestruction = sent.load();
+    while (sent.load() < atDestruction + 2) std::this_thread::yield();
+    stop = true;
+    installer.join();
+    QCoreApplication::sendPostedEvents();
+
+    // Reports still arriving for no model go nowhere; a new model on the same installer gets its own.
+    auto next = std::make_unique<AppUpdates>(services, AppUpdates::Links{});
+    done = false;
+    next->checkForUpdates(true, [&] { done = true; });
+    ASSERT_TRUE(actionsWaitFor([&] { return done; }));
+    next->downloadAndInstallUpdate();
+    f.updates->reportFromAnotherThread({UpdateInstallerState::Case::downloading, 0.25, {}});
+    EXPECT_TRUE(actionsWaitFor([&] { return next->updateProgress() == 0.25; }));
 }
 
 // Without an update feed the Updates section says so at once; the launch check leaves it at

@@ -51,9 +51,10 @@ struct sorvi::scan::RawValueTraits<sorvi::cleanup::CleanupPlanState> {
 namespace sorvi::cleanup {
 
 // What a planned object looked like on disk when the plan was made; the executor removes it
-// only while scan::isSameObject says it still is that object. A plan stored before the birth
-// time and a link's target were recorded reads without them: the birth time is then not
-// compared, and a link is never confirmed (it stays).
+// only while scan::isUnchangedSincePlan says it still is that object as it was (a folder with
+// the same size and time of last change). A plan stored before the birth time and a link's
+// target were recorded reads without them: the birth time is then not compared, and a link is
+// never confirmed (it stays).
 using CleanupPlanIdentity = scan::ObjectIdentity;
 
 struct PlannedCleanupItem {

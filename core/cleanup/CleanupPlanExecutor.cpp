@@ -227,7 +227,7 @@ platform::Result<platform::LocatedEntry, CleanupPlanError> CleanupPlanExecutor::
     if (located->stamp.kind == platform::FileKind::Symlink && item.identity.kind != scan::ScanItemKind::SymbolicLink) {
         return CleanupPlanError::symbolicLink(item.path);
     }
-    if (!scan::isSameObject(item.identity,
+    if (!scan::isUnchangedSincePlan(item.identity,
                             planIdentityOfEntry(located->parent.get(), located->name, located->stamp, item.path))) {
         return CleanupPlanError::identityConflict(item.path);
     }
@@ -237,7 +237,7 @@ platform::Result<platform::LocatedEntry, CleanupPlanError> CleanupPlanExecutor::
 platform::Result<CheckedLocation, CleanupPlanError> CleanupPlanExecutor::locateAndCheck(
     const PlannedCleanupItem& item, const CleanupPlan& plan, CleanupRootChecks& roots) const {
     if (auto located = roots.locate(item.path, item.source)) {
-        if (!scan::isSameObject(item.identity, planIdentityOfEntry(located->parentFd, located->entry.name,
+        if (!scan::isUnchangedSincePlan(item.identity, planIdentityOfEntry(located->parentFd, located->entry.name,
                                                                    located->entry.stamp, item.path))) {
             return CleanupPlanError::identityConflict(item.path);
         }

@@ -74,6 +74,12 @@ bool isSameObject(const ObjectIdentity& recorded, const ObjectIdentity& found) {
     return recorded.logicalSize == found.logicalSize && recorded.modifiedAtNanoseconds == found.modifiedAtNanoseconds;
 }
 
+bool isUnchangedSincePlan(const ObjectIdentity& planned, const ObjectIdentity& found) {
+    if (!isSameObject(planned, found)) return false;
+    if (shapeOf(planned.kind) != Shape::Folder) return true;
+    return planned.logicalSize == found.logicalSize && planned.modifiedAtNanoseconds == found.modifiedAtNanoseconds;
+}
+
 ObjectIdentity objectIdentityOf(const platform::FileStamp& stamp, std::string_view path,
                                 std::optional<std::string_view> linkTarget) {
     ScanItemKind kind = ScanItemKind::Other;

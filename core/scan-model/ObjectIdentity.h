@@ -19,7 +19,8 @@ namespace sorvi::scan {
 // (and, as a file system reuses inode numbers at once, often its device and inode too): what
 // kind of object it is, its birth time where the file system keeps one, and by kind a link's
 // target or a regular file's size and time of last change. Recorded when a scan or a plan sees
-// the object; compared by isSameObject right before the object is removed.
+// the object; compared by isSameObject when a plan is made from a scan, and by
+// isUnchangedSincePlan right before a planned object is removed.
 struct ObjectIdentity {
     FileIdentity fileIdentity;
     // As the file type tells it: file, directory (applicationPackage for a folder named
@@ -44,6 +45,14 @@ struct ObjectIdentity {
 // object that is no folder the same size and time of last change. A folder is the same folder
 // whatever happened inside it since (caches change while they are cleaned).
 [[nodiscard]] bool isSameObject(const ObjectIdentity& recorded, const ObjectIdentity& found);
+
+// Whether `found` is still the object exactly as a cleanup plan recorded it, right before the
+// plan removes it: isSameObject, and a folder too must keep its size and time of last change. An
+// entry added to or taken from a planned folder since the plan was made changes both, and the
+// person approved the folder as it was then: what it holds now was never approved. (Only the
+// comparison of a scan with the plan being made lets a folder's contents change: caches change
+// while a person reviews them.)
+[[nodiscard]] bool isUnchangedSincePlan(const ObjectIdentity& planned, const ObjectIdentity& found);
 
 // Whether two kinds are the same kind of file-system object (both folders, both regular files,
 // both links, or both other objects).

@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include "core/cleanup/CleanupApprovalBroker.h"
+#include "core/cleanup/CleanupItemRuns.h"
 #include "core/cleanup/CleanupPlanExecutor.h"
 #include "core/cleanup/CleanupPlanFactory.h"
 #include "core/cleanup/CleanupPlanStore.h"
@@ -404,8 +405,8 @@ scan::FileIdentity identityAt(const std::string& path) {
 // Right before its removal each planned object must still be the one the plan recorded, also
 // when another object got its inode number (as a file system hands a freed one out again at
 // once) and was given the old one's time: a link leading elsewhere through a target just as
-// long, a folder born anew. A planned folder whose contents changed since is still that folder.
-TEST_F(CleanupPlanExecutorTest, AnObjectReplacedUnderItsInodeNumberIsRefusedAndAChangedFolderStillGoes) {
+// long, a folder born anew.
+TEST_F(CleanupPlanExecutorTest, AnObjectReplacedUnderItsInodeNumberIsRefused) {
     const std::string link = m_dir / "root/Tool.AppImage";
     const std::string folder = m_dir / "root/cache";
     m_dir.makeSymlink("/opt/a/Tool.AppImage", "root/Tool.AppImage");
@@ -441,14 +442,86 @@ TEST_F(CleanupPlanExecutorTest, AnObjectReplacedUnderItsInodeNumberIsRefusedAndA
         EXPECT_EQ(folderRefused.error(), CleanupPlanError::identityConflict(folder));
         EXPECT_TRUE(platform::pathExists(m_dir / "root/cache/thesis.odt"));
     }
+}
 
-    // The same folder, grown since its plan, goes.
-    const auto grown = prepare({allowedItem(folder, DeletionMethod::Permanent, ScanItemKind::Directory)});
-    m_dir.writeFile("root/cache/more/cache.bin", "regenerable");
-    auto applied = apply(grown, executor());
+// The person approved a folder as it was when the plan was made: a folder that got or lost an
+// entry since is no longer what was approved. Before any removal it stops the whole plan, which
+// is rejected with nothing touched; after the plan's first look (between the removals of two
+// items) it fails alone. Whatever was added stays where it was, on both destinations.
+TEST_F(CleanupPlanExecutorTest, AFolderThatChangedSinceItsPlanIsNeverRemoved) {
+    const std::string message = "A cleanup item changed after the plan was prepared. Prepare a new plan.";
+    const auto folderItem = [&](const std::string& relative, DeletionMethod method = DeletionMethod::Permanent) {
+        return allowedItem(m_dir / relative, method, ScanItemKind::Directory);
+    };
+    struct Case {
+        const char* name;
+        CleanupDestination destination;
+        std::function<void()> change;  // made after the plan
+        const char* kept;              // what must still be there
+    };
+    const Case cases[] = {
+        {"a file added, removed for good", CleanupDestination::Permanent,
+         [&] { m_dir.writeFile("root/cache/thesis.odt", "mine"); }, "root/cache/thesis.odt"},
+        {"a file added, moved to the Trash", CleanupDestination::Trash,
+         [&] { m_dir.writeFile("root/cache/thesis.odt", "mine"); }, "root/cache/thesis.odt"},
+        {"a folder added", CleanupDestination::Permanent, [&] { m_dir.makeDir("root/cache/photos"); }, "root/cache/x/y"},
+        {"an entry taken away", CleanupDestination::Permanent,
+         [&] { ASSERT_EQ(::rename((m_dir / "root/cache/x").c_str(), (m_dir / "root/x.kept").c_str()), 0); },
+         "root/x.kept/y"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(m_dir / "root/cache");
+        std::filesystem::remove_all(m_dir / "root/x.kept");
+        m_dir.writeFile("root/cache/x/y", "yyy");
+        m_dir.writeFile("root/a.log", "aaaa");
+        const DeletionMethod method =
+            c.destination == CleanupDestination::Trash ? DeletionMethod::MoveToTrash : DeletionMethod::Permanent;
+        const auto plan = prepare({allowedItem(m_dir / "root/a.log", method), folderItem("root/cache", method)}, c.destination);
+        c.change();
+        const auto refused = apply(plan, executor());
+        ASSERT_FALSE(refused.ok());
+        EXPECT_EQ(refused.error(), CleanupPlanError::identityConflict(m_dir / "root/cache"));
+        EXPECT_EQ(m_store.load(plan.id)->state, CleanupPlanState::Rejected);
+        EXPECT_EQ(m_store.load(plan.id)->rejectionReason, std::optional<std::string>(message));
+        EXPECT_TRUE(platform::pathExists(m_dir / "root/a.log"));
+        EXPECT_TRUE(platform::pathExists(m_dir / c.kept));
+    }
+
+    // A plan large enough to be looked at by several threads stops on its changed folder too.
+    std::vector<scan::ScanItem> many;
+    for (int i = 0; i < static_cast<int>(CleanupItemRuns::minItems) + 10; ++i) {
+        const std::string name = "root/many/p" + std::to_string(i);
+        m_dir.writeFile(name + "/node_modules/x.js", "x");
+        many.push_back(folderItem(name + "/node_modules"));
+    }
+    const auto large = prepare(std::move(many));
+    m_dir.writeFile("root/many/p700/node_modules/added.js", "after the plan");
+    const auto largeRefused = apply(large, executor());
+    ASSERT_FALSE(largeRefused.ok());
+    EXPECT_EQ(largeRefused.error(), CleanupPlanError::identityConflict(m_dir / "root/many/p700/node_modules"));
+    EXPECT_TRUE(platform::pathExists(m_dir / "root/many/p0/node_modules/x.js"));
+    EXPECT_TRUE(platform::pathExists(m_dir / "root/many/p700/node_modules/added.js"));
+
+    // Changed between the plan's first look and its own removal: that folder fails alone.
+    m_dir.writeFile("root/one/cache.bin", "1");
+    m_dir.writeFile("root/two/cache.bin", "2");
+    const auto plan = prepare({folderItem("root/one"), folderItem("root/two")});
+    const HookedRemoval removal([&](std::string_view path) {
+        if (path == m_dir / "root/one") m_dir.writeFile("root/two/notes.txt", "written meanwhile");
+    });
+    CleanupPlanExecutorServices services;
+    services.permanent = &removal;
+    auto applied = apply(plan, executor(services));
     ASSERT_TRUE(applied.ok()) << applied.error().errorDescription();
-    EXPECT_EQ(applied->receipt.succeededCount(), 1);
-    EXPECT_FALSE(platform::pathExists(folder));
+    const auto& items = applied->receipt.itemReceipts;
+    ASSERT_EQ(items.size(), 2U);
+    EXPECT_EQ(items[0].result, CleanupItemResult::Succeeded);
+    EXPECT_EQ(items[1].result, CleanupItemResult::Failed);
+    EXPECT_EQ(items[1].reason, std::optional<std::string>(message));
+    EXPECT_FALSE(platform::pathExists(m_dir / "root/one"));
+    EXPECT_TRUE(platform::pathExists(m_dir / "root/two/notes.txt"));
+    EXPECT_TRUE(platform::pathExists(m_dir / "root/two/cache.bin"));
 }
 
 // A plan stored before birth times and link targets were recorded still loads and applies: its

@@ -3,6 +3,8 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <functional>
+#include <mutex>
 
 #include "core/cleanup/CleanupHistory.h"
 #include "core/cleanup/CleanupPlanExecutor.h"
@@ -305,6 +307,48 @@ TEST_F(LocalCleanExecutorTest, FailuresAreCountedPerItemAndPerRow) {
     EXPECT_EQ(broken.successfulEstimate, scan::AggregateReclaimable::unavailable());
     EXPECT_TRUE(platform::pathExists(three + "/c"));
     EXPECT_TRUE(platform::pathExists(three + "/d"));
+}
+
+// Runs a step before the first removal, then removes every item safely.
+class RemovalAfterAChange final : public cleanup::PermanentRemoval {
+public:
+    explicit RemovalAfterAChange(std::function<void()> change) : m_change(std::move(change)) {}
+    [[nodiscard]] platform::Status removePermanently(const cleanup::LocatedCleanupItem& item) const override {
+        std::call_once(m_once, m_change);
+        return cleanup::SafePermanentRemoval().removePermanently(item);
+    }
+
+private:
+    std::function<void()> m_change;
+    mutable std::once_flag m_once;
+};
+
+// A folder of the clean that gets a file after the row's plan was made is no longer the folder
+// the plan holds: it stays for good with what was added and fails with the plan's reason, while
+// the rest of the row is removed for good.
+TEST_F(LocalCleanExecutorTest, AFolderThatGetsAFileAfterThePlanStaysWithTheFile) {
+    dir.writeFile("home/Library/Caches/com.example.Four/first/a", std::string(4096, 'a'));
+    dir.writeFile("home/Library/Caches/com.example.Four/second/b", std::string(4096, 'b'));
+    const auto report = preview();
+    const std::string four = fixture.at("Library/Caches/com.example.Four");
+    CleanPreviewEntry row("R", "S", four, std::nullopt, Status::Cleanable, 1, 2, false, {});
+    const CleanPreviewReport single({row}, report.generatedAt(), std::nullopt, report.estimatedReclaimable(),
+                                    std::nullopt, false);
+    // Whichever folder goes first, the other one gets the file before its own turn.
+    const RemovalAfterAChange adding([&] {
+        const std::string other = platform::pathExists(four + "/first/a") ? "first" : "second";
+        dir.writeFile("home/Library/Caches/com.example.Four/" + other + "/thesis.odt", "mine");
+    });
+    const auto result = clean(single, CleanupDestination::Permanent, std::set<std::string>{four}, std::nullopt, &adding);
+    EXPECT_EQ(result.removedCount, 1);
+    EXPECT_EQ(result.failedCount, 1);
+    ASSERT_EQ(result.itemReceipts.size(), 1u);
+    EXPECT_EQ(result.itemReceipts[0].result, CleanupItemResult::Failed);
+    EXPECT_EQ(result.itemReceipts[0].reason, "A cleanup item changed after the plan was prepared. Prepare a new plan.");
+    const bool firstKept = platform::pathExists(four + "/first/thesis.odt");
+    EXPECT_TRUE(firstKept || platform::pathExists(four + "/second/thesis.odt"));
+    EXPECT_TRUE(platform::pathExists(four + (firstKept ? "/first/a" : "/second/b")));
+    EXPECT_FALSE(platform::pathExists(four + (firstKept ? "/second" : "/first")));
 }
 
 // Rows the preview never makes, however the report is crafted: only locations the catalogue

@@ -24,58 +24,60 @@ ObjectIdentity identity(ScanItemKind kind) {
 }
 
 // What tells an object apart beyond its inode number, by kind; a folder whose contents changed
-// is still that folder.
+// is still that folder, but no longer the folder a plan approved.
 TEST(ObjectIdentityTest, AnotherObjectUnderTheSameInodeNumberIsToldApart) {
     struct Case {
         const char* name;
         ScanItemKind recordedKind;
         void (*change)(ObjectIdentity&);
         bool same;
+        bool unchangedSincePlan;
     };
     const Case cases[] = {
-        {"the file as recorded", ScanItemKind::File, [](ObjectIdentity&) {}, true},
-        {"a file written since", ScanItemKind::File, [](ObjectIdentity& f) { f.modifiedAtNanoseconds += 1; }, false},
-        {"a file grown since", ScanItemKind::File, [](ObjectIdentity& f) { f.logicalSize += 1; }, false},
-        {"a file born again", ScanItemKind::File, [](ObjectIdentity& f) { f.bornAtNanoseconds = 2'000; }, false},
-        {"a file whose birth cannot be read now", ScanItemKind::File, [](ObjectIdentity& f) { f.bornAtNanoseconds.reset(); }, false},
-        {"a file on another device", ScanItemKind::File, [](ObjectIdentity& f) { f.fileIdentity.device = 8; }, false},
-        {"a folder in a file's place", ScanItemKind::File, [](ObjectIdentity& f) { f.kind = ScanItemKind::Directory; }, false},
+        {"the file as recorded", ScanItemKind::File, [](ObjectIdentity&) {}, true, true},
+        {"a file written since", ScanItemKind::File, [](ObjectIdentity& f) { f.modifiedAtNanoseconds += 1; }, false, false},
+        {"a file grown since", ScanItemKind::File, [](ObjectIdentity& f) { f.logicalSize += 1; }, false, false},
+        {"a file born again", ScanItemKind::File, [](ObjectIdentity& f) { f.bornAtNanoseconds = 2'000; }, false, false},
+        {"a file whose birth cannot be read now", ScanItemKind::File, [](ObjectIdentity& f) { f.bornAtNanoseconds.reset(); }, false, false},
+        {"a file on another device", ScanItemKind::File, [](ObjectIdentity& f) { f.fileIdentity.device = 8; }, false, false},
+        {"a folder in a file's place", ScanItemKind::File, [](ObjectIdentity& f) { f.kind = ScanItemKind::Directory; }, false, false},
         {"a folder whose contents changed", ScanItemKind::Directory,
          [](ObjectIdentity& f) {
              f.modifiedAtNanoseconds += 9;
              f.logicalSize = 8192;
          },
-         true},
-        {"a folder born again", ScanItemKind::Directory, [](ObjectIdentity& f) { f.bornAtNanoseconds = 2'000; }, false},
-        {"a package is a folder", ScanItemKind::Directory, [](ObjectIdentity& f) { f.kind = ScanItemKind::ApplicationPackage; }, true},
+         true, false},
+        {"a folder born again", ScanItemKind::Directory, [](ObjectIdentity& f) { f.bornAtNanoseconds = 2'000; }, false, false},
+        {"a package is a folder", ScanItemKind::Directory, [](ObjectIdentity& f) { f.kind = ScanItemKind::ApplicationPackage; }, true, true},
         {"a link in a folder's place", ScanItemKind::Directory,
          [](ObjectIdentity& f) {
              f.kind = ScanItemKind::SymbolicLink;
              f.linkTargetDigest = "x";
          },
-         false},
-        {"the link as recorded", ScanItemKind::SymbolicLink, [](ObjectIdentity&) {}, true},
-        {"a link that leads elsewhere", ScanItemKind::SymbolicLink, [](ObjectIdentity& f) { f.linkTargetDigest = "target-b"; }, false},
+         false, false},
+        {"the link as recorded", ScanItemKind::SymbolicLink, [](ObjectIdentity&) {}, true, true},
+        {"a link that leads elsewhere", ScanItemKind::SymbolicLink, [](ObjectIdentity& f) { f.linkTargetDigest = "target-b"; }, false, false},
         {"a link whose target cannot be read now", ScanItemKind::SymbolicLink,
-         [](ObjectIdentity& f) { f.linkTargetDigest.reset(); }, false},
+         [](ObjectIdentity& f) { f.linkTargetDigest.reset(); }, false, false},
         {"a folder in a link's place", ScanItemKind::SymbolicLink,
          [](ObjectIdentity& f) {
              f.kind = ScanItemKind::Directory;
              f.linkTargetDigest.reset();
          },
-         false},
+         false, false},
         {"a file in a link's place", ScanItemKind::SymbolicLink,
          [](ObjectIdentity& f) {
              f.kind = ScanItemKind::File;
              f.linkTargetDigest.reset();
          },
-         false},
+         false, false},
     };
     for (const Case& c : cases) {
         const ObjectIdentity recorded = identity(c.recordedKind);
         ObjectIdentity found = recorded;
         c.change(found);
         EXPECT_EQ(isSameObject(recorded, found), c.same) << c.name;
+        EXPECT_EQ(isUnchangedSincePlan(recorded, found), c.unchangedSincePlan) << c.name;
     }
 
     // A record made without the birth time compares the rest; a link recorded without its

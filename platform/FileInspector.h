@@ -26,6 +26,11 @@ struct FileStatus {
     // The birth time, where the file system keeps one.
     std::optional<std::int64_t> bornSeconds{};
     std::int64_t bornNanoseconds = 0;
+    // The last change of the object's status (ctime), when the status call read it (the Linux
+    // inspector always does): where no birth time is kept, what tells the object from another
+    // that later took its inode number (scan::objectIdentityOf).
+    std::optional<std::int64_t> changedSeconds{};
+    std::int64_t changedNanoseconds = 0;
     // The contents are evicted to cloud storage (a dataless file). Linux has no such state:
     // the Linux inspector always answers false.
     bool dataless = false;

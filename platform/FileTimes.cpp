@@ -26,6 +26,13 @@ std::chrono::system_clock::time_point fileTimesInstant(const struct statx_timest
     return std::chrono::system_clock::time_point(std::chrono::duration_cast<std::chrono::system_clock::duration>(since));
 }
 
+std::timespec timespecOfStamp(const struct statx_timestamp& stamp) {
+    std::timespec out{};
+    out.tv_sec = static_cast<std::time_t>(stamp.tv_sec);
+    out.tv_nsec = static_cast<long>(stamp.tv_nsec);
+    return out;
+}
+
 }  // namespace
 
 Result<FileStatusWithBirth> statusWithBirth(std::string_view path) {
@@ -34,21 +41,33 @@ Result<FileStatusWithBirth> statusWithBirth(std::string_view path) {
     return statusWithBirthAt(AT_FDCWD, text.c_str(), 0, "statx", text);
 }
 
+int readStatusAt(int dirFd, const char* name, int flags, TreeEntryStat& status) noexcept {
+    struct statx sx {};
+    if (::statx(dirFd, name, flags, STATX_BASIC_STATS | STATX_BTIME, &sx) != 0) return errno;
+    status.device = static_cast<std::uint64_t>(makedev(sx.stx_dev_major, sx.stx_dev_minor));
+    status.inode = sx.stx_ino;
+    status.linkCount = sx.stx_nlink;
+    status.mode = sx.stx_mode;
+    status.logicalBytes = static_cast<std::int64_t>(sx.stx_size);
+    status.allocatedBytes = static_cast<std::int64_t>(sx.stx_blocks) * 512;
+    status.modified = timespecOfStamp(sx.stx_mtime);
+    status.changed = timespecOfStamp(sx.stx_ctime);
+    status.born.reset();
+    if ((sx.stx_mask & STATX_BTIME) != 0) status.born = timespecOfStamp(sx.stx_btime);
+    return 0;
+}
+
 Result<FileStatusWithBirth> statusWithBirthAt(int dirFd, const char* name, int flags, std::string_view operation,
                                               std::string_view path) {
-    struct statx sx {};
-    if (::statx(dirFd, name, flags | AT_SYMLINK_NOFOLLOW, STATX_BASIC_STATS | STATX_BTIME, &sx) != 0)
-        return Error::fromErrno(errno, std::string(operation), std::string(path));
     FileStatusWithBirth status;
-    status.stat.device = static_cast<std::uint64_t>(makedev(sx.stx_dev_major, sx.stx_dev_minor));
-    status.stat.inode = sx.stx_ino;
-    status.stat.linkCount = sx.stx_nlink;
-    status.stat.mode = sx.stx_mode;
-    status.stat.logicalBytes = static_cast<std::int64_t>(sx.stx_size);
-    status.stat.allocatedBytes = static_cast<std::int64_t>(sx.stx_blocks) * 512;
-    status.stat.modified.tv_sec = static_cast<std::time_t>(sx.stx_mtime.tv_sec);
-    status.stat.modified.tv_nsec = sx.stx_mtime.tv_nsec;
-    if ((sx.stx_mask & STATX_BTIME) != 0) status.birth = fileTimesInstant(sx.stx_btime);
+    if (const int error = readStatusAt(dirFd, name, flags | AT_SYMLINK_NOFOLLOW, status.stat); error != 0) {
+        return Error::fromErrno(error, std::string(operation), std::string(path));
+    }
+    if (status.stat.born) {
+        const auto since = std::chrono::seconds(status.stat.born->tv_sec) + std::chrono::nanoseconds(status.stat.born->tv_nsec);
+        status.birth = std::chrono::system_clock::time_point(
+            std::chrono::duration_cast<std::chrono::system_clock::duration>(since));
+    }
     return status;
 }
 

@@ -24,9 +24,17 @@ struct FileStatusWithBirth {
 // The same for `name` relative to the folder open at `dirFd` (AT_FDCWD: the current folder;
 // with AT_EMPTY_PATH in `flags` and an empty name: the object open at `dirFd` itself), with
 // the statx `flags` given (AT_SYMLINK_NOFOLLOW always added). A failure is told as `operation`
-// on `path`. The one statx read of an object's figures: two reads of one object always agree.
+// on `path`. Read through readStatusAt: two reads of one object always agree.
 [[nodiscard]] Result<FileStatusWithBirth> statusWithBirthAt(int dirFd, const char* name, int flags,
                                                             std::string_view operation, std::string_view path);
+// statx of `name` relative to the folder open at `dirFd` (AT_FDCWD: the current folder; with
+// AT_EMPTY_PATH in `flags` and an empty name: the object open at `dirFd` itself) with the statx
+// `flags` given, into `status` with its change and birth times. 0, or the errno of the failure.
+// The one read of an object's figures: statusWithBirthAt, lstatPath, lstatAt, the walk and the
+// file examiner all read through it, so that two reads of one object always agree, birth time
+// included. With AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT it reads what lstat reads.
+[[nodiscard]] int readStatusAt(int dirFd, const char* name, int flags, TreeEntryStat& status) noexcept;
+
 // Seconds and nanoseconds since the epoch of an instant (nanoseconds always 0 to 999,999,999).
 [[nodiscard]] std::timespec timespecOf(std::chrono::system_clock::time_point instant);
 

@@ -14,6 +14,8 @@
 #include <cstring>
 #include <string>
 
+#include "platform/FileTimes.h"
+
 namespace sorvi::platform {
 namespace {
 
@@ -52,9 +54,9 @@ int openRegularAt(Calls& calls, int dirFd, const char* name) {
 // `filled` bytes of it being read already. A file no longer than the buffer is read in one call:
 // the end it reports is the size the handle was just stamped with, so no second read is needed
 // to find it.
-std::optional<std::size_t> readRegularHead(Calls& calls, int fd, const struct stat& status, std::span<char> buffer,
+std::optional<std::size_t> readRegularHead(Calls& calls, int fd, const TreeEntryStat& status, std::span<char> buffer,
                                            std::size_t filled = 0) {
-    const std::size_t known = status.st_size > 0 ? static_cast<std::size_t>(status.st_size) : 0;
+    const std::size_t known = status.logicalBytes > 0 ? static_cast<std::size_t>(status.logicalBytes) : 0;
     while (filled < buffer.size()) {
         if (filled > 0 && known > 0 && filled >= known) break;
         const long count =
@@ -70,25 +72,25 @@ std::optional<std::size_t> readRegularHead(Calls& calls, int fd, const struct st
 Result<RegularFileHead> examineWith(Calls& calls, int dirFd, std::string_view name, std::span<char> buffer) {
     char text[NAME_MAX + 1];
     if (!copyEntryName(name, text)) return Error::fromErrno(EINVAL, "openat", std::string(name));
-    struct stat status {};
+    TreeEntryStat status;
     const int fd = openRegularAt(calls, dirFd, text);
     if (fd < 0) {
         // Otherwise it may still be a file this process cannot open, whose status is all there
         // is to know.
         if (meansNothingThere(-fd)) return Error::fromErrno(-fd, "openat", text);
-        if (const int failed = calls.fstatAt(dirFd, text, status); failed < 0) {
+        if (const int failed = calls.statusAt(dirFd, text, status); failed < 0) {
             return Error::fromErrno(-failed, "fstatat", text);
         }
-        if (!S_ISREG(status.st_mode)) return Error::fromErrno(EINVAL, "fstatat", text);
-        return RegularFileHead{TreeEntryStat::fromStat(status), std::nullopt};
+        if (!status.isRegularFile()) return Error::fromErrno(EINVAL, "fstatat", text);
+        return RegularFileHead{status, std::nullopt};
     }
     Result<RegularFileHead> result = Error{};
-    if (const int failed = calls.fstat(fd, status); failed < 0) {
+    if (const int failed = calls.status(fd, status); failed < 0) {
         result = Error::fromErrno(-failed, "fstat", text);
-    } else if (!S_ISREG(status.st_mode)) {
+    } else if (!status.isRegularFile()) {
         result = Error::fromErrno(EINVAL, "fstat", text);
     } else {
-        result = RegularFileHead{TreeEntryStat::fromStat(status), readRegularHead(calls, fd, status, buffer)};
+        result = RegularFileHead{status, readRegularHead(calls, fd, status, buffer)};
     }
     (void)calls.close(fd);
     return result;
@@ -251,10 +253,10 @@ std::unique_ptr<RegularFileExaminer::Ring> Calls::openRing(unsigned size) { retu
 
 int Calls::openAt(int dirFd, const char* name, int flags) { return orErrno(::openat(dirFd, name, flags)); }
 
-int Calls::fstat(int fd, struct ::stat& status) { return orErrno(::fstat(fd, &status)); }
+int Calls::status(int fd, TreeEntryStat& status) { return -readStatusAt(fd, "", AT_EMPTY_PATH, status); }
 
-int Calls::fstatAt(int dirFd, const char* name, struct ::stat& status) {
-    return orErrno(::fstatat(dirFd, name, &status, AT_SYMLINK_NOFOLLOW));
+int Calls::statusAt(int dirFd, const char* name, TreeEntryStat& status) {
+    return -readStatusAt(dirFd, name, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, status);
 }
 
 long Calls::pread(int fd, char* buffer, std::size_t size, std::int64_t offset) {
@@ -296,7 +298,7 @@ void RegularFileExaminer::examine(std::span<const Request> requests, std::vector
         int fd = -1;
         int openError = 0;  // the ring's open failed with this
         bool alone = false;  // to be examined on its own
-        struct stat status {};
+        TreeEntryStat status;
         std::optional<Error> failure;
         std::optional<std::size_t> head;
     };
@@ -338,9 +340,9 @@ void RegularFileExaminer::examine(std::span<const Request> requests, std::vector
     for (std::size_t i = 0; i < count; ++i) {
         File& file = files[i];
         if (file.fd < 0) continue;
-        if (const int failed = m_calls.fstat(file.fd, file.status); failed < 0) {
+        if (const int failed = m_calls.status(file.fd, file.status); failed < 0) {
             file.failure = Error::fromErrno(-failed, "fstat", file.name);
-        } else if (!S_ISREG(file.status.st_mode)) {
+        } else if (!file.status.isRegularFile()) {
             file.failure = Error::fromErrno(EINVAL, "fstat", file.name);
         } else if (ringFailed) {
             file.head = readRegularHead(m_calls, file.fd, file.status, requests[i].buffer);
@@ -386,7 +388,7 @@ void RegularFileExaminer::examine(std::span<const Request> requests, std::vector
         if (file.failure) {
             results.push_back(std::move(*file.failure));
         } else if (file.fd >= 0) {
-            results.push_back(RegularFileHead{TreeEntryStat::fromStat(file.status), file.head});
+            results.push_back(RegularFileHead{file.status, file.head});
         } else if (!file.alone && meansNothingThere(file.openError)) {
             results.push_back(Error::fromErrno(file.openError, "openat", file.name));
         } else {

@@ -11,8 +11,6 @@
 #include "platform/Result.h"
 #include "platform/TreeWalker.h"
 
-struct stat;
-
 namespace sorvi::platform {
 
 // A regular file of an open folder as examined through its own handle: its status and how many
@@ -24,9 +22,9 @@ struct RegularFileHead {
 
 // The regular file `name` in the open folder `dirFd`, opened without following a final link,
 // without blocking on a FIFO or device and without touching its access time (O_NOATIME where
-// the file is ours), examined with fstat on that handle, its first bytes read into `buffer` (one
-// read when the file is no longer than the buffer) and closed: the status and the bytes belong
-// to one object. A file that exists but cannot be opened (no permission) is examined by name
+// the file is ours), examined on that handle (its status read as readStatusAt reads it, birth
+// time included), its first bytes read into `buffer` (one read when the file is no longer than
+// the buffer) and closed: the status and the bytes belong to one object. A file that exists but cannot be opened (no permission) is examined by name
 // without following a link and has no head. Fails when `name` is no single entry name (EINVAL),
 // is gone (ENOENT …) or is not a regular file (EINVAL).
 [[nodiscard]] Result<RegularFileHead> examineRegularFileAt(int dirFd, std::string_view name, std::span<char> buffer);
@@ -36,7 +34,7 @@ struct RegularFileHead {
 //
 // Where the kernel offers a submission ring (io_uring), a batch's opens, reads and closes go
 // through it, three kernel entries a batch instead of three a file; each file's status still
-// comes from fstat on its own handle, so status and bytes belong to one object. Without a ring
+// comes from its own handle, so status and bytes belong to one object. Without a ring
 // (the kernel refuses one at set-up, or `allowRing` is false), each file is examined on its own.
 //
 // Failure roads, each giving the file the outcome it has on its own:
@@ -109,9 +107,10 @@ public:
         // kernel, rings turned off or filtered).
         [[nodiscard]] virtual std::unique_ptr<Ring> openRing(unsigned size);
         [[nodiscard]] virtual int openAt(int dirFd, const char* name, int flags);
-        [[nodiscard]] virtual int fstat(int fd, struct ::stat& status);
-        // No final link followed.
-        [[nodiscard]] virtual int fstatAt(int dirFd, const char* name, struct ::stat& status);
+        // The status of the open file, read as platform::readStatusAt reads it (birth time included).
+        [[nodiscard]] virtual int status(int fd, TreeEntryStat& status);
+        // The same for an entry of a folder, no final link followed.
+        [[nodiscard]] virtual int statusAt(int dirFd, const char* name, TreeEntryStat& status);
         [[nodiscard]] virtual long pread(int fd, char* buffer, std::size_t size, std::int64_t offset);
         virtual int close(int fd);
 

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <string>
 
+#include "platform/FileTimes.h"
 #include "platform/TerminatedPath.h"
 
 namespace sorvi::platform {
@@ -30,14 +31,14 @@ Result<RegularFileReader> RegularFileReader::openAt(int folderFd, std::string_vi
     if (!fd) {
         return Error::fromErrno(errno, "open", text.text());
     }
-    struct stat s {};
-    if (::fstat(fd.get(), &s) != 0) {
-        return Error::fromErrno(errno, "fstat", text.text());
+    TreeEntryStat status;
+    if (const int error = readStatusAt(fd.get(), "", AT_EMPTY_PATH, status); error != 0) {
+        return Error::fromErrno(error, "fstat", text.text());
     }
-    if (!S_ISREG(s.st_mode)) {
+    if (!status.isRegularFile()) {
         return Error::fromErrno(EINVAL, "open", text.text());
     }
-    return RegularFileReader(std::move(fd), TreeEntryStat::fromStat(s));
+    return RegularFileReader(std::move(fd), status);
 }
 
 Result<std::size_t> RegularFileReader::read(char* buffer, std::size_t size) {

@@ -52,10 +52,11 @@ Result<FileStamp> stampAt(int dirFd, const char* name, int flags, const char* op
     stamp.size = st.logicalBytes;
     stamp.modifiedSeconds = static_cast<std::int64_t>(st.modified.tv_sec);
     stamp.modifiedNanoseconds = static_cast<std::int64_t>(st.modified.tv_nsec);
-    if (status->birth) {
-        const std::timespec born = timespecOf(*status->birth);
-        stamp.bornSeconds = static_cast<std::int64_t>(born.tv_sec);
-        stamp.bornNanoseconds = static_cast<std::int64_t>(born.tv_nsec);
+    stamp.changedSeconds = static_cast<std::int64_t>(st.changed.tv_sec);
+    stamp.changedNanoseconds = static_cast<std::int64_t>(st.changed.tv_nsec);
+    if (st.born) {
+        stamp.bornSeconds = static_cast<std::int64_t>(st.born->tv_sec);
+        stamp.bornNanoseconds = static_cast<std::int64_t>(st.born->tv_nsec);
     }
     return stamp;
 }

@@ -49,8 +49,20 @@ struct FileStamp {
     // same object always reads the same, while another one given the freed inode number does not.
     std::optional<std::int64_t> bornSeconds{};
     std::int64_t bornNanoseconds = 0;
+    // The last change of the object's status (ctime): where no birth time is kept, what tells the
+    // object from another that later took its inode number (scan::objectIdentityOf). Nothing in
+    // a stamp put together by hand.
+    std::optional<std::int64_t> changedSeconds{};
+    std::int64_t changedNanoseconds = 0;
 
-    friend bool operator==(const FileStamp&, const FileStamp&) = default;
+    // The same object, unchanged: every field but the change time, which moves when the object
+    // itself is renamed or given another link (the moves and removals here rename an object and
+    // then check it is still the one they meant).
+    friend bool operator==(const FileStamp& a, const FileStamp& b) noexcept {
+        return a.device == b.device && a.inode == b.inode && a.kind == b.kind && a.size == b.size &&
+               a.modifiedSeconds == b.modifiedSeconds && a.modifiedNanoseconds == b.modifiedNanoseconds &&
+               a.bornSeconds == b.bornSeconds && a.bornNanoseconds == b.bornNanoseconds;
+    }
 };
 
 // How paths below a root are walked. Automatic uses openat2 and falls back to the component

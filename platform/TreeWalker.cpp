@@ -8,6 +8,7 @@
 
 #include "platform/DirStream.h"
 #include "platform/FileSystemKinds.h"
+#include "platform/FileTimes.h"
 #include "platform/Paths.h"
 #include "platform/RegularFileExaminer.h"
 #include "platform/TerminatedPath.h"
@@ -17,6 +18,8 @@ namespace sorvi::platform {
 namespace {
 
 constexpr int kFolderFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
+// An entry's own status, as lstat reads it: no final link followed, nothing mounted on the way.
+constexpr int kEntryStatusFlags = AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT;
 
 // Reads the names of the folder open at fd, taking ownership of fd.
 Result<std::vector<std::string>> readDirectoryNames(UniqueFd fd, const std::string& text) {
@@ -45,6 +48,7 @@ TreeEntryStat TreeEntryStat::fromStat(const struct ::stat& s) noexcept {
     result.logicalBytes = static_cast<std::int64_t>(s.st_size);
     result.allocatedBytes = static_cast<std::int64_t>(s.st_blocks) * 512;
     result.modified = s.st_mtim;
+    result.changed = s.st_ctim;
     return result;
 }
 
@@ -54,11 +58,12 @@ bool TreeEntryStat::isSymbolicLink() const noexcept { return S_ISLNK(mode); }
 
 Result<TreeEntryStat> lstatPath(std::string_view path) {
     const TerminatedPath text(path);
-    struct stat s {};
-    if (::lstat(text.c_str(), &s) != 0) {
-        return Error::fromErrno(errno, "lstat", text.text());
+    if (text.holdsNul()) return Error::fromErrno(EINVAL, "lstat", text.text());
+    TreeEntryStat status;
+    if (const int error = readStatusAt(AT_FDCWD, text.c_str(), kEntryStatusFlags, status); error != 0) {
+        return Error::fromErrno(error, "lstat", text.text());
     }
-    return TreeEntryStat::fromStat(s);
+    return status;
 }
 
 bool isReachedWithoutLinks(std::string_view boundary, std::string_view path) {
@@ -81,11 +86,11 @@ Result<TreeEntryStat> lstatAt(int folderFd, std::string_view name) {
     if (text.holdsNul() || name.find('/') != std::string_view::npos) {
         return Error::fromErrno(EINVAL, "fstatat", text.text());
     }
-    struct stat s {};
-    if (::fstatat(folderFd, text.c_str(), &s, AT_SYMLINK_NOFOLLOW) != 0) {
-        return Error::fromErrno(errno, "fstatat", text.text());
+    TreeEntryStat status;
+    if (const int error = readStatusAt(folderFd, text.c_str(), kEntryStatusFlags, status); error != 0) {
+        return Error::fromErrno(error, "fstatat", text.text());
     }
-    return TreeEntryStat::fromStat(s);
+    return status;
 }
 
 Result<std::string> readLinkAt(int folderFd, std::string_view name) {
@@ -237,12 +242,11 @@ Status TreeWalker::walk(std::string_view root, const Options& options, const Vis
             if (visitor(file) == Visit::Stop) return {};
             continue;
         }
-        struct stat s {};
-        if (::fstatat(parentFd, rawName, &s, AT_SYMLINK_NOFOLLOW) != 0) {
-            onError(Failure{path, errno, Step::Stat});
+        TreeEntryStat stat;
+        if (const int error = readStatusAt(parentFd, rawName, kEntryStatusFlags, stat); error != 0) {
+            onError(Failure{path, error, Step::Stat});
             continue;
         }
-        const TreeEntryStat stat = TreeEntryStat::fromStat(s);
         const bool otherDevice = stat.isDirectory() && stat.device != rootDevice;
         const int depth = level.depth + 1;
         const std::uint64_t parentDevice = level.device;

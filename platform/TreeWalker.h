@@ -15,7 +15,7 @@ struct stat;
 
 namespace sorvi::platform {
 
-// What lstat says about one object. `device` is the full 64-bit st_dev.
+// What the file system says about one object. `device` is the full 64-bit st_dev.
 struct TreeEntryStat {
     std::uint64_t device = 0;
     std::uint64_t inode = 0;
@@ -24,8 +24,15 @@ struct TreeEntryStat {
     std::int64_t logicalBytes = 0;    // st_size
     std::int64_t allocatedBytes = 0;  // st_blocks * 512
     std::timespec modified{};
+    // The last change of the object's status (ctime): a write, and also a rename, a link made or
+    // removed, a new owner, mode or extended attribute.
+    std::timespec changed{};
+    // The birth time, where the file system keeps one. Every reader of this file and the file
+    // examiner read with statx (readStatusAt) and give it; figures made from a stat result
+    // (fromStat), which has no place for it, never have it.
+    std::optional<std::timespec> born{};
 
-    // The figures of a stat result (of stat, lstat or fstat alike).
+    // The figures of a stat result (of stat, lstat or fstat alike), without a birth time.
     [[nodiscard]] static TreeEntryStat fromStat(const struct ::stat& s) noexcept;
 
     [[nodiscard]] bool isDirectory() const noexcept;
@@ -33,7 +40,7 @@ struct TreeEntryStat {
     [[nodiscard]] bool isSymbolicLink() const noexcept;
 };
 
-// lstat of a path.
+// The status of a path without following a final link, as lstat reads it, with its birth time.
 [[nodiscard]] Result<TreeEntryStat> lstatPath(std::string_view path);
 // The same for the entry `name` (one component, no "/") of the folder open at `folderFd`.
 [[nodiscard]] Result<TreeEntryStat> lstatAt(int folderFd, std::string_view name);
@@ -77,7 +84,7 @@ struct TreeEntryStat {
 
 // A depth-first, pre-order walk below one root folder, fd-relative throughout: every folder is
 // opened with openat(O_NOFOLLOW|O_DIRECTORY) from its parent's handle and every entry is read
-// with fstatat(AT_SYMLINK_NOFOLLOW). Symbolic links are reported but never entered; folders on
+// without following a link (readStatusAt). Symbolic links are reported but never entered; folders on
 // another device than the root are reported but, unless `crossDevices`, never entered; a root
 // on a kernel-content file system (proc, sysfs, cgroup … see FileSystemKinds.h) is refused and
 // such a folder on another device is never entered. Runs on the caller's thread; holds one

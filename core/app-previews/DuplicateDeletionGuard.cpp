@@ -23,7 +23,11 @@ namespace {
 bool guardMemberVerifies(const DuplicateFileMember& member) {
     const auto snapshot = DuplicateFileSnapshot::current(member.path);
     if (!snapshot || snapshot->byteCount != member.byteCount) return false;
-    if (member.fileIdentity && snapshot->identity != *member.fileIdentity) return false;
+    // The birth is part of the identity: compared with it, when the scan recorded one.
+    if (member.fileIdentity && (snapshot->identity != *member.fileIdentity ||
+                                (member.bornAtNanoseconds && snapshot->bornAtNanoseconds != member.bornAtNanoseconds))) {
+        return false;
+    }
     if (member.modificationDate) {
         const auto recorded =
             std::chrono::duration_cast<std::chrono::nanoseconds>(member.modificationDate->time_since_epoch()).count();

@@ -770,7 +770,8 @@ private:
             const DuplicateFileMember::TimePoint modified{std::chrono::duration_cast<DuplicateFileMember::TimePoint::duration>(
                 std::chrono::nanoseconds(snapshot.modificationTimeNanoseconds))};
             members.push_back(DuplicateFileMember::make(snapshot.path, snapshot.byteCount, modified, snapshot.identity,
-                                                        scan::APFSStorageEvidence::read(snapshot.path, m_files)));
+                                                        scan::APFSStorageEvidence::read(snapshot.path, m_files),
+                                                        snapshot.bornAtNanoseconds));
         }
         const auto decision = DuplicateKeepPolicy::keepDecision(members, m_preferredRoots);
         if (!decision) return;

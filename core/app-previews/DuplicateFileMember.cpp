@@ -13,7 +13,8 @@ namespace sorvi::apppreviews {
 DuplicateFileMember DuplicateFileMember::make(std::string path, std::int64_t byteCount,
                                               std::optional<TimePoint> modificationDate,
                                               std::optional<scan::FileIdentity> fileIdentity,
-                                              std::optional<scan::APFSStorageEvidence> storage) {
+                                              std::optional<scan::APFSStorageEvidence> storage,
+                                              std::optional<std::int64_t> bornAtNanoseconds) {
     DuplicateFileMember member;
     member.id = path;
     member.path = std::move(path);
@@ -21,6 +22,7 @@ DuplicateFileMember DuplicateFileMember::make(std::string path, std::int64_t byt
     member.modificationDate = modificationDate;
     member.fileIdentity = fileIdentity;
     member.storage = storage;
+    member.bornAtNanoseconds = bornAtNanoseconds;
     return member;
 }
 

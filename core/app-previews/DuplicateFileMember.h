@@ -21,12 +21,17 @@ struct DuplicateFileMember {
     std::optional<TimePoint> modificationDate;
     std::optional<scan::FileIdentity> fileIdentity;
     std::optional<scan::APFSStorageEvidence> storage;
+    // What the copy's identity recorded as its birth when it was scanned
+    // (DuplicateFileSnapshot::bornAtNanoseconds): with the identity, size and time, what tells
+    // it from another file later put in its place under its inode number.
+    std::optional<std::int64_t> bornAtNanoseconds;
 
     // Sets `id` to `path` and a negative byte count to 0.
     [[nodiscard]] static DuplicateFileMember make(std::string path, std::int64_t byteCount,
                                                   std::optional<TimePoint> modificationDate,
                                                   std::optional<scan::FileIdentity> fileIdentity,
-                                                  std::optional<scan::APFSStorageEvidence> storage);
+                                                  std::optional<scan::APFSStorageEvidence> storage,
+                                                  std::optional<std::int64_t> bornAtNanoseconds = std::nullopt);
 
     // The last component of the path, a trailing slash ignored; "/" for the root.
     [[nodiscard]] std::string name() const;

@@ -1,5 +1,6 @@
 #include "core/app-previews/DuplicateFileSnapshot.h"
 
+#include "core/scan-model/ObjectIdentity.h"
 #include "core/scan-model/ScanItemInspector.h"
 #include "platform/FileInspector.h"
 #include "platform/TreeWalker.h"
@@ -36,13 +37,14 @@ std::optional<DuplicateFileSnapshot> DuplicateFileSnapshot::fromStatus(std::stri
     const auto nanoseconds = snapshotNanoseconds(status);
     if (!nanoseconds) return std::nullopt;
     return DuplicateFileSnapshot{std::move(path), scan::FileIdentity{status.device, status.inode},
-                                 status.logicalBytes, *nanoseconds};
+                                 status.logicalBytes, *nanoseconds, scan::bornAtNanosecondsOf(status)};
 }
 
 bool DuplicateFileSnapshot::matches(const platform::TreeEntryStat& status) const {
     const auto nanoseconds = snapshotNanoseconds(status);
     return nanoseconds && *nanoseconds == modificationTimeNanoseconds && status.logicalBytes == byteCount &&
-           status.device == identity.device && status.inode == identity.inode;
+           status.device == identity.device && status.inode == identity.inode &&
+           scan::bornAtNanosecondsOf(status) == bornAtNanoseconds;
 }
 
 }  // namespace sorvi::apppreviews

@@ -1,6 +1,7 @@
 #include "core/app-previews/DuplicateGroup.h"
 
 #include <algorithm>
+#include <chrono>
 #include <map>
 #include <set>
 
@@ -78,13 +79,32 @@ DuplicateGroup DuplicateGroup::keeping(std::string_view path) const {
 
 scan::ScanItem DuplicateGroup::memberScanItem(const DuplicateFileMember& member) const {
     const bool proposed = std::find(defaultTrashPaths.begin(), defaultTrashPaths.end(), member.path) != defaultTrashPaths.end();
-    return scan::ScanItem(scan::ScanItemID::deterministic("duplicates", member.path), member.path, member.fileIdentity,
-                          std::nullopt, scan::ByteMeasurement::exact(member.byteCount),
-                          scan::ByteMeasurement::unavailable(),
-                          proposed ? scan::ReclaimableBytes::upperBound(member.byteCount)
-                                   : scan::ReclaimableBytes::unavailable(),
-                          scan::DeletionDisposition::notEvaluated(), scan::DeletionRisk::Review,
-                          scan::ScanItemSource::duplicateCleanup(), scan::ScanItemKind::File);
+    scan::ScanItemFields fields{
+        .id = scan::ScanItemID::deterministic("duplicates", member.path),
+        .path = member.path,
+        .fileIdentity = member.fileIdentity,
+        .logicalBytes = scan::ByteMeasurement::exact(member.byteCount),
+        .allocatedBytes = scan::ByteMeasurement::unavailable(),
+        .reclaimableBytes = proposed ? scan::ReclaimableBytes::upperBound(member.byteCount)
+                                     : scan::ReclaimableBytes::unavailable(),
+        .deletionDisposition = scan::DeletionDisposition::notEvaluated(),
+        .risk = scan::DeletionRisk::Review,
+        .source = scan::ScanItemSource::duplicateCleanup(),
+        .kind = scan::ScanItemKind::File,
+    };
+    // What the scan saw of the copy, whole, when it recorded it: the removal then also tells the
+    // copy from another file put in its place under its inode number (its birth).
+    if (member.fileIdentity && member.modificationDate) {
+        fields.objectIdentity = scan::ObjectIdentity{
+            .fileIdentity = *member.fileIdentity,
+            .kind = scan::ScanItemKind::File,
+            .logicalSize = member.byteCount,
+            .modifiedAtNanoseconds =
+                std::chrono::duration_cast<std::chrono::nanoseconds>(member.modificationDate->time_since_epoch()).count(),
+            .bornAtNanoseconds = member.bornAtNanoseconds,
+        };
+    }
+    return scan::ScanItem(std::move(fields));
 }
 
 }  // namespace sorvi::apppreviews

@@ -55,8 +55,9 @@ struct DuplicateGroup {
     // True when `path` is a member other than the kept copy with the kept copy's storage key.
     [[nodiscard]] bool sharesStorageWithKeptCopy(std::string_view path) const;
 
-    // What a scan saw of one member, as a scan item of the duplicates source: its identity, its
-    // size, and an upper-bound reclaimable only when the group proposes it for removal.
+    // What a scan saw of one member, as a scan item of the duplicates source: its identity (with
+    // the size, time and birth the scan recorded, the object's whole identity), its size, and an
+    // upper-bound reclaimable only when the group proposes it for removal.
     [[nodiscard]] scan::ScanItem memberScanItem(const DuplicateFileMember& member) const;
 
     // The group re-decided for the kept copy `path` (reason UserChosen, default removal list and

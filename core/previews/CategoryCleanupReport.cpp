@@ -6,6 +6,7 @@
 #include <span>
 #include <string_view>
 #include <unordered_set>
+#include <utility>
 #include <variant>
 
 #include "core/scan-model/AggregateReclaimable.h"
@@ -105,6 +106,19 @@ private:
     scan::ScanItemAccounting::ReclaimableSummary m_reclaimable;
 };
 
+// Seconds and nanoseconds of a time in nanoseconds since the epoch, by floor division: a time
+// before the epoch keeps its nanoseconds in [0, 1e9).
+std::pair<std::int64_t, std::int64_t> secondsAndNanoseconds(std::int64_t time) {
+    constexpr std::int64_t kBillion = 1'000'000'000;
+    std::int64_t seconds = time / kBillion;
+    std::int64_t nanoseconds = time % kBillion;
+    if (nanoseconds < 0) {
+        nanoseconds += kBillion;
+        --seconds;
+    }
+    return {seconds, nanoseconds};
+}
+
 // Which objects are one: the same device and inode, or, without identity, the same
 // standardised path.
 using ObjectKey = std::variant<scan::FileIdentity, std::string>;
@@ -181,16 +195,16 @@ CategoryAccountingObject CategoryWalkedFile::accountingObject(const std::string&
     status.size = size;
     status.blocks512 = blocks512;
     if (modifiedAtNanoseconds) {
-        // Floor division: a time before the epoch keeps its nanoseconds in [0, 1e9).
-        constexpr std::int64_t kBillion = 1'000'000'000;
-        std::int64_t seconds = *modifiedAtNanoseconds / kBillion;
-        std::int64_t nanoseconds = *modifiedAtNanoseconds % kBillion;
-        if (nanoseconds < 0) {
-            nanoseconds += kBillion;
-            --seconds;
-        }
+        const auto [seconds, nanoseconds] = secondsAndNanoseconds(*modifiedAtNanoseconds);
         status.modifiedSeconds = seconds;
         status.modifiedNanoseconds = nanoseconds;
+    }
+    if (bornAtNanoseconds) {
+        // Recorded as it stands (the birth, or its stand-in for a file), so the identity made
+        // from the status records it unchanged.
+        const auto [seconds, nanoseconds] = secondsAndNanoseconds(*bornAtNanoseconds);
+        status.bornSeconds = seconds;
+        status.bornNanoseconds = nanoseconds;
     }
     return CategoryAccountingObject::fromScanItem(scan::ScanItemInspector::fromStatus(
         path, status, std::nullopt, scan::ScanItemSource::category(rawValue(kind)), std::nullopt,
@@ -224,6 +238,7 @@ CategoryCleanupEntry::CategoryCleanupEntry(const CategoryCleanupEntry& other)
     : path(other.path),
       byteCount(other.byteCount),
       m_modified(other.m_modified),
+      m_born(other.m_born),
       m_source(other.m_source),
       m_held(other.m_held ? std::make_unique<Held>(*other.m_held) : nullptr),
       m_device(other.m_device),
@@ -235,7 +250,8 @@ CategoryCleanupEntry::CategoryCleanupEntry(const CategoryCleanupEntry& other)
       m_kind(other.m_kind),
       isDirectory(other.isDirectory),
       m_compact(other.m_compact),
-      m_hasModified(other.m_hasModified) {}
+      m_hasModified(other.m_hasModified),
+      m_hasBorn(other.m_hasBorn) {}
 
 void CategoryCleanupEntry::keepFigures(const CategoryWalkedFile& file) {
     m_compact = true;
@@ -245,6 +261,8 @@ void CategoryCleanupEntry::keepFigures(const CategoryWalkedFile& file) {
     m_blocks512 = file.blocks512;
     m_type = static_cast<std::uint8_t>(file.type);
     m_kind = static_cast<std::uint8_t>(file.kind);
+    m_hasBorn = file.bornAtNanoseconds.has_value();
+    m_born = file.bornAtNanoseconds.value_or(0);
     // The row's own time is the file's unless told otherwise (the figures are then kept whole).
     if (file.linkCount <= std::numeric_limits<std::uint32_t>::max() && file.modifiedAtNanoseconds == modifiedNanoseconds()) {
         m_linkCount = static_cast<std::uint32_t>(file.linkCount);
@@ -280,6 +298,7 @@ CategoryWalkedFile CategoryCleanupEntry::figures() const noexcept {
     file.type = static_cast<platform::FileType>(m_type);
     file.kind = static_cast<CategoryCleanupKind>(m_kind);
     file.modifiedAtNanoseconds = modifiedNanoseconds();
+    if (m_hasBorn) file.bornAtNanoseconds = m_born;
     return file;
 }
 

@@ -48,6 +48,10 @@ struct CategoryWalkedFile {
     // The time of the last change of the contents, in nanoseconds since the epoch, when the walk
     // read it: part of what tells the file from another that later took its inode number.
     std::optional<std::int64_t> modifiedAtNanoseconds{};
+    // What the file's identity records as its birth (scan::bornAtNanosecondsOf: the birth time,
+    // or where the file system keeps none the change time), when the walk read it: what tells
+    // the file from another given its inode number, its size and its modification time.
+    std::optional<std::int64_t> bornAtNanoseconds{};
     platform::FileType type = platform::FileType::Other;
     CategoryCleanupKind kind = CategoryCleanupKind::Other;
 
@@ -170,6 +174,7 @@ private:
     // row per file. A link count too large for its field (no file system makes one), or a file
     // time that is not the row's, is kept in the block beside the row.
     std::int64_t m_modified = 0;            // since the epoch, in the clock's units; see m_hasModified
+    std::int64_t m_born = 0;                // the file's recorded birth in nanoseconds; see m_hasBorn
     const std::string* m_source = nullptr;  // a compact row's source, shared; see source()
     std::unique_ptr<Held> m_held;           // absent for a plain compact row
     std::uint64_t m_device = 0;
@@ -186,6 +191,7 @@ public:
 private:
     bool m_compact : 1 = false;
     bool m_hasModified : 1 = false;
+    bool m_hasBorn : 1 = false;
 };
 
 // One category of a report.

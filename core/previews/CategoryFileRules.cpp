@@ -5,6 +5,7 @@
 #include <unordered_set>
 
 #include "core/previews/CategoryNameOrder.h"
+#include "core/scan-model/ObjectIdentity.h"
 #include "core/scan-model/ScanItemInspector.h"
 #include "platform/FileInspector.h"
 #include "platform/Paths.h"
@@ -138,6 +139,7 @@ CategoryWalkedFile CategoryFileRules::walkedFile(const platform::TreeEntryStat& 
     if (const auto time = modificationTime(values)) {
         file.modifiedAtNanoseconds = std::chrono::duration_cast<std::chrono::nanoseconds>(time->time_since_epoch()).count();
     }
+    file.bornAtNanoseconds = scan::bornAtNanosecondsOf(values);
     return file;
 }
 

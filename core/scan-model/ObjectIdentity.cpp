@@ -3,6 +3,7 @@
 #include "platform/FileInspector.h"
 #include "platform/SafeFs.h"
 #include "platform/Sha256.h"
+#include "platform/TreeWalker.h"
 
 namespace sorvi::scan {
 namespace {
@@ -45,15 +46,24 @@ std::optional<Instant> instantOf(std::optional<std::int64_t> seconds, std::int64
     return Instant{*seconds, nanoseconds};
 }
 
+// The birth an identity records (see bornAtNanosecondsOf): the birth time, else for any object
+// but a folder the change time.
+std::optional<std::int64_t> recordedBirth(ScanItemKind kind, std::optional<Instant> born, std::optional<Instant> changed) {
+    if (born) return nanosecondsOf(born->seconds, born->nanoseconds);
+    if (!changed || shapeOf(kind) == Shape::Folder) return std::nullopt;
+    return nanosecondsOf(changed->seconds, changed->nanoseconds);
+}
+
 // The one place both kinds of status become an identity.
 ObjectIdentity identityOf(FileIdentity fileIdentity, ScanItemKind kind, std::int64_t size, Instant modified,
-                          std::optional<Instant> born, std::optional<std::string_view> linkTarget) {
+                          std::optional<Instant> born, std::optional<Instant> changed,
+                          std::optional<std::string_view> linkTarget) {
     ObjectIdentity identity;
     identity.fileIdentity = fileIdentity;
     identity.kind = kind;
     identity.logicalSize = size < 0 ? 0 : size;
     identity.modifiedAtNanoseconds = nanosecondsOf(modified.seconds, modified.nanoseconds).value_or(0);
-    if (born) identity.bornAtNanoseconds = nanosecondsOf(born->seconds, born->nanoseconds);
+    identity.bornAtNanoseconds = recordedBirth(kind, born, changed);
     if (kind == ScanItemKind::SymbolicLink && linkTarget) identity.linkTargetDigest = platform::sha256Hex(*linkTarget);
     return identity;
 }
@@ -90,7 +100,8 @@ ObjectIdentity objectIdentityOf(const platform::FileStamp& stamp, std::string_vi
         case platform::FileKind::Other: break;
     }
     return identityOf({stamp.device, stamp.inode}, kind, stamp.size, {stamp.modifiedSeconds, stamp.modifiedNanoseconds},
-                      instantOf(stamp.bornSeconds, stamp.bornNanoseconds), linkTarget);
+                      instantOf(stamp.bornSeconds, stamp.bornNanoseconds),
+                      instantOf(stamp.changedSeconds, stamp.changedNanoseconds), linkTarget);
 }
 
 std::optional<ObjectIdentity> objectIdentityOf(const platform::FileStatus& status, std::string_view path,
@@ -107,7 +118,16 @@ std::optional<ObjectIdentity> objectIdentityOf(const platform::FileStatus& statu
         case platform::FileType::Other: break;
     }
     return identityOf({status.device, status.inode}, kind, status.size, {*status.modifiedSeconds, status.modifiedNanoseconds},
-                      instantOf(status.bornSeconds, status.bornNanoseconds), linkTarget);
+                      instantOf(status.bornSeconds, status.bornNanoseconds),
+                      instantOf(status.changedSeconds, status.changedNanoseconds), linkTarget);
+}
+
+std::optional<std::int64_t> bornAtNanosecondsOf(const platform::TreeEntryStat& status) {
+    const auto instant = [](const std::timespec& time) {
+        return Instant{static_cast<std::int64_t>(time.tv_sec), static_cast<std::int64_t>(time.tv_nsec)};
+    };
+    return recordedBirth(status.isDirectory() ? ScanItemKind::Directory : ScanItemKind::File,
+                         status.born ? std::optional(instant(*status.born)) : std::nullopt, instant(status.changed));
 }
 
 }  // namespace sorvi::scan

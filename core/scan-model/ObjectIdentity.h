@@ -11,6 +11,7 @@
 namespace sorvi::platform {
 struct FileStamp;
 struct FileStatus;
+struct TreeEntryStat;
 }  // namespace sorvi::platform
 
 namespace sorvi::scan {
@@ -28,7 +29,9 @@ struct ObjectIdentity {
     ScanItemKind kind = ScanItemKind::Other;
     std::int64_t logicalSize = 0;
     std::int64_t modifiedAtNanoseconds = 0;  // 0 when out of range
-    // Nothing where the file system keeps no birth time (or a record made before it was kept).
+    // The birth time. Where the file system keeps none, the time of the object's last status
+    // change (ctime) stands in for it, for any object but a folder (bornAtNanosecondsOf); nothing
+    // for a folder there, or in a record made before either was kept.
     std::optional<std::int64_t> bornAtNanoseconds{};
     // A link's target as the SHA-256 (lower-case hexadecimal) of its bytes, so that a target
     // that is not UTF-8 can be recorded too; nothing for anything but a link, or when the
@@ -66,5 +69,20 @@ struct ObjectIdentity {
 // whose target is not given (an identity that could never confirm anything).
 [[nodiscard]] std::optional<ObjectIdentity> objectIdentityOf(const platform::FileStatus& status, std::string_view path,
                                                              std::optional<std::string_view> linkTarget);
+
+// What an identity records as the birth of the object whose status a walk read with statx
+// (platform::readStatusAt, and the readers built on it; never a status made from a stat result,
+// which has no birth time): its birth time where the file system keeps one.
+//
+// Where it keeps none, the time of the object's last status change stands in, so that another
+// object given the freed inode number (with the same size and its modification time set back)
+// is still told apart: the change time cannot be set back, and a new object's is the moment it
+// was made. The price, on such file systems only: a file renamed, given a new owner or mode, or
+// linked or unlinked under another name since its scan or plan is taken as changed and stays
+// (as do the second and later names of one file removed in one go); nothing is ever removed for
+// it. A folder gets no stand-in: its change time moves with every entry added or removed
+// inside it. Every identity made here (objectIdentityOf) records its birth the same way, so a
+// recorded and a found identity always compare like with like.
+[[nodiscard]] std::optional<std::int64_t> bornAtNanosecondsOf(const platform::TreeEntryStat& status);
 
 }  // namespace sorvi::scan

@@ -41,10 +41,11 @@ Result<FileStatus> LinuxFileInspector::statNoFollow(const std::string& path) con
     status.blocks512 = static_cast<std::uint64_t>(st.allocatedBytes) / 512;
     status.modifiedSeconds = static_cast<std::int64_t>(st.modified.tv_sec);
     status.modifiedNanoseconds = static_cast<std::int64_t>(st.modified.tv_nsec);
-    if (read->birth) {
-        const std::timespec born = timespecOf(*read->birth);
-        status.bornSeconds = static_cast<std::int64_t>(born.tv_sec);
-        status.bornNanoseconds = static_cast<std::int64_t>(born.tv_nsec);
+    status.changedSeconds = static_cast<std::int64_t>(st.changed.tv_sec);
+    status.changedNanoseconds = static_cast<std::int64_t>(st.changed.tv_nsec);
+    if (st.born) {
+        status.bornSeconds = static_cast<std::int64_t>(st.born->tv_sec);
+        status.bornNanoseconds = static_cast<std::int64_t>(st.born->tv_nsec);
     }
     return status;
 }

@@ -9,6 +9,7 @@
 #include <stdexcept>
 #include <system_error>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -89,6 +90,20 @@ void TempDir::makeSymlink(std::string_view target, std::string_view relative) co
     fs::path p = *this / relative;
     fs::create_directories(p.parent_path());
     fs::create_symlink(fs::path(target), p);
+}
+
+std::pair<std::uint64_t, std::uint64_t> replaceWithLookalike(const std::string& path, std::string_view content) {
+    struct stat old {};
+    if (::lstat(path.c_str(), &old) != 0 || !S_ISREG(old.st_mode)) throw std::runtime_error("no file to replace at " + path);
+    if (static_cast<std::uint64_t>(old.st_size) != content.size()) throw std::runtime_error("a lookalike of another size");
+    if (::unlink(path.c_str()) != 0) throw std::runtime_error("cannot delete " + path);
+    writeFileAt(path, content);
+    const struct timespec times[2] = {old.st_atim, old.st_mtim};
+    struct stat now {};
+    if (::utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW) != 0 || ::lstat(path.c_str(), &now) != 0) {
+        throw std::runtime_error("cannot set the time of " + path);
+    }
+    return {static_cast<std::uint64_t>(now.st_dev), static_cast<std::uint64_t>(now.st_ino)};
 }
 
 std::int64_t allocatedBytes(const std::string& path) {

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace sorvi::testing {
@@ -44,6 +45,14 @@ void writeFileAt(const std::string& path, std::string_view content);
 
 // The whole content of a file, byte for byte; empty when it cannot be read.
 [[nodiscard]] std::string readFileText(const std::string& path);
+
+// Puts another file in the place of the regular file at `path`, as a program that deletes a file
+// and writes a new one there might: the file is deleted, and a new one holding `content` (as long
+// as the old file, so that the sizes agree) is written under its name and given the old file's
+// modification time. Returns the new file's device and inode, which the file system may or may
+// not have taken over from the deleted file. Throws when it cannot.
+[[nodiscard]] std::pair<std::uint64_t, std::uint64_t> replaceWithLookalike(const std::string& path,
+                                                                           std::string_view content);
 
 // What lstat says a path occupies on disk (st_blocks × 512), to check measured sizes against;
 // throws when the path cannot be looked at.

@@ -185,7 +185,7 @@ TEST(CategoryCleanupReportTest, CompactRowsCountAsTheRowsHoldingTheirObjects) {
 
 // A walked file's object carries what tells it from another file that later took its inode
 // number: a file rewritten in place after the walk is no longer the object the walk saw. The
-// time survives a compact row, whether or not the row's own time is the file's.
+// time and the birth survive a compact row, whether or not the row's own time is the file's.
 TEST(CategoryCleanupReportTest, AWalkedFileIsTheObjectItWasOnlyUntilItChanges) {
     const sorvi::testing::TempDir dir("sorvi-category-identity");
     dir.writeFile("letter.txt", "dear reader\n");
@@ -199,8 +199,10 @@ TEST(CategoryCleanupReportTest, AWalkedFileIsTheObjectItWasOnlyUntilItChanges) {
     ASSERT_TRUE(walkedStat.ok());
     const CategoryWalkedFile file = CategoryFileRules::walkedFile(walkedStat.value(), Kind::Documents);
     ASSERT_TRUE(file.modifiedAtNanoseconds.has_value());
+    ASSERT_TRUE(file.bornAtNanoseconds.has_value());
     const scan::ScanItem item = file.accountingObject(path).scanItem;
     ASSERT_TRUE(item.objectIdentity().has_value());
+    EXPECT_EQ(item.objectIdentity()->bornAtNanoseconds, file.bornAtNanoseconds);
     EXPECT_TRUE(scan::isStillScannedObject(item, found()));
 
     const auto time = CategoryCleanupEntry::TimePoint(std::chrono::nanoseconds(*file.modifiedAtNanoseconds));

@@ -1,12 +1,21 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <array>
 #include <string>
+#include <vector>
 
 #include "core/scan-model/ObjectIdentity.h"
 #include "core/scan-model/ScanItem.h"
 #include "core/scan-model/ScanItemInspector.h"
+#include "platform/FileInspector.h"
+#include "platform/RegularFileExaminer.h"
+#include "platform/SafeFs.h"
+#include "platform/TreeWalker.h"
+#include "platform/UniqueFd.h"
 #include "platform/testing/TempDir.h"
 
 namespace sorvi::scan {
@@ -139,6 +148,101 @@ TEST(ObjectIdentityTest, TheInspectorRecordsWhatTellsTheObjectApart) {
     const ScanItem other = inspect("link");
     ASSERT_TRUE(other.objectIdentity());
     EXPECT_NE(other.objectIdentity()->linkTargetDigest, link.objectIdentity()->linkTargetDigest);
+}
+
+// Where the file system keeps no birth time, the change time stands in for it for anything but a
+// folder (whose change time moves with its contents). Every maker of an identity records it the
+// same way, so what a walk recorded and what the removal reads now compare like with like.
+TEST(ObjectIdentityTest, TheChangeTimeStandsInForAMissingBirthTimeExceptInAFolder) {
+    struct Case {
+        const char* name;
+        bool folder;
+        bool birthKept;
+        std::optional<std::int64_t> recorded;
+    };
+    constexpr std::int64_t born = 100'000'000'005;      // 100 s and 5 ns
+    constexpr std::int64_t changed = 300'000'000'007;   // 300 s and 7 ns
+    const Case cases[] = {
+        {"a file with its birth time", false, true, born},
+        {"a file without", false, false, changed},
+        {"a folder with its birth time", true, true, born},
+        {"a folder without", true, false, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        platform::TreeEntryStat walked;
+        walked.mode = c.folder ? S_IFDIR : S_IFREG;
+        walked.modified = {200, 6};
+        walked.changed = {300, 7};
+        if (c.birthKept) walked.born = std::timespec{100, 5};
+        EXPECT_EQ(bornAtNanosecondsOf(walked), c.recorded) << c.name;
+
+        platform::FileStatus status;
+        status.type = c.folder ? platform::FileType::Directory : platform::FileType::Regular;
+        status.modifiedSeconds = 200;
+        status.modifiedNanoseconds = 6;
+        status.changedSeconds = 300;
+        status.changedNanoseconds = 7;
+        if (c.birthKept) {
+            status.bornSeconds = 100;
+            status.bornNanoseconds = 5;
+        }
+        EXPECT_EQ(objectIdentityOf(status, "/h/x", std::nullopt)->bornAtNanoseconds, c.recorded) << c.name;
+
+        platform::FileStamp stamp;
+        stamp.kind = c.folder ? platform::FileKind::Directory : platform::FileKind::Regular;
+        stamp.modifiedSeconds = 200;
+        stamp.modifiedNanoseconds = 6;
+        stamp.changedSeconds = 300;
+        stamp.changedNanoseconds = 7;
+        stamp.bornSeconds = status.bornSeconds;
+        stamp.bornNanoseconds = status.bornNanoseconds;
+        EXPECT_EQ(objectIdentityOf(stamp, "/h/x", std::nullopt).bornAtNanoseconds, c.recorded) << c.name;
+        // The stamp's own comparison leaves the change time out: the safe layer renames an
+        // object and then checks it is still the one it meant.
+        platform::FileStamp renamed = stamp;
+        renamed.changedSeconds = 400;
+        EXPECT_EQ(renamed, stamp) << c.name;
+    }
+}
+
+// Every read of one object records the same birth: a walk's status of the entry, the file
+// examined through its folder (on its own and in a batch), the inspector's status and the safe
+// layer's stamp. A file always has one recorded (its birth time or the change time).
+TEST(ObjectIdentityTest, EveryReadOfAnObjectRecordsTheSameBirth) {
+    sorvi::testing::TempDir dir{"sorvi-object-birth"};
+    dir.writeFile("f/file.txt", "data");
+    const platform::UniqueFd folder(::open((dir / "f").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    ASSERT_TRUE(folder);
+    for (const char* name : {"file.txt", ""}) {
+        const std::string path = *name ? dir / ("f/" + std::string(name)) : dir / "f";
+        SCOPED_TRACE(path);
+        std::vector<std::optional<std::int64_t>> recorded;
+        recorded.push_back(bornAtNanosecondsOf(platform::lstatPath(path).value()));
+        recorded.push_back(objectIdentityOf(platform::systemFileInspector().statNoFollow(path).value(), path, std::nullopt)
+                               ->bornAtNanoseconds);
+        recorded.push_back(objectIdentityOf(platform::SafeFs::statPath(path).value(), path, std::nullopt).bornAtNanoseconds);
+        if (*name) {
+            recorded.push_back(bornAtNanosecondsOf(platform::lstatAt(folder.get(), name).value()));
+            std::array<char, 8> head{};
+            recorded.push_back(bornAtNanosecondsOf(platform::examineRegularFileAt(folder.get(), name, head).value().status));
+            for (const bool ring : {true, false}) {
+                platform::RegularFileExaminer examiner(ring);
+                std::vector<platform::Result<platform::RegularFileHead>> results;
+                const std::array requests{platform::RegularFileExaminer::Request{folder.get(), name, head}};
+                examiner.examine(requests, results);
+                recorded.push_back(bornAtNanosecondsOf(results.at(0).value().status));
+            }
+            (void)platform::TreeWalker::walk(
+                dir / "f", {},
+                [&](const platform::TreeWalker::Entry& entry) {
+                    recorded.push_back(bornAtNanosecondsOf(entry.stat));
+                    return platform::TreeWalker::Visit::Descend;
+                },
+                [](const platform::TreeWalker::Failure&) {});
+            ASSERT_TRUE(recorded.front().has_value());
+        }
+        for (const auto& birth : recorded) EXPECT_EQ(birth, recorded.front());
+    }
 }
 
 }  // namespace

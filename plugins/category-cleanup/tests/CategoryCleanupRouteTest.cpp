@@ -5,7 +5,10 @@
 
 #include <map>
 
+#include "core/previews/PersonalFileIndex.h"
+#include "core/scan-model/ReceiptReason.h"
 #include "platform/TreeWalker.h"
+#include "platform/testing/TempDir.h"
 #include "plugin-host/HostTrash.h"
 #include "plugin-host/tests/HostTestSupport.h"
 #include "plugin-host/tests/RouteTestHost.h"
@@ -88,6 +91,40 @@ TEST_F(CategoryCleanupRouteTest, NothingInScopeRemovesNothingAndARequestWithoutC
     ASSERT_TRUE(bare.ok());
     EXPECT_EQ(bare.value().failedCount, 1);
     EXPECT_TRUE(platform::pathExists(home / "Music/song.mp3"));
+}
+
+// A document deleted after the scan and replaced by another file of the same size, with its
+// modification time set back and the deleted file's inode number, is not the document the user
+// approved: it stays where it is, skipped as changed since the scan.
+TEST_F(CategoryCleanupRouteTest, AnotherFileInTheScannedFilesPlaceStays) {
+    home.writeFile("Documents/letter.txt", "dear reader\n");
+    const std::string letter = home / "Documents/letter.txt";
+    const auto index = previews::PersonalFileIndex::index(*environment.layout, nullptr, nullptr);
+    const auto* documents = index.summary(Kind::Documents);
+    ASSERT_NE(documents, nullptr);
+    const auto row = std::find_if(documents->entries.begin(), documents->entries.end(),
+                                  [&](const auto& entry) { return entry.path == letter; });
+    ASSERT_NE(row, documents->entries.end());
+    ASSERT_TRUE(row->walkedFile().has_value());
+
+    const auto [device, inode] = sorvi::testing::replaceWithLookalike(letter, "other words\n");
+    // The file system need not give the new file the freed inode number: the row is told the
+    // new file's, as it would have been had it done so.
+    previews::CategoryWalkedFile reused = *row->walkedFile();
+    reused.device = device;
+    reused.inode = inode;
+    const auto scanned = previews::CategoryCleanupEntry::compact(row->path, row->source(), row->byteCount,
+                                                                 row->modifiedAt(), reused);
+    pluginkit::TrashRequest removal = request({letter}, Kind::Documents);
+    removal.knownItems = {std::make_shared<const scan::ScanItem>(scanned.reviewScanItem(Kind::Documents))};
+
+    const auto result = pluginhost::testing::settle(trash().remove(removal, CleanupDestination::Trash));
+    ASSERT_TRUE(result.ok());
+    EXPECT_EQ(results(result.value()).at(letter),
+              (std::pair<CleanupItemResult, std::string>{
+                  CleanupItemResult::Skipped, scan::ReceiptReasons::stored(scan::ReceiptReason::ChangedSinceScan)}));
+    EXPECT_EQ(sorvi::testing::readFileText(letter), "other words\n");
+    EXPECT_FALSE(platform::pathExists(trashedFile("letter.txt")));
 }
 
 }  // namespace

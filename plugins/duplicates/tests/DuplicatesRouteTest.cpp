@@ -9,6 +9,7 @@
 #include "core/app-previews/DuplicateDetector.h"
 #include "core/app-previews/DuplicateScanScope.h"
 #include "platform/TreeWalker.h"
+#include "platform/testing/TempDir.h"
 #include "plugin-host/HostTrash.h"
 #include "plugin-host/tests/HostTestSupport.h"
 #include "plugin-host/tests/RouteTestHost.h"
@@ -110,6 +111,44 @@ TEST_F(DuplicatesRouteTest, TheCopyAloneGoesToTheTrash) {
     EXPECT_TRUE(platform::pathExists(trashedFile("a-copy.bin")));
     EXPECT_TRUE(platform::pathExists(a()));
     EXPECT_TRUE(platform::pathExists(hardLink()));
+}
+
+// A copy deleted after the scan and replaced by another file of the same size, with its
+// modification time set back and the deleted copy's inode number, is no copy of the group. The
+// selected copy so replaced stays, skipped as changed since the scan; a kept copy so replaced
+// no longer counts as the group's verified copy, so the selected copy stays too.
+TEST_F(DuplicatesRouteTest, AnotherFileInACopysPlaceIsNoCopy) {
+    struct Case {
+        const char* name;
+        bool replaceSelected;  // else the copy that would stay is replaced
+        const char* reason;
+    };
+    for (const Case& c : {Case{"selected copy", true, DuplicateDeletionGuard::kChangedSinceScan},
+                          Case{"kept copy", false, DuplicateDeletionGuard::kLastVerifiedCopy}}) {
+        SCOPED_TRACE(c.name);
+        const std::string folder = std::string("Pictures/") + (c.replaceSelected ? "selected" : "kept");
+        home.writeFile(folder + "/a.bin", std::string(4096, 'a'));
+        home.writeFile(folder + "/sub/a-copy.bin", std::string(4096, 'a'));
+        const std::vector<std::string> roots{home / folder};
+        groups = apppreviews::DuplicateDetector::scan(apppreviews::DuplicateScanScope::make(roots), roots, nullptr, {})
+                     .groups;
+        ASSERT_EQ(groups.size(), 1u);
+        ASSERT_EQ(groups[0].members.size(), 2u);
+        const std::string selected = home / (folder + "/sub/a-copy.bin");
+        const std::string replaced = c.replaceSelected ? selected : home / (folder + "/a.bin");
+        const auto [device, inode] = sorvi::testing::replaceWithLookalike(replaced, std::string(4096, 'z'));
+        // The file system need not give the new file the freed inode number: the scan is told
+        // the new file's, as it would have been had it done so.
+        for (auto& member : groups[0].members) {
+            if (member.path == replaced) member.fileIdentity = scan::FileIdentity{device, inode};
+        }
+
+        const auto receipt = remove({selected});
+        EXPECT_EQ(receipt.succeededCount, 0);
+        EXPECT_EQ(results(receipt).at(selected), (std::pair<CleanupItemResult, std::string>{CleanupItemResult::Skipped, c.reason}));
+        EXPECT_TRUE(platform::pathExists(selected));
+        EXPECT_FALSE(platform::pathExists(trashedFile("a-copy.bin")));
+    }
 }
 
 }  // namespace

@@ -154,8 +154,12 @@ FocusKeeper::Held* FocusKeeper::recent(const QQuickItem& control) {
 }
 
 void FocusKeeper::taken(QQuickItem& control) {
+    // Back from a popup or another window, or by itself once enabled again (Qt gives a control
+    // that was disabled with the focus its focus back, for no reason that shows a ring).
     const Held* known = recent(control);
-    if (known != nullptr && known->ring && hidesRing(control.property("focusReason"))) {
+    const QVariant reason = control.property("focusReason");
+    const bool returning = &control == m_control.item && m_wentAway && reason.isValid() && reason.toInt() == Qt::OtherFocusReason;
+    if (known != nullptr && known->ring && (hidesRing(reason) || returning)) {
         control.setProperty("focusReason", static_cast<int>(Qt::TabFocusReason));
     }
     for (const auto& watch : m_controlWatch) {
@@ -212,7 +216,13 @@ void FocusKeeper::settle() {
         m_leftOnPurpose = true;
         return;
     }
-    // Hidden while it holds the focus, or fallen to a scope (a loader, a page, a list).
+    // Fallen to a scope (a loader, a page, a list): moved on for the keyboard's user, who saw
+    // the ring; for the pointer's the scope may keep it, as nothing there acts on a key.
+    if (focused != control && !m_control.ring) {
+        m_leftOnPurpose = true;
+        return;
+    }
+    // Hidden while it holds the focus (Space would still press it), or fallen to a scope.
     QQuickItem* scope = focused == control ? enclosingScope(*focused) : focused;
     QQuickItem* target = scope == nullptr ? nullptr : landing(*scope);
     if (target == nullptr) {

@@ -3,7 +3,6 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QVariant>
-#include <QDebug>
 #include <algorithm>
 
 #include "ui-kit/qml/KeyboardFocus.h"

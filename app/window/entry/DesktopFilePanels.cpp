@@ -12,6 +12,7 @@
 #include <QStandardPaths>
 #include <QStringList>
 #include <QTreeView>
+#include <QWindow>
 
 #include <map>
 #include <memory>

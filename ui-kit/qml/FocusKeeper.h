@@ -17,18 +17,21 @@ void revealInFlickables(QQuickItem& item);
 // Keeps one window's keyboard focus on a control the person sees; made by KeyboardFocus::follow,
 // owned by the window, main thread only.
 // - Each item that takes the focus is revealed (revealInFlickables).
-// - When the item holding the focus goes away by what it did (destroyed, hidden or disabled), the
-//   focus is not left on a loader, a page or the hidden item, where it shows no ring and Tab
-//   starts over from the window's first control. Once the change has settled (a queued check),
-//   it lands, inside the scope it fell to and widening to the enclosing scopes (never beyond a
-//   popup), on: the control of the same name that a list or grid made in its place, else the
-//   next Tab stop after the control that went, else the scope's first Tab stop. A scope above
-//   the `home` item (the window's page area) stands for the home: focus that falls outside any
-//   page or sheet lands on the page's first control. A scope that declares
-//   `property bool keepsKeyboard: true` (a sheet that holds the keyboard itself) is left alone,
-//   and so is focus that moved on purpose (the control it left is still usable).
-// - A control that takes the focus back from a popup or another window with the ring it showed
-//   when it lost it: those reasons would hide it.
+// - When the control holding the focus goes away by what it did (destroyed, hidden or disabled),
+//   the focus is not left on a loader, a page or the hidden control, where it shows no ring (and
+//   Space would still press a hidden button) and Tab starts over at the window's first control.
+//   Once the change has settled (a queued check), it lands inside the scope it fell to, widening
+//   to the enclosing scopes but never beyond a popup, on: the control itself when it is back,
+//   the control of its name that a list or grid made in its place, the next Tab stop after it,
+//   or the scope's first Tab stop. A scope above the `home` item (the window's page area) stands
+//   for the home: focus that falls outside any page or sheet lands on the page's first control.
+//   With nothing usable yet (a task turned the page's controls off), each frame tries again.
+//   Focus that a click or code left (no ring) on a control that was destroyed stays where it
+//   fell; so does focus that moved on purpose (the control it left is still usable) and focus
+//   on a scope that declares `property bool keepsKeyboard: true` (a sheet that puts it back on
+//   its own controls).
+// - A control that gets the focus back from a popup or another window, or by itself once enabled
+//   again, shows the ring it showed when it lost it: those reasons would hide it.
 // The control that lands shows its ring when the one that went showed one.
 class FocusKeeper : public QObject {
     Q_OBJECT

@@ -195,6 +195,14 @@ void FocusKeeper::settleLater() {
     }
 }
 
+void FocusKeeper::retry() {
+    // A running task may draw every frame: a few tries a second are enough.
+    constexpr qint64 retryInterval = 200;
+    if (!m_lastTry.isValid() || m_lastTry.elapsed() >= retryInterval) {
+        settleLater();
+    }
+}
+
 void FocusKeeper::stopRetrying() {
     QObject::disconnect(m_retry);
     m_retry = {};
@@ -203,8 +211,12 @@ void FocusKeeper::stopRetrying() {
 void FocusKeeper::settle() {
     m_settling = false;
     QQuickItem* focused = m_window.activeFocusItem();
-    if (focused == nullptr || !m_hasControl || m_leftOnPurpose || isUsableStop(*focused) ||
-        focused->property("keepsKeyboard").toBool()) {
+    if (focused == nullptr) {
+        // The window does not have the keyboard; it gets it back where it was.
+        return;
+    }
+    if (!m_hasControl || m_leftOnPurpose || isUsableStop(*focused) || focused->property("keepsKeyboard").toBool()) {
+        stopRetrying();
         return;
     }
     QQuickItem* control = m_control.item;
@@ -213,12 +225,14 @@ void FocusKeeper::settle() {
         // The focus left a control that is still there: moved on purpose (a menu bar, a page's
         // own key handler).
         m_leftOnPurpose = true;
+        stopRetrying();
         return;
     }
     // Fallen to a scope (a loader, a page, a list): moved on for the keyboard's user, who saw
     // the ring; for the pointer's the scope may keep it, as nothing there acts on a key.
     if (focused != control && !m_control.ring) {
         m_leftOnPurpose = true;
+        stopRetrying();
         return;
     }
     // Hidden while it holds the focus (Space would still press it), or fallen to a scope.
@@ -228,8 +242,9 @@ void FocusKeeper::settle() {
         // Nothing to land on yet (a task disabled the page's controls): tried again as the
         // window draws what changes.
         if (!m_retry) {
-            m_retry = connect(&m_window, &QQuickWindow::afterAnimating, this, &FocusKeeper::settleLater);
+            m_retry = connect(&m_window, &QQuickWindow::afterAnimating, this, &FocusKeeper::retry);
         }
+        m_lastTry.start();
         return;
     }
     stopRetrying();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -46,6 +47,7 @@ private Q_SLOTS:
     void focusMoved();
     void controlChanged();
     void reasonChanged();
+    void retry();
 
 private:
     // A control that held the focus: its name (a list may make it again) and whether it showed
@@ -76,6 +78,7 @@ private:
     std::vector<QMetaObject::Connection> m_controlWatch;
     // While the focus has fallen where no control is yet: each frame tries again.
     QMetaObject::Connection m_retry;
+    QElapsedTimer m_lastTry;
     bool m_hasControl = false;
     // The control went away (destroyed, hidden, disabled, out of the window) since it took the
     // focus.

@@ -8,46 +8,13 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 
-#include "ui-kit/rules/FocusNavigation.h"
+#include "ui-kit/qml/FocusKeeper.h"
 
 namespace sorvi::kit {
 
 namespace {
 
 constexpr auto followerName = "sorviKeyboardFocusFollower";
-constexpr double revealMargin = 12;
-
-bool isFlickable(const QQuickItem& item) { return item.inherits("QQuickFlickable"); }
-
-// Scrolls one flickable along one axis so that [start, start + length) (in the flickable's own
-// coordinates) shows; the offset is kept within the content.
-void revealAlong(QQuickItem& flickable, const char* offsetName, const char* originName, const char* contentName,
-                 double viewport, double start, double length) {
-    const double offset = flickable.property(offsetName).toDouble();
-    const double origin = flickable.property(originName).toDouble();
-    const double content = flickable.property(contentName).toDouble();
-    if (content <= viewport) {
-        return;
-    }
-    // The offset rule counts from the content's start; a list's content may start elsewhere.
-    const double wanted =
-        offsetRevealing(offset - origin, viewport, content, offset - origin + start, length, revealMargin) + origin;
-    if (wanted != offset) {
-        flickable.setProperty(offsetName, wanted);
-    }
-}
-
-void revealItem(QQuickItem& item) {
-    for (QQuickItem* around = item.parentItem(); around != nullptr; around = around->parentItem()) {
-        if (!isFlickable(*around)) {
-            continue;
-        }
-        // Mapped again for each flickable: scrolling an inner one moved the item.
-        const QRectF shown = item.mapRectToItem(around, QRectF(0, 0, item.width(), item.height()));
-        revealAlong(*around, "contentY", "originY", "contentHeight", around->height(), shown.y(), shown.height());
-        revealAlong(*around, "contentX", "originX", "contentWidth", around->width(), shown.x(), shown.width());
-    }
-}
 
 }  // namespace
 
@@ -106,7 +73,7 @@ bool KeyboardFocus::pressButton(QQuickItem* item) const {
 
 void KeyboardFocus::reveal(QQuickItem* item) const {
     if (item != nullptr) {
-        revealItem(*item);
+        revealInFlickables(*item);
     }
 }
 
@@ -117,17 +84,18 @@ QQuickItem* KeyboardFocus::shownControlNamed(QQuickItem* root, const QString& na
     return findShownItem(root, name, [](const QQuickItem& item) { return item.activeFocusOnTab() && item.isEnabled(); });
 }
 
-void KeyboardFocus::follow(QQuickWindow* window) const {
-    if (window == nullptr || window->findChild<QObject*>(QLatin1String(followerName), Qt::FindDirectChildrenOnly)) {
+void KeyboardFocus::follow(QQuickWindow* window, QQuickItem* home) const {
+    if (window == nullptr) {
         return;
     }
-    auto* follower = new QObject(window);
-    follower->setObjectName(QLatin1String(followerName));
-    connect(window, &QQuickWindow::activeFocusItemChanged, follower, [window] {
-        if (QQuickItem* item = window->activeFocusItem(); item != nullptr && item != window->contentItem()) {
-            revealItem(*item);
-        }
-    });
+    auto* keeper = window->findChild<FocusKeeper*>(QLatin1String(followerName), Qt::FindDirectChildrenOnly);
+    if (keeper == nullptr) {
+        keeper = new FocusKeeper(*window);
+        keeper->setObjectName(QLatin1String(followerName));
+    }
+    if (home != nullptr) {
+        keeper->setHome(home);
+    }
 }
 
 }  // namespace sorvi::kit

@@ -17,6 +17,13 @@ namespace sorvi::kit {
 // - A window that `follow`s its focus scrolls every list and page that holds the item taking
 //   the keyboard focus so that the item shows, innermost first: Tab or an arrow key never moves
 //   the focus out of sight. Pages and sheets ask for it; asking again changes nothing.
+// - Such a window also keeps the focus on a control the person sees. When the item holding the
+//   focus goes away (destroyed, hidden or disabled by what it did), the focus lands on the
+//   control that a list made again in its place (of its name), else on the next control after
+//   it, else on the first control of the page or sheet it fell to, never on a loader or page
+//   item without a ring. A control that gets the focus back from a popup or another window
+//   shows the ring it showed when it lost it. Either way the control shows its ring when the
+//   focus it replaces showed one, and Tab goes on from there.
 // - Return in a dialog or sheet presses the focused button as Space would (`pressButton`).
 class KeyboardFocus : public QObject {
     Q_OBJECT
@@ -44,8 +51,10 @@ public:
     // The first item below `root` (in tree order) named `name` that is shown and takes the focus
     // from Tab, or null: a control that a list or grid made again, found by its name.
     Q_INVOKABLE [[nodiscard]] QQuickItem* shownControlNamed(QQuickItem* root, const QString& name) const;
-    // From now on the window reveals each item that takes its keyboard focus.
-    Q_INVOKABLE void follow(QQuickWindow* window) const;
+    // From now on the window reveals each item that takes its keyboard focus and keeps the focus
+    // on a control it shows (see above). `home` (kept once given) is the window's page area: the
+    // focus that falls where no control is, outside any page or sheet, goes to its first control.
+    Q_INVOKABLE void follow(QQuickWindow* window, QQuickItem* home = nullptr) const;
 };
 
 }  // namespace sorvi::kit

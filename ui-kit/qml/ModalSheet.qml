@@ -213,6 +213,8 @@ Popup {
     contentData: [FocusScope {
         id: layer
         objectName: "sheetLayer"
+        // The sheet puts the keyboard back on its own controls (focusAgain), or holds it here.
+        readonly property bool keepsKeyboard: true
         anchors.fill: parent
         focus: true
         onWidthChanged: sheet.placeBesideAnchor()

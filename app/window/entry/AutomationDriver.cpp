@@ -15,6 +15,7 @@
 #include <QQuickWindow>
 #include <QTest>
 #include <QUrl>
+#include <QVariant>
 #include <QWheelEvent>
 #include <cstdio>
 
@@ -187,6 +188,45 @@ Qt::Key automationKeyOf(QChar character) {
         return static_cast<Qt::Key>(code);
     }
     return Qt::Key_unknown;
+}
+
+// The kit's focus ring drawn for `item` below `at`, or null.
+QQuickItem* automationRingOf(const QQuickItem& item, const QQuickItem& at) {
+    const auto children = at.childItems();
+    for (QQuickItem* child : children) {
+        if (child->objectName() == QLatin1String("focusRing") && child->property("target").value<QObject*>() == &item) {
+            return child;
+        }
+        if (QQuickItem* inner = automationRingOf(item, *child)) {
+            return inner;
+        }
+    }
+    return nullptr;
+}
+
+// Where the keyboard focus is, as "<name>;shown=<bool>;ring=<bool>;in=<a/b/c>": the focused
+// item's name (its class when it has none), whether it shows (it and every item above it
+// visible), whether its ring shows (the kit's ring, else a control's focus from the keyboard),
+// and the names of the named items above it, outermost first.
+QString automationFocus(const QQuickWindow& window) {
+    const QQuickItem* item = window.activeFocusItem();
+    if (item == nullptr) {
+        return QStringLiteral("nothing");
+    }
+    bool ring = item->hasActiveFocus();
+    if (const QQuickItem* drawn = automationRingOf(*item, *item)) {
+        ring = drawn->isVisible();
+    } else if (const QVariant visual = item->property("visualFocus"); visual.isValid()) {
+        ring = visual.toBool();
+    }
+    QStringList above;
+    for (const QQuickItem* at = item->parentItem(); at != nullptr; at = at->parentItem()) {
+        if (!at->objectName().isEmpty()) above.prepend(at->objectName());
+    }
+    const QString name = item->objectName().isEmpty() ? QLatin1String(item->metaObject()->className()) : item->objectName();
+    const auto flag = [](bool value) { return value ? QStringLiteral("true") : QStringLiteral("false"); };
+    return name + QStringLiteral(";shown=") + flag(item->isVisible()) + QStringLiteral(";ring=") + flag(ring) +
+           QStringLiteral(";in=") + above.join(QLatin1Char('/'));
 }
 
 }  // namespace
@@ -394,6 +434,9 @@ void AutomationDriver::run(const QString& line) {
             menus << entries.join(QLatin1Char('|'));
         }
         say(QStringLiteral("menus=") + menus.join(QStringLiteral(" || ")));
+    } else if (command == QLatin1String("focus") && words.size() == 1) {
+        settle();
+        say(QStringLiteral("focus=") + automationFocus(m_window));
     } else if (command == QLatin1String("frames") && words.size() == 1) {
         say(QStringLiteral("frames=%1").arg(m_frames));
     } else if (command == QLatin1String("quit")) {

@@ -38,6 +38,9 @@ namespace sorvi::window {
 //   menus                        prints "menus=<entries>": each open pop-up menu's visible
 //                                entries joined by "|" ("-" a separator, " (disabled)" after a
 //                                disabled one), menus joined by " || "
+//   focus                        prints "focus=<name>;shown=<bool>;ring=<bool>;in=<a/b/c>": the
+//                                item with the keyboard focus, whether it and its ring show, and
+//                                the named items it lies in, outermost first
 //   frames                       prints "frames=<n>", the frames the window has drawn so far
 //   resize <width> <height>      resizes the window
 //   snapshot <file.png>          saves what the window shows

@@ -3,13 +3,16 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileSystemModel>
+#include <QGuiApplication>
 #include <QIdentityProxyModel>
 #include <QLocale>
 #include <QMimeDatabase>
+#include <QPointer>
 #include <QPromise>
 #include <QStandardPaths>
 #include <QStringList>
 #include <QTreeView>
+#include <QWindow>
 
 #include <map>
 #include <memory>
@@ -72,12 +75,15 @@ QFileDialog* newPanel() {
 }
 
 // Opens `dialog` application-modal and calls `answer` with it once when it closes; the dialog
-// is deleted afterwards.
+// is deleted afterwards. The window that had the keyboard gets it back (no window manager
+// does that on a bare X server), so its control shows the ring it showed.
 template <typename Answer>
 void openPanel(QFileDialog* dialog, Answer answer) {
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setWindowModality(Qt::ApplicationModal);
-    QObject::connect(dialog, &QDialog::finished, dialog, [dialog, answer = std::move(answer)](int result) mutable {
+    const QPointer<QWindow> opener = QGuiApplication::focusWindow();
+    QObject::connect(dialog, &QDialog::finished, dialog, [dialog, opener, answer = std::move(answer)](int result) mutable {
+        if (opener != nullptr && opener->isVisible()) opener->requestActivate();
         answer(result == QDialog::Accepted ? dialog->selectedFiles() : QStringList());
     });
     dialog->open();

@@ -25,8 +25,9 @@ ApplicationWindow {
     minimumWidth: 980
     minimumHeight: 720
     color: Theme.canvas
-    // Every list, page and sheet of the window scrolls to the control that takes the focus.
-    Component.onCompleted: KeyboardFocus.follow(window)
+    // Every list, page and sheet of the window scrolls to the control that takes the focus, and
+    // focus that falls off a control lands on one of the page.
+    Component.onCompleted: KeyboardFocus.follow(window, pageArea)
 
     function tr(zh, en) { return Localization.english ? en : zh }
     // The selected page's primary action as the menus need it, or null when it offers none.
@@ -172,6 +173,7 @@ ApplicationWindow {
         }
 
         PageArea {
+            id: pageArea
             objectName: "pageArea"
             visible: !window.choosingFeatures
             anchors.left: sidebar.right

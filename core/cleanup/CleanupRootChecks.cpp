@@ -10,6 +10,7 @@ CleanupRootChecks::CleanupRootChecks(const CleanupPlanPolicy& policy, const std:
                                      Handles handles)
     : m_policy(policy),
       m_allowedRoots(allowedRoots),
+      m_rootIndex(allowedRoots),
       m_handles(handles),
       m_roots(allowedRoots.size()),
       m_resolvedHome(policy.resolvedHome()) {}
@@ -100,14 +101,10 @@ int CleanupRootChecks::recheckedFolder(Root& root, std::size_t index, std::strin
 std::optional<CheckedLocation> CleanupRootChecks::locate(std::string_view standardizedPath,
                                                          const scan::ScanItemSource& source) {
     if (platform::standardizePath(standardizedPath) != standardizedPath) return std::nullopt;
-    std::size_t index = m_allowedRoots.size();
-    for (std::size_t i = 0; i < m_allowedRoots.size(); ++i) {
-        if (platform::isWithin(standardizedPath, m_allowedRoots[i])) {
-            index = i;
-            break;
-        }
-    }
-    if (index == m_allowedRoots.size()) return std::nullopt;
+    // The first root in the list's order that holds the path.
+    const std::optional<std::size_t> found = m_rootIndex.first(standardizedPath);
+    if (!found) return std::nullopt;
+    const std::size_t index = *found;
     const std::string& rootPath = m_allowedRoots[index];
     if (standardizedPath.size() <= rootPath.size() + 1) return std::nullopt;  // the root itself
     Root& root = rootAt(index);

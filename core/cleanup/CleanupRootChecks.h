@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/cleanup/AllowedRootIndex.h"
 #include "platform/SafeFs.h"
 
 namespace sorvi::scan {
@@ -56,12 +57,16 @@ class CleanupRootChecks {
 public:
     enum class Handles { Recheck, Hold };
 
-    // `policy` is not owned and must outlive this object; `allowedRoots` are standardized.
+    // `policy` is not owned and must outlive this object, as must `allowedRoots` (standardized),
+    // unchanged.
     CleanupRootChecks(const CleanupPlanPolicy& policy, const std::vector<std::string>& allowedRoots,
                       Handles handles = Handles::Recheck);
 
     [[nodiscard]] std::optional<CheckedLocation> locate(std::string_view standardizedPath,
                                                         const scan::ScanItemSource& source);
+
+    // The allowed roots, indexed for other checks of the same paths.
+    [[nodiscard]] const AllowedRootIndex& rootIndex() const noexcept { return m_rootIndex; }
 
 private:
     struct Root {
@@ -89,6 +94,7 @@ private:
 
     const CleanupPlanPolicy& m_policy;
     const std::vector<std::string>& m_allowedRoots;
+    AllowedRootIndex m_rootIndex;  // a path's root found from its ancestors, not by a pass over the roots
     Handles m_handles;
     std::vector<Root> m_roots;
     std::string m_resolvedHome;  // the policy's home resolved once

@@ -307,7 +307,7 @@ public:
     SwappingProtection(std::string trigger, std::string folder, std::string aside)
         : m_trigger(std::move(trigger)), m_folder(std::move(folder)), m_aside(std::move(aside)) {}
     bool isUnreadable() const override { return false; }
-    bool blocksRemoval(std::string_view path, CleanupPlanScope, const std::vector<std::string>&, RemovedObject) const override {
+    bool blocksRemoval(std::string_view path, CleanupPlanScope, const AllowedRootIndex&, RemovedObject) const override {
         if (path == m_trigger && !m_swapped.exchange(true)) {
             EXPECT_EQ(::rename(m_folder.c_str(), m_aside.c_str()), 0);
             EXPECT_EQ(::symlink(m_aside.c_str(), m_folder.c_str()), 0);

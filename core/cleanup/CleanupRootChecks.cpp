@@ -15,27 +15,51 @@ CleanupRootChecks::CleanupRootChecks(const CleanupPlanPolicy& policy, const std:
       m_roots(allowedRoots.size()),
       m_resolvedHome(policy.resolvedHome()) {}
 
+platform::Result<platform::UniqueFd> CleanupRootChecks::openRoot(std::size_t index) const {
+    const std::string& path = m_allowedRoots[index];
+    // A root inside the home is reached from the home without any link, so that what the
+    // handle holds is the folder its path names there, and lies inside the home.
+    const std::string home = standardizedPlanPath(m_policy.home());
+    const bool inHome = !home.empty() && !m_resolvedHome.empty() && platform::isStrictlyWithin(path, home);
+    return inHome ? platform::SafeFs::openRootBelow(home, path) : platform::SafeFs::openRoot(path);
+}
+
 CleanupRootChecks::Root& CleanupRootChecks::rootAt(std::size_t index) {
     Root& root = m_roots[index];
+    if (m_heldRoot != index) {
+        if (m_heldRoot < m_roots.size()) m_roots[m_heldRoot].held.reset();
+        m_heldRoot = index;
+        if (root.read && root.usable) {
+            // Found again: opened as the first time, and only the very folder read then will do.
+            auto handle = openRoot(index);
+            std::optional<platform::FileStamp> now;
+            if (handle) {
+                if (auto stamp = platform::SafeFs::statHandle(handle->get())) now = stamp.value();
+            }
+            if (!now || now->device != root.stamp.device || now->inode != root.stamp.inode ||
+                now->bornSeconds != root.stamp.bornSeconds || now->bornNanoseconds != root.stamp.bornNanoseconds) {
+                root.usable = false;
+                return root;
+            }
+            root.held = std::move(handle).value();
+        }
+    }
     if (root.read) return root;
     root.read = true;
     const std::string& path = m_allowedRoots[index];
     // The same reads validate() makes of the root, once: a root that is a link is left to the
     // full checks (which refuse it), as is one that cannot be opened.
     if (path.empty() || path == "/" || standardizedPlanPath(path) != path) return root;
-    // A root inside the home is reached from the home without any link, so that what the
-    // handle holds is the folder its path names there, and lies inside the home.
     const std::string home = standardizedPlanPath(m_policy.home());
     const bool inHome = !home.empty() && !m_resolvedHome.empty() && platform::isStrictlyWithin(path, home);
-    auto handle = inHome ? platform::SafeFs::openRootBelow(home, path) : platform::SafeFs::openRoot(path);
+    auto handle = openRoot(index);
     if (!handle) return root;
     auto stamp = platform::SafeFs::statHandle(handle->get());
     if (!stamp) return root;
     root.resolved = inHome ? (m_resolvedHome == "/" ? std::string() : m_resolvedHome) + path.substr(home.size())
                            : platform::SafeFs::resolvedPath(path);
     if (root.resolved.empty()) return root;
-    root.device = stamp->device;
-    root.inode = stamp->inode;
+    root.stamp = stamp.value();
     root.held = std::move(handle).value();
     root.usable = true;
     return root;
@@ -126,8 +150,8 @@ std::optional<CheckedLocation> CleanupRootChecks::locate(std::string_view standa
     // The root at its path, its last component not followed, is still the folder read first
     // (and held): what opening it by its path again would find.
     auto rootNow = platform::SafeFs::statPath(rootPath);
-    if (!rootNow || rootNow->kind != platform::FileKind::Directory || rootNow->device != root.device ||
-        rootNow->inode != root.inode) {
+    if (!rootNow || rootNow->kind != platform::FileKind::Directory || rootNow->device != root.stamp.device ||
+        rootNow->inode != root.stamp.inode) {
         return std::nullopt;
     }
     const std::size_t slash = relative.rfind('/');

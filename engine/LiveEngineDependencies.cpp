@@ -9,6 +9,7 @@
 #include "core/app-previews/DuplicateDeletionGuard.h"
 #include "core/app-previews/DuplicateDetector.h"
 #include "core/app-previews/DuplicateScanScope.h"
+#include "core/cleanup/AllowedRootIndex.h"
 #include "core/cleanup/CleanupApprovalBroker.h"
 #include "core/cleanup/CleanupPlanExecutor.h"
 #include "core/cleanup/CleanupPlanFactory.h"
@@ -126,6 +127,7 @@ OperationResult<cleanup::CleanupPlan> livePrepare(const LiveContext& context, co
     const std::string root = cleanup::standardizedPlanPath(request.allowedRoot);
     if (root.empty()) return cleanup::CleanupPlanError::outsideAllowedScope(request.allowedRoot);
     const std::vector<std::string> roots{root};
+    const cleanup::AllowedRootIndex rootIndex(roots);
     std::vector<std::string> paths;
     paths.reserve(request.paths.size());
     for (const auto& path : request.paths) {
@@ -136,7 +138,7 @@ OperationResult<cleanup::CleanupPlan> livePrepare(const LiveContext& context, co
         const auto status = platform::lstatPath(standardized);
         const auto object = status && !status->isDirectory() ? cleanup::RemovedObject::HoldsNoEntries
                                                               : cleanup::RemovedObject::MayHoldEntries;
-        if (protection.blocksRemoval(standardized, request.scope, roots, object)) {
+        if (protection.blocksRemoval(standardized, request.scope, rootIndex, object)) {
             return cleanup::CleanupPlanError::onProtectionList(path);
         }
         paths.push_back(std::move(standardized));

@@ -178,6 +178,9 @@ public:
         return false;
     }
 
+    // The process's identifier while it runs (0 before it started).
+    [[nodiscard]] qint64 processId() const { return m_process.processId(); }
+
     int quit() {
         (void)run(QStringLiteral("quit"));
         return waitForExit(20000);

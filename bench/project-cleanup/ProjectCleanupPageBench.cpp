@@ -160,6 +160,7 @@ int runProjectCleanupPageBench(int argc, char** argv) {
         return fail("no batch confirmation");
     }
     const QString receiptBefore = sorvi.print(kPage, QStringLiteral("receiptJson"));
+    const double cpuBefore = sorvi::bench::processCpuSeconds(sorvi.processId());
     timed.resetLongest();
     clock.restart();
     if (!timed.click(QStringLiteral("confirmBatch"))) return fail("no confirm button");
@@ -176,11 +177,19 @@ int runProjectCleanupPageBench(int argc, char** argv) {
                timed.print(kPage, QStringLiteral("previewFinished")) == QStringLiteral("true") &&
                timed.print(QStringLiteral("resultsList"), QStringLiteral("count")).toInt() > 0;
     }, timeoutMs);
+    const double cpuAfter = sorvi::bench::processCpuSeconds(sorvi.processId());
     printStage("confirm to the receipt", removal);
     const QJsonObject receipt =
         QJsonDocument::fromJson(sorvi.print(kPage, QStringLiteral("receiptJson")).toUtf8()).object();
-    std::printf("  receipt: %d succeeded, %d skipped, %d failed\n", receipt.value(QStringLiteral("succeededCount")).toInt(),
+    const int succeeded = receipt.value(QStringLiteral("succeededCount")).toInt();
+    std::printf("  receipt: %d succeeded, %d skipped, %d failed\n", succeeded,
                 receipt.value(QStringLiteral("skippedCount")).toInt(), receipt.value(QStringLiteral("failedCount")).toInt());
+    // Sorvi's processor time (every thread) from the confirmation to the receipt, per folder
+    // removed: flat as the count grows when the removal's cost grows with its items alone.
+    if (cpuBefore >= 0 && cpuAfter >= 0 && succeeded > 0) {
+        std::printf("  processor time %.2f s, %.3f ms per removed folder\n", cpuAfter - cpuBefore,
+                    (cpuAfter - cpuBefore) * 1000.0 / succeeded);
+    }
 
     clock.restart();
     (void)sorvi.run(QStringLiteral("key Ctrl+Q"));

@@ -9,6 +9,7 @@
 #include <system_error>
 #include <unordered_map>
 
+#include "core/cleanup/AllowedRootIndex.h"
 #include "core/cleanup/CleanupApprovalBroker.h"
 #include "core/cleanup/CleanupItemRuns.h"
 #include "core/cleanup/CleanupPlanStore.h"
@@ -45,15 +46,18 @@ std::vector<std::vector<std::size_t>> removalGroups(const CleanupPlan& plan) {
     std::vector<std::vector<std::size_t>> groups;
     std::unordered_map<std::string_view, std::size_t> byKey;
     std::vector<std::size_t> apart;
+    const AllowedRootIndex roots(plan.allowedRoots);
     for (std::size_t index = 0; index < plan.items.size(); ++index) {
         const std::string_view path = plan.items[index].path;
         std::optional<std::string_view> key;
-        // The roots are sorted, so the outermost of nested roots comes first.
-        for (const std::string& root : plan.allowedRoots) {
-            if (!platform::isWithin(path, root) || path.size() <= root.size() + 1) continue;
+        // The first root in the plan's order that holds the path below it: the roots are
+        // sorted, so the outermost of nested roots comes first.
+        const auto below = roots.firstWhere(
+            path, [&](std::size_t root) { return path.size() > plan.allowedRoots[root].size() + 1; });
+        if (below) {
+            const std::string& root = plan.allowedRoots[*below];
             const std::size_t start = root == "/" ? 1 : root.size() + 1;
             key = path.substr(0, path.find('/', start));
-            break;
         }
         if (!key) {
             apart.push_back(index);
@@ -143,7 +147,7 @@ CleanupPlanExecutor::ItemOutcome CleanupPlanExecutor::removeItem(const PlannedCl
                                                                  const PermanentRemoval& permanent,
                                                                  TrashDestination::Run* trashRun) const {
     if (m_services.protection != nullptr &&
-        m_services.protection->blocksRemoval(item.path, plan.scope, plan.allowedRoots,
+        m_services.protection->blocksRemoval(item.path, plan.scope, roots.rootIndex(),
                                              removedObjectOf(item.identity.kind))) {
         return {CleanupItemResult::Skipped, m_services.protection->skipReason(), std::nullopt};
     }

@@ -5,6 +5,7 @@
 #include <set>
 #include <unordered_set>
 
+#include "core/cleanup/AllowedRootIndex.h"
 #include "core/cleanup/CleanupItemRuns.h"
 #include "core/cleanup/CleanupProtectionCheck.h"
 #include "core/cleanup/CleanupRootChecks.h"
@@ -44,6 +45,7 @@ platform::Result<CleanupPlan, CleanupPlanError> CleanupPlanFactory::prepare(cons
     }
     if (rootSet.empty()) return CleanupPlanError::outsideAllowedScope({});
     const std::vector<std::string> roots(rootSet.begin(), rootSet.end());
+    const AllowedRootIndex rootIndex(roots);
     for (const std::string& root : roots) {
         if (root == "/") return CleanupPlanError::protectedPath("/");
         if (!platform::isValidUtf8(root)) return notUtf8();
@@ -107,7 +109,7 @@ platform::Result<CleanupPlan, CleanupPlanError> CleanupPlanFactory::prepare(cons
         if (!located) {
             const auto finalLink =
                 linkItself ? CleanupPlanPolicy::FinalLink::IsTheItem : CleanupPlanPolicy::FinalLink::Followed;
-            if (auto valid = policy.validate(path, item->source(), roots, finalLink); !valid) return valid.error();
+            if (auto valid = policy.validate(path, item->source(), rootIndex, finalLink); !valid) return valid.error();
         }
         if (request.protection != nullptr && request.protection->isUnreadable()) {
             return CleanupPlanError::protectionListUnreadable();
@@ -119,7 +121,7 @@ platform::Result<CleanupPlan, CleanupPlanError> CleanupPlanFactory::prepare(cons
         // Asked once the object is known: only one that may hold entries is kept for what the
         // list may protect inside it.
         if (request.protection != nullptr &&
-            request.protection->blocksRemoval(path, request.scope, roots, removedObjectOf(identity->kind))) {
+            request.protection->blocksRemoval(path, request.scope, rootIndex, removedObjectOf(identity->kind))) {
             return CleanupPlanError::onProtectionList(path);
         }
         if (identity->kind == scan::ScanItemKind::SymbolicLink && !request.linksAsLinks) {

@@ -5,6 +5,7 @@
 
 #include <unistd.h>
 
+#include "core/cleanup/AllowedRootIndex.h"
 #include "core/cleanup/CleanupProtectionListMatcher.h"
 #include "core/cleanup/ProtectedSystemRoots.h"
 #include "platform/Paths.h"
@@ -183,6 +184,19 @@ bool CleanupPlanPolicy::leavesHome(std::string_view standardized, std::string_vi
 platform::Result<std::string, CleanupPlanError> CleanupPlanPolicy::validate(
     std::string_view path, const scan::ScanItemSource& source, const std::vector<std::string>& allowedRoots,
     FinalLink finalLink) const {
+    return validateUnder(path, source, allowedRoots, nullptr, finalLink);
+}
+
+platform::Result<std::string, CleanupPlanError> CleanupPlanPolicy::validate(std::string_view path,
+                                                                            const scan::ScanItemSource& source,
+                                                                            const AllowedRootIndex& allowedRoots,
+                                                                            FinalLink finalLink) const {
+    return validateUnder(path, source, allowedRoots.roots(), &allowedRoots, finalLink);
+}
+
+platform::Result<std::string, CleanupPlanError> CleanupPlanPolicy::validateUnder(
+    std::string_view path, const scan::ScanItemSource& source, const std::vector<std::string>& allowedRoots,
+    const AllowedRootIndex* index, FinalLink finalLink) const {
     const std::string standardized = standardizedPlanPath(path);
     if (standardized.empty()) return CleanupPlanError::outsideAllowedScope(std::string(path));
     // A link removed as itself is checked where it lies (its folder resolved, its own name);
@@ -194,11 +208,16 @@ platform::Result<std::string, CleanupPlanError> CleanupPlanPolicy::validate(
     if (resolved != standardized) {
         if (auto checked = checkProtected(resolved, source.feature); !checked) return checked.error();
     }
+    // The first root in the list's order that holds the path.
     const std::string* matched = nullptr;
-    for (const std::string& root : allowedRoots) {
-        if (atOrBelow(standardized, root)) {
-            matched = &root;
-            break;
+    if (index != nullptr) {
+        if (const auto found = index->first(standardized)) matched = &allowedRoots[*found];
+    } else {
+        for (const std::string& root : allowedRoots) {
+            if (atOrBelow(standardized, root)) {
+                matched = &root;
+                break;
+            }
         }
     }
     if (matched == nullptr) return CleanupPlanError::outsideAllowedScope(standardized);

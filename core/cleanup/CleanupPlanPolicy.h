@@ -15,6 +15,8 @@ struct UserFolders;
 
 namespace sorvi::cleanup {
 
+class AllowedRootIndex;
+
 // The absolute path with "." and ".." removed and no trailing "/"; a relative path is taken
 // against the process's current folder. No link is followed. "" when no usable path results.
 [[nodiscard]] std::string standardizedPlanPath(std::string_view path);
@@ -61,6 +63,11 @@ public:
     [[nodiscard]] platform::Result<std::string, CleanupPlanError> validate(
         std::string_view path, const scan::ScanItemSource& source, const std::vector<std::string>& allowedRoots,
         FinalLink finalLink = FinalLink::Followed) const;
+    // The same checks for one of many paths under the same roots: the root is found through
+    // the index (see AllowedRootIndex), with the answer the list gives.
+    [[nodiscard]] platform::Result<std::string, CleanupPlanError> validate(
+        std::string_view path, const scan::ScanItemSource& source, const AllowedRootIndex& allowedRoots,
+        FinalLink finalLink = FinalLink::Followed) const;
 
     // The home with its links resolved (read now); empty without a home.
     [[nodiscard]] std::string resolvedHome() const;
@@ -84,6 +91,11 @@ private:
 
     // The home's own kept-whole and private folders, lowercased, from m_lowercaseHome.
     void prepareHomeFolders();
+
+    // validate, with the root found in `allowedRoots` through `index` when there is one.
+    [[nodiscard]] platform::Result<std::string, CleanupPlanError> validateUnder(
+        std::string_view path, const scan::ScanItemSource& source, const std::vector<std::string>& allowedRoots,
+        const AllowedRootIndex* index, FinalLink finalLink) const;
 
     std::string m_home;
     std::string m_lowercaseHome;

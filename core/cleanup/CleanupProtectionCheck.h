@@ -10,6 +10,8 @@
 
 namespace sorvi::cleanup {
 
+class AllowedRootIndex;
+
 // What the plan road needs of the user's protection list. The factory refuses a plan that the
 // list blocks, and the executor skips any item that it blocks at the moment of removal. The
 // real list plugs in through an adapter; tests use small fakes. Implementations must be
@@ -28,10 +30,9 @@ public:
     // True when the list blocks the removal of `standardizedPath`, an object as `object` says,
     // for a plan of `scope` confined to `allowedRoots` (the path itself is protected, or, for an
     // object that may hold entries, something inside it may be). An unreadable list blocks
-    // everything.
+    // everything. The roots come indexed, as one plan asks about each of its items in turn.
     [[nodiscard]] virtual bool blocksRemoval(std::string_view standardizedPath, CleanupPlanScope scope,
-                                             const std::vector<std::string>& allowedRoots,
-                                             RemovedObject object) const = 0;
+                                             const AllowedRootIndex& allowedRoots, RemovedObject object) const = 0;
 
     // The reason written into the receipt of an item the list blocks.
     [[nodiscard]] std::string skipReason() const {

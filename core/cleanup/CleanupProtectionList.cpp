@@ -4,6 +4,7 @@
 #include <optional>
 #include <set>
 
+#include "core/cleanup/AllowedRootIndex.h"
 #include "core/cleanup/CleanupProtectionListMatcher.h"
 #include "core/cleanup/CleanupProtectionListStore.h"
 #include "platform/HomeLayout.h"
@@ -113,10 +114,13 @@ bool CleanupProtectionList::blocksRemoval(std::string_view path, RemovedObject o
 bool CleanupProtectionList::blocksRemovalWithinAllowedRoots(std::string_view path,
                                                             const std::vector<std::string>& allowedRoots,
                                                             RemovedObject object) const {
+    return blocksRemovalWithinAllowedRoots(path, AllowedRootIndex(allowedRoots), object);
+}
+
+bool CleanupProtectionList::blocksRemovalWithinAllowedRoots(std::string_view path, const AllowedRootIndex& allowedRoots,
+                                                            RemovedObject object) const {
     const std::string standard = CleanWhitelistMatcher::standardizedPath(path);
-    for (const std::string& root : allowedRoots) {
-        if (platform::isWithin(standard, root)) return within(root).blocksRemoval(path, object);
-    }
+    if (const auto root = allowedRoots.first(standard)) return within(allowedRoots.roots()[*root]).blocksRemoval(path, object);
     return blocksRemoval(path, object);
 }
 

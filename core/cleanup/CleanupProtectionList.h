@@ -17,6 +17,7 @@ enum class ScanItemKind;
 
 namespace sorvi::cleanup {
 
+class AllowedRootIndex;
 enum class CleanupPlanScope;
 
 // What the object removed under a path can hold, as far as the protection list cares: a folder
@@ -83,11 +84,14 @@ public:
     // plain blocksRemoval(path). The unreadable flag always carries over.
     [[nodiscard]] bool blocksRemovalWithinAllowedRoots(std::string_view path, const std::vector<std::string>& allowedRoots,
                                                        RemovedObject object = RemovedObject::MayHoldEntries) const;
+    // The same, with the roots indexed for the many paths of one plan.
+    [[nodiscard]] bool blocksRemovalWithinAllowedRoots(std::string_view path, const AllowedRootIndex& allowedRoots,
+                                                       RemovedObject object = RemovedObject::MayHoldEntries) const;
 
     // The plan road's form: for the iCloud scope, blocksRemovalWithinAllowedRoots; for every
     // other scope, blocksRemoval(path). (Defined with the plan's protection check.)
-    [[nodiscard]] bool blocksRemoval(std::string_view path, CleanupPlanScope scope,
-                                     const std::vector<std::string>& allowedRoots, RemovedObject object) const;
+    [[nodiscard]] bool blocksRemoval(std::string_view path, CleanupPlanScope scope, const AllowedRootIndex& allowedRoots,
+                                     RemovedObject object) const;
 
     // The list for a cleanup confined to `root`: patterns that protect the root only through one
     // of its ancestors are dropped. Same home, same unreadable flag, same resolver.

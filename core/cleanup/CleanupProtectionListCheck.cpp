@@ -19,7 +19,7 @@ RemovedObject removedObjectOf(scan::ScanItemKind kind) {
 }
 
 bool CleanupProtectionList::blocksRemoval(std::string_view path, CleanupPlanScope scope,
-                                          const std::vector<std::string>& allowedRoots, RemovedObject object) const {
+                                          const AllowedRootIndex& allowedRoots, RemovedObject object) const {
     if (scope == CleanupPlanScope::ICloud) return blocksRemovalWithinAllowedRoots(path, allowedRoots, object);
     return blocksRemoval(path, object);
 }

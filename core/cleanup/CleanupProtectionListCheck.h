@@ -26,7 +26,7 @@ public:
 
     [[nodiscard]] bool isUnreadable() const override { return m_list.isUnreadable(); }
     [[nodiscard]] bool blocksRemoval(std::string_view standardizedPath, CleanupPlanScope scope,
-                                     const std::vector<std::string>& allowedRoots, RemovedObject object) const override {
+                                     const AllowedRootIndex& allowedRoots, RemovedObject object) const override {
         return m_list.blocksRemoval(standardizedPath, scope, allowedRoots, object);
     }
 

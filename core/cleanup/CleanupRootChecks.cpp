@@ -10,31 +10,56 @@ CleanupRootChecks::CleanupRootChecks(const CleanupPlanPolicy& policy, const std:
                                      Handles handles)
     : m_policy(policy),
       m_allowedRoots(allowedRoots),
+      m_rootIndex(allowedRoots),
       m_handles(handles),
       m_roots(allowedRoots.size()),
       m_resolvedHome(policy.resolvedHome()) {}
 
+platform::Result<platform::UniqueFd> CleanupRootChecks::openRoot(std::size_t index) const {
+    const std::string& path = m_allowedRoots[index];
+    // A root inside the home is reached from the home without any link, so that what the
+    // handle holds is the folder its path names there, and lies inside the home.
+    const std::string home = standardizedPlanPath(m_policy.home());
+    const bool inHome = !home.empty() && !m_resolvedHome.empty() && platform::isStrictlyWithin(path, home);
+    return inHome ? platform::SafeFs::openRootBelow(home, path) : platform::SafeFs::openRoot(path);
+}
+
 CleanupRootChecks::Root& CleanupRootChecks::rootAt(std::size_t index) {
     Root& root = m_roots[index];
+    if (m_heldRoot != index) {
+        if (m_heldRoot < m_roots.size()) m_roots[m_heldRoot].held.reset();
+        m_heldRoot = index;
+        if (root.read && root.usable) {
+            // Found again: opened as the first time, and only the very folder read then will do.
+            auto handle = openRoot(index);
+            std::optional<platform::FileStamp> now;
+            if (handle) {
+                if (auto stamp = platform::SafeFs::statHandle(handle->get())) now = stamp.value();
+            }
+            if (!now || now->device != root.stamp.device || now->inode != root.stamp.inode ||
+                now->bornSeconds != root.stamp.bornSeconds || now->bornNanoseconds != root.stamp.bornNanoseconds) {
+                root.usable = false;
+                return root;
+            }
+            root.held = std::move(handle).value();
+        }
+    }
     if (root.read) return root;
     root.read = true;
     const std::string& path = m_allowedRoots[index];
     // The same reads validate() makes of the root, once: a root that is a link is left to the
     // full checks (which refuse it), as is one that cannot be opened.
     if (path.empty() || path == "/" || standardizedPlanPath(path) != path) return root;
-    // A root inside the home is reached from the home without any link, so that what the
-    // handle holds is the folder its path names there, and lies inside the home.
     const std::string home = standardizedPlanPath(m_policy.home());
     const bool inHome = !home.empty() && !m_resolvedHome.empty() && platform::isStrictlyWithin(path, home);
-    auto handle = inHome ? platform::SafeFs::openRootBelow(home, path) : platform::SafeFs::openRoot(path);
+    auto handle = openRoot(index);
     if (!handle) return root;
     auto stamp = platform::SafeFs::statHandle(handle->get());
     if (!stamp) return root;
     root.resolved = inHome ? (m_resolvedHome == "/" ? std::string() : m_resolvedHome) + path.substr(home.size())
                            : platform::SafeFs::resolvedPath(path);
     if (root.resolved.empty()) return root;
-    root.device = stamp->device;
-    root.inode = stamp->inode;
+    root.stamp = stamp.value();
     root.held = std::move(handle).value();
     root.usable = true;
     return root;
@@ -100,14 +125,10 @@ int CleanupRootChecks::recheckedFolder(Root& root, std::size_t index, std::strin
 std::optional<CheckedLocation> CleanupRootChecks::locate(std::string_view standardizedPath,
                                                          const scan::ScanItemSource& source) {
     if (platform::standardizePath(standardizedPath) != standardizedPath) return std::nullopt;
-    std::size_t index = m_allowedRoots.size();
-    for (std::size_t i = 0; i < m_allowedRoots.size(); ++i) {
-        if (platform::isWithin(standardizedPath, m_allowedRoots[i])) {
-            index = i;
-            break;
-        }
-    }
-    if (index == m_allowedRoots.size()) return std::nullopt;
+    // The first root in the list's order that holds the path.
+    const std::optional<std::size_t> found = m_rootIndex.first(standardizedPath);
+    if (!found) return std::nullopt;
+    const std::size_t index = *found;
     const std::string& rootPath = m_allowedRoots[index];
     if (standardizedPath.size() <= rootPath.size() + 1) return std::nullopt;  // the root itself
     Root& root = rootAt(index);
@@ -129,8 +150,8 @@ std::optional<CheckedLocation> CleanupRootChecks::locate(std::string_view standa
     // The root at its path, its last component not followed, is still the folder read first
     // (and held): what opening it by its path again would find.
     auto rootNow = platform::SafeFs::statPath(rootPath);
-    if (!rootNow || rootNow->kind != platform::FileKind::Directory || rootNow->device != root.device ||
-        rootNow->inode != root.inode) {
+    if (!rootNow || rootNow->kind != platform::FileKind::Directory || rootNow->device != root.stamp.device ||
+        rootNow->inode != root.stamp.inode) {
         return std::nullopt;
     }
     const std::size_t slash = relative.rfind('/');

@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/cleanup/AllowedRootIndex.h"
 #include "platform/SafeFs.h"
 
 namespace sorvi::scan {
@@ -42,6 +43,11 @@ struct CheckedLocation {
 // (SafeFs::openRootBelow), and a path inside the home whose resolved form leaves it is never
 // answered here.
 //
+// One root is held open at a time, the root of the last path: a plan may hold a root per
+// project, far more than a process may keep open, and its paths come in order, root after root.
+// A root found again is opened again as the first time, and used only while it is the very
+// folder read first (device, inode and birth time); else the full checks answer for it.
+//
 // How each path is found is chosen by `Handles`. Recheck finds every path as opening the root
 // by its path again and walking down without links would, as a removal needs right before it
 // acts: the root at its path must still be the folder read first, and each folder on the way,
@@ -56,21 +62,24 @@ class CleanupRootChecks {
 public:
     enum class Handles { Recheck, Hold };
 
-    // `policy` is not owned and must outlive this object; `allowedRoots` are standardized.
+    // `policy` is not owned and must outlive this object, as must `allowedRoots` (standardized),
+    // unchanged.
     CleanupRootChecks(const CleanupPlanPolicy& policy, const std::vector<std::string>& allowedRoots,
                       Handles handles = Handles::Recheck);
 
     [[nodiscard]] std::optional<CheckedLocation> locate(std::string_view standardizedPath,
                                                         const scan::ScanItemSource& source);
 
+    // The allowed roots, indexed for other checks of the same paths.
+    [[nodiscard]] const AllowedRootIndex& rootIndex() const noexcept { return m_rootIndex; }
+
 private:
     struct Root {
         bool read = false;
         bool usable = false;  // a real folder that could be opened and resolved
         std::string resolved;
-        std::uint64_t device = 0;
-        std::uint64_t inode = 0;
-        platform::UniqueFd held;
+        platform::FileStamp stamp;  // the folder as read first
+        platform::UniqueFd held;    // open while it is the current root
     };
     // One folder below a root on the way to the current folder (Handles::Recheck).
     struct HeldFolder {
@@ -81,6 +90,8 @@ private:
     };
 
     Root& rootAt(std::size_t index);
+    // The root at `index` opened by its path (never following a link inside the home).
+    [[nodiscard]] platform::Result<platform::UniqueFd> openRoot(std::size_t index) const;
     [[nodiscard]] std::optional<platform::LocatedEntry> locateHeld(Root& root, std::size_t index,
                                                                    std::string_view relative);
     // The folder `folderPart` below the root, each folder on the way checked (or opened) as
@@ -89,8 +100,10 @@ private:
 
     const CleanupPlanPolicy& m_policy;
     const std::vector<std::string>& m_allowedRoots;
+    AllowedRootIndex m_rootIndex;  // a path's root found from its ancestors, not by a pass over the roots
     Handles m_handles;
     std::vector<Root> m_roots;
+    std::size_t m_heldRoot = static_cast<std::size_t>(-1);  // the one root whose handle is open
     std::string m_resolvedHome;  // the policy's home resolved once
     // Handles::Hold: the folder the last entry was found in, by root and relative path.
     std::size_t m_folderRoot = 0;

@@ -9,7 +9,9 @@
 #include <set>
 #include <filesystem>
 #include <fstream>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "core/cleanup/CleanupApprovalBroker.h"
@@ -308,7 +310,7 @@ public:
     SwappingProtection(std::string trigger, std::string folder, std::string aside)
         : m_trigger(std::move(trigger)), m_folder(std::move(folder)), m_aside(std::move(aside)) {}
     bool isUnreadable() const override { return false; }
-    bool blocksRemoval(std::string_view path, CleanupPlanScope, const std::vector<std::string>&, RemovedObject) const override {
+    bool blocksRemoval(std::string_view path, CleanupPlanScope, const AllowedRootIndex&, RemovedObject) const override {
         if (path == m_trigger && !m_swapped.exchange(true)) {
             EXPECT_EQ(::rename(m_folder.c_str(), m_aside.c_str()), 0);
             EXPECT_EQ(::symlink(m_aside.c_str(), m_folder.c_str()), 0);
@@ -654,6 +656,77 @@ TEST_F(CleanupPlanExecutorTest, TrashPlansMoveThroughTheTrashDestination) {
     EXPECT_EQ(failed->receipt.itemReceipts[0].reason, std::optional<std::string>(refusing.m_failure));
     EXPECT_TRUE(failed->receipt.volumeDeltas.empty());
     EXPECT_TRUE(failed->receipt.isPartial());
+}
+
+// A plan with one allowed root per project, many more roots than the process may hold open,
+// is prepared and applied whole, to the Trash and permanently: the checks keep no handle per
+// root. Run in a child process, whose descriptor limit is lowered.
+TEST_F(CleanupPlanExecutorTest, APlanWithMoreRootsThanOpenDescriptorsGoesWhole) {
+    constexpr int kProjects = 300;
+    for (const CleanupDestination destination : {CleanupDestination::Trash, CleanupDestination::Permanent}) {
+        const bool toTrash = destination == CleanupDestination::Trash;
+        SCOPED_TRACE(toTrash ? "trash" : "permanent");
+        const std::string folder = toTrash ? "projects-t" : "projects-p";
+        CleanupPlanRequest request;
+        for (int i = 0; i < kProjects; ++i) {
+            const std::string project = folder + "/p-" + std::to_string(i);
+            m_dir.writeFile(project + "/node_modules/m/index.js", "x");
+            m_dir.writeFile(project + "/package.json", "{}");
+            request.items.push_back(allowedItem(m_dir / (project + "/node_modules"),
+                                                toTrash ? DeletionMethod::MoveToTrash : DeletionMethod::Permanent,
+                                                ScanItemKind::Directory));
+            request.allowedRoots.push_back(m_dir / project);
+        }
+        request.caller = "test";
+        request.sessionID = "s";
+        request.destination = destination;
+        request.expiresAfter = 900;
+        request.now = m_now;
+
+        int pipeFds[2];
+        ASSERT_EQ(::pipe(pipeFds), 0);
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            ::close(pipeFds[0]);
+            const auto answer = [&](const std::string& text) {
+                (void)!::write(pipeFds[1], text.data(), text.size());
+                ::_exit(0);
+            };
+            const struct rlimit low {128, 128};
+            if (::setrlimit(RLIMIT_NOFILE, &low) != 0) answer("SKIP");
+            try {
+                auto plan = CleanupPlanFactory::prepare(request, m_policy);
+                if (!plan) answer("prepare: " + plan.error().errorDescription());
+                if (!m_store.insert(plan.value())) answer("the plan was not stored");
+                auto applied = apply(plan.value(), executor());
+                if (!applied) answer("apply: " + applied.error().errorDescription());
+                std::string failures;
+                for (const auto& item : applied->receipt.itemReceipts) {
+                    if (item.result != CleanupItemResult::Succeeded && failures.empty()) {
+                        failures = "not removed: " + item.reason.value_or("");
+                    }
+                }
+                answer(failures);
+            } catch (const std::exception& error) {
+                answer(std::string("exception: ") + error.what());
+            }
+        }
+        ::close(pipeFds[1]);
+        std::string message;
+        char buffer[512];
+        for (ssize_t n; (n = ::read(pipeFds[0], buffer, sizeof buffer)) > 0;) message.append(buffer, static_cast<std::size_t>(n));
+        ::close(pipeFds[0]);
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        if (message == "SKIP") GTEST_SKIP() << "cannot lower the descriptor limit";
+        EXPECT_EQ(message, "");
+        for (int i = 0; i < kProjects; ++i) {
+            const std::string project = m_dir / (folder + "/p-" + std::to_string(i));
+            EXPECT_FALSE(platform::pathExists(project + "/node_modules")) << project;
+            EXPECT_TRUE(platform::pathExists(project + "/package.json")) << project;
+        }
+    }
 }
 
 TEST_F(CleanupPlanExecutorTest, TrashPlansReachTheFreedesktopTrash) {

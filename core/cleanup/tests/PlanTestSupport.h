@@ -63,7 +63,7 @@ class FakeProtection final : public CleanupProtectionCheck {
 public:
     FakeProtection(bool unreadable, std::string blocked) : m_unreadable(unreadable), m_blocked(std::move(blocked)) {}
     bool isUnreadable() const override { return m_unreadable; }
-    bool blocksRemoval(std::string_view path, CleanupPlanScope, const std::vector<std::string>&, RemovedObject) const override {
+    bool blocksRemoval(std::string_view path, CleanupPlanScope, const AllowedRootIndex&, RemovedObject) const override {
         return m_unreadable || path == m_blocked;
     }
 

@@ -165,7 +165,7 @@ CleanupPlanExecutor::ItemOutcome CleanupPlanExecutor::removeItem(const PlannedCl
     // planned: the same codes also come from a Trash folder that is missing, a link, or not a
     // folder, while the item itself stands untouched.
     if (planErrorFor(done.error(), item.path)) {
-        if (auto again = locateAndCheck(item, plan); !again) {
+        if (auto again = locateAndCheckFully(item, plan, &roots.rootIndex()); !again) {
             return {CleanupItemResult::Failed, again.error().errorDescription(), std::nullopt};
         }
     }
@@ -216,10 +216,15 @@ std::string CleanupPlanExecutor::reasonFor(const platform::Error& error) const {
 
 platform::Result<platform::LocatedEntry, CleanupPlanError> CleanupPlanExecutor::locateAndCheck(
     const PlannedCleanupItem& item, const CleanupPlan& plan) const {
-    auto root = m_policy.validate(item.path, item.source, plan.allowedRoots,
-                                  item.identity.kind == scan::ScanItemKind::SymbolicLink
-                                      ? CleanupPlanPolicy::FinalLink::IsTheItem
-                                      : CleanupPlanPolicy::FinalLink::Followed);
+    return locateAndCheckFully(item, plan, nullptr);
+}
+
+platform::Result<platform::LocatedEntry, CleanupPlanError> CleanupPlanExecutor::locateAndCheckFully(
+    const PlannedCleanupItem& item, const CleanupPlan& plan, const AllowedRootIndex* index) const {
+    const auto finalLink = item.identity.kind == scan::ScanItemKind::SymbolicLink ? CleanupPlanPolicy::FinalLink::IsTheItem
+                                                                                 : CleanupPlanPolicy::FinalLink::Followed;
+    auto root = index != nullptr ? m_policy.validate(item.path, item.source, *index, finalLink)
+                                 : m_policy.validate(item.path, item.source, plan.allowedRoots, finalLink);
     if (!root) return root.error();
     auto located = platform::SafeFs::locateUnder(root.value(), item.path);
     if (!located) {
@@ -232,7 +237,7 @@ platform::Result<platform::LocatedEntry, CleanupPlanError> CleanupPlanExecutor::
         return CleanupPlanError::symbolicLink(item.path);
     }
     if (!scan::isUnchangedSincePlan(item.identity,
-                            planIdentityOfEntry(located->parent.get(), located->name, located->stamp, item.path))) {
+                                    planIdentityOfEntry(located->parent.get(), located->name, located->stamp, item.path))) {
         return CleanupPlanError::identityConflict(item.path);
     }
     return std::move(located).value();
@@ -242,12 +247,12 @@ platform::Result<CheckedLocation, CleanupPlanError> CleanupPlanExecutor::locateA
     const PlannedCleanupItem& item, const CleanupPlan& plan, CleanupRootChecks& roots) const {
     if (auto located = roots.locate(item.path, item.source)) {
         if (!scan::isUnchangedSincePlan(item.identity, planIdentityOfEntry(located->parentFd, located->entry.name,
-                                                                   located->entry.stamp, item.path))) {
+                                                                           located->entry.stamp, item.path))) {
             return CleanupPlanError::identityConflict(item.path);
         }
         return std::move(located).value();
     }
-    auto located = locateAndCheck(item, plan);
+    auto located = locateAndCheckFully(item, plan, &roots.rootIndex());
     if (!located) return located.error();
     const int parentFd = located->parent.get();
     return CheckedLocation{{}, std::move(located).value(), parentFd};

@@ -23,6 +23,7 @@ class VolumeCapacitySampling;
 
 namespace sorvi::cleanup {
 
+class AllowedRootIndex;
 class CleanupApprovalBroker;
 class CleanupPlanStore;
 class CleanupProtectionCheck;
@@ -150,6 +151,10 @@ private:
     [[nodiscard]] platform::Result<CheckedLocation, CleanupPlanError> locateAndCheck(const PlannedCleanupItem& item,
                                                                                      const CleanupPlan& plan,
                                                                                      CleanupRootChecks& roots) const;
+    // locateAndCheck with every check made in full, the item's root found through `index` (the
+    // plan's roots) when one is given, else by a pass over the plan's roots.
+    [[nodiscard]] platform::Result<platform::LocatedEntry, CleanupPlanError> locateAndCheckFully(
+        const PlannedCleanupItem& item, const CleanupPlan& plan, const AllowedRootIndex* index) const;
     [[nodiscard]] std::string reasonFor(const platform::Error& error) const;
     // Every item of `plan` checked as locateAndCheck does, before any removal: nothing, or the
     // failure of the first item in plan order that fails. Parallel::Yes shares the items out

@@ -4,6 +4,10 @@ import QtTest
 import Sorvi.Kit
 import "SheetKeyboard.js" as SheetKeyboard
 
+// The pages are components that read the window's state by id (no bound component behaviour
+// before Qt 6.5).
+// qmllint disable unqualified
+
 // Where the keyboard focus lands in an application window when an action takes its control
 // away: a grid that makes its cards again, a control hidden or disabled by what it did, a page
 // replaced by another, a layer outside the pages that goes, and a popup that closes. The focus

@@ -10,13 +10,16 @@ namespace sorvi::platform {
 
 namespace {
 
-// How a name of kOwnedNames is compared with an entry's name (both in ASCII lower case).
+// How a name of kOwnedNames is compared with an entry's name (both in ASCII lower case, blanks,
+// hyphens and underscores alike: see namedAlike).
 enum class NameMatch {
-    Exact,   // the whole name
-    Word,    // the whole name, or the name as the first word of the entry's name: followed by
-             // anything but a letter ("kde" takes "kde4" and "kde.org", never "kdenlive")
-    Prefix,  // the entry's name starts with it; only for names no other word begins with
-             // ("kactivitymanagerd" takes "kactivitymanagerdrc" and "kactivitymanagerd-statsrc")
+    Exact,      // the whole name
+    ExactCase,  // the whole name in the case written here: KDE's "session", never the Session
+                // messenger's "Session"
+    Word,       // the whole name, or the name as the first word of the entry's name: followed by
+                // anything but a letter ("kde" takes "kde4" and "kde.org", never "kdenlive")
+    Prefix,     // the entry's name starts with it; only for names no other word begins with
+                // ("kactivitymanagerd" takes "kactivitymanagerdrc" and "kactivitymanagerd-statsrc")
 };
 
 // Whose the entry of a base folder with a name of kOwnedNames is.
@@ -51,20 +54,23 @@ constexpr auto kOwnedNames = std::to_array<OwnedName>({
     {"desktop", Exact}, {"documents", Exact}, {"downloads", Exact}, {"music", Exact}, {"pictures", Exact},
     {"videos", Exact}, {"public", Exact}, {"templates", Exact},
     // The session's services: systemd, D-Bus, settings, Flatpak, sound (PulseAudio's own folder:
-    // "pulse-sms" is an application's), file-system and accessibility services, online accounts,
-    // input methods, speech, the screen reader, contacts and chat accounts.
+    // "pulse-sms" is an application's; PipeWire's session manager keeps its state in
+    // "wireplumber"), file-system and accessibility services, online accounts, input methods,
+    // speech, the screen reader, contacts and chat accounts, and the display server's logs.
     {"systemd", Exact}, {"environment.d", Exact}, {"dbus-1", Exact}, {"dconf", Exact}, {"flatpak", Exact},
-    {"pulse", Exact}, {"pipewire", Word}, {"wireplumber", Exact}, {"gvfs", Word}, {"at-spi", Word},
-    {"goa", Word}, {"ibus", Word}, {"fcitx", Word}, {"speech-dispatcher", Exact}, {"geoclue", Word},
-    {"orca", Word}, {"folks", Word}, {"telepathy", Word}, {"update-notifier", Exact},
-    // The desktops, their shells, window managers, session managers, file managers, indexers and
-    // activity logs. Xfce keeps its saved sessions in "sessions"; Ubuntu's session migration
-    // leaves "session_migration-<desktop>".
-    {"gnome", Word}, {"mutter", Word}, {"gdm", Word}, {"monitors.xml", Exact}, {"monitors.xml~", Exact},
-    {"tracker", Word}, {"zeitgeist", Word}, {"sessions", Exact}, {"session_migration", Word},
+    {"pulse", Exact}, {"pipewire", Word}, {"wireplumber", Word}, {"gvfs", Word}, {"at-spi", Word},
+    {"goa", Word}, {"ibus", Word}, {"fcitx", Word}, {"speech-dispatcher", Word}, {"geoclue", Word},
+    {"orca", Word}, {"folks", Word}, {"telepathy", Word}, {"update-notifier", Word}, {"xorg", Exact},
+    // The desktops, their shells, window managers, session managers, display managers, file
+    // managers, settings, indexers and activity logs. KDE keeps the sessions its applications
+    // saved in "session", Xfce its saved sessions in "sessions"; Ubuntu's session migration leaves
+    // "session_migration-<desktop>"; SDDM keeps the session's log in "sddm".
+    {"gnome", Word}, {"mutter", Word}, {"gdm", Word}, {"sddm", Word}, {"monitors.xml", Exact},
+    {"monitors.xml~", Exact}, {"tracker", Word}, {"zeitgeist", Word}, {"session", ExactCase}, {"sessions", Exact},
+    {"session_migration", Word},
     {"nautilus", Word}, {"nemo", Word}, {"caja", Word}, {"thunar", Word}, {"pcmanfm", Word}, {"libfm", Word},
-    {"dolphin", Exact}, {"dolphinrc", Exact}, {"webkitgtk", Word},
-    {"kde", Word}, {"kdeglobals", Exact}, {"kdedefaults", Exact}, {"kded", Prefix},
+    {"dolphin", Exact}, {"dolphinrc", Exact}, {"dolphinstaterc", Exact}, {"webkitgtk", Word},
+    {"kde", Word}, {"kdeglobals", Exact}, {"kdedefaults", Exact}, {"kded", Prefix}, {"systemsettings", Prefix},
     {"plasma", Word}, {"plasmarc", Exact}, {"plasmashell", Prefix}, {"plasmanotify", Prefix},
     {"kwin", Prefix}, {"ksmserver", Prefix}, {"kglobalshortcuts", Prefix},
     {"kscreen", Prefix}, {"kactivitymanagerd", Prefix}, {"krunner", Prefix}, {"khotkeys", Prefix},
@@ -80,15 +86,18 @@ constexpr auto kOwnedNames = std::to_array<OwnedName>({
     // Graphics and media libraries every program loads, and the spelling dictionaries.
     {"mesa", Word}, {"vulkan", Word}, {"nvidia", Word}, {"gstreamer", Word}, {"enchant", Exact},
     // Tools every program shares: Git, Python and its packages, the container tools, the
-    // JavaScript and Go build caches.
+    // JavaScript and Go build caches, and Nix with Home Manager, whose state folders hold the
+    // user's profiles and generations.
     {"git", Exact}, {"python", Word}, {"pip", Exact}, {"matplotlib", Exact}, {"containers", Exact},
-    {"go-build", Exact}, {"node-gyp", Exact}, {"typescript", Exact},
-    // The browsers' profiles (passwords, cookies, history), their beta and developer channels
-    // included. Their caches inside the profile are cleaned by the browser rows, so only Mozilla's
-    // profile folder is kept from every cleanup as well.
-    {"chromium", Exact}, {"google-chrome", Word}, {"bravesoftware", Exact}, {"vivaldi", Word}, {"opera", Word},
-    {"microsoft-edge", Word}, {"yandex-browser", Word}, {"epiphany", Exact}, {"falkon", Exact},
-    {"qutebrowser", Exact}, {"midori", Exact}, {"librewolf", Exact}, {"mozilla", Exact, kPrivate},
+    {"go-build", Exact}, {"node-gyp", Exact}, {"typescript", Exact}, {"nix", Word}, {"nixpkgs", Exact},
+    {"home-manager", Word},
+    // The browsers' profiles (passwords, cookies, history), their beta and developer channels and
+    // their flags files ("chromium-flags.conf") included. Their caches inside the profile are
+    // cleaned by the browser rows, so only Mozilla's profile folder is kept from every cleanup as
+    // well.
+    {"chromium", Word}, {"google-chrome", Word}, {"bravesoftware", Word}, {"vivaldi", Word}, {"opera", Word},
+    {"microsoft-edge", Word}, {"yandex-browser", Word}, {"epiphany", Word}, {"falkon", Word},
+    {"qutebrowser", Word}, {"midori", Word}, {"librewolf", Word}, {"mozilla", Exact, kPrivate},
     // The shells' start-up files, functions and history.
     {"fish", Exact, kPrivate}, {"nushell", Exact, kPrivate}, {"xonsh", Exact, kPrivate}, {"elvish", Exact, kPrivate},
     {"zsh", Exact, kPrivate}, {"bash", Exact, kPrivate}, {"oils", Exact, kPrivate}, {"ion", Exact, kPrivate},
@@ -99,13 +108,27 @@ constexpr auto kOwnedNames = std::to_array<OwnedName>({
     {"kwalletd", Exact, kPrivate}, {"evolution", Exact, kPrivate},
 });
 
-bool matchesOwnedName(std::string_view lowered, const OwnedName& owned) {
+// The names of kOwnedNames as they are compared, in the table's order.
+const std::array<std::string, kOwnedNames.size()>& comparedOwnedNames() {
+    static const auto names = [] {
+        std::array<std::string, kOwnedNames.size()> out;
+        for (std::size_t i = 0; i < kOwnedNames.size(); ++i) out[i] = namedAlike(kOwnedNames[i].name);
+        return out;
+    }();
+    return names;
+}
+
+// Whether `alike` (an entry's name, namedAlike) or `lowered` (the same in ASCII lower case) is
+// taken by the rule `owned`, whose name compares as `ownedName`.
+bool matchesOwnedName(std::string_view alike, std::string_view lowered, const OwnedName& owned,
+                      std::string_view ownedName) {
     switch (owned.match) {
-        case Exact: return lowered == owned.name;
-        case Prefix: return lowered.starts_with(owned.name);
+        case Exact: return lowered == ownedName;
+        case ExactCase: return alike == ownedName;
+        case Prefix: return lowered.starts_with(ownedName);
         case Word: {
-            if (!lowered.starts_with(owned.name)) return false;
-            const std::string_view rest = lowered.substr(owned.name.size());
+            if (!lowered.starts_with(ownedName)) return false;
+            const std::string_view rest = lowered.substr(ownedName.size());
             return rest.empty() || rest.front() < 'a' || rest.front() > 'z';
         }
     }
@@ -114,10 +137,20 @@ bool matchesOwnedName(std::string_view lowered, const OwnedName& owned) {
 
 }  // namespace
 
+std::string namedAlike(std::string_view name) {
+    std::string alike(name);
+    std::replace_if(alike.begin(), alike.end(), [](char c) { return c == ' ' || c == '_'; }, '-');
+    return alike;
+}
+
 bool isDesktopOwnedName(std::string_view name) {
-    const std::string lowered = asciiLowercased(name);
-    return std::any_of(kOwnedNames.begin(), kOwnedNames.end(),
-                       [&](const OwnedName& owned) { return matchesOwnedName(lowered, owned); });
+    const std::string alike = namedAlike(name);
+    const std::string lowered = asciiLowercased(alike);
+    const auto& names = comparedOwnedNames();
+    for (std::size_t i = 0; i < kOwnedNames.size(); ++i) {
+        if (matchesOwnedName(alike, lowered, kOwnedNames[i], names[i])) return true;
+    }
+    return false;
 }
 
 std::vector<std::string_view> privateBaseFolderNames() {

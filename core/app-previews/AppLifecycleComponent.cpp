@@ -19,7 +19,8 @@ struct LifecycleKindRow {
 
 // The titles name what each kind is on this platform's desktop: the containers folder is
 // Flatpak's per-application data (~/.var/app), the application data folders are the XDG
-// configuration and data folders, and launch agents are autostart entries.
+// configuration and data folders, the saved state is the XDG state folder, and launch agents are
+// autostart entries.
 constexpr std::array<LifecycleKindRow, 13> kLifecycleKindRows = {{
     {"application", "应用本体", "Application"},
     {"container", "Flatpak 数据", "Flatpak Data"},

@@ -12,6 +12,7 @@
 #include "core/cleanup/SandboxContainer.h"
 #include "core/previews/CategoryNameOrder.h"
 #include "core/scan-model/UnicodeTrim.h"
+#include "platform/DesktopOwnedNames.h"
 #include "platform/Paths.h"
 #include "platform/TextFields.h"
 #include "platform/TreeWalker.h"
@@ -151,15 +152,18 @@ std::vector<std::string> LeftoverMatchIndex::libraryItems(const UninstallHomeLay
 
 LeftoverMatchIndex LeftoverMatchIndex::build(const std::vector<UninstallApplicationCandidate>& candidates,
                                              const UninstallHomeLayout& layout) {
-    std::unordered_map<std::string, std::set<LeftoverOwner>> ownersByKey;
+    // Identifiers are compared as written (two identifiers that differ in a hyphen are two
+    // applications); names however their words are joined (platform::namedAlike).
+    std::unordered_map<std::string, std::set<LeftoverOwner>> ownersByIdentifier;
+    std::unordered_map<std::string, std::set<LeftoverOwner>> ownersByName;
     for (const auto& candidate : candidates) {
         if (candidate.bundleID) {
             if (const auto key = normalizedKey(*candidate.bundleID)) {
-                ownersByKey[*key].insert({candidate.path, 3, leftoverCharacterCount(*key)});
+                ownersByIdentifier[*key].insert({candidate.path, 3, leftoverCharacterCount(*key)});
             }
         }
         if (const auto key = normalizedKey(candidate.name)) {
-            ownersByKey[*key].insert({candidate.path, 2, leftoverCharacterCount(*key)});
+            ownersByName[platform::namedAlike(*key)].insert({candidate.path, 2, leftoverCharacterCount(*key)});
         }
     }
 
@@ -170,9 +174,13 @@ LeftoverMatchIndex LeftoverMatchIndex::build(const std::vector<UninstallApplicat
     std::vector<std::string> waiting;
     for (const auto& item : items) {
         std::set<LeftoverOwner> owners;
+        const auto addOwners = [&owners](const auto& byKey, const std::string& key) {
+            const auto found = byKey.find(key);
+            if (found != byKey.end()) owners.insert(found->second.begin(), found->second.end());
+        };
         for (const auto& key : matchKeys(platform::lastComponent(item))) {
-            const auto found = ownersByKey.find(key);
-            if (found != ownersByKey.end()) owners.insert(found->second.begin(), found->second.end());
+            addOwners(ownersByIdentifier, key);
+            addOwners(ownersByName, platform::namedAlike(key));
         }
         if (const auto owner = uniqueBestLeftoverOwner(owners)) {
             index.m_matchesByAppPath[*owner].push_back(item);
@@ -181,26 +189,29 @@ LeftoverMatchIndex LeftoverMatchIndex::build(const std::vector<UninstallApplicat
         }
     }
 
-    // Each candidate's keys (identifier first, then name), folded once for the whole pass.
-    std::vector<std::vector<std::string>> candidateKeys;
+    // Each candidate's identifier and name keys, folded once for the whole pass.
+    struct CandidateKeys {
+        std::optional<std::string> identifier;
+        std::optional<std::string> name;  // blanks, hyphens and underscores alike (platform::namedAlike)
+    };
+    std::vector<CandidateKeys> candidateKeys;
     candidateKeys.reserve(candidates.size());
     for (const auto& candidate : candidates) {
-        std::vector<std::string> keys;
-        if (candidate.bundleID) {
-            if (auto key = normalizedKey(*candidate.bundleID)) keys.push_back(std::move(*key));
-        }
-        if (auto key = normalizedKey(candidate.name)) keys.push_back(std::move(*key));
+        CandidateKeys keys;
+        if (candidate.bundleID) keys.identifier = normalizedKey(*candidate.bundleID);
+        if (auto key = normalizedKey(candidate.name)) keys.name = platform::namedAlike(*key);
         candidateKeys.push_back(std::move(keys));
     }
     for (const auto& item : waiting) {
-        const auto name = normalizedKey(platform::lastComponent(item));
-        if (!name) continue;
+        const auto itemKey = normalizedKey(platform::lastComponent(item));
+        if (!itemKey) continue;
+        const std::string itemName = platform::namedAlike(*itemKey);
         std::size_t passedIndex = 0;
         int passes = 0;
         for (std::size_t i = 0; i < candidates.size() && passes < 2; ++i) {
             const auto& keys = candidateKeys[i];
-            if (std::any_of(keys.begin(), keys.end(),
-                            [&](const std::string& key) { return passesLooseLeftoverTest(*name, key); })) {
+            if ((keys.identifier && passesLooseLeftoverTest(*itemKey, *keys.identifier)) ||
+                (keys.name && passesLooseLeftoverTest(itemName, *keys.name))) {
                 ++passes;
                 passedIndex = i;
             }

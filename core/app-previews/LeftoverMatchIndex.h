@@ -29,8 +29,9 @@ struct UninstallApplicationCandidate {
 class LeftoverMatchIndex {
 public:
     // Never fails: an unreadable folder contributes no items. An item belongs to the candidate
-    // whose bundle identifier (preferred) or name equals one of the item's keys, the longer key
-    // winning; a tie leaves it to a looser second test that must pick exactly one candidate.
+    // whose bundle identifier (preferred, as written) or name (blanks, hyphens and underscores
+    // alike: platform::namedAlike) equals one of the item's keys, the longer key winning; a tie
+    // leaves it to a looser second test that must pick exactly one candidate.
     [[nodiscard]] static LeftoverMatchIndex build(const std::vector<UninstallApplicationCandidate>& candidates,
                                                   const UninstallHomeLayout& layout);
 

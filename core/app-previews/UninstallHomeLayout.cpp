@@ -1,5 +1,6 @@
 #include "core/app-previews/UninstallHomeLayout.h"
 
+#include <optional>
 #include <utility>
 
 #include "platform/TextFields.h"
@@ -68,16 +69,27 @@ std::vector<std::string> UninstallHomeLayout::systemAutostartFoldersOf(const pla
 }
 
 std::vector<std::string> UninstallHomeLayout::locate(std::string_view designed) const {
-    constexpr std::string_view kContainers = "Library/Containers";
-    if (m_linuxApplications && !m_linuxApplications->flatpakDataContainers.empty() && designed.starts_with(kContainers) &&
-        (designed.size() == kContainers.size() || designed[kContainers.size()] == '/')) {
+    // On the Linux desktop two of an application's folders lie where no other feature looks:
+    // Flatpak's per-application data folders and the XDG state folder.
+    const std::pair<std::string_view, std::optional<std::string>> linuxFolders[] = {
+        {"Library/Containers",
+         m_linuxApplications && !m_linuxApplications->flatpakDataContainers.empty()
+             ? std::optional<std::string>(m_linuxApplications->flatpakDataContainers)
+             : std::nullopt},
+        {"Library/Saved Application State",
+         m_linuxApplications ? m_layout.baseFolderPlace(".local/state") : std::nullopt},
+    };
+    for (const auto& [prefix, folder] : linuxFolders) {
+        if (!folder || !designed.starts_with(prefix) ||
+            (designed.size() != prefix.size() && designed[prefix.size()] != '/')) {
+            continue;
+        }
         // The same rule as every designed location: no empty, "." or ".." component.
         for (const auto part : platform::splitNonEmpty(designed, "/")) {
             if (part == "." || part == "..") return {};
         }
         if (designed.find("//") != std::string_view::npos || designed.ends_with('/')) return {};
-        const std::string place = platform::standardizePath(m_linuxApplications->flatpakDataContainers +
-                                                            std::string(designed.substr(kContainers.size())));
+        const std::string place = platform::standardizePath(*folder + std::string(designed.substr(prefix.size())));
         if (place.empty()) return {};
         return {place};
     }

@@ -42,7 +42,8 @@ public:
     [[nodiscard]] const std::string& home() const noexcept { return m_layout.home(); }
     // The absolute places of a designed home-relative location (platform::HomeLayout::locate):
     // possibly several, possibly none (which behaves like a folder that does not exist).
-    // On the Linux desktop the containers folder is Flatpak's per-application data folder.
+    // On the Linux desktop the containers folder is Flatpak's per-application data folder and
+    // the saved application state folder is the XDG state folder ($XDG_STATE_HOME).
     [[nodiscard]] std::vector<std::string> locate(std::string_view designed) const;
 
     // A place the desktop shares between applications (platform::HomeLayout::isSharedDesktopPlace).

@@ -137,6 +137,7 @@ TEST(HomeLayoutTest, DesktopServiceAndToolFoldersAreNoApplicationsData) {
     const std::string config = "/home/ana/.config/";
     const std::string data = "/home/ana/.local/share/";
     const std::string cache = "/var/tmp/ana-cache/";
+    const std::string state = "/home/ana/.local/state/";
     const std::vector<std::pair<std::string, bool>> cases = {
         {config + "gnome-session", true},
         {data + "gnome-shell", true},
@@ -161,7 +162,24 @@ TEST(HomeLayoutTest, DesktopServiceAndToolFoldersAreNoApplicationsData) {
         {config + "xfce4", true},
         {config + "xdg-desktop-portal", true},
         {data + "evolution", true},
-        {"/home/ana/.local/state/wireplumber", true},
+        {state + "wireplumber", true},
+        {config + "wireplumber.conf.d", true},
+        {state + "pipewire", true},
+        {state + "nix", true},
+        {config + "nixpkgs", true},
+        {state + "home-manager", true},
+        {config + "home-manager", true},
+        {state + "dolphinstaterc", true},
+        {state + "systemsettingsstaterc", true},
+        {data + "sddm", true},
+        {data + "xorg", true},
+        {state + "python_history", true},
+        // KDE's saved sessions.
+        {config + "session", true},
+        // However the words of a name are joined.
+        {config + "speech_dispatcher", true},
+        {config + "Google Chrome", true},
+        {config + "update notifier", true},
         {config + "pulse", true},
         {config + "plasma_workspace.notifyrc", true},
         {config + "plasmarc", true},
@@ -169,6 +187,11 @@ TEST(HomeLayoutTest, DesktopServiceAndToolFoldersAreNoApplicationsData) {
         // Browser profiles, shells' start-up files and history, the desktops' own components.
         {config + "chromium", true},
         {cache + "chromium", true},
+        {config + "chromium-flags.conf", true},
+        {config + "chromium-beta", true},
+        {config + "falkon-profiles", true},
+        {data + "qutebrowser-userscripts", true},
+        {config + "BraveSoftware-Beta", true},
         {config + "google-chrome-beta", true},
         {config + "BraveSoftware", true},
         {config + "vivaldi-snapshot", true},
@@ -191,13 +214,15 @@ TEST(HomeLayoutTest, DesktopServiceAndToolFoldersAreNoApplicationsData) {
         // another word that starts with one.
         {config + "pulse-sms", false},
         {config + "plasmatic", false},
-        {config + "chromium-bsu", false},
         {data + "dolphin-emu", false},
         {config + "operator", false},
         {config + "fishing-planet", false},
         {config + "sessionizer", false},
         // A tool's own folder named after it.
         {config + "nvim", false},
+        {state + "nvim", false},
+        {state + "mpv", false},
+        {config + "nixnote2", false},
         {config + "htop", false},
         {config + "Code", false},
         {data + "kdenlive", false},

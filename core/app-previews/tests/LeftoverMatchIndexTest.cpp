@@ -72,8 +72,9 @@ TEST(LeftoverMatchIndexTest, TiesItemsToOneApplicationByIdentifierThenName) {
 }
 
 // On a Linux desktop the base folders hold what the desktop, its services and the shared tools
-// keep: an AppImage named like one of them takes none of it, by its exact name or loosely, while
-// an application of a name alike still takes its own folder.
+// keep: an AppImage named like one of them takes none of it, by its exact name or loosely,
+// however the words of either name are joined, while an application of a name alike still takes
+// its own folders, in the state folder too.
 TEST(LeftoverMatchIndexTest, DesktopServiceAndToolFoldersAreNoAppImagesLeftovers) {
     sorvi::testing::TempDir dir("sorvi-leftover-desktop");
     const std::string home = dir / "home";
@@ -97,26 +98,65 @@ TEST(LeftoverMatchIndexTest, DesktopServiceAndToolFoldersAreNoAppImagesLeftovers
         {"Vulkan", ".local/share/vulkan"},
         {"Kde", ".config/kdeglobals"},
         {"Portal", ".local/share/xdg-desktop-portal"},
+        {"Session", ".config/session"},
+        {"Chromium", ".config/chromium-flags.conf"},
+        {"Google Chrome", ".config/google-chrome"},
+        {"Speech Dispatcher", ".config/speech-dispatcher"},
+        {"Password Store", ".local/share/password-store"},
+        {"WirePlumber", ".local/state/wireplumber"},
+        {"Nix", ".local/state/nix"},
+    };
+    // Applications' own folders, each named otherwise than its application.
+    const std::vector<std::pair<std::string, std::vector<std::string>>> ownFolders{
+        {"Kdenlive", {".local/share/kdenlive"}},
+        {"Pulse SMS", {".config/pulse-sms"}},
+        {"Tor-Browser", {".local/share/tor_browser"}},
+        {"nvim", {".config/nvim", ".local/share/nvim", ".local/state/nvim"}},
+        {"Session Desktop", {".config/Session Desktop"}},
     };
     std::vector<UninstallApplicationCandidate> apps;
-    for (const auto& [name, place] : namedAfter) {
-        const bool file = place.ends_with(".xml") || place.ends_with("rc") || place.ends_with("globals");
-        dir.writeFile("home/" + place + (file ? "" : "/data"), "x");
+    const auto addApp = [&](const std::string& name) {
         apps.push_back(
             {home + "/Applications/" + name + ".AppImage", home + "/Applications", name, std::nullopt, std::nullopt});
+    };
+    for (const auto& [name, place] : namedAfter) {
+        const bool file = place.ends_with(".xml") || place.ends_with("rc") || place.ends_with("globals") ||
+                          place.ends_with(".conf");
+        dir.writeFile("home/" + place + (file ? "" : "/data"), "x");
+        addApp(name);
     }
-    dir.writeFile("home/.local/share/kdenlive/data", "x");
-    const std::string kdenlive = home + "/Applications/Kdenlive.AppImage";
-    apps.push_back({kdenlive, home + "/Applications", "Kdenlive", std::nullopt, std::nullopt});
+    for (const auto& [name, places] : ownFolders) {
+        for (const auto& place : places) dir.writeFile("home/" + place + "/data", "x");
+        addApp(name);
+    }
 
     const platform::UserFolders folders{home, home + "/.local/share", home + "/.cache", home + "/.config"};
     const auto index = LeftoverMatchIndex::build(apps, UninstallHomeLayout::linuxDesktop(folders));
-    for (const auto& app : apps) {
-        if (app.path == kdenlive) continue;
-        const auto& taken = index.matches(app.path);
-        EXPECT_TRUE(taken.empty()) << app.name << " takes " << (taken.empty() ? "" : taken.front());
+    for (const auto& [name, place] : namedAfter) {
+        const auto& taken = index.matches(home + "/Applications/" + name + ".AppImage");
+        EXPECT_TRUE(taken.empty()) << name << " takes " << (taken.empty() ? "" : taken.front());
     }
-    EXPECT_EQ(index.matches(kdenlive), (std::vector<std::string>{home + "/.local/share/kdenlive"}));
+    for (const auto& [name, places] : ownFolders) {
+        std::vector<std::string> expected;
+        for (const auto& place : places) expected.push_back(home + "/" + place);
+        EXPECT_EQ(index.matches(home + "/Applications/" + name + ".AppImage"), expected) << name;
+    }
+}
+
+// Only names are matched however their words are joined: an identifier is compared as written,
+// so a folder of an identifier that differs in a hyphen is another application's.
+TEST(LeftoverMatchIndexTest, IdentifiersDifferingInAHyphenAreTwoApplications) {
+    sorvi::testing::TempDir dir("sorvi-leftover-ids");
+    const std::string home = dir / "home";
+    dir.writeFile("home/.config/org.example.web_tool/x", "x");
+    dir.writeFile("home/.config/org.example.web-tool/x", "x");
+    const platform::UserFolders folders{home, home + "/.local/share", home + "/.cache", home + "/.config"};
+    const std::string app = home + "/Applications/Browser.AppImage";
+    const auto index =
+        LeftoverMatchIndex::build({{app, home + "/Applications", "Browser", "org.example.web-tool", std::nullopt}},
+                                  UninstallHomeLayout::linuxDesktop(folders));
+    EXPECT_EQ(index.matches(app), (std::vector<std::string>{home + "/.config/org.example.web-tool"}));
+    EXPECT_EQ(index.unmatchedPaths(), (std::vector<std::string>{home + "/.config/org.example.web_tool"}));
 }
 
 }  // namespace

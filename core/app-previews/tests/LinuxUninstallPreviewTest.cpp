@@ -228,23 +228,28 @@ TEST_F(LinuxUninstallPreviewTest, WhatALinkedFolderHoldsStaysWithItsReasonAndALi
 }
 
 // AppImages named like a browser, a shell, a desktop component or a part of another program's
-// name: each row lists its own leftovers and autostart entries alone. A browser's profile, a
-// shell's start-up files and history and the desktop's folders are nobody's leftovers; an
-// application whose folder only begins like one of them ("Plasmatic") keeps its own.
+// name: each row lists its own leftovers and autostart entries alone. A browser's profile and
+// flags file, a shell's start-up files and history and the desktop's folders (KDE's saved
+// sessions among them) are nobody's leftovers; an application whose folder only begins like one
+// of them ("Plasmatic") keeps its own, found however the words of its name are joined ("Pulse
+// SMS") and in the state folder too.
 TEST(LinuxUninstallPreviewLeftoversTest, EachAppImageRowHoldsOnlyItsOwnLeftoversAndAutostartEntries) {
     useUninstallLanguage(scan::AppLanguagePreference::English);
     LocalUninstallPreview::invalidateCache();
     const sorvi::testing::TempDir dir;
     const std::string home = dir / "home";
     for (const char* name : {"App", "Chromium", "fish", "Session", "Sessions", "Nautilus", "Zeitgeist", "Plasmatic",
-                             "Obsidian-1.5.3", "env", "sh"}) {
+                             "Obsidian-1.5.3", "env", "sh", "Pulse SMS", "nvim"}) {
         dir.writeFile("home/Applications/" + std::string(name) + ".AppImage", std::string(1000, 'a'));
     }
     for (const char* file : {".config/chromium/Default/Login Data", ".config/fish/config.fish",
                              ".local/share/fish/fish_history", ".local/share/session_migration-ubuntu/done",
                              ".cache/sessions/xfce4-session-host:0", ".local/share/nautilus/tags/db",
                              ".local/share/zeitgeist/activity.sqlite", ".config/plasmatic/settings.json",
-                             ".config/obsidian/obsidian.json", ".config/app/settings.ini"}) {
+                             ".config/obsidian/obsidian.json", ".config/app/settings.ini",
+                             ".config/session/konsole_1a2b", ".config/chromium-flags.conf",
+                             ".config/pulse-sms/prefs.json", ".config/nvim/init.lua",
+                             ".local/state/nvim/shada/main.shada", ".local/state/wireplumber/x"}) {
         dir.writeFile("home/" + std::string(file), "x");
     }
     dir.writeFile("home/.config/autostart/obsidian.desktop",
@@ -280,6 +285,8 @@ TEST(LinuxUninstallPreviewLeftoversTest, EachAppImageRowHoldsOnlyItsOwnLeftovers
         {"env", {{}, {}}},
         {"sh", {{}, {}}},
         {"Obsidian", {{home + "/.config/obsidian"}, {"obsidian"}}},
+        {"Pulse SMS", {{home + "/.config/pulse-sms"}, {}}},
+        {"nvim", {{home + "/.config/nvim", home + "/.local/state/nvim"}, {}}},
     };
     ASSERT_EQ(report.entries.size(), expected.size());
     for (const auto& entry : report.entries) {
@@ -290,6 +297,13 @@ TEST(LinuxUninstallPreviewLeftoversTest, EachAppImageRowHoldsOnlyItsOwnLeftovers
         EXPECT_EQ(entry.leftoverPaths, found->second.first) << entry.name;
         EXPECT_EQ(agents, found->second.second) << entry.name;
     }
+    // The state folder is the application's saved state.
+    const auto nvim = entriesByName(report).at("nvim");
+    const auto state =
+        std::find_if(nvim->components.begin(), nvim->components.end(),
+                     [&](const AppLifecycleComponent& c) { return c.path == home + "/.local/state/nvim"; });
+    ASSERT_NE(state, nvim->components.end());
+    EXPECT_EQ(state->kind, AppLifecycleKind::SavedState);
 }
 
 }  // namespace

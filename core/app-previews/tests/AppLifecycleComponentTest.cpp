@@ -32,6 +32,14 @@ TEST(AppLifecycleClassifierTest, KindFollowsTheLibraryFolderAPathLiesIn) {
     EXPECT_EQ(AppLifecycleClassifier::kind("/home/u/.local/share/org.example.app", desktop),
               AppLifecycleKind::ApplicationSupport);
     EXPECT_EQ(AppLifecycleClassifier::kind("/home/u/Library/Caches/x", desktop), AppLifecycleKind::OtherLeftover);
+    // An application's saved state is in the state folder, wherever $XDG_STATE_HOME puts it.
+    EXPECT_EQ(AppLifecycleClassifier::kind("/home/u/.local/state/nvim", desktop), AppLifecycleKind::SavedState);
+    folders.stateHome = "/srv/u-state";
+    const auto movedState = UninstallHomeLayout::linuxDesktop(folders);
+    EXPECT_EQ(movedState.locate("Library/Saved Application State"), (std::vector<std::string>{"/srv/u-state"}));
+    EXPECT_EQ(AppLifecycleClassifier::kind("/srv/u-state/nvim", movedState), AppLifecycleKind::SavedState);
+    EXPECT_EQ(AppLifecycleClassifier::kind("/home/u/.local/state/nvim", movedState), AppLifecycleKind::OtherLeftover);
+    EXPECT_EQ(movedState.locate("Library/Saved Application State/../x"), std::vector<std::string>{});
 }
 
 TEST(AppLifecycleClassifierTest, SystemApplicationsAndHandling) {

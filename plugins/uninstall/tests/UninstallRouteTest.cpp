@@ -401,7 +401,8 @@ TEST_F(UninstallRouteTest, APathThatLeavesTheHomeThroughALinkIsRefusedOnEveryRoa
 }
 
 // An AppImage named after every folder the desktop shares, uninstalled in one go, moves only its
-// own file, entry and icons: never the shared folder its name matches.
+// own file, entry and icons: never the shared folder its name matches. An AppImage whose folders
+// are named with hyphens for its blanks, or lie in the state folder, takes them along.
 TEST_F(UninstallRouteTest, AppImagesNamedAfterSharedFoldersTakeOnlyTheirOwnFiles) {
     const std::vector<std::pair<std::string, std::string>> namedAfter{
         {"Fonts-2.1-x86_64", ".local/share/fonts"},   {"Icons", ".local/share/icons"},
@@ -414,12 +415,14 @@ TEST_F(UninstallRouteTest, AppImagesNamedAfterSharedFoldersTakeOnlyTheirOwnFiles
         {"dconf", ".config/dconf"},                   {"keyrings", ".local/share/keyrings"},
         {"Trash", ".local/share/Trash"},              {"flatpak", ".local/share/flatpak"},
         {"user-dirs", ".config/user-dirs.dirs"},      {"mimeapps", ".config/mimeapps.list"},
-        {"thumbnails", ".cache/thumbnails"},          {"documents", ".config/Documents"}};
+        {"thumbnails", ".cache/thumbnails"},          {"documents", ".config/Documents"},
+        {"Session", ".config/session"},               {"Chromium", ".config/chromium-flags.conf"},
+        {"Google Chrome", ".config/google-chrome"},   {"WirePlumber", ".local/state/wireplumber"}};
     std::set<std::string> own;
     for (const auto& [name, folder] : namedAfter) {
         home.writeFile("Applications/" + name + ".AppImage", "program " + name);
         own.insert(home / ("Applications/" + name + ".AppImage"));
-        if (folder.ends_with(".dirs") || folder.ends_with(".list")) {
+        if (folder.ends_with(".dirs") || folder.ends_with(".list") || folder.ends_with(".conf")) {
             home.writeFile(folder, "shared");
         } else {
             home.writeFile(folder + "/shared.txt", "shared");
@@ -432,9 +435,18 @@ TEST_F(UninstallRouteTest, AppImagesNamedAfterSharedFoldersTakeOnlyTheirOwnFiles
     home.writeFile(".local/share/icons/hicolor/48x48/apps/fonts-app.png", "png");
     own.insert(home / ".local/share/applications/appimagekit_1-Fonts.desktop");
     own.insert(home / ".local/share/icons/hicolor/48x48/apps/fonts-app.png");
+    for (const auto& [name, folders] : std::vector<std::pair<std::string, std::vector<std::string>>>{
+             {"Pulse SMS", {".config/pulse-sms"}}, {"nvim", {".config/nvim", ".local/state/nvim"}}}) {
+        home.writeFile("Applications/" + name + ".AppImage", "program " + name);
+        own.insert(home / ("Applications/" + name + ".AppImage"));
+        for (const auto& folder : folders) {
+            home.writeFile(folder + "/own.txt", "own");
+            own.insert(home / folder);
+        }
+    }
 
     const auto report = linuxPreview();
-    ASSERT_EQ(report.entries.size(), namedAfter.size());
+    ASSERT_EQ(report.entries.size(), namedAfter.size() + 2);
     for (const auto& entry : report.entries) {
         for (const auto& [name, folder] : namedAfter) {
             for (const auto& leftover : entry.leftoverPaths) {

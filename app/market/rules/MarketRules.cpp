@@ -92,8 +92,8 @@ constexpr std::array kChangeTexts = std::to_array<ChangeTextEntry>({
     {"replacesFiles", "替换原文件，原文件先移到回收站", "Replaces files; originals go to the Trash first"},
     {"modifiesSystemConfiguration", "停用或恢复自启动项", "Disables or restores autostart entries"},
     {"runsSystemCommands", "运行系统维护命令", "Runs system maintenance commands"},
-    {"movesPhotosToRecentlyDeleted", "把照片移到「照片」应用的「最近删除」，30 天内可恢复",
-     "Moves photos to Recently Deleted in Photos, recoverable for 30 days"},
+    // No photo library here: the photos a feature removes go to the Trash.
+    {"movesPhotosToRecentlyDeleted", "把照片移到回收站", "Moves photos to the Trash"},
 });
 
 std::string marketBullet(std::string_view text) { return "· " + std::string(text); }

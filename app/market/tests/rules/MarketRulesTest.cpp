@@ -196,7 +196,7 @@ TEST(DetailSheet, DisclosureSectionsWithTheirNoneTexts) {
     // Declaration order of the kinds of change, whatever order the plugin listed them in.
     EXPECT_EQ(sections[1].lines,
               (std::vector<std::string>{"· Moves items to the Trash",
-                                        "· Moves photos to Recently Deleted in Photos, recoverable for 30 days"}));
+                                        "· Moves photos to the Trash"}));
     EXPECT_EQ(sections[3].lines, std::vector<std::string>{"· A cache of similar-photo groups"});
     EXPECT_EQ(changeText("deletesPermanently", kZh), "按「删除方式」设置直接删除缓存类项目");
 }

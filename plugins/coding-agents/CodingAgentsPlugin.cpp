@@ -27,7 +27,7 @@ const pluginkit::PluginMetadata& CodingAgentsPlugin::metadata() {
             std::make_shared<pluginkit::PluginSettingKey<double>>(CodingAgentsModel::lastCleanDateKey),
             std::make_shared<pluginkit::PluginSettingKey<std::int64_t>>(CodingAgentsModel::lastCleanedBytesKey)};
         m.disclosure.reads = {
-            {"编程助手在主目录和资源库里的数据文件夹", "The data folders coding agents keep in your home folder and Library"},
+            {"编程助手在主目录里的数据文件夹", "The data folders coding agents keep in your home folder"},
             {"它们创建的 git worktree 的状态（用 git 读取）", "The status of git worktrees they created, read with git"},
             {"你打开查看时，Cursor 聊天记录里的对话标题和内容",
              "Conversation titles and messages in Cursor's chats, when you look inside"}};

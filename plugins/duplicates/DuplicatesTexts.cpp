@@ -73,7 +73,7 @@ const LocalizedText& DuplicatesTexts::fixed(Fixed text) {
         {"正在移到回收站", "Moving to Trash"},
         {"只会处理你确认的重复副本，每组至少保留一个文件。",
          "Only confirmed duplicate copies are moved. At least one file remains in each group."},
-        {"选择要扫描重复文件的文件夹。系统目录、应用程序文件夹和照片图库内部不会进入结果。",
+        {"选择要扫描重复文件的文件夹。系统目录、应用程序文件夹和照片库内部不会进入结果。",
          "Choose a folder to scan for exact duplicates. System folders, application folders, and photo libraries are excluded."},
         {"扫描重复文件", "Scan Duplicates"},
         {"按完整内容找出重复文件，每组至少保留一个。",

@@ -205,7 +205,7 @@ std::string CursorChatsViewTexts::daysAgo(int days, Language language) {
 }
 
 std::string CursorChatsViewTexts::subagents(std::int64_t count, Language language) {
-    if (language == Language::Chinese) return number(count) + " 个子 agent";
+    if (language == Language::Chinese) return number(count) + " 个子助手";
     return EnglishCount::text(count, "subagent", "subagents");
 }
 

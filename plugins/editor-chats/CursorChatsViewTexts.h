@@ -45,7 +45,7 @@ struct CursorChatsViewTexts {
     [[nodiscard]] static std::string timelineTitle(bool hasSizes, Language language);
     // "30 天前" / "30 days ago".
     [[nodiscard]] static std::string daysAgo(int days, Language language);
-    // "3 个子 agent" / "1 subagent", "3 subagents".
+    // "3 个子助手" / "1 subagent", "3 subagents".
     [[nodiscard]] static std::string subagents(std::int64_t count, Language language);
     // The row's count line "184 条" / "184 msgs" and the detail's tag "184 条消息" / "184 messages".
     [[nodiscard]] static std::string rowMessages(std::int64_t count, Language language);

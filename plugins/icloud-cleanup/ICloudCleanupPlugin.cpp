@@ -29,10 +29,10 @@ const pluginkit::PluginMetadata& ICloudCleanupPlugin::metadata() {
         m.shortcut = pluginkit::PluginShortcut("9");
         m.hasPage = true;
         m.settingsSchema = {std::make_shared<pluginkit::PluginSettingKey<double>>(ICloudCleanupModel::lastScanDateKey)};
-        m.disclosure.reads = {{"你授权的 iCloud 云盘文件夹（只限 ~/Library/Mobile Documents/com~apple~CloudDocs 之内）",
-                                "The iCloud Drive folder you allow (only inside ~/Library/Mobile Documents/com~apple~CloudDocs)"}};
+        m.disclosure.reads = {{"你选择的 iCloud 云盘文件夹（只限 ~/Library/Mobile Documents/com~apple~CloudDocs 之内）",
+                                "The iCloud Drive folder you choose (only inside ~/Library/Mobile Documents/com~apple~CloudDocs)"}};
         m.disclosure.changes = {pluginkit::PluginChange::MovesToTrash};
-        m.disclosure.storedData = pluginkit::LocalizedText{"文件夹访问授权", "Access to that folder"};
+        m.disclosure.storedData = pluginkit::LocalizedText{"你选择的文件夹位置", "The folder you chose"};
         return m;
     }();
     return value;

@@ -56,11 +56,11 @@ std::string ICloudCleanupTexts::filterLabel(ICloudFileFilter filter, std::size_t
 
 std::array<ICloudMetric, 3> ICloudCleanupTexts::metrics(const ICloudCleanupReport& report, AppResolvedLanguage language) {
     const bool zh = iCloudChinese(language);
-    ICloudMetric files{zh ? "云端文件" : "Cloud Files", iCloudCount(report.discoveredCount()),
+    ICloudMetric files{zh ? "文件" : "Files", iCloudCount(report.discoveredCount()),
                        report.isTruncated() ? (zh ? "显示最大的 " + iCloudLargest() + " 项" : "Showing largest " + iCloudLargest())
                                             : (zh ? "所选文件夹内" : "In the chosen folder"),
                        "doc.on.doc"};
-    ICloudMetric size{zh ? "云端大小" : "Cloud Size", report.logicalSizeText(),
+    ICloudMetric size{zh ? "总大小" : "Total Size", report.logicalSizeText(),
                       report.inaccessibleItemCount() < 1
                           ? (zh ? "文件逻辑大小" : "Logical file size")
                           : (zh ? "部分位置未读取，当前总计可能偏低" : "Partial scan; current total may be low"),
@@ -94,7 +94,7 @@ std::string ICloudCleanupTexts::listSubtitle(const ICloudCleanupReport& report, 
 std::string ICloudCleanupTexts::selectionDetail(const scan::CapacitySummary& selected, AppResolvedLanguage language) {
     const auto logical = selected.logical.value();
     const std::int64_t cloud = logical && *logical >= 0 ? *logical : 0;
-    return (iCloudChinese(language) ? "云端文件大小 " : "Cloud file size ") + scan::SizeText::bytes(cloud) + " · " +
+    return (iCloudChinese(language) ? "文件大小 " : "File size ") + scan::SizeText::bytes(cloud) + " · " +
            kit::CapacityTexts::selectionDetail(selected, language);
 }
 
@@ -160,13 +160,13 @@ const LocalizedText& ICloudCleanupTexts::fixed(Fixed text) {
         {Fixed::FilterEmptyTitle, {"这个筛选中没有文件", "No Files in This Filter"}},
         {Fixed::FilterEmptyText,
          {"切换到“全部”查看所选文件夹里的其他文件。", "Switch to All to see the other files in the chosen folder."}},
-        {Fixed::ListTitle, {"iCloud 云端文件", "iCloud Cloud Files"}},
+        {Fixed::ListTitle, {"iCloud 云盘里的文件", "Files in iCloud Drive"}},
         {Fixed::MoveToTrash, {"移到回收站", "Move to Trash"}},
         {Fixed::ConfirmationTitle, {"把这些文件移到回收站？", "Move These Files to the Trash?"}},
         {Fixed::Cancel, {"取消", "Cancel"}},
         {Fixed::AlertTitle, {"Sorvi", "Sorvi"}},
         {Fixed::OK, {"好", "OK"}},
-        {Fixed::ScanTaskTitle, {"正在读取 iCloud 云端文件", "Reading iCloud Cloud Files"}},
+        {Fixed::ScanTaskTitle, {"正在读取 iCloud 云盘里的文件", "Reading Files in iCloud Drive"}},
         {Fixed::ScanTaskDetail, {"只读取文件的元数据，不会改动文件。", "Reads file metadata only; nothing is changed."}},
         {Fixed::RemovalTaskTitle, {"正在移到回收站", "Moving to the Trash"}},
         {Fixed::RemovalTaskDetail,

@@ -56,7 +56,7 @@ struct ICloudCleanupTexts {
     // locations were unreadable; the current total may be low]".
     [[nodiscard]] static std::string listSubtitle(const ICloudCleanupReport& report, std::size_t visibleCount,
                                                   AppResolvedLanguage language);
-    // "Cloud file size <size> · <selection capacity>".
+    // "File size <size> · <selection capacity>".
     [[nodiscard]] static std::string selectionDetail(const scan::CapacitySummary& selected,
                                                      AppResolvedLanguage language);
     // The removal's confirmation: the files move from the folder to this computer's Trash; nothing

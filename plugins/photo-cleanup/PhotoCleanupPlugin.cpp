@@ -28,7 +28,8 @@ const pluginkit::PluginMetadata& PhotoCleanupPlugin::metadata() {
         m.settingsSchema = {
             std::make_shared<pluginkit::PluginSettingKey<PhotoSourceKind>>(PhotoCleanupModel::sourceKey),
             std::make_shared<pluginkit::PluginSettingKey<std::vector<std::string>>>(PhotoCleanupModel::foldersKey)};
-        m.disclosure.reads = {PhotoCleanupTexts::readsLibrary(), PhotoCleanupTexts::readsFolders()};
+        // This computer has no photo library: only the chosen folders are read.
+        m.disclosure.reads = {PhotoCleanupTexts::readsFolders()};
         m.disclosure.changes = {pluginkit::PluginChange::MovesToTrash,
                                 pluginkit::PluginChange::MovesPhotosToRecentlyDeleted};
         m.disclosure.storedData = PhotoCleanupTexts::storedData();

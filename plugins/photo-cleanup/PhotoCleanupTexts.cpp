@@ -70,12 +70,6 @@ const LocalizedText& PhotoCleanupTexts::summary() {
     return text;
 }
 
-const LocalizedText& PhotoCleanupTexts::readsLibrary() {
-    static const LocalizedText text{"「照片」图库里的照片（需要你允许访问）",
-                                    "Photos in your Photos library (with your permission)"};
-    return text;
-}
-
 const LocalizedText& PhotoCleanupTexts::readsFolders() {
     static const LocalizedText text{"你选择的文件夹里的图片", "Images in the folders you choose"};
     return text;

@@ -38,7 +38,6 @@ struct PhotoCleanupTexts {
     // The plugin's description.
     [[nodiscard]] static const LocalizedText& name();
     [[nodiscard]] static const LocalizedText& summary();
-    [[nodiscard]] static const LocalizedText& readsLibrary();
     [[nodiscard]] static const LocalizedText& readsFolders();
     [[nodiscard]] static const LocalizedText& storedData();
     [[nodiscard]] static const LocalizedText& scanAction();

@@ -257,6 +257,7 @@ QFuture<void> StorageAnalysisModel::runMoveToTrash(AnalysisReport::Entry entry) 
             }
             m_services->remove(succeeded);
             if (m_report) m_report = reportWithout(*m_report, succeeded, folderFiles);
+            reloadInsightsAfterRemoval();
         } else if (receipt.skippedCount >= 1) {
             const auto reason = m_services->skipReason(receipt);
             m_alert = StorageAnalysisTexts::skippedAlert(reason ? &reason->first : nullptr,
@@ -285,10 +286,26 @@ QFuture<void> StorageAnalysisModel::runLoadInsights() {
         [services, now]() -> previews::HiddenSpaceReport { return services->hiddenSpace(now); },
         pluginkit::BackgroundPriority::Low);
     return future.then(this, [this](previews::HiddenSpaceReport report) {
-        m_hiddenSpace = std::move(report);
         m_loadingInsights = false;
+        if (std::exchange(m_insightsOutdated, false)) {
+            // Read before a removal ended: what it counted may be gone.
+            (void)runLoadInsights();
+            return;
+        }
+        m_hiddenSpace = std::move(report);
         Q_EMIT changed();
     });
+}
+
+void StorageAnalysisModel::reloadInsightsAfterRemoval() {
+    // A notice may have counted what went (a cache folder, an old download): its figures are
+    // unknown until the notices are read again, so none is shown meanwhile.
+    m_hiddenSpace.reset();
+    if (m_loadingInsights) {
+        m_insightsOutdated = true;
+        return;
+    }
+    (void)runLoadInsights();
 }
 
 void StorageAnalysisModel::analyze() { (void)runAnalyze(); }

@@ -161,6 +161,9 @@ private:
                                       bool withLocation) const;
     void setPath(std::string path);
     QFuture<void> runAnalysis(std::string folder, std::optional<std::string> returnTo);
+    // Drops the notices and reads them again off the main thread; a read under way when the
+    // removal ended is read once more when it finishes.
+    void reloadInsightsAfterRemoval();
 
     std::shared_ptr<pluginkit::PluginContext> m_context;
     std::shared_ptr<AnalysisServices> m_services;
@@ -172,6 +175,7 @@ private:
     std::optional<cleanup::CleanupExecutionReceipt> m_lastReceipt;
     std::optional<previews::HiddenSpaceReport> m_hiddenSpace;
     bool m_loadingInsights = false;
+    bool m_insightsOutdated = false;
     double m_lastAnalysisDate = 0;
     std::optional<std::string> m_alert;
     bool m_english = true;

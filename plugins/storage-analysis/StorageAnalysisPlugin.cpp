@@ -29,7 +29,8 @@ const pluginkit::PluginMetadata& StorageAnalysisPlugin::metadata() {
             std::make_shared<pluginkit::PluginSettingKey<double>>(StorageAnalysisModel::lastAnalysisDateKey)};
         m.disclosure.reads = {{"你选择的文件夹里的目录信息", "Directory information in the folder you choose"}};
         m.disclosure.changes = {pluginkit::PluginChange::MovesToTrash};
-        m.disclosure.storedData = pluginkit::LocalizedText{"分析索引，保存在缓存文件夹里", "An analysis index in the Caches folder"};
+        m.disclosure.storedData = pluginkit::LocalizedText{"分析索引，保存在 Sorvi 的缓存文件夹里（通常是 ~/.cache/Sorvi）",
+                                                           "An analysis index in Sorvi's cache folder (usually ~/.cache/Sorvi)"};
         return m;
     }();
     return value;

@@ -37,6 +37,7 @@ GridLayout {
         Layout.row: 0
         Layout.column: 0
         Layout.alignment: Qt.AlignVCenter
+        visible: bar.content.countText !== ""
         spacing: 6
         SymbolIcon {
             symbol: bar.content.symbol
@@ -58,6 +59,7 @@ GridLayout {
         Layout.row: 0
         Layout.column: 1
         text: bar.content.selectText
+        enabled: bar.content.selectEnabled
         onClicked: bar.content.selectsAll ? bar.selectAllRequested() : bar.clearSelectionRequested()
     }
     Item {

@@ -102,6 +102,7 @@ QVariantMap KitRules::batchSelection(int selected, int total, bool hasDetail, bo
             {QStringLiteral("countIsAccent"), c.countIsAccent},
             {QStringLiteral("selectsAll"), c.selectButton == KitText::SelectAll},
             {QStringLiteral("selectText"), QString::fromStdString(kitText(c.selectButton, language))},
+            {QStringLiteral("selectEnabled"), c.selectEnabled},
             {QStringLiteral("showsDetail"), c.showsDetail},
             {QStringLiteral("commitEnabled"), c.commitEnabled}};
 }

@@ -13,10 +13,12 @@ std::string batchCountText(int selected, int total, scan::AppResolvedLanguage la
 BatchSelectionContent batchSelectionContent(int selected, int total, bool hasDetail,
                                             scan::AppResolvedLanguage language) {
     BatchSelectionContent content;
-    content.countText = batchCountText(selected, total, language);
+    const bool anything = selected != 0 || total != 0;
+    if (anything) content.countText = batchCountText(selected, total, language);
     content.symbol = selected > 0 ? "checkmark.circle.fill" : "circle";
     content.countIsAccent = selected >= 1;
     content.selectButton = selected != total ? KitText::SelectAll : KitText::ClearAll;
+    content.selectEnabled = anything;
     content.showsDetail = hasDetail && selected >= 1;
     content.commitEnabled = selected != 0;
     return content;

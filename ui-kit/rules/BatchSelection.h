@@ -9,12 +9,14 @@
 
 namespace sorvi::kit {
 
-// What the batch selection bar shows for a selection of `selected` out of `total` rows.
+// What the batch selection bar shows for a selection of `selected` out of `total` rows. With
+// nothing to choose and nothing chosen (0 of 0) there is no count and nothing to select or clear.
 struct BatchSelectionContent {
-    std::string countText;      // "已选 3 / 10 个" / "3 of 10 selected"
+    std::string countText;      // "已选 3 / 10 个" / "3 of 10 selected"; "" for 0 of 0
     std::string_view symbol;    // "checkmark.circle.fill" when something is selected, else "circle"
     bool countIsAccent = false; // accent when at least one row is selected, else muted
     KitText selectButton = KitText::SelectAll;  // Clear All when the counts are equal
+    bool selectEnabled = false; // something to select or to clear
     bool showsDetail = false;   // a detail is given and something is selected
     bool commitEnabled = false; // something is selected
 };

@@ -286,12 +286,19 @@ Item {
         function init() { Localization.preference = "english" }
 
         function test_emptySelection() {
+            // Nothing to choose: no "0 of 0" count and no button that acts.
             const bar = createTemporaryObject(batchBar, root, { selectedCount: 0, totalCount: 0, detail: "1 GB" })
-            compare(root.findShown(bar, "countText").text, "0 of 0 selected")
+            waitForRendering(bar)
+            verify(!root.findChild(bar, "countText").visible)
             compare(bar.content.symbol, "circle")
-            compare(root.findShown(bar, "selectButton").text, "Clear All")
+            verify(!root.findShown(bar, "selectButton").enabled)
             verify(!root.findChild(bar, "detailText").visible)
             verify(!root.findShown(bar, "commitButton").enabled)
+            // Rows to choose, none chosen: the count and Select All.
+            bar.totalCount = 4
+            compare(root.findShown(bar, "countText").text, "0 of 4 selected")
+            compare(root.findShown(bar, "selectButton").text, "Select All")
+            verify(root.findShown(bar, "selectButton").enabled)
         }
 
         function test_partialSelectionSignals() {

@@ -81,6 +81,8 @@ struct ChangeTextEntry {
     std::string_view raw;
     std::string_view zh;
     std::string_view en;
+    // A kind whose line already says this one: declared together, only that line shows.
+    std::string_view saidBy = {};
 };
 
 // In the declaration order of the kinds of change.
@@ -92,8 +94,8 @@ constexpr std::array kChangeTexts = std::to_array<ChangeTextEntry>({
     {"replacesFiles", "替换原文件，原文件先移到回收站", "Replaces files; originals go to the Trash first"},
     {"modifiesSystemConfiguration", "停用或恢复自启动项", "Disables or restores autostart entries"},
     {"runsSystemCommands", "运行系统维护命令", "Runs system maintenance commands"},
-    {"movesPhotosToRecentlyDeleted", "把照片移到「照片」应用的「最近删除」，30 天内可恢复",
-     "Moves photos to Recently Deleted in Photos, recoverable for 30 days"},
+    // No photo library here: the photos a feature removes go to the Trash like any item.
+    {"movesPhotosToRecentlyDeleted", "把照片移到回收站", "Moves photos to the Trash", "movesToTrash"},
 });
 
 std::string marketBullet(std::string_view text) { return "· " + std::string(text); }
@@ -242,8 +244,11 @@ std::vector<DisclosureSection> disclosureSections(const MarketDisclosure& disclo
     sections.push_back(std::move(reads));
 
     DisclosureSection changes{marketPick(language, "会做的改动", "Changes"), {}};
+    const auto declared = [&](std::string_view raw) {
+        return std::find(disclosure.changes.begin(), disclosure.changes.end(), raw) != disclosure.changes.end();
+    };
     for (const auto& entry : kChangeTexts) {
-        if (std::find(disclosure.changes.begin(), disclosure.changes.end(), entry.raw) != disclosure.changes.end()) {
+        if (declared(entry.raw) && (entry.saidBy.empty() || !declared(entry.saidBy))) {
             changes.lines.push_back(marketBullet(marketPick(language, entry.zh, entry.en)));
         }
     }

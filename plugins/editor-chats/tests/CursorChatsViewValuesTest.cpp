@@ -298,8 +298,8 @@ TEST(CursorChatsRows, SubtitlesJoinWhatAppliesWithSubagentCounts) {
     }
     {
         LanguageScope language(AppLanguagePreference::Chinese);
-        EXPECT_EQ(rowSubtitle(full, kNow, kChinese), "billing · 3小时前 · 已归档 · Cursor 里看不到 · 3 个子 agent");
-        EXPECT_EQ(rowSubtitle(one, kNow, kChinese), "1 个子 agent");
+        EXPECT_EQ(rowSubtitle(full, kNow, kChinese), "billing · 3小时前 · 已归档 · Cursor 里看不到 · 3 个子助手");
+        EXPECT_EQ(rowSubtitle(one, kNow, kChinese), "1 个子助手");
     }
     EXPECT_TRUE(canMarkShown({bare, conversation("p", std::nullopt, CursorChatListing::Project)}));
     EXPECT_FALSE(canMarkShown({conversation("p", std::nullopt, CursorChatListing::Project)}));
@@ -332,7 +332,7 @@ TEST(CursorChatsRows, EnglishCountsOfOneTakeTheSingular) {
         EXPECT_EQ(CursorChatsViewTexts::daysAgo(static_cast<int>(c.n), kEnglish), c.ago);
         EXPECT_EQ(CursorChatsViewTexts::daysAgo(static_cast<int>(c.n), kChinese), k + " 天前");
         EXPECT_EQ(CursorChatsViewTexts::subagents(c.n, kEnglish), c.subagents);
-        EXPECT_EQ(CursorChatsViewTexts::subagents(c.n, kChinese), k + " 个子 agent");
+        EXPECT_EQ(CursorChatsViewTexts::subagents(c.n, kChinese), k + " 个子助手");
     }
 }
 
@@ -375,7 +375,7 @@ TEST(CursorChatsDetail, TagsComeInOrderAndOnlyWhenTheyApply) {
                                         "Archived", "Not in Cursor"}));
     language.set(AppLanguagePreference::Chinese);
     EXPECT_EQ(detailTags(c, std::nullopt, kNow, kChinese),
-              (std::vector<std::string>{"最后使用 2小时前", "创建于 2025年1月5日", "1 个子 agent", "已归档", "Cursor 里看不到"}));
+              (std::vector<std::string>{"最后使用 2小时前", "创建于 2025年1月5日", "1 个子助手", "已归档", "Cursor 里看不到"}));
     EXPECT_TRUE(detailTags(conversation("b", std::nullopt), std::nullopt, kNow, kChinese).empty());
     EXPECT_EQ(CursorChatsViewTexts::showingFirst(4, 184, kEnglish), "Showing the first 4 messages with text, of 184");
     EXPECT_EQ(CursorChatsViewTexts::showingFirst(4, 184, kChinese), "显示前 4 条有文字的消息，共 184 条");

@@ -80,11 +80,11 @@ TEST(ICloudCleanupTexts, TilesOfATruncatedPartialListingUseTheOverallCounters) {
     const ICloudCleanupReport truncated("/d", listed, 700'000, 400'000, 700, 300, 400, 2, std::nullopt);
     ASSERT_TRUE(truncated.isTruncated());
     const auto english = ICloudCleanupTexts::metrics(truncated, kEnglish);
-    EXPECT_EQ(english[0], (ICloudMetric{"Cloud Files", "700", "Showing largest 500", "doc.on.doc"}));
-    EXPECT_EQ(english[1], (ICloudMetric{"Cloud Size", truncated.logicalSizeText(), "Partial scan; current total may be low", "icloud"}));
+    EXPECT_EQ(english[0], (ICloudMetric{"Files", "700", "Showing largest 500", "doc.on.doc"}));
+    EXPECT_EQ(english[1], (ICloudMetric{"Total Size", truncated.logicalSizeText(), "Partial scan; current total may be low", "icloud"}));
     EXPECT_EQ(english[2], (ICloudMetric{"Storage Status", "300 cloud only", "400 downloaded", "icloud.and.arrow.down"}));
     const auto chinese = ICloudCleanupTexts::metrics(truncated, kChinese);
-    EXPECT_EQ(chinese[0], (ICloudMetric{"云端文件", "700", "显示最大的 500 项", "doc.on.doc"}));
+    EXPECT_EQ(chinese[0], (ICloudMetric{"文件", "700", "显示最大的 500 项", "doc.on.doc"}));
     EXPECT_EQ(chinese[1].detail, "部分位置未读取，当前总计可能偏低");
     EXPECT_EQ(chinese[2], (ICloudMetric{"存储状态", "300 项仅云端", "400 项已下载", "icloud.and.arrow.down"}));
     // The segments count only what is listed.
@@ -95,6 +95,18 @@ TEST(ICloudCleanupTexts, TilesOfATruncatedPartialListingUseTheOverallCounters) {
     EXPECT_EQ(complete[0].detail, "In the chosen folder");
     EXPECT_EQ(complete[1].value, "0 KB");
     EXPECT_EQ(complete[1].detail, "Logical file size");
+    // Every file listed here is on this computer: no tile, title or detail calls them cloud files.
+    for (const auto language : {kEnglish, kChinese}) {
+        for (const ICloudMetric& metric : ICloudCleanupTexts::metrics(report("/d", {entry("/d/a", 10)}), language)) {
+            EXPECT_EQ(metric.title.find("Cloud"), std::string::npos) << metric.title;
+            EXPECT_EQ(metric.title.find("云端"), std::string::npos) << metric.title;
+        }
+        for (const auto text : {ICloudCleanupTexts::Fixed::ListTitle, ICloudCleanupTexts::Fixed::ScanTaskTitle}) {
+            const std::string& title = ICloudCleanupTexts::fixed(text).in(language);
+            EXPECT_EQ(title.find("Cloud Files"), std::string::npos) << title;
+            EXPECT_EQ(title.find("云端"), std::string::npos) << title;
+        }
+    }
 
     const std::string size = truncated.logicalSizeText();
     EXPECT_EQ(ICloudCleanupTexts::listSubtitle(truncated, 500, kEnglish),
@@ -146,7 +158,7 @@ TEST(ICloudCleanupTexts, TheConfirmationSaysWhatHappensOnThisComputerInBothLangu
     const scan::CapacitySummary nothing{scan::ByteMeasurement::exact(0), scan::ByteMeasurement::exact(0),
                                         scan::AggregateReclaimable::exact(0)};
     EXPECT_EQ(ICloudCleanupTexts::selectionDetail(nothing, kEnglish),
-              "Cloud file size 0 KB · Disk usage 0 KB, estimated reclaimable 0 KB");
+              "File size 0 KB · Disk usage 0 KB, estimated reclaimable 0 KB");
 }
 
 // English takes the singular for exactly one; Chinese stays as it is.
@@ -387,7 +399,7 @@ TEST_F(ICloudCleanupModelTest, ARemovalSendsOnlyListedPathsAndDropsWhatWasRemove
 TEST_F(ICloudCleanupModelTest, NothingIsForgottenOrAskedWhileATaskRuns) {
     ASSERT_TRUE(std::holds_alternative<std::string>(grants()->authorize(docs)));
     auto model = makeModel();
-    fake.tasks().status().setCurrent(scan::TaskState{"Reading iCloud Cloud Files", "", std::nullopt, true});
+    fake.tasks().status().setCurrent(scan::TaskState{"Reading Files in iCloud Drive", "", std::nullopt, true});
     model->removeAuthorization();
     EXPECT_TRUE(model->hasFolder());
     fake.files().chosenFolder = home / "Desktop";

@@ -75,7 +75,7 @@ int runIcloudCleanupSnapshot(int argc, char** argv) {
         snapshot.settle(model.runRemoval({moved, kept}));
     }
     if (snapshot.isState("scanning")) {
-        fake.tasks().status().setCurrent(sorvi::scan::TaskState{english ? "Reading iCloud Cloud Files" : "正在读取 iCloud 云端文件",
+        fake.tasks().status().setCurrent(sorvi::scan::TaskState{english ? "Reading Files in iCloud Drive" : "正在读取 iCloud 云盘里的文件",
                                                                 english ? "Reads file metadata only; nothing is changed."
                                                                         : "只读取文件的元数据，不会改动文件。",
                                                                 0.35, true});

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <condition_variable>
 #include <mutex>
 
 #include "core/worker-client/AnalysisIndexStore.h"
@@ -65,10 +66,27 @@ public:
     }
     previews::HiddenSpaceReport hiddenSpace(TimePoint now) override {
         ++hiddenScans;
+        previews::HiddenSpaceReport report;
+        {
+            std::unique_lock lock(noticesMutex);
+            report = notices;
+            // A held read waits, with what it read, until the test lets it finish.
+            noticesReleased.wait(lock, [this] { return !holdNotices; });
+        }
         std::this_thread::sleep_for(20ms);
-        previews::HiddenSpaceReport report = notices;
         report.generatedAt = now;
         return report;
+    }
+    void setNotices(std::vector<previews::HiddenSpaceInsight> insights) {
+        std::lock_guard lock(noticesMutex);
+        notices.insights = std::move(insights);
+    }
+    void setHoldNotices(bool hold) {
+        {
+            std::lock_guard lock(noticesMutex);
+            holdNotices = hold;
+        }
+        noticesReleased.notify_all();
     }
     std::optional<std::pair<scan::LocalizedText, scan::LocalizedText>> skipReason(
         const cleanup::CleanupExecutionReceipt&) override {
@@ -90,6 +108,9 @@ public:
     std::string m_home;
     AnalysisIndexStore store;
     std::optional<scan::CapacitySummary> inspection;
+    std::mutex noticesMutex;
+    std::condition_variable noticesReleased;
+    bool holdNotices = false;
     previews::HiddenSpaceReport notices;
     std::vector<std::string> inspected;
     std::atomic<int> hiddenScans{0};
@@ -389,6 +410,60 @@ TEST_F(StorageAnalysisModelTest, NoticesLoadOnceAtATimeAndLeadWhereTheySay) {
     EXPECT_EQ(model.path(), "/h/Downloads");
     ASSERT_TRUE(model.report());
     EXPECT_EQ(pathsOf(model.report()->largeFiles), (std::vector<std::string>{"/h/Downloads/old.iso"}));
+}
+
+// The notices' figures follow a removal: the chip never keeps the size of a folder that went,
+// not even when the notices were being read as the removal ended.
+TEST_F(StorageAnalysisModelTest, TheNoticesAreReadAgainAfterARemoval) {
+    const auto cachesOf = [](std::int64_t bytes) {
+        previews::HiddenSpaceInsight caches;
+        caches.kind = previews::HiddenSpaceInsight::Kind::DeveloperCaches;
+        caches.titleText = scan::LocalizedText{"开发缓存", "Developer caches"};
+        caches.detailText = scan::LocalizedText{"可以重建。", "They rebuild."};
+        caches.byteCount = bytes;
+        caches.path = "/h/.npm";
+        caches.destination = "clean";
+        return std::vector<previews::HiddenSpaceInsight>{caches};
+    };
+    const auto waitForNotices = [this](int scans) {
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] { return services->hiddenScans.load() == scans && !model.isLoadingInsights(); }, 30000));
+    };
+    const QString before = QString::fromStdString(scan::SizeText::bytes(17'200'000));
+    const QString after = QString::fromStdString(scan::SizeText::bytes(279'000));
+    writeHomeIndex(wallNow);
+    ASSERT_TRUE(model.loadRecentIndex());
+    services->setNotices(cachesOf(17'200'000));
+    settled(model.runLoadInsights());
+    ASSERT_TRUE(model.noticesChip().contains(before)) << model.noticesChip().toStdString();
+
+    services->setNotices(cachesOf(279'000));
+    settled(model.runMoveToTrash(Entry{"dir", "/h/dir", 3000, true}));
+    // Until the notices are read again none is shown, so no figure of the folder that went.
+    EXPECT_FALSE(model.noticesChip().contains(before));
+    waitForNotices(2);
+    EXPECT_TRUE(model.noticesChip().contains(after)) << model.noticesChip().toStdString();
+    EXPECT_TRUE(model.notices()[0].toMap().value("figures").toString().contains(after));
+
+    // A read that began before the removal ended is read once more.
+    services->setNotices(cachesOf(17'200'000));
+    services->setHoldNotices(true);
+    auto stale = model.runLoadInsights();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return services->hiddenScans.load() == 3; }, 30000));
+    services->setNotices(cachesOf(279'000));
+    settled(model.runMoveToTrash(Entry{"a_b", "/h/a_b", 300, true}));
+    services->setHoldNotices(false);
+    settled(stale);
+    waitForNotices(4);
+    EXPECT_TRUE(model.noticesChip().contains(after)) << model.noticesChip().toStdString();
+    ASSERT_TRUE(model.hiddenSpaceReport());
+    EXPECT_EQ(model.hiddenSpaceReport()->insights.front().byteCount, 279'000);
+
+    // A move that removed nothing changes no figure and reads nothing again.
+    fake.cleanup().setFailures({{"/h/aXb", "Permission denied"}});
+    settled(model.runMoveToTrash(Entry{"aXb", "/h/aXb", 200, true}));
+    EXPECT_EQ(services->hiddenScans.load(), 4);
+    EXPECT_TRUE(model.hasInsightsReport());
 }
 
 TEST_F(StorageAnalysisModelTest, ChoosingALocationShowsItsRecentIndexOrNothing) {

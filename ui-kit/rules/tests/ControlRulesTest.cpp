@@ -212,13 +212,21 @@ TEST(KitLayoutTest, SelectionMarkAndSwitchGeometry) {
 }
 
 TEST(BatchSelectionTest, ContentForSelections) {
-    const auto none = batchSelectionContent(0, 0, true, AppResolvedLanguage::English);
-    EXPECT_EQ(none.countText, "0 of 0 selected");
-    EXPECT_EQ(none.symbol, "circle");
-    EXPECT_FALSE(none.countIsAccent);
-    EXPECT_EQ(none.selectButton, KitText::ClearAll);  // counts are equal
-    EXPECT_FALSE(none.showsDetail);                   // nothing selected
-    EXPECT_FALSE(none.commitEnabled);
+    // Nothing to choose and nothing chosen: no "0 of 0" count, nothing to select or clear.
+    for (const auto language : {AppResolvedLanguage::English, AppResolvedLanguage::Chinese}) {
+        const auto none = batchSelectionContent(0, 0, true, language);
+        EXPECT_EQ(none.countText, "");
+        EXPECT_EQ(none.symbol, "circle");
+        EXPECT_FALSE(none.countIsAccent);
+        EXPECT_FALSE(none.selectEnabled);
+        EXPECT_FALSE(none.showsDetail);
+        EXPECT_FALSE(none.commitEnabled);
+    }
+    const auto noneChosen = batchSelectionContent(0, 4, false, AppResolvedLanguage::English);
+    EXPECT_EQ(noneChosen.countText, "0 of 4 selected");
+    EXPECT_EQ(noneChosen.selectButton, KitText::SelectAll);
+    EXPECT_TRUE(noneChosen.selectEnabled);
+    EXPECT_FALSE(noneChosen.commitEnabled);
 
     const auto some = batchSelectionContent(3, 10, true, AppResolvedLanguage::English);
     EXPECT_EQ(some.countText, "3 of 10 selected");
@@ -229,6 +237,7 @@ TEST(BatchSelectionTest, ContentForSelections) {
     EXPECT_TRUE(some.commitEnabled);
     EXPECT_FALSE(batchSelectionContent(3, 10, false, AppResolvedLanguage::English).showsDetail);
     EXPECT_EQ(batchSelectionContent(10, 10, false, AppResolvedLanguage::English).selectButton, KitText::ClearAll);
+    EXPECT_TRUE(batchSelectionContent(10, 10, false, AppResolvedLanguage::English).selectEnabled);
 
     EXPECT_EQ(batchCountText(3, 10, AppResolvedLanguage::Chinese), "已选 3 / 10 个");
     EXPECT_EQ(batchCountText(12345, 67890, AppResolvedLanguage::English), "12345 of 67890 selected");

@@ -193,10 +193,13 @@ TEST(DetailSheet, DisclosureSectionsWithTheirNoneTexts) {
     const auto sections = disclosureSections(declared, kEn);
     EXPECT_EQ(sections[0].lines,
               (std::vector<std::string>{"· Your photo library", "· Your screenshots folder"}));
-    // Declaration order of the kinds of change, whatever order the plugin listed them in.
+    // Declaration order of the kinds of change, whatever order the plugin listed them in; photos
+    // go to the Trash here, so the move of items to the Trash says it for them too.
     EXPECT_EQ(sections[1].lines,
-              (std::vector<std::string>{"· Moves items to the Trash",
-                                        "· Moves photos to Recently Deleted in Photos, recoverable for 30 days"}));
+              (std::vector<std::string>{"· Moves items to the Trash"}));
+    declared.changes = {"movesPhotosToRecentlyDeleted", "runsSystemCommands"};
+    EXPECT_EQ(disclosureSections(declared, kZh)[1].lines,
+              (std::vector<std::string>{"· 运行系统维护命令", "· 把照片移到回收站"}));
     EXPECT_EQ(sections[3].lines, std::vector<std::string>{"· A cache of similar-photo groups"});
     EXPECT_EQ(changeText("deletesPermanently", kZh), "按「删除方式」设置直接删除缓存类项目");
 }

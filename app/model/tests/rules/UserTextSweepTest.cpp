@@ -12,10 +12,13 @@
 //   containers, its settings panes and grants; its tools and services: Xcode, disk images, Time
 //   Machine, APFS, Spotlight; "App" and "Terminal" standing for its application bundle and
 //   terminal program; its Chinese names for these and for the Trash, Documents and System
-//   Settings) unless the allow-list below says why that literal is never shown or names what it
-//   must; a Mac location as the catalogues write it ("Library/Application Support/…") is no text;
-// - no Chinese text leaves an English word in it that Chinese has a word for (App, Agent,
-//   LaunchAgent, iCloud Drive: "iCloud 云盘");
+//   Settings; its places and albums: Recently Deleted, the home's Library and Caches folders,
+//   Movies, a Photos or Music library; a folder access it grants) unless the allow-list below
+//   says why that literal is never shown or names what it must; a Mac location as the catalogues
+//   write it ("Library/Application Support/…", "Movies") is no text. The market's disclosures
+//   are texts of their plugins' and the market's sources like any other;
+// - no Chinese text leaves an English word in it, in any case, that Chinese has a word for (App,
+//   Agent, LaunchAgent, iCloud Drive: "iCloud 云盘");
 // - no pair of two literals side by side (a table entry {"中文", "English"}, a call
 //   text("中文", "English"), a choice english ? "English" : "中文") has the same text in both
 //   languages, unless the text is a name or a path that reads the same in Chinese.
@@ -176,9 +179,34 @@ const std::regex& macOnlyKind() {
     return pattern;
 }
 
-// English words left in a Chinese text where Chinese has its own.
+// The places and albums only macOS has, as its texts name them: the Photos app's Recently Deleted
+// album (最近删除), the home's Library folder (资源库), the Movies folder (影片), a Photos library
+// (照片图库, 「照片」图库) and a Music library (资料库). A Linux desktop keeps photos, films and
+// music in its Pictures, Videos and Music folders, has no home Library, and its Trash holds what
+// was removed. "Library" counts as the folder where a text puts it among places ("in your home
+// folder and Library", "the Library folder"); a photo library of any program ("photo library")
+// is no macOS name.
+const std::regex& macOnlyPlace() {
+    static const std::regex pattern(
+        R"(Recently Deleted|最近删除|Photos librar(y|ies)|「照片」(App|应用)?(图库|的)|照片图库|Music librar(y|ies)|资料库|)"
+        R"(\bMovies\b|影片|资源库)",
+        std::regex::icase);
+    return pattern;
+}
+
+// The home's Library folder and its Caches folder in running English (case matters: "a photo
+// library" or "the cache folder" is no Mac folder), and the folder access macOS grants: here a
+// chosen folder is only remembered, nothing is allowed or granted.
+const std::regex& macLibraryFolderOrGrant() {
+    static const std::regex pattern(
+        R"(\b(in|and|the|your|to|from|of) Library\b|\bLibrary folders?\b|\bCaches folders?\b|)"
+        R"(\bfolders? you allow|\b[Aa]ccess to (that|this|the) folder|访问授权|你授权的)");
+    return pattern;
+}
+
+// English words left in a Chinese text where Chinese has its own, in any case ("3 个子 agent").
 const std::regex& englishInChinese() {
-    static const std::regex pattern(R"(\bApps?\b|\bAgents?\b|LaunchAgent|iCloud Drive)");
+    static const std::regex pattern(R"(\bApps?\b|\bAgents?\b|LaunchAgent|iCloud Drive)", std::regex::icase);
     return pattern;
 }
 
@@ -190,8 +218,11 @@ bool hasHan(std::string_view text) {
     });
 }
 
-// A Mac location as the catalogues write it: mapped by the home layout, never shown as written.
-bool isDesignedLocation(std::string_view text) { return text.find("Library/") != std::string_view::npos; }
+// A Mac location as the catalogues write it ("Library/Caches/…", or a home folder's name alone,
+// "Movies", "Library"): mapped by the home layout, never shown as written.
+bool isDesignedLocation(std::string_view text) {
+    return text.find("Library/") != std::string_view::npos || text == "Library" || text == "Movies";
+}
 
 // A literal that names a macOS-only thing yet is never shown as it is, or names what it must, and why.
 struct MacNameAllowance {
@@ -228,6 +259,29 @@ constexpr std::array macNameAllowances{
                      "a project folder named DerivedData is Xcode's build data, made on a Mac: the row names its maker"},
     MacNameAllowance{"core/previews/DeveloperCleanupRules.cpp", "Xcode 中编译", "the same row: what makes it again"},
     MacNameAllowance{"core/previews/DeveloperCleanupRules.cpp", "Xcode recreates", "the same row in English"},
+    MacNameAllowance{"core/app-previews/LocalInstallerPreview.cpp", "资源库",
+                     "the label of the Library's Downloads folder, which the Linux layout places nowhere: never listed "
+                     "here"},
+    // The photo library's own road: this platform supplies no photo library (the Photo Cleanup page
+    // offers folders alone and says so), so these texts of a library run are never shown here.
+    MacNameAllowance{"plugins/photo-cleanup/PhotoCleanupTexts.cpp", "Recently Deleted",
+                     "the task texts of a removal from the photo library, which this platform does not have"},
+    MacNameAllowance{"plugins/photo-cleanup/PhotoCleanupTexts.cpp", "最近删除", "the same texts in Chinese"},
+    MacNameAllowance{"plugins/photo-cleanup/PhotoCleanupTexts.cpp", "Photos library",
+                     "the photo library's missing access, asked only when there is a library"},
+    MacNameAllowance{"plugins/photo-cleanup/PhotoCleanupTexts.cpp", "「照片」图库", "the same text in Chinese"},
+    MacNameAllowance{"plugins/photo-cleanup/PhotoCleanupPageTexts.cpp", "Recently Deleted",
+                     "the sheet, bar and receipt texts of a photo library's report, which this platform never makes"},
+    MacNameAllowance{"plugins/photo-cleanup/PhotoCleanupPageTexts.cpp", "最近删除", "the same texts in Chinese"},
+    MacNameAllowance{"plugins/photo-cleanup/PhotoCleanupPageTexts.cpp", "Photos library",
+                     "the empty text of a photo library's report, which this platform never makes"},
+    MacNameAllowance{"plugins/photo-cleanup/PhotoCleanupPageTexts.cpp", "「照片」图库", "the same text in Chinese"},
+    MacNameAllowance{"plugin-kit/PluginServices.cpp", "Photos library",
+                     "the refusal of the photo library service, which this platform does not have"},
+    MacNameAllowance{"plugin-kit/PluginServices.cpp", "「照片」图库", "the same refusal in Chinese"},
+    MacNameAllowance{"plugins/space-history/SpaceHistoryTexts.cpp", "Recently Deleted",
+                     "the recovery of a photo library's run in the history, which no run here records"},
+    MacNameAllowance{"plugins/space-history/SpaceHistoryTexts.cpp", "最近删除", "the same label in Chinese"},
 };
 
 // Texts that read the same in Chinese: names of products, tools and folders.
@@ -264,7 +318,9 @@ std::vector<std::string> problemsOf(const std::string& file, std::string_view so
     std::vector<std::string> out;
     for (const Literal& literal : texts.literals) {
         const bool macOnly = std::regex_search(literal.text, macOnlyName()) ||
-                             (!isDesignedLocation(literal.text) && std::regex_search(literal.text, macOnlyKind()));
+                             (!isDesignedLocation(literal.text) && (std::regex_search(literal.text, macOnlyKind()) ||
+                                                                    std::regex_search(literal.text, macOnlyPlace()) ||
+                                                                    std::regex_search(literal.text, macLibraryFolderOrGrant())));
         const bool allowed = std::any_of(macNameAllowances.begin(), macNameAllowances.end(), [&](const auto& allowance) {
             return allowance.file == file && literal.text.find(allowance.literalPart) != std::string::npos;
         });
@@ -372,6 +428,54 @@ TEST(UserTextSweepTest, ReadsLiteralsAsTheCompilerAndTheQmlEngineSeeThem) {
                                         "plugins/x/Z.cpp:3 names a macOS-only thing: Use Spotlight",
                                         "plugins/x/Z.cpp:4 names a macOS-only thing: it does not add to the default App size",
                                         "plugins/x/Z.cpp:4 names a macOS-only thing: never changes Terminal"}));
+}
+
+// The disclosures and category texts that once spoke of a Mac's places in either language, the
+// places as this desktop names them, and English of any case in Chinese.
+TEST(UserTextSweepTest, FindsTheMacsPlacesAlbumsAndGrantsInEitherLanguage) {
+    const std::string mac = R"cpp(
+        {"把照片移到「照片」应用的「最近删除」，30 天内可恢复", "Moves photos to Recently Deleted in Photos, recoverable for 30 days"},
+        {"「照片」图库里的照片（需要你允许访问）", "Photos in your Photos library (with your permission)"},
+        {"你授权的 iCloud 云盘文件夹", "The iCloud Drive folder you allow"}, {"文件夹访问授权", "Access to that folder"},
+        {"编程助手在主目录和资源库里的数据文件夹", "The data folders coding agents keep in your home folder and Library"},
+        {"分析索引", "An analysis index in the Caches folder"},
+        {"音乐文件；Music 资料库本身会受到保护。", "Audio files. The Music library itself stays protected."},
+        {"影片和图片目录中的独立视频；照片图库会受到保护。", "Loose videos in Movies and Pictures. Photos libraries stay protected."},
+        {"3 个子 agent", "3 subagents"}, {"随 APP 更新", "updates with the app"},
+    )cpp";
+    const std::vector<std::string> problems = problemsOf("plugins/x/M.cpp", mac);
+    std::vector<std::string> flagged;
+    for (const std::string& problem : problems) flagged.push_back(problem.substr(problem.find(": ") + 2));
+    EXPECT_EQ(flagged, (std::vector<std::string>{
+                           "把照片移到「照片」应用的「最近删除」，30 天内可恢复",
+                           "Moves photos to Recently Deleted in Photos, recoverable for 30 days",
+                           "「照片」图库里的照片（需要你允许访问）",
+                           "Photos in your Photos library (with your permission)",
+                           "你授权的 iCloud 云盘文件夹",
+                           "The iCloud Drive folder you allow",
+                           "文件夹访问授权",
+                           "Access to that folder",
+                           "编程助手在主目录和资源库里的数据文件夹",
+                           "The data folders coding agents keep in your home folder and Library",
+                           "An analysis index in the Caches folder",
+                           "音乐文件；Music 资料库本身会受到保护。",
+                           "Audio files. The Music library itself stays protected.",
+                           "影片和图片目录中的独立视频；照片图库会受到保护。",
+                           "Loose videos in Movies and Pictures. Photos libraries stay protected.",
+                           "3 个子 agent",
+                           "随 APP 更新",
+                       })) << ::testing::PrintToString(problems);
+
+    // What a Linux desktop has: its Trash, its user folders, a photo library of any program, its
+    // cache folder; a Mac location as the catalogues write it is no text.
+    const std::string linux = R"cpp(
+        {"把照片移到回收站", "Moves photos to the Trash"}, {"这台电脑上没有照片库。", "This computer has no photo library."},
+        {"视频和图片目录中的视频文件。", "Video files in Videos and Pictures."},
+        {"分析索引，保存在 Sorvi 的缓存文件夹里", "An analysis index in Sorvi's cache folder (usually ~/.cache/Sorvi)"},
+        {"你选择的文件夹位置", "The folder you chose"}, {"3 个子助手", "3 subagents"},
+        const char* places[] = {"Library/Caches/Homebrew", "Movies", "Library"};
+    )cpp";
+    EXPECT_EQ(problemsOf("plugins/x/L.cpp", linux), std::vector<std::string>{});
 }
 
 TEST(UserTextSweepTest, NoTextOfTheApplicationOrAnyFeatureNamesMacOnlyThingsOrLeavesEnglishInChinese) {

@@ -188,7 +188,7 @@ Item {
             iCloudTestSupport.listFolder()
             Localization.preference = "chinese"
             tryCompare(findChild(page, "scanButton"), "title", "重新扫描", 30000)
-            compare(findChild(page, "metric0").title, "云端文件")
+            compare(findChild(page, "metric0").title, "文件")
             compare(findChild(page, "segment0").option.title, "全部 3")
             compare(findChild(page, "metric2").detail, "2 项已下载")
         }

@@ -65,6 +65,9 @@ TEST(PhotoCleanupPlugin, DescribesItselfAndScansFromTheToolbar) {
     EXPECT_EQ(metadata.disclosure.changes, (std::set<pluginkit::PluginChange>{
                                                pluginkit::PluginChange::MovesToTrash,
                                                pluginkit::PluginChange::MovesPhotosToRecentlyDeleted}));
+    // Only the chosen folders are read: this computer has no photo library.
+    ASSERT_EQ(metadata.disclosure.reads.size(), 1u);
+    EXPECT_EQ(metadata.disclosure.reads[0].en, "Images in the folders you choose");
     ASSERT_EQ(metadata.settingsSchema.size(), 2u);
     EXPECT_EQ(metadata.settingsSchema[0]->name(), "source");
     EXPECT_EQ(metadata.settingsSchema[1]->name(), "folders");

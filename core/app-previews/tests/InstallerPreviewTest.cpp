@@ -39,8 +39,8 @@ std::vector<std::string> namesWithAppAt(std::size_t index) {
 }
 
 // Archives whose names or contents hold ".app", ".pkg", ".dmg" or ".xip" without holding an
-// application or installer, and one that names its application last of 60 entries: what both
-// roads must judge alike: "Sixty.zip" alone is an installer.
+// application or installer, one cut short, one that names its application last of 60 entries and
+// a ZIP64 one: what both roads must judge alike. "Sixty.zip" and "Wide.zip" alone are installers.
 void writeLookalikeArchives(const TempDir& home) {
     home.writeFile("Downloads/Readme.zip", zipArchiveOfNames({"README.application.md"}));
     home.writeFile("Downloads/Scripts.zip", zipArchiveOfNames({"js/jquery.appear.js"}));
@@ -52,6 +52,11 @@ void writeLookalikeArchives(const TempDir& home) {
     std::vector<std::string> sixty = namesWithAppAt(59);
     sixty.back() = "Foo.app/";
     home.writeFile("Downloads/Sixty.zip", zipArchiveOfNames(sixty));
+    const std::string whole = zipArchiveOfNames({"Cut.app/", "Cut.app/Contents/Info.plist"});
+    home.writeFile("Downloads/Cut.zip", whole.substr(0, whole.size() - 10));  // a download cut short
+    sorvi::testing::ZipFixtureOptions zip64;
+    zip64.zip64 = true;
+    home.writeFile("Downloads/Wide.zip", sorvi::testing::zipArchiveBytes({{"Wide.app/Contents/MacOS/wide", "x"}}, zip64));
 }
 
 class EnglishLanguage {
@@ -176,8 +181,8 @@ TEST(LocalInstallerPreviewTest, DownloadsFolderEndToEnd) {
     std::vector<std::string> names;
     for (const auto& [name, source] : found) names.push_back(name);
     EXPECT_EQ(names, (std::vector<std::string>{"Editor.AppImage", "Installer.pkg", "LateApp.zip", "Many.zip", "Nested.zip",
-                                               "Setup.DMG", "Sixty.zip", "Tool.APP.ZIP", "WithApp.zip", "app.flatpakref",
-                                               "editor.deb", "tool.rpm"}));
+                                               "Setup.DMG", "Sixty.zip", "Tool.APP.ZIP", "Wide.zip", "WithApp.zip",
+                                               "app.flatpakref", "editor.deb", "tool.rpm"}));
     EXPECT_EQ(report.entries().size(), names.size() + 1) << "Setup.DMG of Desktop is another file";
     EXPECT_EQ(report.inaccessibleItemCount(), 0);
     for (const auto& entry : report.entries()) {
@@ -389,7 +394,7 @@ TEST(LocalInstallerPreviewTest, WorkerRoadFindsWhatTheInProcessRoadFinds) {
     for (const auto& e : local.entries()) names.push_back(e.name);
     std::sort(names.begin(), names.end());
     EXPECT_EQ(names, (std::vector<std::string>{"Editor.AppImage", "LateApp.zip", "Named.App.zip", "Setup.dmg", "Sixty.zip",
-                                               "WithApp.zip", "app.flatpakref", "tg.dmg", "tool.deb"}));
+                                               "Wide.zip", "WithApp.zip", "app.flatpakref", "tg.dmg", "tool.deb"}));
     EXPECT_EQ(viaWorker.inaccessibleItemCount(), 0);
 }
 

@@ -13,8 +13,6 @@ Result<const ArchiveCalls*> archiveCalls() {
         const bool complete =
             library.bind(found.readNew, "archive_read_new") && library.bind(found.readFree, "archive_read_free") &&
             library.bind(found.supportZip, "archive_read_support_format_zip") &&
-            library.bind(found.supportZipSeekable, "archive_read_support_format_zip_seekable") &&
-            library.bind(found.supportZipStreamable, "archive_read_support_format_zip_streamable") &&
             library.bind(found.supportTar, "archive_read_support_format_tar") &&
             library.bind(found.supportGzip, "archive_read_support_filter_gzip") &&
             library.bind(found.supportXz, "archive_read_support_filter_xz") &&

@@ -14,8 +14,6 @@ struct ArchiveCalls {
     decltype(&archive_read_new) readNew = nullptr;
     decltype(&archive_read_free) readFree = nullptr;
     decltype(&archive_read_support_format_zip) supportZip = nullptr;
-    decltype(&archive_read_support_format_zip_seekable) supportZipSeekable = nullptr;
-    decltype(&archive_read_support_format_zip_streamable) supportZipStreamable = nullptr;
     decltype(&archive_read_support_format_tar) supportTar = nullptr;
     decltype(&archive_read_support_filter_gzip) supportGzip = nullptr;
     decltype(&archive_read_support_filter_xz) supportXz = nullptr;

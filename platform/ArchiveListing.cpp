@@ -1,10 +1,7 @@
 #include "platform/ArchiveListing.h"
 
-#include "platform/ArchiveLibrary.h"
-
 #include <algorithm>
 #include <cerrno>
-#include <memory>
 #include <optional>
 
 #include <fcntl.h>
@@ -14,11 +11,6 @@
 namespace sorvi::platform {
 
 namespace {
-
-struct ArchiveReaderRelease {
-    const ArchiveCalls* calls = nullptr;
-    void operator()(archive* reader) const noexcept { calls->readFree(reader); }
-};
 
 Result<std::string> archiveReadUpTo(int fd, std::size_t maxBytes, std::optional<off_t> offset) {
     std::string data(maxBytes, '\0');
@@ -47,54 +39,6 @@ Result<UniqueFd> openRegularFileForReading(std::string_view path) {
     if (::fstat(fd, &st) != 0) return Error::fromErrno(errno, "fstat", owned);
     if (!S_ISREG(st.st_mode)) return Error{EINVAL, "open", owned, "not a regular file"};
     return owner;
-}
-
-namespace {
-
-// Reads up to `limit` names from the archive on `fd` with one zip reader: the streaming reader
-// walks the local headers from the start and stops after `limit` of them, so its cost does not
-// grow with the archive; the seekable reader indexes the whole central directory first, so it is
-// kept for the archives the streaming reader cannot follow.
-enum class ZipReaderKind { Streaming, Seekable };
-
-Result<std::vector<std::string>> zipNamesWith(int fd, std::size_t limit, ZipReaderKind kind) {
-    if (::lseek(fd, 0, SEEK_SET) != 0) return Error::fromErrno(errno, "lseek");
-    const Result<const ArchiveCalls*> loaded = archiveCalls();
-    if (!loaded) return loaded.error();
-    const ArchiveCalls& calls = *loaded.value();
-    std::unique_ptr<archive, ArchiveReaderRelease> reader(calls.readNew(), ArchiveReaderRelease{&calls});
-    if (!reader) return Error::make("archive_read_new", "out of memory");
-    if (kind == ZipReaderKind::Seekable) {
-        calls.supportZipSeekable(reader.get());
-    } else {
-        calls.supportZipStreamable(reader.get());
-    }
-    if (calls.openFd(reader.get(), fd, 64 * 1024) != ARCHIVE_OK) {
-        const char* text = calls.errorString(reader.get());
-        return Error::make("archive_read_open_fd", text ? text : "not a zip archive");
-    }
-    std::vector<std::string> names;
-    archive_entry* entry = nullptr;
-    while (names.size() < limit) {
-        const int status = calls.nextHeader(reader.get(), &entry);
-        if (status == ARCHIVE_EOF) break;
-        if (status != ARCHIVE_OK && status != ARCHIVE_WARN) {
-            if (!names.empty()) break;
-            const char* text = calls.errorString(reader.get());
-            return Error::make("archive_read_next_header", text ? text : "unreadable entry");
-        }
-        if (const char* name = calls.entryPathname(entry); name && *name) names.emplace_back(name);
-    }
-    if (names.empty()) return Error::make("archive_read_next_header", "no entries");
-    return names;
-}
-
-}  // namespace
-
-Result<std::vector<std::string>> zipEntryNames(int fd, std::size_t limit) {
-    auto streamed = zipNamesWith(fd, limit, ZipReaderKind::Streaming);
-    if (streamed) return streamed;
-    return zipNamesWith(fd, limit, ZipReaderKind::Seekable);
 }
 
 Result<std::string> readFileTail(int fd, std::size_t maxBytes) {

@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "platform/Result.h"
-#include "platform/TreeWalker.h"
+#include "platform/TreeEntryStat.h"
 
 namespace sorvi::platform {
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "platform/Result.h"
-#include "platform/TreeWalker.h"
+#include "platform/TreeEntryStat.h"
 
 namespace sorvi::platform {
 

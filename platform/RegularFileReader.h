@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "platform/Result.h"
-#include "platform/TreeWalker.h"
+#include "platform/TreeEntryStat.h"
 #include "platform/UniqueFd.h"
 
 namespace sorvi::platform {

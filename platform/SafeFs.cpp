@@ -19,6 +19,7 @@
 #include "platform/FileTimes.h"
 #include "platform/Paths.h"
 #include "platform/Random.h"
+#include "platform/TreeWalker.h"
 
 namespace sorvi::platform {
 

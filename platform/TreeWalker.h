@@ -9,36 +9,10 @@
 #include <vector>
 
 #include "platform/Result.h"
+#include "platform/TreeEntryStat.h"
 #include "platform/UniqueFd.h"
 
-struct stat;
-
 namespace sorvi::platform {
-
-// What the file system says about one object. `device` is the full 64-bit st_dev.
-struct TreeEntryStat {
-    std::uint64_t device = 0;
-    std::uint64_t inode = 0;
-    std::uint64_t linkCount = 0;
-    std::uint32_t mode = 0;
-    std::int64_t logicalBytes = 0;    // st_size
-    std::int64_t allocatedBytes = 0;  // st_blocks * 512
-    std::timespec modified{};
-    // The last change of the object's status (ctime): a write, and also a rename, a link made or
-    // removed, a new owner, mode or extended attribute.
-    std::timespec changed{};
-    // The birth time, where the file system keeps one. Every reader of this file and the file
-    // examiner read with statx (readStatusAt) and give it; figures made from a stat result
-    // (fromStat), which has no place for it, never have it.
-    std::optional<std::timespec> born{};
-
-    // The figures of a stat result (of stat, lstat or fstat alike), without a birth time.
-    [[nodiscard]] static TreeEntryStat fromStat(const struct ::stat& s) noexcept;
-
-    [[nodiscard]] bool isDirectory() const noexcept;
-    [[nodiscard]] bool isRegularFile() const noexcept;
-    [[nodiscard]] bool isSymbolicLink() const noexcept;
-};
 
 // The status of a path without following a final link, as lstat reads it, with its birth time.
 [[nodiscard]] Result<TreeEntryStat> lstatPath(std::string_view path);

@@ -8,7 +8,7 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build_dir=${FUZZ_BUILD_DIR:-$root/build-fuzz}
 seconds=${SORVI_FUZZ_SECONDS:-5}
-targets=(platform/fuzz_property_list engine/fuzz_wire_decoder core/updates/fuzz_update_feed)
+targets=(platform/fuzz_property_list platform/fuzz_zip_tail engine/fuzz_wire_decoder core/updates/fuzz_update_feed)
 if ! command -v clang++ >/dev/null 2>&1; then
   echo "fuzz: clang++ is missing (scripts/setup.sh installs it)" >&2
   exit 1

@@ -1,6 +1,6 @@
 // Installer previews: how long one zip judgement takes as archives grow (it reads at most the
-// last 512 KiB, so the cost should stay flat) beside zipinfo listing the same archive, and the
-// in-process scan of a Downloads folder holding
+// last 512 KiB and the central directory's entries in it, so the cost should stay flat) beside
+// zipinfo listing the same archive, and the in-process scan of a Downloads folder holding
 // 2,000 files of which 500 are archives of 5,000 entries each.
 //
 //   build/bench/app-previews/bench_app_previews [--benchmark_filter=…]
@@ -23,6 +23,7 @@
 #include "core/app-previews/LocalInstallerPreview.h"
 #include "platform/CommandRunner.h"
 #include "platform/FileInspector.h"
+#include "platform/testing/ZipArchiveBytes.h"
 
 namespace {
 
@@ -52,34 +53,9 @@ void writeFile(const std::string& path, const std::string& content) {
 
 // A stored zip of empty entries (local headers, central directory, end record).
 std::string zipOfEntries(int count) {
-    std::string out;
-    std::string central;
-    const auto u16 = [](std::string& s, std::uint32_t v) {
-        s.push_back(static_cast<char>(v & 0xff));
-        s.push_back(static_cast<char>((v >> 8) & 0xff));
-    };
-    const auto u32 = [&](std::string& s, std::uint32_t v) {
-        u16(s, v & 0xffff);
-        u16(s, v >> 16);
-    };
-    for (int i = 0; i < count; ++i) {
-        const std::string name = "data/file" + std::to_string(i) + ".bin";
-        const auto offset = static_cast<std::uint32_t>(out.size());
-        u32(out, 0x04034b50), u16(out, 10), u16(out, 0), u16(out, 0), u16(out, 0), u16(out, 0x21);
-        u32(out, 0), u32(out, 0), u32(out, 0), u16(out, static_cast<std::uint32_t>(name.size())), u16(out, 0);
-        out += name;
-        u32(central, 0x02014b50), u16(central, 20), u16(central, 10), u16(central, 0), u16(central, 0);
-        u16(central, 0), u16(central, 0x21), u32(central, 0), u32(central, 0), u32(central, 0);
-        u16(central, static_cast<std::uint32_t>(name.size())), u16(central, 0), u16(central, 0), u16(central, 0);
-        u16(central, 0), u32(central, 0), u32(central, offset);
-        central += name;
-    }
-    const auto centralOffset = static_cast<std::uint32_t>(out.size());
-    out += central;
-    const auto n = static_cast<std::uint32_t>(count > 0xffff ? 0xffff : count);
-    u32(out, 0x06054b50), u16(out, 0), u16(out, 0), u16(out, n), u16(out, n);
-    u32(out, static_cast<std::uint32_t>(central.size())), u32(out, centralOffset), u16(out, 0);
-    return out;
+    std::vector<std::string> names;
+    for (int i = 0; i < count; ++i) names.push_back("data/file" + std::to_string(i) + ".bin");
+    return sorvi::testing::zipArchiveOfNames(names);
 }
 
 std::string archiveWith(int entries) {

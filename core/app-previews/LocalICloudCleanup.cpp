@@ -4,7 +4,6 @@
 #include <cerrno>
 
 #include "core/app-previews/ICloudDownloadStates.h"
-#include "core/app-previews/ICloudFileCoordinator.h"
 #include "core/cleanup/CleanupProtectionList.h"
 #include "core/previews/CategoryNameOrder.h"
 #include "core/scan-model/ScanCancellationToken.h"
@@ -15,7 +14,6 @@
 #include "platform/PackageNames.h"
 #include "platform/Paths.h"
 #include "platform/SafeFs.h"
-#include "platform/Trash.h"
 #include "platform/TreeWalker.h"
 
 namespace sorvi::apppreviews {
@@ -206,24 +204,6 @@ ICloudTrashPartition LocalICloudCleanup::partitionForTrash(const std::vector<std
         }
     }
     return partition;
-}
-
-platform::Status LocalICloudCleanup::moveToTrash(std::string_view path, std::string_view authorizedRoot,
-                                                 platform::Trash& trash, const ICloudFileCoordinator& coordinator) {
-    if (!isTrashAllowed(path, authorizedRoot)) {
-        return platform::Error{EACCES, "moveToTrash", std::string(path), "outside the authorised folder"};
-    }
-    const std::string root = iCloudResolved(authorizedRoot);
-    const std::string resolved = iCloudResolved(path);
-    auto rootFd = platform::SafeFs::openRoot(root);
-    if (!rootFd) return rootFd.error();
-    auto entry = platform::SafeFs::locate(rootFd->get(), std::string_view(resolved).substr(root == "/" ? 1 : root.size() + 1));
-    if (!entry) return entry.error();
-    return coordinator.coordinateDeletion(resolved, [&]() -> platform::Status {
-        auto moved = trash.moveEntryToTrash(entry->parent.get(), entry->name, entry->stamp, resolved);
-        if (!moved) return moved.error();
-        return {};
-    });
 }
 
 }  // namespace sorvi::apppreviews

@@ -15,7 +15,6 @@
 namespace sorvi::platform {
 class FileInspector;
 class HomeLayout;
-class Trash;
 }
 namespace sorvi::scan {
 class ScanCancellationToken;
@@ -28,7 +27,6 @@ class CleanupProtectionList;
 namespace sorvi::apppreviews {
 
 class ICloudDownloadStates;
-class ICloudFileCoordinator;
 
 struct ICloudScanOptions {
     // Read once per enumerated element; a cancelled scan returns what it found so far.
@@ -80,12 +78,6 @@ public:
                                                                 std::string_view authorizedRoot,
                                                                 const cleanup::CleanupProtectionList& protection,
                                                                 const platform::HomeLayout& layout);
-
-    // Moves one eligible file to the Trash inside a coordinated deletion. The file is reached
-    // below the opened root without following any link (openat2 RESOLVE_BENEATH), so nothing
-    // outside the root can be moved. EACCES for a path that is not eligible.
-    [[nodiscard]] static platform::Status moveToTrash(std::string_view path, std::string_view authorizedRoot,
-                                                      platform::Trash& trash, const ICloudFileCoordinator& coordinator);
 };
 
 }  // namespace sorvi::apppreviews

@@ -323,14 +323,14 @@ InstallerPreviewReport LocalInstallerPreview::fromWorker(const workerclient::Nat
 bool LocalInstallerPreview::zipIsInstaller(const std::string& path, const platform::FileInspector& files) {
     if (platform::isApplicationArchiveName(platform::lastComponent(path))) return true;
     if (const auto status = files.statNoFollow(path); status && status->dataless) return false;
-    return archiveTailMentionsInstaller(path);
+    return archiveListsInstaller(path);
 }
 
-bool LocalInstallerPreview::archiveTailMentionsInstaller(const std::string& path) {
+bool LocalInstallerPreview::archiveListsInstaller(const std::string& path) {
     auto fd = platform::openRegularFileForReading(path);
     if (!fd) return false;
     const auto tail = platform::readFileTail(fd->get(), platform::kInstallerArchiveTailBytes);
-    return tail && platform::archiveTailNamesInstaller(*tail);
+    return tail && platform::archiveTailListsInstaller(*tail);
 }
 
 std::string LocalInstallerPreview::displayName(std::string_view path, std::string_view source) {

@@ -103,13 +103,14 @@ public:
 
     // Whether a zip archive holds an application or installer, by the worker's own rule
     // (platform/InstallerArchive.h), so that both roads list the same archives: "*.app.zip" by
-    // name; a dataless (cloud) file never; else the end-of-archive search.
+    // name; a dataless (cloud) file never; else the entry names of its central directory.
     [[nodiscard]] static bool zipIsInstaller(const std::string& path, const platform::FileInspector& files);
 
-    // The end-of-archive search: ".app", ".pkg", ".dmg" or ".xip" (ASCII case ignored) in at
-    // most the last 512 KiB, read through a descriptor we opened (never a link, never blocking
-    // on a FIFO). False when the file cannot be opened or read.
-    [[nodiscard]] static bool archiveTailMentionsInstaller(const std::string& path);
+    // Whether the zip archive's central directory, as far as its last 512 KiB hold it, lists an
+    // entry named ".app", ".pkg", ".dmg" or ".xip" or a ".app" or ".pkg" folder (ASCII case
+    // ignored), read through a descriptor we opened (never a link, never blocking on a FIFO).
+    // False when the file cannot be opened or read, or is no zip archive.
+    [[nodiscard]] static bool archiveListsInstaller(const std::string& path);
 
     // The name shown for a file: its last component; in the "Homebrew" location without the
     // leading 64 lower-case hexadecimal digits and "--" of the cache's download names.

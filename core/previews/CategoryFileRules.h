@@ -9,7 +9,7 @@
 #include "core/previews/CategoryCleanupKind.h"
 #include "core/previews/CategoryCleanupReport.h"
 #include "platform/HomeLayout.h"
-#include "platform/TreeWalker.h"
+#include "platform/TreeEntryStat.h"
 
 namespace sorvi::previews {
 

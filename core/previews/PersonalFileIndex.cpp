@@ -23,6 +23,7 @@
 #include "platform/Paths.h"
 #include "platform/RegularFileExaminer.h"
 #include "platform/Saturating.h"
+#include "platform/TreeWalker.h"
 
 namespace sorvi::previews {
 namespace {

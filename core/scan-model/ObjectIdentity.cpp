@@ -3,7 +3,7 @@
 #include "platform/FileInspector.h"
 #include "platform/SafeFs.h"
 #include "platform/Sha256.h"
-#include "platform/TreeWalker.h"
+#include "platform/TreeEntryStat.h"
 
 namespace sorvi::scan {
 namespace {

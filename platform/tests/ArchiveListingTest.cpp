@@ -2,6 +2,8 @@
 
 #include <cerrno>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include <archive.h>
@@ -10,6 +12,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/ZipCentralDirectory.h"
 #include "platform/testing/TempDir.h"
 
 namespace sorvi::platform {
@@ -36,19 +39,30 @@ void writeZip(const std::string& path, const std::vector<std::string>& names) {
     archive_write_free(writer);
 }
 
-TEST(ArchiveListingTest, ListsAtMostTheLimitOfNamesThroughOurDescriptor) {
+// The zip reader of the installer scans over archives that libarchive wrote (deflated, sizes in
+// data descriptors), read through our descriptor as the scans read them.
+TEST(ArchiveListingTest, TheZipReaderListsWhatLibarchiveWrote) {
     TempDir dir;
+    const auto listedFile = [&](const std::string& name) {
+        std::vector<std::string> names;
+        auto fd = openRegularFileForReading(dir / name);
+        EXPECT_TRUE(fd);
+        if (!fd) return std::make_pair(ZipTailListing::Unreadable, names);
+        const auto tail = readFileTail(fd->get(), 1 << 20);
+        EXPECT_TRUE(tail);
+        const auto listing = visitZipEntryNames(*tail, [&](std::string_view entry) {
+            names.emplace_back(entry);
+            return false;
+        });
+        return std::make_pair(listing, names);
+    };
     std::vector<std::string> names;
     for (int i = 0; i < 200; ++i) names.push_back("dir/file" + std::to_string(i) + ".txt");
     writeZip(dir / "many.zip", names);
-    auto fd = openRegularFileForReading(dir / "many.zip");
-    ASSERT_TRUE(fd);
-    const auto listed = zipEntryNames(fd->get(), 50);
-    ASSERT_TRUE(listed) << listed.error().describe();
-    EXPECT_EQ(*listed, std::vector<std::string>(names.begin(), names.begin() + 50));
+    EXPECT_EQ(listedFile("many.zip"), std::make_pair(ZipTailListing::Whole, names));
 
-    // Data in front of the archive (a self-extracting program): the entries cannot be followed
-    // from the start, so the central directory is read instead.
+    // Data in front of the archive (a self-extracting program): the directory's stated offset is
+    // off by its length, and the directory is still found.
     writeZip(dir / "inner.zip", {"Setup.app/Contents/Info.plist", "readme.txt"});
     std::string prefixed(3000, '\x90');
     {
@@ -57,16 +71,11 @@ TEST(ArchiveListingTest, ListsAtMostTheLimitOfNamesThroughOurDescriptor) {
         prefixed += *readFileTail(inner->get(), 1 << 20);
     }
     dir.writeFile("setup.zip", prefixed);
-    auto sfx = openRegularFileForReading(dir / "setup.zip");
-    ASSERT_TRUE(sfx);
-    const auto sfxNames = zipEntryNames(sfx->get(), 50);
-    ASSERT_TRUE(sfxNames) << sfxNames.error().describe();
-    EXPECT_EQ(*sfxNames, (std::vector<std::string>{"Setup.app/Contents/Info.plist", "readme.txt"}));
+    EXPECT_EQ(listedFile("setup.zip"),
+              std::make_pair(ZipTailListing::Whole, std::vector<std::string>{"Setup.app/Contents/Info.plist", "readme.txt"}));
 
     dir.writeFile("plain.zip", "not an archive at all");
-    auto plain = openRegularFileForReading(dir / "plain.zip");
-    ASSERT_TRUE(plain);
-    EXPECT_FALSE(zipEntryNames(plain->get(), 50));
+    EXPECT_EQ(listedFile("plain.zip").first, ZipTailListing::Unreadable);
 }
 
 TEST(ArchiveListingTest, OpensOnlyRegularFilesWithoutFollowingLinks) {

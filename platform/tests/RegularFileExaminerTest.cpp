@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/TreeWalker.h"
 #include "platform/UniqueFd.h"
 #include "platform/testing/TempDir.h"
 

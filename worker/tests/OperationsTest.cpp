@@ -13,6 +13,7 @@
 
 #include "platform/testing/OtherDeviceDir.h"
 #include "platform/testing/TempDir.h"
+#include "platform/testing/ZipArchiveBytes.h"
 #include "worker/src/lib/JsonText.h"
 #include "worker/src/worker/DirectorySummaries.h"
 #include "worker/src/worker/EventWriter.h"
@@ -171,8 +172,15 @@ TEST(InstallerScanTest, FindsInstallersButNotInsideBundlesHiddenOrTooDeep) {
     dir.writeFile(".hidden.dmg", "x");
     dir.writeFile("archive.dmg.part", "x");
     dir.writeFile("Tool.app.zip", "not read");
-    dir.writeFile("Tool.zip", std::string(600000, 'z') + "Tool.APP/Contents");
-    dir.writeFile("Other.zip", "Tool.APP/ is too far from the end" + std::string(600000, 'z'));
+    // A zip is an installer by the names its central directory lists, never by its bytes.
+    std::vector<sorvi::testing::ZipFixtureEntry> large;
+    for (int i = 0; i < 10'000; ++i) large.push_back({"data/file" + std::to_string(i) + ".bin", {}});
+    large.push_back({"Tool.APP/Contents/", {}});
+    large.front().content = std::string(600'000, 'z');
+    dir.writeFile("Tool.zip", sorvi::testing::zipArchiveBytes(large));
+    dir.writeFile("Other.zip", "Tool.APP/ is no archive" + std::string(600000, 'z') + "Tool.APP/Contents");
+    dir.writeFile("Readme.zip", sorvi::testing::zipArchiveOfNames({"README.application.md", "js/jquery.appear.js"}));
+    dir.writeFile("Notes.zip", sorvi::testing::zipArchiveBytes({{"report.appendix.pdf", "see Setup.pkg/ and a.dmg"}}));
     dir.writeFile("Foo.app/inner.dmg", "x");
     dir.writeFile("sub/deeper/far.pkg", "x");
     dir.writeFile("sub/near.iso", "x");

@@ -22,47 +22,13 @@
 #include "core/worker-client/WorkerPayloads.h"
 #include "platform/FileInspector.h"
 #include "platform/testing/TempDir.h"
+#include "platform/testing/ZipArchiveBytes.h"
 
 namespace sorvi::apppreviews {
 namespace {
 
 using sorvi::testing::TempDir;
-
-// A stored (uncompressed) zip archive of empty entries with the given names: enough for any
-// reader to list them.
-std::string zipOfNames(const std::vector<std::string>& names) {
-    std::string out;
-    std::string central;
-    const auto u16 = [](std::string& s, std::uint16_t v) {
-        s.push_back(static_cast<char>(v & 0xff));
-        s.push_back(static_cast<char>(v >> 8));
-    };
-    const auto u32 = [&](std::string& s, std::uint32_t v) {
-        u16(s, static_cast<std::uint16_t>(v & 0xffff));
-        u16(s, static_cast<std::uint16_t>(v >> 16));
-    };
-    for (const auto& name : names) {
-        const auto offset = static_cast<std::uint32_t>(out.size());
-        u32(out, 0x04034b50);
-        u16(out, 10), u16(out, 0), u16(out, 0), u16(out, 0), u16(out, 0x21);
-        u32(out, 0), u32(out, 0), u32(out, 0);
-        u16(out, static_cast<std::uint16_t>(name.size())), u16(out, 0);
-        out += name;
-        u32(central, 0x02014b50);
-        u16(central, 20), u16(central, 10), u16(central, 0), u16(central, 0), u16(central, 0), u16(central, 0x21);
-        u32(central, 0), u32(central, 0), u32(central, 0);
-        u16(central, static_cast<std::uint16_t>(name.size())), u16(central, 0), u16(central, 0);
-        u16(central, 0), u16(central, 0), u32(central, 0), u32(central, offset);
-        central += name;
-    }
-    const auto centralOffset = static_cast<std::uint32_t>(out.size());
-    out += central;
-    u32(out, 0x06054b50);
-    u16(out, 0), u16(out, 0);
-    u16(out, static_cast<std::uint16_t>(names.size())), u16(out, static_cast<std::uint16_t>(names.size()));
-    u32(out, static_cast<std::uint32_t>(central.size())), u32(out, centralOffset), u16(out, 0);
-    return out;
-}
+using sorvi::testing::zipArchiveOfNames;
 
 // 60 plain entry names with an application's file as the entry at `index` (from 0).
 std::vector<std::string> namesWithAppAt(std::size_t index) {
@@ -70,6 +36,27 @@ std::vector<std::string> namesWithAppAt(std::size_t index) {
     for (int i = 0; i < 60; ++i) names.push_back("data/file" + std::to_string(i) + ".bin");
     names.at(index) = "Late.app/Contents/Info.plist";
     return names;
+}
+
+// Archives whose names or contents hold ".app", ".pkg", ".dmg" or ".xip" without holding an
+// application or installer, one cut short, one that names its application last of 60 entries and
+// a ZIP64 one: what both roads must judge alike. "Sixty.zip" and "Wide.zip" alone are installers.
+void writeLookalikeArchives(const TempDir& home) {
+    home.writeFile("Downloads/Readme.zip", zipArchiveOfNames({"README.application.md"}));
+    home.writeFile("Downloads/Scripts.zip", zipArchiveOfNames({"js/jquery.appear.js"}));
+    home.writeFile("Downloads/Metadata.zip", zipArchiveOfNames({"org.gnome.Foo.appdata.xml"}));
+    home.writeFile("Downloads/Report.zip", zipArchiveOfNames({"report.appendix.pdf"}));
+    home.writeFile("Downloads/Notes.zip",
+                   sorvi::testing::zipArchiveBytes({{"notes.txt", "Drag Tool.app/ to install, or open setup.dmg"}}));
+    home.writeFile("Downloads/tail.zip", std::string(700'000, 'z') + "SETUP.DMG");  // no archive at all
+    std::vector<std::string> sixty = namesWithAppAt(59);
+    sixty.back() = "Foo.app/";
+    home.writeFile("Downloads/Sixty.zip", zipArchiveOfNames(sixty));
+    const std::string whole = zipArchiveOfNames({"Cut.app/", "Cut.app/Contents/Info.plist"});
+    home.writeFile("Downloads/Cut.zip", whole.substr(0, whole.size() - 10));  // a download cut short
+    sorvi::testing::ZipFixtureOptions zip64;
+    zip64.zip64 = true;
+    home.writeFile("Downloads/Wide.zip", sorvi::testing::zipArchiveBytes({{"Wide.app/Contents/MacOS/wide", "x"}}, zip64));
 }
 
 class EnglishLanguage {
@@ -174,20 +161,19 @@ TEST(LocalInstallerPreviewTest, DownloadsFolderEndToEnd) {
     home.writeFile("Downloads/tool.rpm", "x");
     home.writeFile("Downloads/app.flatpakref", "x");
     home.writeFile("Downloads/Tool.APP.ZIP", "not an archive: the name decides");
-    home.writeFile("Downloads/WithApp.zip", zipOfNames({"Tool.app/", "Tool.app/Contents/Info.plist"}));
-    home.writeFile("Downloads/Photos.zip", zipOfNames({"a.jpg", "b.jpg"}));
-    home.writeFile("Downloads/Nested.zip", zipOfNames({"docs/readme.txt", "Setup.pkg/Contents/"}));
+    home.writeFile("Downloads/WithApp.zip", zipArchiveOfNames({"Tool.app/", "Tool.app/Contents/Info.plist"}));
+    home.writeFile("Downloads/Photos.zip", zipArchiveOfNames({"a.jpg", "b.jpg"}));
+    home.writeFile("Downloads/Nested.zip", zipArchiveOfNames({"docs/readme.txt", "Setup.pkg/Contents/"}));
     // 5,000 entries: every name of the central directory is looked at, the first as the 51st.
     std::vector<std::string> many = {"Big.app/Contents/Info.plist"};
     for (int i = 0; i < 4999; ++i) many.push_back("data/file" + std::to_string(i) + ".bin");
-    home.writeFile("Downloads/Many.zip", zipOfNames(many));
-    home.writeFile("Downloads/LateApp.zip", zipOfNames(namesWithAppAt(50)));
+    home.writeFile("Downloads/Many.zip", zipArchiveOfNames(many));
+    home.writeFile("Downloads/LateApp.zip", zipArchiveOfNames(namesWithAppAt(50)));
     std::vector<std::string> manyPlain;
     for (int i = 0; i < 5000; ++i) manyPlain.push_back("data/file" + std::to_string(i) + ".bin");
-    home.writeFile("Downloads/ManyPlain.zip", zipOfNames(manyPlain));
-    // Not a zip at all: the end-of-archive search decides.
-    home.writeFile("Downloads/tail.zip", std::string(700'000, 'z') + "SETUP.DMG");
+    home.writeFile("Downloads/ManyPlain.zip", zipArchiveOfNames(manyPlain));
     home.writeFile("Downloads/head.zip", "SETUP.DMG" + std::string(700'000, 'z'));
+    writeLookalikeArchives(home);
     home.writeFile("Desktop/Setup.DMG", "x");
 
     const auto report = LocalInstallerPreview::snapshot(inProcessRequest(home));
@@ -195,8 +181,8 @@ TEST(LocalInstallerPreviewTest, DownloadsFolderEndToEnd) {
     std::vector<std::string> names;
     for (const auto& [name, source] : found) names.push_back(name);
     EXPECT_EQ(names, (std::vector<std::string>{"Editor.AppImage", "Installer.pkg", "LateApp.zip", "Many.zip", "Nested.zip",
-                                               "Setup.DMG", "Tool.APP.ZIP", "WithApp.zip", "app.flatpakref", "editor.deb",
-                                               "tail.zip", "tool.rpm"}));
+                                               "Setup.DMG", "Sixty.zip", "Tool.APP.ZIP", "Wide.zip", "WithApp.zip",
+                                               "app.flatpakref", "editor.deb", "tool.rpm"}));
     EXPECT_EQ(report.entries().size(), names.size() + 1) << "Setup.DMG of Desktop is another file";
     EXPECT_EQ(report.inaccessibleItemCount(), 0);
     for (const auto& entry : report.entries()) {
@@ -210,10 +196,10 @@ TEST(LocalInstallerPreviewTest, DownloadsFolderEndToEnd) {
 
 TEST(LocalInstallerPreviewTest, ArchiveNamesWithPatternCharactersNameOnlyThemselves) {
     TempDir dir;
-    dir.writeFile("photos[1].zip", zipOfNames({"a.jpg"}));
-    dir.writeFile("photos1.zip", zipOfNames({"Setup.app/Contents/Info.plist"}));
-    dir.writeFile("p*.zip", zipOfNames({"b.jpg"}));
-    dir.writeFile("p?otos1.zip", zipOfNames({"c.jpg"}));
+    dir.writeFile("photos[1].zip", zipArchiveOfNames({"a.jpg"}));
+    dir.writeFile("photos1.zip", zipArchiveOfNames({"Setup.app/Contents/Info.plist"}));
+    dir.writeFile("p*.zip", zipArchiveOfNames({"b.jpg"}));
+    dir.writeFile("p?otos1.zip", zipArchiveOfNames({"c.jpg"}));
     const auto& files = platform::systemFileInspector();
     EXPECT_FALSE(LocalInstallerPreview::zipIsInstaller(dir / "photos[1].zip", files));
     EXPECT_FALSE(LocalInstallerPreview::zipIsInstaller(dir / "p*.zip", files));
@@ -320,8 +306,8 @@ private:
 
 TEST(LocalInstallerPreviewTest, TimeLimitIsCheckedBeforeEachArchiveIsOpened) {
     TempDir home;
-    home.writeFile("Downloads/First.zip", zipOfNames({"A.app/Contents/Info.plist"}));
-    home.writeFile("Downloads/Second.zip", zipOfNames({"B.app/Contents/Info.plist"}));
+    home.writeFile("Downloads/First.zip", zipArchiveOfNames({"A.app/Contents/Info.plist"}));
+    home.writeFile("Downloads/Second.zip", zipArchiveOfNames({"B.app/Contents/Info.plist"}));
     home.writeFile("Downloads/Tool.app.zip", "judged by its name alone");
     auto now = std::chrono::steady_clock::now();
     // Judging the first archive uses up the whole time limit.
@@ -384,12 +370,12 @@ TEST(LocalInstallerPreviewTest, WorkerRoadFindsWhatTheInProcessRoadFinds) {
     home.writeFile("Desktop/app.flatpakref", "x");
     home.writeFile("Desktop/Bundle.app/inner.dmg", "x");
     // Zip archives are judged by one rule on both roads.
-    home.writeFile("Downloads/LateApp.zip", zipOfNames(namesWithAppAt(50)));
-    home.writeFile("Downloads/WithApp.zip", zipOfNames({"Tool.app/", "Tool.app/Contents/Info.plist"}));
-    home.writeFile("Downloads/Photos.zip", zipOfNames({"a.jpg", "b.jpg"}));
+    home.writeFile("Downloads/LateApp.zip", zipArchiveOfNames(namesWithAppAt(50)));
+    home.writeFile("Downloads/WithApp.zip", zipArchiveOfNames({"Tool.app/", "Tool.app/Contents/Info.plist"}));
+    home.writeFile("Downloads/Photos.zip", zipArchiveOfNames({"a.jpg", "b.jpg"}));
     home.writeFile("Downloads/Named.App.zip", "not an archive: the name decides");
-    home.writeFile("Downloads/tail.zip", std::string(700'000, 'z') + "SETUP.DMG");
     home.writeFile("Downloads/head.zip", "SETUP.DMG" + std::string(700'000, 'z'));
+    writeLookalikeArchives(home);
     auto request = inProcessRequest(home);
     const auto local = LocalInstallerPreview::snapshot(request);
     request.road = InstallerScanRoad::PreferWorker;
@@ -407,8 +393,8 @@ TEST(LocalInstallerPreviewTest, WorkerRoadFindsWhatTheInProcessRoadFinds) {
     std::vector<std::string> names;
     for (const auto& e : local.entries()) names.push_back(e.name);
     std::sort(names.begin(), names.end());
-    EXPECT_EQ(names, (std::vector<std::string>{"Editor.AppImage", "LateApp.zip", "Named.App.zip", "Setup.dmg", "WithApp.zip",
-                                               "app.flatpakref", "tail.zip", "tg.dmg", "tool.deb"}));
+    EXPECT_EQ(names, (std::vector<std::string>{"Editor.AppImage", "LateApp.zip", "Named.App.zip", "Setup.dmg", "Sixty.zip",
+                                               "Wide.zip", "WithApp.zip", "app.flatpakref", "tg.dmg", "tool.deb"}));
     EXPECT_EQ(viaWorker.inaccessibleItemCount(), 0);
 }
 

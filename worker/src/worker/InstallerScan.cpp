@@ -22,7 +22,8 @@ namespace sorvi::worker {
 
 namespace {
 
-// Whether the last 512 KiB of an archive name an application or installer inside it.
+// Whether the central directory of a zip archive, as far as its last 512 KiB hold it, lists an
+// application or installer.
 bool zipNamesInstaller(int dirFd, std::string_view name) {
     const std::string cname(name);
     const int fd = ::openat(dirFd, cname.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
@@ -40,7 +41,7 @@ bool zipNamesInstaller(int dirFd, std::string_view name) {
         if (n <= 0) return false;
         done += static_cast<std::size_t>(n);
     }
-    return platform::archiveTailNamesInstaller(tail);
+    return platform::archiveTailListsInstaller(tail);
 }
 
 bool isInstallerFile(int dirFd, std::string_view name) {

@@ -79,7 +79,7 @@ protected:
         request.rationale = scan::DeletionRationale::Other;
         request.destination = CleanupDestination::Trash;
         request.knownItems = std::move(knownItems);
-        const GuardedTrashServices services{store, executor, protection, isAllowed, home.path(), nullptr};
+        const GuardedTrashServices services{store, executor, protection, isAllowed, home.path(), nullptr, nullptr};
         return GuardedTrashCleanup::execute(request, services);
     }
 
@@ -107,7 +107,7 @@ TEST_F(GuardedTrashCleanupTest, ChecksEveryPathThenPlansAndTrashesTheRest) {
         "/private/var/db/x",                        // the caller refuses: protected system path
         home / "Library/Caches/JetBrains/index.bin",  // protection list
         home / "Downloads/setup.pkg",
-        home / "Downloads/missing.dmg",             // cannot be inspected
+        home / "Downloads/missing.dmg",             // gone since the scan
         home / "Downloads/link",                    // a link is never followed or moved
         home / "Downloads/./old/../setup.pkg",      // the same file again
         home / "Downloads/old/",
@@ -118,7 +118,7 @@ TEST_F(GuardedTrashCleanupTest, ChecksEveryPathThenPlansAndTrashesTheRest) {
         {paths[0], CleanupItemResult::Skipped, "system update cache"},
         {paths[1], CleanupItemResult::Skipped, "protected system path"},
         {paths[2], CleanupItemResult::Skipped, "protected by whitelist"},
-        {paths[4], CleanupItemResult::Failed, "identity unavailable"},
+        {paths[4], CleanupItemResult::Skipped, "missing"},
         {paths[5], CleanupItemResult::Skipped, "symbolic link"},
         {paths[7], CleanupItemResult::Succeeded, std::nullopt},
         {paths[3], CleanupItemResult::Succeeded, std::nullopt},
@@ -127,8 +127,8 @@ TEST_F(GuardedTrashCleanupTest, ChecksEveryPathThenPlansAndTrashesTheRest) {
     EXPECT_EQ(receipt.itemReceipts, expected);
     EXPECT_EQ(receipt.requestedCount, 8);
     EXPECT_EQ(receipt.succeededCount, 2);
-    EXPECT_EQ(receipt.skippedCount, 5);
-    EXPECT_EQ(receipt.failedCount, 1);
+    EXPECT_EQ(receipt.skippedCount, 6);
+    EXPECT_EQ(receipt.failedCount, 0);
     EXPECT_EQ(receipt.estimatedBytesBefore, scan::AggregateReclaimable::upperBound(123));
     EXPECT_EQ(receipt.destination, CleanupDestination::Trash);
     EXPECT_EQ(GuardedTrashCleanup::succeededPaths(receipt),
@@ -178,7 +178,7 @@ TEST_F(GuardedTrashCleanupTest, EveryReasonItDecidesIsAStoredReasonCodeInEitherL
         using scan::ReceiptReason;
         EXPECT_EQ(seen, (std::set<ReceiptReason>{ReceiptReason::SystemUpdateCache, ReceiptReason::ProtectedSystemPath,
                                                  ReceiptReason::OutsideAllowedScope, ReceiptReason::ProtectedByWhitelist,
-                                                 ReceiptReason::IdentityUnavailable,
+                                                 ReceiptReason::Missing,
                                                  ReceiptReason::SymbolicLink, ReceiptReason::RemovedWithFolder,
                                                  ReceiptReason::DuplicatePath, ReceiptReason::NotValidUtf8}));
     }

@@ -296,12 +296,13 @@ TEST_F(LocalCleanExecutorTest, FailuresAreCountedPerItemAndPerRow) {
     EXPECT_EQ(partial.itemReceipts[0].reason, "held open elsewhere");
     EXPECT_TRUE(platform::pathExists(three + "/c"));
 
-    // A store that cannot be made: the row fails whole, nothing is removed.
+    // A store that cannot be made: the row fails whole with the store's reason, nothing is removed.
     dir.writeFile("home/Library/Caches/com.example.Three/d", "d");
     dir.writeFile("blocked", "a file where the store's folder would go");
     const auto broken = clean(single, CleanupDestination::Permanent, std::set<std::string>{three}, std::nullopt,
                               nullptr, cleanup::CleanupPlanStore(dir / "blocked/plans"));
-    EXPECT_EQ(broken.itemReceipts[0], (CleanupItemReceipt{three, CleanupItemResult::Failed, "removal failed"}));
+    EXPECT_EQ(broken.itemReceipts[0],
+              (CleanupItemReceipt{three, CleanupItemResult::Failed, cleanup::storemessage::storageUnavailable}));
     EXPECT_EQ(broken.failedCount, 2);
     EXPECT_EQ(broken.removedCount, 0);
     EXPECT_EQ(broken.successfulEstimate, scan::AggregateReclaimable::unavailable());

@@ -1,7 +1,6 @@
 #include "core/cleanup/GuardedTrashCleanup.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <map>
 #include <string_view>
 #include <unordered_map>
@@ -118,8 +117,7 @@ CleanupExecutionReceipt GuardedTrashCleanup::execute(const GuardedTrashRequest& 
         if (!item) {
             // A path that no longer leads anywhere was removed since the scan: nothing is left
             // to remove, as every road tells it.
-            const int error = item.error().errorNumber;
-            if (error == ENOENT || error == ENOTDIR) {
+            if (item.error().isGone()) {
                 answer(CleanupItemResult::Skipped, kMissing);
             } else {
                 answer(CleanupItemResult::Failed, kIdentityUnavailable);

@@ -142,8 +142,7 @@ PlanRun applyPlan(const std::vector<std::string>& targets, const std::string& lo
             items.push_back(item.value());
             continue;
         }
-        const int error = item.error().errorNumber;
-        if (error != ENOENT && error != ENOTDIR) {
+        if (!item.error().isGone()) {
             run.itemReceipts.push_back({cleanup::standardizedPlanPath(target), CleanupItemResult::Failed,
                                         scan::ReceiptReasons::stored(scan::ReceiptReason::IdentityUnavailable)});
         }

@@ -93,7 +93,8 @@ RemovalRouteResult hostTrashGuarded(const TrashRequest& request, CleanupDestinat
     const std::string home = environment.home;
     const cleanup::GuardedTrashServices services{
         *environment.planStore, context.executor, protection,
-        [home](std::string_view path) { return scan::ScanPathGuard::isTrashAllowed(path, home); }, home, nullptr};
+        [home](std::string_view path) { return scan::ScanPathGuard::isTrashAllowed(path, home); }, home, nullptr,
+        nullptr};
     return {cleanup::GuardedTrashCleanup::execute(guarded, services), std::nullopt};
 }
 

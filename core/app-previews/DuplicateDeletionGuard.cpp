@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/app-previews/DuplicateFileSnapshot.h"
+#include "core/scan-model/ScanItemInspector.h"
 #include "platform/Paths.h"
 #include "platform/SafeFs.h"
 #include "platform/TreeWalker.h"
@@ -108,7 +109,9 @@ DuplicateDeletionGuard::Partition DuplicateDeletionGuard::partition(const std::v
                        });
             });
         for (const DuplicateFileMember* member : picked) {
-            if (!guardMemberVerifies(*member)) {
+            if (scan::ScanItemInspector::isGone(member->path)) {
+                result.skipped.push_back(guardSkipped(member->path, kMissing));
+            } else if (!guardMemberVerifies(*member)) {
                 result.skipped.push_back(guardSkipped(member->path, kChangedSinceScan));
             } else if (hasVerifiedKeeper) {
                 result.allowed.push_back(member->path);

@@ -11,8 +11,8 @@ namespace sorvi::apppreviews {
 
 // Splits the paths a user selected for removal into those that may go and those that must
 // stay, from the file system's current metadata and the values the scan recorded; it never
-// reads contents and never removes anything. A selected file must still be the file the scan
-// saw (size; device, inode and birth when recorded, the birth being the birth time or its
+// reads contents and never removes anything. A selected file that is gone is skipped as missing;
+// one that is there must still be the file the scan saw (size; device, inode and birth when recorded, the birth being the birth time or its
 // stand-in, scan::bornAtNanosecondsOf; modification time within 10 µs when recorded), and
 // a group loses copies only while at least one unselected copy of it still verifies and is not
 // the same copy as a selected one, told by file identity (device and inode of the entry, never
@@ -30,6 +30,7 @@ struct DuplicateDeletionGuard {
 
     // Receipt reasons (English only).
     static constexpr const char* kChangedSinceScan = scan::ReceiptReasons::english(scan::ReceiptReason::ChangedSinceScan).data();
+    static constexpr const char* kMissing = scan::ReceiptReasons::english(scan::ReceiptReason::Missing).data();
     static constexpr const char* kLastVerifiedCopy = scan::ReceiptReasons::english(scan::ReceiptReason::LastVerifiedCopy).data();
     static constexpr const char* kNotEligible = scan::ReceiptReasons::english(scan::ReceiptReason::NotEligible).data();
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <functional>
 
 #include "core/app-previews/ICloudFileCoordinator.h"
 #include "core/app-previews/LocalICloudCleanup.h"
@@ -12,6 +13,8 @@
 #include "core/cleanup/CleanupPlanPolicy.h"
 #include "core/cleanup/CleanupPlanStore.h"
 #include "core/cleanup/CleanupProtectionList.h"
+#include "core/cleanup/CleanupSelectionRun.h"
+#include "core/scan-model/ReceiptReason.h"
 #include "core/scan-model/ScanItemInspector.h"
 #include "core/scan-model/VolumeCapacity.h"
 #include "platform/HomeLayout.h"
@@ -63,19 +66,22 @@ public:
     }
 };
 
-std::vector<cleanup::CleanupItemReceipt> iCloudFailAll(const std::vector<std::string>& paths, const std::string& reason) {
-    std::vector<cleanup::CleanupItemReceipt> out;
-    for (const auto& path : paths) out.push_back({path, cleanup::CleanupItemResult::Failed, reason});
-    return out;
-}
-
+// Moves the allowed paths to the Trash through one plan: a path gone since the scan is skipped
+// as missing, one whose status cannot be read fails alone, and an item that changes before the
+// plan is checked is refused alone while the others go (CleanupSelectionRun).
 std::vector<cleanup::CleanupItemReceipt> iCloudApplyPlan(const std::vector<std::string>& allowed,
                                                          const ICloudTrashRequest& request,
                                                          const ICloudTrashServices& services,
                                                          const ICloudAuthorization& grant) {
-    const auto now = [&] { return services.clock ? services.clock() : cleanup::PlanTime::now(); };
+    const std::function<cleanup::PlanTime()> now = [&] { return services.clock ? services.clock() : cleanup::PlanTime::now(); };
+    std::vector<cleanup::CleanupItemReceipt> receipts;
     std::vector<scan::ScanItem> items;
     for (const auto& path : allowed) {
+        if (scan::ScanItemInspector::isGone(path)) {
+            receipts.push_back({path, cleanup::CleanupItemResult::Skipped,
+                                scan::ReceiptReasons::stored(scan::ReceiptReason::Missing)});
+            continue;
+        }
         if (const auto known = request.knownItems.find(path); known != request.knownItems.end()) {
             items.push_back(known->second);
             continue;
@@ -86,10 +92,13 @@ std::vector<cleanup::CleanupItemReceipt> iCloudApplyPlan(const std::vector<std::
             scan::DeletionRisk::Review);
         if (!inspected) {
             const auto& error = inspected.error();
-            return iCloudFailAll(allowed, platform::Error::fromErrno(error.errorNumber, "lstat", error.path).describe());
+            receipts.push_back({path, cleanup::CleanupItemResult::Failed,
+                                platform::Error::fromErrno(error.errorNumber, "lstat", error.path).describe()});
+            continue;
         }
         items.push_back(*inspected);
     }
+    if (items.empty()) return receipts;
 
     cleanup::CleanupPlanRequest planRequest;
     planRequest.items = std::move(items);
@@ -103,13 +112,6 @@ std::vector<cleanup::CleanupItemReceipt> iCloudApplyPlan(const std::vector<std::
     planRequest.now = now();
     const cleanup::CleanupPlanPolicy policy(services.layout.home());
 
-    auto plan = cleanup::CleanupPlanFactory::prepare(planRequest, policy);
-    if (!plan) return iCloudFailAll(allowed, plan.error().errorDescription());
-    if (auto stored = services.store.insert(*plan); !stored) return iCloudFailAll(allowed, stored.error().errorDescription());
-    const cleanup::CleanupApprovalBroker broker;
-    auto token = broker.issueApproval(*plan, ICloudTrashCleanup::approvalLifetimeSeconds, now());
-    if (!token) return iCloudFailAll(allowed, token.error().errorDescription());
-
     const scan::LocalVolumeCapacitySampler localSampler;
     const ICloudTrashDestination destination(grant, services.trash, services.coordinator);
     const ICloudRefusedPermanentRemoval refused;
@@ -119,16 +121,12 @@ std::vector<cleanup::CleanupItemReceipt> iCloudApplyPlan(const std::vector<std::
     executorServices.permanent = &refused;
     executorServices.clock = services.clock;
     const cleanup::CleanupPlanExecutor executor(policy, executorServices);
-    auto applied = executor.apply(plan->id, *token, services.store, &broker, now());
-    if (!applied) return iCloudFailAll(allowed, applied.error().errorDescription());
-
-    std::vector<cleanup::CleanupItemReceipt> receipts;
-    for (const auto& itemReceipt : applied->receipt.itemReceipts) {
-        const auto planned = std::find_if(plan->items.begin(), plan->items.end(),
-                                          [&](const cleanup::PlannedCleanupItem& p) { return p.id == itemReceipt.itemID; });
-        receipts.push_back({planned == plan->items.end() ? std::string() : planned->path, itemReceipt.result,
-                            itemReceipt.reason});
-    }
+    const cleanup::CleanupApprovalBroker broker;
+    const cleanup::CleanupSelectionServices selection{
+        policy, services.store, broker, executor, ICloudTrashCleanup::approvalLifetimeSeconds, now, nullptr};
+    cleanup::CleanupSelectionOutcome outcome = cleanup::CleanupSelectionRun::apply(std::move(planRequest), selection);
+    receipts.insert(receipts.end(), std::make_move_iterator(outcome.itemReceipts.begin()),
+                    std::make_move_iterator(outcome.itemReceipts.end()));
     return receipts;
 }
 

@@ -71,11 +71,6 @@ std::vector<std::vector<std::size_t>> removalGroups(const CleanupPlan& plan) {
     return groups;
 }
 
-// The reason of an item not begun because the removal was asked to stop.
-std::string stoppedReason() {
-    return scan::AppLocalization::currentText("清理在此项之前已停止", "the removal stopped before this item");
-}
-
 std::vector<scan::VolumeCapacitySample> sample(const scan::VolumeCapacitySampling* sampler,
                                                const std::vector<std::string>& folders) {
     if (sampler == nullptr) return {};
@@ -174,20 +169,36 @@ CleanupPlanExecutor::ItemOutcome CleanupPlanExecutor::removeItem(const PlannedCl
 
 std::optional<CleanupPlanError> CleanupPlanExecutor::checkEveryItem(const CleanupPlan& plan,
                                                                     Parallel parallel) const {
-    // Each run stops at its first failure; the answer is the failure of the lowest index, the
-    // one a single pass in plan order stops at.
+    auto refused = checkItems(plan, parallel, Failures::First);
+    if (refused.empty()) return std::nullopt;
+    return std::move(refused.front().error);
+}
+
+std::vector<CleanupPlanExecutor::RefusedItem> CleanupPlanExecutor::checkItems(const CleanupPlan& plan,
+                                                                              Parallel parallel,
+                                                                              Failures failures) const {
+    // With Failures::First each run stops at its first failure, and the answer is the failure of
+    // the lowest index, the one a single pass in plan order stops at.
     std::mutex lock;
-    std::optional<std::pair<std::size_t, CleanupPlanError>> first;
+    std::vector<RefusedItem> refused;
     auto checkRun = [&](std::size_t begin, std::size_t end) {
         CleanupRootChecks roots(m_policy, plan.allowedRoots, CleanupRootChecks::Handles::Hold);
         for (std::size_t index = begin; index < end; ++index) {
-            {
+            if (failures == Failures::First) {
                 const std::lock_guard guard(lock);
-                if (first && first->first < index) return;  // an earlier item already failed
+                if (!refused.empty() && refused.front().index < index) return;  // an earlier item already failed
             }
             if (auto checked = locateAndCheck(plan.items[index], plan, roots); !checked) {
                 const std::lock_guard guard(lock);
-                if (!first || index < first->first) first.emplace(index, checked.error());
+                if (failures == Failures::Every) {
+                    refused.push_back({index, checked.error()});
+                    continue;
+                }
+                if (refused.empty()) {
+                    refused.push_back({index, checked.error()});
+                } else if (index < refused.front().index) {
+                    refused.front() = {index, checked.error()};
+                }
                 return;
             }
         }
@@ -197,8 +208,18 @@ std::optional<CleanupPlanError> CleanupPlanExecutor::checkEveryItem(const Cleanu
     } else {
         checkRun(0, plan.items.size());
     }
-    if (!first) return std::nullopt;
-    return std::move(first->second);
+    std::sort(refused.begin(), refused.end(),
+              [](const RefusedItem& a, const RefusedItem& b) { return a.index < b.index; });
+    return refused;
+}
+
+std::vector<CleanupPlanExecutor::RefusedItem> CleanupPlanExecutor::refusedItems(const CleanupPlan& plan) const {
+    return checkItems(plan, plan.items.size() >= CleanupItemRuns::minItems ? Parallel::Yes : Parallel::No,
+                      Failures::Every);
+}
+
+std::string CleanupPlanExecutor::stoppedReason() {
+    return scan::AppLocalization::currentText("清理在此项之前已停止", "the removal stopped before this item");
 }
 
 CleanupPlanExecutor::CleanupPlanExecutor(CleanupPlanPolicy policy, CleanupPlanExecutorServices services)

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/cleanup/CleanupPlan.h"
 #include "core/cleanup/CleanupPlanError.h"
@@ -145,6 +146,19 @@ public:
     [[nodiscard]] platform::Result<platform::LocatedEntry, CleanupPlanError> locateAndCheck(
         const PlannedCleanupItem& item, const CleanupPlan& plan) const;
 
+    // One item of a plan that the check before any removal refuses, and why.
+    struct RefusedItem {
+        std::size_t index = 0;  // in plan.items
+        CleanupPlanError error;
+    };
+    // Every item of `plan` checked as apply checks them before removing anything, but through to
+    // the end: each item that fails, in plan order. Empty when apply's check would pass now.
+    // Touches nothing; for a caller whose plan apply refused, to learn which items to leave out.
+    [[nodiscard]] std::vector<RefusedItem> refusedItems(const CleanupPlan& plan) const;
+
+    // The reason of an item not begun because its removal stopped before it.
+    [[nodiscard]] static std::string stoppedReason();
+
 private:
     // locateAndCheck through handles on the plan's roots where it can (see CleanupRootChecks),
     // with the same answers; the entry's folder is the answer's parentFd.
@@ -172,6 +186,10 @@ private:
                                          CleanupRootChecks& roots, const PermanentRemoval& permanent,
                                          TrashDestination::Run* trashRun) const;
     [[nodiscard]] std::optional<CleanupPlanError> checkEveryItem(const CleanupPlan& plan, Parallel parallel) const;
+    // The items checkEveryItem looks at that fail: the first one only, or every one.
+    enum class Failures { First, Every };
+    [[nodiscard]] std::vector<RefusedItem> checkItems(const CleanupPlan& plan, Parallel parallel,
+                                                      Failures failures) const;
 
     CleanupPlanPolicy m_policy;
     CleanupPlanExecutorServices m_services;

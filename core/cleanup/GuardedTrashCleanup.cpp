@@ -12,6 +12,7 @@
 #include "core/cleanup/CleanupPlanStore.h"
 #include "core/cleanup/CleanupProtectionListCheck.h"
 #include "core/cleanup/CleanupProtectionListMatcher.h"
+#include "core/cleanup/CleanupSelectionRun.h"
 #include "core/cleanup/SkipReasonClassifier.h"
 #include "core/scan-model/ReceiptReason.h"
 #include "core/scan-model/ScanItemInspector.h"
@@ -26,6 +27,7 @@ namespace {
 constexpr std::string_view kIdentityUnavailable = scan::ReceiptReasons::english(scan::ReceiptReason::IdentityUnavailable);
 constexpr std::string_view kSymbolicLink = scan::ReceiptReasons::english(scan::ReceiptReason::SymbolicLink);
 constexpr std::string_view kChangedSinceScan = scan::ReceiptReasons::english(scan::ReceiptReason::ChangedSinceScan);
+constexpr std::string_view kMissing = scan::ReceiptReasons::english(scan::ReceiptReason::Missing);
 
 // Whether the object found at a path is not the one the caller's scan saw there
 // (scan::isStillScannedObject). An object whose identity could not be read now is taken as
@@ -113,7 +115,13 @@ CleanupExecutionReceipt GuardedTrashCleanup::execute(const GuardedTrashRequest& 
             continue;
         }
         if (!item) {
-            answer(CleanupItemResult::Failed, kIdentityUnavailable);
+            // A path that no longer leads anywhere was removed since the scan: nothing is left
+            // to remove, as every road tells it.
+            if (item.error().isGone()) {
+                answer(CleanupItemResult::Skipped, kMissing);
+            } else {
+                answer(CleanupItemResult::Failed, kIdentityUnavailable);
+            }
             continue;
         }
         if (item->kind() == scan::ScanItemKind::SymbolicLink && !request.linksAsLinks) {
@@ -196,56 +204,24 @@ CleanupExecutionReceipt GuardedTrashCleanup::execute(const GuardedTrashRequest& 
         planRequest.protection = &protection;
         planRequest.linksAsLinks = request.linksAsLinks;
 
-        std::optional<CleanupPlanError> failure;
-        std::optional<CleanupPlanApplication> application;
-        std::optional<CleanupPlan> plan;
-        if (auto prepared = CleanupPlanFactory::prepare(planRequest, policy); !prepared) {
-            failure = prepared.error();
-        } else {
-            plan = std::move(prepared.value());
-        }
-        if (!failure) {
-            if (auto stored = services.store.insert(*plan); !stored) failure = stored.error();
-        }
         const CleanupApprovalBroker broker;
-        std::string token;
-        if (!failure) {
-            if (auto issued = broker.issueApproval(*plan, approvalLifetimeSeconds, now()); !issued) {
-                failure = issued.error();
-            } else {
-                token = issued.value();
-            }
+        const CleanupSelectionServices selection{policy, services.store, broker, services.executor,
+                                                 approvalLifetimeSeconds, now, services.beforeApply};
+        CleanupSelectionOutcome outcome = CleanupSelectionRun::apply(std::move(planRequest), selection);
+        if (!outcome.application) {
+            // Nothing went: the receipts in the order the paths were asked for.
+            std::stable_sort(outcome.itemReceipts.begin(), outcome.itemReceipts.end(),
+                             [&](const CleanupItemReceipt& a, const CleanupItemReceipt& b) {
+                                 return plannedSlot(a.path).value_or(0) < plannedSlot(b.path).value_or(0);
+                             });
         }
-        if (!failure) {
-            if (auto applied = services.executor.apply(plan->id, token, services.store, &broker, now()); !applied) {
-                failure = applied.error();
-            } else {
-                application = std::move(applied.value());
-            }
-        }
-
-        if (failure) {
-            const std::string reason = failure->errorDescription();
-            std::vector<GuardedPlannedPath> inRequestOrder = planned;
-            std::sort(inRequestOrder.begin(), inRequestOrder.end(),
-                      [](const GuardedPlannedPath& a, const GuardedPlannedPath& b) { return a.receiptSlot < b.receiptSlot; });
-            for (const GuardedPlannedPath& p : inRequestOrder) {
-                planReceipts.push_back(receiptFor(request.paths[p.receiptSlot], CleanupItemResult::Failed, reason));
-                outcomes[p.standard] = planReceipts.back();
-            }
-        } else {
-            std::unordered_map<scan::ScanItemID, const PlannedCleanupItem*> plannedItems;
-            for (const PlannedCleanupItem& item : plan->items) plannedItems.try_emplace(item.id, &item);
-            for (const CleanupPlanItemReceipt& itemReceipt : application->receipt.itemReceipts) {
-                const auto found = plannedItems.find(itemReceipt.itemID);
-                if (found == plannedItems.end()) continue;
-                const PlannedCleanupItem* item = found->second;
-                const std::optional<std::size_t> slot = plannedSlot(item->path);
-                // The caller's own spelling, so that it can find its path in the receipt.
-                planReceipts.push_back(CleanupItemReceipt{slot ? request.paths[*slot] : item->path, itemReceipt.result,
-                                                          itemReceipt.reason});
-                outcomes[item->path] = planReceipts.back();
-            }
+        for (CleanupItemReceipt& item : outcome.itemReceipts) {
+            const std::optional<std::size_t> slot = plannedSlot(item.path);
+            std::string standard = item.path;
+            // The caller's own spelling, so that it can find its path in the receipt.
+            if (slot) item.path = request.paths[*slot];
+            planReceipts.push_back(item);
+            outcomes[std::move(standard)] = std::move(item);
         }
     }
     // Followers take their folder's outcome; a repeat of a path is skipped as a duplicate.

@@ -52,12 +52,16 @@ struct GuardedTrashServices {
     std::string home;
     // The current time; none: the system clock.
     std::function<PlanTime()> clock;
+    // Told of each plan right before the executor applies it; none: nobody is told.
+    std::function<void(const CleanupPlan&)> beforeApply;
 };
 
 // The checked road by which the plugin host removes a feature's paths: the caller's test, the
 // protection list (by the standardised and the resolved path), an identity read of every item,
 // the plan policy and digest, the plan store, a one-time approval and the executor's re-checks.
-// Never fails: every path comes back in the receipt. Synchronous; blocks until the executor has
+// An item found changed or gone when the plan is made or checked is refused alone, with the
+// executor's reason, and the others go (CleanupSelectionRun); a path that leads nowhere any more
+// is skipped as missing. Never fails: every path comes back in the receipt. Synchronous; blocks until the executor has
 // finished; adds no lock of its own.
 class GuardedTrashCleanup {
 public:

@@ -1,17 +1,19 @@
 #include "core/previews/LocalCleanExecutor.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <map>
-#include <unordered_set>
 #include <utility>
 
 #include "core/cleanup/CleanupApprovalBroker.h"
 #include "core/cleanup/CleanupPlanExecutor.h"
 #include "core/cleanup/CleanupPlanFactory.h"
+#include "core/cleanup/CleanupPlanPolicy.h"
 #include "core/cleanup/CleanupPlanStore.h"
 #include "core/cleanup/CleanupProtectionCheck.h"
 #include "core/cleanup/CleanupProtectionList.h"
 #include "core/cleanup/CleanupProtectionListCheck.h"
+#include "core/cleanup/CleanupSelectionRun.h"
 #include "core/previews/LocalCleanPreview.h"
 #include "core/previews/ScanRootPartition.h"
 #include "core/previews/SmartCleanHeldBack.h"
@@ -106,10 +108,11 @@ void removeTemporaryStore(const std::string& folder) {
     (void)platform::SafeFs::remove(located->parent.get(), located->name, located->stamp);
 }
 
-// The outcome of one plan of a row.
+// The outcome of one plan of a row: a receipt per target that was looked at (by its
+// standardised path), and the application of the plan that removed what went.
 struct PlanRun {
-    std::optional<cleanup::CleanupPlanExecutionReceipt> receipt;
-    std::int64_t targetCount = 0;
+    std::vector<CleanupItemReceipt> itemReceipts;
+    std::optional<scan::AggregateReclaimable> successfulEstimate;
 };
 
 struct Services {
@@ -119,11 +122,15 @@ struct Services {
     const cleanup::CleanupProtectionCheck& protection;
     const std::string& policyHome;
     std::function<PlanTime()> clock;
+    std::function<void(const cleanup::CleanupPlan&)> beforeApply;
 };
 
+// Removes a row's targets through one plan. A target that is gone already is not planned (there
+// is nothing left to remove); one that cannot be read fails alone; one that changes before the
+// plan is checked is refused alone with the executor's reason while the others go.
 PlanRun applyPlan(const std::vector<std::string>& targets, const std::string& location,
                   CleanupDestination destination, const Services& services) {
-    PlanRun run{std::nullopt, static_cast<std::int64_t>(targets.size())};
+    PlanRun run;
     std::vector<scan::ScanItem> items;
     items.reserve(targets.size());
     const auto disposition =
@@ -131,9 +138,16 @@ PlanRun applyPlan(const std::vector<std::string>& targets, const std::string& lo
     for (const std::string& target : targets) {
         auto item = scan::ScanItemInspector::inspect(target, std::nullopt, scan::ScanItemSource::smartCleanup(),
                                                      std::nullopt, disposition, scan::DeletionRisk::Safe);
-        if (!item) return run;
-        items.push_back(item.value());
+        if (item) {
+            items.push_back(item.value());
+            continue;
+        }
+        if (!item.error().isGone()) {
+            run.itemReceipts.push_back({cleanup::standardizedPlanPath(target), CleanupItemResult::Failed,
+                                        scan::ReceiptReasons::stored(scan::ReceiptReason::IdentityUnavailable)});
+        }
     }
+    if (items.empty()) return run;
     cleanup::CleanupPlanRequest request;
     request.items = std::move(items);
     request.caller = std::string(LocalCleanExecutor::kPlanCaller);
@@ -144,15 +158,18 @@ PlanRun applyPlan(const std::vector<std::string>& targets, const std::string& lo
     request.expiresAfter = LocalCleanExecutor::kPlanLifetimeSeconds;
     request.now = services.clock();
     request.protection = &services.protection;
-    auto plan = cleanup::CleanupPlanFactory::prepare(request, cleanup::CleanupPlanPolicy(services.policyHome));
-    if (!plan) return run;
-    if (!services.store.insert(*plan)) return run;
-    const auto token = services.broker.issueApproval(*plan, LocalCleanExecutor::kApprovalValiditySeconds, services.clock());
-    if (!token) return run;
-    auto applied = services.executor.apply(plan->id, std::string_view(*token), services.store, &services.broker,
-                                           services.clock());
-    if (!applied) return run;
-    run.receipt = std::move(applied->receipt);
+    const cleanup::CleanupPlanPolicy policy(services.policyHome);
+    const cleanup::CleanupSelectionServices selection{policy,
+                                                      services.store,
+                                                      services.broker,
+                                                      services.executor,
+                                                      LocalCleanExecutor::kApprovalValiditySeconds,
+                                                      services.clock,
+                                                      services.beforeApply};
+    cleanup::CleanupSelectionOutcome outcome = cleanup::CleanupSelectionRun::apply(std::move(request), selection);
+    if (outcome.application) run.successfulEstimate = outcome.application->receipt.successfulEstimate;
+    run.itemReceipts.insert(run.itemReceipts.end(), std::make_move_iterator(outcome.itemReceipts.begin()),
+                            std::make_move_iterator(outcome.itemReceipts.end()));
     return run;
 }
 
@@ -165,29 +182,21 @@ struct RowOutcome {
 };
 
 // Adds one plan's outcome to a row's; `sizes` are the targets' sizes measured before removal.
-void account(RowOutcome& row, const PlanRun& run, const std::vector<std::string>& targets,
-             const std::map<std::string, std::int64_t>& sizes,
-             std::optional<std::optional<std::string>>& firstFailure) {
-    if (!run.receipt) {
-        row.failed += run.targetCount;
-        if (!firstFailure) firstFailure.emplace(std::nullopt);
-        return;
+// `firstFailure` keeps the reason of the row's first failed target.
+void account(RowOutcome& row, const PlanRun& run, const std::map<std::string, std::int64_t>& sizes,
+             std::optional<std::string>& firstFailure) {
+    std::int64_t removed = 0;
+    for (const CleanupItemReceipt& item : run.itemReceipts) {
+        if (item.result == CleanupItemResult::Succeeded) {
+            ++removed;
+            if (const auto size = sizes.find(item.path); size != sizes.end()) row.bytes += size->second;
+        } else if (item.result == CleanupItemResult::Failed) {
+            ++row.failed;
+            if (!firstFailure && item.reason) firstFailure = item.reason;
+        }
     }
-    const auto& receipt = *run.receipt;
-    const std::int64_t removed = receipt.succeededCount();
     row.removed += removed;
-    row.failed += receipt.failedCount();
-    if (removed > 0) row.estimates.push_back(receipt.successfulEstimate);
-    std::unordered_set<scan::ScanItemID> succeeded;
-    for (const auto& item : receipt.itemReceipts) {
-        if (item.result == CleanupItemResult::Succeeded) succeeded.insert(item.itemID);
-        if (item.result == CleanupItemResult::Failed && !firstFailure) firstFailure.emplace(item.reason);
-    }
-    for (const std::string& target : targets) {
-        if (!succeeded.contains(scan::ScanItemID::deterministic("smart-cleanup", target))) continue;
-        const auto size = sizes.find(target);
-        if (size != sizes.end()) row.bytes += size->second;
-    }
+    if (removed > 0 && run.successfulEstimate) row.estimates.push_back(*run.successfulEstimate);
 }
 
 scan::AggregateReclaimable sumEstimates(const std::vector<scan::AggregateReclaimable>& estimates) {
@@ -423,16 +432,15 @@ private:
         }
         if (targets.empty() && records.empty()) return skippedRow(path, Executor::kNoTargets);
 
+        // By the standardised path the plans' receipts name.
         std::map<std::string, std::int64_t> sizes;
-        for (const std::string& target : targets) sizes[target] = Executor::measuredSize(target);
-        for (const auto& [record, item] : records) sizes[record] = Executor::measuredSize(record);
+        for (const std::string& target : targets) sizes[cleanup::standardizedPlanPath(target)] = Executor::measuredSize(target);
+        for (const auto& [record, item] : records) sizes[cleanup::standardizedPlanPath(record)] = Executor::measuredSize(record);
 
         RowOutcome outcome;
-        // The reason of the first failed item (none when it has none or no plan was applied).
-        std::optional<std::optional<std::string>> firstFailure;
-        if (!targets.empty()) {
-            account(outcome, applyPlan(targets, location, effective, m_services), targets, sizes, firstFailure);
-        }
+        // The reason of the first failed item.
+        std::optional<std::string> firstFailure;
+        if (!targets.empty()) account(outcome, applyPlan(targets, location, effective, m_services), sizes, firstFailure);
         // A freedesktop record goes once its item is gone.
         std::vector<std::string> freedRecords;
         for (const auto& [record, item] : records) {
@@ -440,15 +448,14 @@ private:
             if (!itemStat && itemStat.error().code == ENOENT) freedRecords.push_back(record);
         }
         if (!freedRecords.empty()) {
-            account(outcome, applyPlan(freedRecords, location, effective, m_services), freedRecords, sizes,
-                    firstFailure);
+            account(outcome, applyPlan(freedRecords, location, effective, m_services), sizes, firstFailure);
         }
         outcome.receipt = rowReceipt(path, outcome, trashRow, firstFailure);
         return outcome;
     }
 
     [[nodiscard]] CleanupItemReceipt rowReceipt(const std::string& path, const RowOutcome& outcome, bool trashRow,
-                                                const std::optional<std::optional<std::string>>& firstFailure) const {
+                                                const std::optional<std::string>& firstFailure) const {
         if (outcome.removed > 0 && outcome.failed == 0) {
             CleanupItemReceipt receipt{path, CleanupItemResult::Succeeded, std::nullopt};
             if (trashRow && m_destination == CleanupDestination::Trash) receipt.reason = std::string(Executor::kTrashEmptied);
@@ -458,7 +465,7 @@ private:
             return {path, CleanupItemResult::Skipped, std::string(Executor::kNoTargets)};
         }
         std::string reason(Executor::kRemovalFailed);
-        if (firstFailure && *firstFailure) reason = **firstFailure;
+        if (firstFailure) reason = *firstFailure;
         return {path, CleanupItemResult::Failed, std::move(reason)};
     }
 
@@ -527,7 +534,8 @@ LocalCleanResult LocalCleanExecutor::clean(const CleanPreviewReport& report, con
                             environment.approvalBroker != nullptr ? *environment.approvalBroker : defaultBroker,
                             protectionCheck,
                             scope.policyHome,
-                            environment.clock ? environment.clock : [] { return PlanTime::now(); }};
+                            environment.clock ? environment.clock : [] { return PlanTime::now(); },
+                            environment.beforeApply};
 
     const RowCleaner cleaner(scope, report, destination, protectionCheck.list(), services);
     LocalCleanResult result = summedRows(cleanTrashRowsFirst(cleaner, requestedPaths(report, selectedPaths)));

@@ -46,7 +46,9 @@ struct LocalCleanResult {
 // is worked out afresh (excluded and protected paths, and the folders on the way to them, stay;
 // links are never followed) and removed through one sealed plan per row: prepared, stored,
 // approved and applied through the plan executor, which checks every item's identity again
-// right before removing it fd-relative. A failure in one row does not stop the next.
+// right before removing it fd-relative. A failure in one row does not stop the next; within a
+// row, a target that changed after it was read is refused alone, with the executor's reason as
+// the row's, and the others go.
 //
 // The Trash rows (the home ".Trash" and, when given, the freedesktop trash) are emptied: their
 // contents are deleted for good whatever the chosen method, as moving the Trash into itself
@@ -87,6 +89,8 @@ struct LocalCleanExecutor {
         const cleanup::CleanupApprovalBroker* approvalBroker = nullptr;
         // None: the system clock.
         std::function<cleanup::PlanTime()> clock;
+        // Told of each plan right before it is applied. None: nobody is told.
+        std::function<void(const cleanup::CleanupPlan&)> beforeApply;
     };
 
     // `allowedRoots`: folders inside which removal is allowed; the first is also the home the

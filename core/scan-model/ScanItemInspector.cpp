@@ -132,6 +132,13 @@ ScanItem ScanItemInspector::fromStatus(std::string p, const platform::FileStatus
     return ScanItem(std::move(f));  // forces blocked/protected for a symbolic link
 }
 
+bool ScanItemInspectionError::isGone() const noexcept { return errorNumber == ENOENT || errorNumber == ENOTDIR; }
+
+bool ScanItemInspector::isGone(std::string_view path) {
+    const auto status = platform::systemFileInspector().statNoFollow(platform::standardizePath(path));
+    return !status && ScanItemInspectionError{std::string(), status.error().code}.isGone();
+}
+
 platform::Result<ScanItem, ScanItemInspectionError> ScanItemInspector::inspect(std::string_view path, std::optional<ScanItemID> id,
                                             ScanItemSource source, std::optional<ScanItemKind> kind,
                                             DeletionDisposition deletionDisposition, DeletionRisk risk) {

@@ -22,6 +22,10 @@ struct ScanItemInspectionError {
     std::string path;
     std::int32_t errorNumber = 0;
 
+    // Whether nothing is at the path any more: no entry there, or a folder on the way is gone
+    // (not a failure to read what is there).
+    [[nodiscard]] bool isGone() const noexcept;
+
     friend bool operator==(const ScanItemInspectionError&, const ScanItemInspectionError&) = default;
 };
 
@@ -51,6 +55,9 @@ struct ScanItemInspector {
                                              std::optional<ScanItemID> id, ScanItemSource source,
                                              std::optional<ScanItemKind> kind,
                                              DeletionDisposition deletionDisposition, DeletionRisk risk);
+    // Whether nothing is at `path` (standardised) any more, the final link not followed
+    // (ScanItemInspectionError::isGone); false when its status can be read or fails otherwise.
+    [[nodiscard]] static bool isGone(std::string_view path);
     // The same against the running system.
     [[nodiscard]] static platform::Result<ScanItem, ScanItemInspectionError> inspect(std::string_view path, std::optional<ScanItemID> id,
                                                   ScanItemSource source, std::optional<ScanItemKind> kind,

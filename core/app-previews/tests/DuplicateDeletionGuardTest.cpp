@@ -96,12 +96,14 @@ TEST_F(DuplicateDeletionGuardTest, RefusesASelectedFileChangedSinceTheScan) {
         const char* name;
         void (*change)(const std::string& path);
         bool refused;
+        const char* reason = "changed since scan";
     };
     const std::vector<Case> cases = {
         {"touched by one second", [](const std::string& p) { shiftModified(p, 1'000'000'000); }, true},
         {"touched by 5 microseconds", [](const std::string& p) { shiftModified(p, 5'000); }, false},
         {"emptied", [](const std::string& p) { ASSERT_EQ(::truncate(p.c_str(), 0), 0); }, true},
-        {"removed", [](const std::string& p) { ASSERT_EQ(::unlink(p.c_str()), 0); }, true},
+        // Gone: told as every road tells a path removed since its scan.
+        {"removed", [](const std::string& p) { ASSERT_EQ(::unlink(p.c_str()), 0); }, true, "missing"},
         {"replaced by same size and time",
          [](const std::string& p) {
              struct stat s {};
@@ -115,7 +117,7 @@ TEST_F(DuplicateDeletionGuardTest, RefusesASelectedFileChangedSinceTheScan) {
              ASSERT_EQ(::utimensat(AT_FDCWD, other.c_str(), times, 0), 0);
              ASSERT_EQ(::rename(other.c_str(), p.c_str()), 0);
          },
-         true},
+         true, "changed since scan"},
     };
     for (const Case& c : cases) {
         std::remove(path("A").c_str());
@@ -125,7 +127,7 @@ TEST_F(DuplicateDeletionGuardTest, RefusesASelectedFileChangedSinceTheScan) {
         const auto result = DuplicateDeletionGuard::partition({path("B")}, groups);
         if (c.refused) {
             EXPECT_TRUE(result.allowed.empty()) << c.name;
-            EXPECT_EQ(result.skipped, (std::vector<Receipt>{skipped(path("B"), "changed since scan")})) << c.name;
+            EXPECT_EQ(result.skipped, (std::vector<Receipt>{skipped(path("B"), c.reason)})) << c.name;
         } else {
             EXPECT_EQ(result.allowed, (std::vector<std::string>{path("B")})) << c.name;
             EXPECT_TRUE(result.skipped.empty()) << c.name;

@@ -379,18 +379,21 @@ TEST(ICloudTrashCleanupTest, AFolderPutInPlaceOfTheGrantedOneIsNotTouched) {
     EXPECT_TRUE(platform::lstatPath(f.drive.at("new.txt")));
 }
 
-TEST(ICloudTrashCleanupTest, AnUninspectableFileFailsTheWholeRequestAndMovesNothing) {
+// A file gone since the scan is skipped as missing, as on every road, and takes nothing else
+// down with it.
+TEST(ICloudTrashCleanupTest, AFileGoneSinceTheScanIsSkippedAsMissingAndTheOthersGo) {
     TrashFixture f;
     f.drive.file("a.txt");
     const auto receipt = f.run({f.drive.at("a.txt"), f.drive.at("vanished.txt")}, f.protection());
-    ASSERT_EQ(receipt.itemReceipts.size(), 2u);
-    for (const auto& item : receipt.itemReceipts) {
-        EXPECT_EQ(item.result, cleanup::CleanupItemResult::Failed);
-        EXPECT_NE(item.reason.value_or("").find("vanished.txt"), std::string::npos) << *item.reason;
-    }
-    EXPECT_EQ(receipt.failedCount, 2);
-    EXPECT_TRUE(f.coordinator.paths().empty());
-    EXPECT_TRUE(platform::lstatPath(f.drive.at("a.txt")));
+    std::map<std::string, std::pair<cleanup::CleanupItemResult, std::string>> results;
+    for (const auto& item : receipt.itemReceipts) results[item.path] = {item.result, item.reason.value_or("")};
+    EXPECT_EQ(results, (std::map<std::string, std::pair<cleanup::CleanupItemResult, std::string>>{
+                           {f.drive.at("a.txt"), {cleanup::CleanupItemResult::Succeeded, ""}},
+                           {f.drive.at("vanished.txt"), {cleanup::CleanupItemResult::Skipped, "missing"}}}));
+    EXPECT_EQ(receipt.skippedCount, 1);
+    EXPECT_EQ(receipt.succeededCount, 1);
+    EXPECT_EQ(f.coordinator.paths().size(), 1u);
+    EXPECT_FALSE(platform::lstatPath(f.drive.at("a.txt")));
 }
 
 TEST(ICloudTrashCleanupTest, APathListedTwiceGetsOneReceiptPerRequestedPath) {

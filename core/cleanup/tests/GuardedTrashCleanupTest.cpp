@@ -63,7 +63,8 @@ protected:
 
     CleanupExecutionReceipt run(const std::vector<std::string>& paths, const CleanupProtectionList& protection,
                                 std::function<bool(std::string_view)> isAllowed = nullptr,
-                                std::map<std::string, scan::ScanItem> knownItems = {}) {
+                                std::map<std::string, scan::ScanItem> knownItems = {},
+                                std::function<void(const CleanupPlan&)> beforeApply = nullptr) {
         if (!isAllowed) isAllowed = [this](std::string_view p) { return platform::isWithin(p, home.path()); };
         const CleanupProtectionListCheck check(protection);
         CleanupPlanExecutorServices executorServices;
@@ -79,7 +80,8 @@ protected:
         request.rationale = scan::DeletionRationale::Other;
         request.destination = CleanupDestination::Trash;
         request.knownItems = std::move(knownItems);
-        const GuardedTrashServices services{store, executor, protection, isAllowed, home.path(), nullptr};
+        const GuardedTrashServices services{store,       executor, protection, isAllowed,
+                                            home.path(), nullptr,  std::move(beforeApply)};
         return GuardedTrashCleanup::execute(request, services);
     }
 
@@ -107,7 +109,7 @@ TEST_F(GuardedTrashCleanupTest, ChecksEveryPathThenPlansAndTrashesTheRest) {
         "/private/var/db/x",                        // the caller refuses: protected system path
         home / "Library/Caches/JetBrains/index.bin",  // protection list
         home / "Downloads/setup.pkg",
-        home / "Downloads/missing.dmg",             // cannot be inspected
+        home / "Downloads/missing.dmg",             // gone since the scan
         home / "Downloads/link",                    // a link is never followed or moved
         home / "Downloads/./old/../setup.pkg",      // the same file again
         home / "Downloads/old/",
@@ -118,7 +120,7 @@ TEST_F(GuardedTrashCleanupTest, ChecksEveryPathThenPlansAndTrashesTheRest) {
         {paths[0], CleanupItemResult::Skipped, "system update cache"},
         {paths[1], CleanupItemResult::Skipped, "protected system path"},
         {paths[2], CleanupItemResult::Skipped, "protected by whitelist"},
-        {paths[4], CleanupItemResult::Failed, "identity unavailable"},
+        {paths[4], CleanupItemResult::Skipped, "missing"},
         {paths[5], CleanupItemResult::Skipped, "symbolic link"},
         {paths[7], CleanupItemResult::Succeeded, std::nullopt},
         {paths[3], CleanupItemResult::Succeeded, std::nullopt},
@@ -127,8 +129,8 @@ TEST_F(GuardedTrashCleanupTest, ChecksEveryPathThenPlansAndTrashesTheRest) {
     EXPECT_EQ(receipt.itemReceipts, expected);
     EXPECT_EQ(receipt.requestedCount, 8);
     EXPECT_EQ(receipt.succeededCount, 2);
-    EXPECT_EQ(receipt.skippedCount, 5);
-    EXPECT_EQ(receipt.failedCount, 1);
+    EXPECT_EQ(receipt.skippedCount, 6);
+    EXPECT_EQ(receipt.failedCount, 0);
     EXPECT_EQ(receipt.estimatedBytesBefore, scan::AggregateReclaimable::upperBound(123));
     EXPECT_EQ(receipt.destination, CleanupDestination::Trash);
     EXPECT_EQ(GuardedTrashCleanup::succeededPaths(receipt),
@@ -178,7 +180,7 @@ TEST_F(GuardedTrashCleanupTest, EveryReasonItDecidesIsAStoredReasonCodeInEitherL
         using scan::ReceiptReason;
         EXPECT_EQ(seen, (std::set<ReceiptReason>{ReceiptReason::SystemUpdateCache, ReceiptReason::ProtectedSystemPath,
                                                  ReceiptReason::OutsideAllowedScope, ReceiptReason::ProtectedByWhitelist,
-                                                 ReceiptReason::IdentityUnavailable,
+                                                 ReceiptReason::Missing,
                                                  ReceiptReason::SymbolicLink, ReceiptReason::RemovedWithFolder,
                                                  ReceiptReason::DuplicatePath, ReceiptReason::NotValidUtf8}));
     }
@@ -380,6 +382,83 @@ TEST_F(GuardedTrashCleanupTest, EveryRequestedPathIsAccountedFor) {
         EXPECT_TRUE(platform::pathExists(data / "Trash/files/good.txt"));
     }
     platform::SafeFs::setResolveMode(platform::ResolveMode::Automatic);
+}
+
+// Items that change after their plan was made and before the executor checks it (a program
+// writing into a folder, a file rewritten) are refused alone with the executor's reason, and the
+// rest of the selection goes through one plan made again without them. Should the plan of the
+// rest be refused in its turn, its changed item is refused alone too and nothing else is blamed.
+TEST_F(GuardedTrashCleanupTest, ItemsChangedBeforeTheCheckAreRefusedAloneAndTheRestGo) {
+    const std::string changed = "A cleanup item changed after the plan was prepared. Prepare a new plan.";
+    const std::string stopped = "the removal stopped before this item";
+    struct Case {
+        const char* name;
+        std::vector<std::string> changedFirst;   // changed before the first plan is checked
+        std::vector<std::string> changedSecond;  // changed before the plan of the rest is checked
+        std::map<std::string, std::pair<CleanupItemResult, std::string>> expected;
+        int planCount;
+    };
+    const std::vector<Case> cases = {
+        {"a folder written to", {"b"}, {},
+         {{"a", {CleanupItemResult::Succeeded, ""}}, {"b", {CleanupItemResult::Failed, changed}},
+          {"c", {CleanupItemResult::Succeeded, ""}}, {"d.log", {CleanupItemResult::Succeeded, ""}}},
+         2},
+        {"a folder and a file", {"a", "d.log"}, {},
+         {{"a", {CleanupItemResult::Failed, changed}}, {"b", {CleanupItemResult::Succeeded, ""}},
+          {"c", {CleanupItemResult::Succeeded, ""}}, {"d.log", {CleanupItemResult::Failed, changed}}},
+         2},
+        {"the rest refused in its turn", {"c"}, {"a"},
+         {{"a", {CleanupItemResult::Failed, changed}}, {"b", {CleanupItemResult::Skipped, stopped}},
+          {"c", {CleanupItemResult::Failed, changed}}, {"d.log", {CleanupItemResult::Skipped, stopped}}},
+         2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir folder("selection", home.path());
+        folder.writeFile("a/x", "x");
+        folder.writeFile("b/y", "y");
+        folder.writeFile("c/z", "z");
+        folder.writeFile("d.log", "log");
+        const auto change = [&](const std::vector<std::string>& names) {
+            for (const std::string& name : names) {
+                if (name.ends_with(".log")) {
+                    folder.writeFile(name, "a longer log than before");
+                } else {
+                    folder.writeFile(name + "/added-by-a-dev-server", "new");
+                }
+            }
+        };
+        int applied = 0;
+        std::vector<std::set<std::string>> planned;
+        const auto beforeApply = [&](const CleanupPlan& plan) {
+            std::set<std::string> paths;
+            for (const PlannedCleanupItem& item : plan.items) paths.insert(item.path);
+            planned.push_back(paths);
+            change(++applied == 1 ? c.changedFirst : c.changedSecond);
+        };
+        const std::vector<std::string> paths = {folder / "a", folder / "b", folder / "c", folder / "d.log"};
+        const CleanupExecutionReceipt receipt = run(paths, defaults(), nullptr, {}, beforeApply);
+
+        std::map<std::string, std::pair<CleanupItemResult, std::string>> results;
+        for (const CleanupItemReceipt& item : receipt.itemReceipts) {
+            results[platform::lastComponent(item.path)] = {item.result, item.reason.value_or("")};
+        }
+        EXPECT_EQ(results, c.expected);
+        EXPECT_EQ(applied, c.planCount);
+        // The plan of the rest holds none of the items refused before it.
+        ASSERT_EQ(planned.size(), 2u);
+        for (const std::string& name : c.changedFirst) EXPECT_FALSE(planned[1].contains(folder / name)) << name;
+        EXPECT_EQ(receipt.requestedCount, 4);
+        for (const auto& [name, outcome] : c.expected) {
+            const bool removed = outcome.first == CleanupItemResult::Succeeded;
+            EXPECT_EQ(platform::pathExists(folder / name), !removed) << name;
+        }
+        for (const std::string& name : c.changedFirst) {
+            if (!name.ends_with(".log")) {
+                EXPECT_TRUE(platform::pathExists(folder / name + "/added-by-a-dev-server")) << name;
+            }
+        }
+    }
 }
 
 TEST_F(GuardedTrashCleanupTest, ANameThatIsNotUtf8IsRefusedInChinese) {

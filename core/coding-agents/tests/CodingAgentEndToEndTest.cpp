@@ -99,7 +99,7 @@ protected:
         request.destination = destination;
         const cleanup::GuardedTrashServices services{
             store, executor, protection, [this](std::string_view p) { return platform::isWithin(p, home.path()); },
-            home.path(), nullptr};
+            home.path(), nullptr, nullptr};
         return cleanup::GuardedTrashCleanup::execute(request, services);
     }
 

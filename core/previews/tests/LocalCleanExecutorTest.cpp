@@ -87,7 +87,8 @@ protected:
                            std::optional<std::vector<std::string>> roots = std::nullopt,
                            const cleanup::PermanentRemoval* permanent = nullptr,
                            std::optional<cleanup::CleanupPlanStore> store = std::nullopt,
-                           std::optional<platform::HomeLayout> layout = std::nullopt) const {
+                           std::optional<platform::HomeLayout> layout = std::nullopt,
+                           std::function<void(const cleanup::CleanupPlan&)> beforeApply = nullptr) const {
         const std::vector<std::string> allowed = roots.value_or(std::vector<std::string>{fixture.home});
         const cleanup::CleanupPlanStore plans = store.value_or(cleanup::CleanupPlanStore(dir / "plans"));
         LocalCleanExecutor::Environment environment;
@@ -95,6 +96,7 @@ protected:
         environment.layout = layout ? *layout : platform::HomeLayout::macOS(fixture.home);
         environment.temporaryFolder = dir / "tmp";
         environment.freedesktopTrash = fixture.freedesktopTrash();
+        environment.beforeApply = std::move(beforeApply);
         std::vector<std::string> written = allowed;
         written.insert(written.end(), {environment.home, environment.temporaryFolder, *environment.freedesktopTrash,
                                        plans.rootPath()});
@@ -296,12 +298,13 @@ TEST_F(LocalCleanExecutorTest, FailuresAreCountedPerItemAndPerRow) {
     EXPECT_EQ(partial.itemReceipts[0].reason, "held open elsewhere");
     EXPECT_TRUE(platform::pathExists(three + "/c"));
 
-    // A store that cannot be made: the row fails whole, nothing is removed.
+    // A store that cannot be made: the row fails whole with the store's reason, nothing is removed.
     dir.writeFile("home/Library/Caches/com.example.Three/d", "d");
     dir.writeFile("blocked", "a file where the store's folder would go");
     const auto broken = clean(single, CleanupDestination::Permanent, std::set<std::string>{three}, std::nullopt,
                               nullptr, cleanup::CleanupPlanStore(dir / "blocked/plans"));
-    EXPECT_EQ(broken.itemReceipts[0], (CleanupItemReceipt{three, CleanupItemResult::Failed, "removal failed"}));
+    EXPECT_EQ(broken.itemReceipts[0],
+              (CleanupItemReceipt{three, CleanupItemResult::Failed, cleanup::storemessage::storageUnavailable}));
     EXPECT_EQ(broken.failedCount, 2);
     EXPECT_EQ(broken.removedCount, 0);
     EXPECT_EQ(broken.successfulEstimate, scan::AggregateReclaimable::unavailable());
@@ -349,6 +352,38 @@ TEST_F(LocalCleanExecutorTest, AFolderThatGetsAFileAfterThePlanStaysWithTheFile)
     EXPECT_TRUE(firstKept || platform::pathExists(four + "/second/thesis.odt"));
     EXPECT_TRUE(platform::pathExists(four + (firstKept ? "/first/a" : "/second/b")));
     EXPECT_FALSE(platform::pathExists(four + (firstKept ? "/second" : "/first")));
+}
+
+// A folder of the row written to after the row's plan was made, before the executor checks the
+// plan, is refused alone: the row keeps the executor's reason and the rest of it goes, as when
+// the same write comes a moment later, during the removal.
+TEST_F(LocalCleanExecutorTest, AFolderWrittenToBeforeThePlanIsCheckedIsRefusedAloneAndTheRestGoes) {
+    dir.writeFile("home/Library/Caches/com.example.Five/first/a", std::string(4096, 'a'));
+    dir.writeFile("home/Library/Caches/com.example.Five/second/b", std::string(4096, 'b'));
+    dir.writeFile("home/Library/Caches/com.example.Five/third/c", std::string(4096, 'c'));
+    const auto report = preview();
+    const std::string five = fixture.at("Library/Caches/com.example.Five");
+    CleanPreviewEntry row("R", "S", five, std::nullopt, Status::Cleanable, 1, 3, false, {});
+    const CleanPreviewReport single({row}, report.generatedAt(), std::nullopt, report.estimatedReclaimable(),
+                                    std::nullopt, false);
+    const std::int64_t firstAndThird = allocatedBelow(five + "/first") + allocatedBelow(five + "/third");
+    int plans = 0;
+    const auto writing = [&](const cleanup::CleanupPlan&) {
+        if (++plans == 1) dir.writeFile("home/Library/Caches/com.example.Five/second/new-build-output", "new");
+    };
+    const auto result = clean(single, CleanupDestination::Permanent, std::set<std::string>{five}, std::nullopt, nullptr,
+                              std::nullopt, std::nullopt, writing);
+    EXPECT_EQ(plans, 2);
+    EXPECT_EQ(result.removedCount, 2);
+    EXPECT_EQ(result.failedCount, 1);
+    EXPECT_EQ(result.removedBytes, firstAndThird);
+    ASSERT_EQ(result.itemReceipts.size(), 1u);
+    EXPECT_EQ(result.itemReceipts[0].result, CleanupItemResult::Failed);
+    EXPECT_EQ(result.itemReceipts[0].reason, "A cleanup item changed after the plan was prepared. Prepare a new plan.");
+    EXPECT_FALSE(platform::pathExists(five + "/first"));
+    EXPECT_FALSE(platform::pathExists(five + "/third"));
+    EXPECT_TRUE(platform::pathExists(five + "/second/b"));
+    EXPECT_TRUE(platform::pathExists(five + "/second/new-build-output"));
 }
 
 // Rows the preview never makes, however the report is crafted: only locations the catalogue

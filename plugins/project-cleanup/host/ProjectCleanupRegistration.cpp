@@ -6,6 +6,7 @@
 
 #include "core/previews/ProjectCleanupService.h"
 #include "core/previews/ProjectPurgePreview.h"
+#include "core/scan-model/ScanItemInspector.h"
 #include "platform/HomeLayout.h"
 #include "platform/Paths.h"
 #include "platform/TreeWalker.h"
@@ -80,7 +81,9 @@ RemovalRouteResult projectCleanupRemoval(const TrashRequest& request, scan::Clea
     allowed.paths.clear();
     for (const auto& path : split.allowed) {
         const auto& items = inside[path];
-        const bool changed = std::any_of(items.begin(), items.end(),
+        // A folder gone as a whole is told as missing by the guarded road, as on every road.
+        const bool changed = !scan::ScanItemInspector::isGone(path) &&
+                             std::any_of(items.begin(), items.end(),
                                          [](const scan::ScanItem* item) { return replacedSinceScan(*item); });
         if (changed) {
             split.rejected.push_back({path, cleanup::CleanupItemResult::Skipped, std::string(kChangedSinceScan)});

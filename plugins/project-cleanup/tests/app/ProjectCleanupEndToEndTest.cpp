@@ -5,13 +5,19 @@
 // previewed, everything safe by default selected and moved to the Trash; in a second run a
 // dependency folder is swapped for a link to a folder outside the home after the preview. The
 // Trash is read back with trash-cli. Everything the application reads or writes lies in the
-// temporary folder.
+// temporary folder. A third run removes 300 projects' dependencies while a program keeps writing
+// into one of them, as a development server does.
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <fstream>
+#include <stop_token>
+#include <thread>
 
 #include "app/testing/FeatureEndToEnd.h"
 
@@ -151,6 +157,97 @@ TEST_F(ProjectCleanupEndToEndTest, AFolderSwappedForALinkAfterThePreviewIsSkippe
     const TreeState after = describeTree(m_root.path());
     EXPECT_TRUE(fs::is_symlink(project("web/node_modules")));
     for (const auto& folder : untouched()) EXPECT_EQ(subtree(after, folder), subtree(before, folder)) << folder;
+}
+
+// Three hundred web projects; a program keeps adding files straight into one project's
+// dependency folder from before the removal is confirmed until its receipt is shown, so the
+// folder changes after its plan is made. That one project is refused with its reason, the 299
+// others go, and no other line of the receipt names a failure.
+class ProjectCleanupBusyProjectEndToEndTest : public ::testing::Test {
+protected:
+    static constexpr int kProjects = 300;
+    static constexpr int kBusy = 137;
+
+    void SetUp() override {
+        for (int index = 0; index < kProjects; ++index) {
+            const std::string name = project(index);
+            m_root.writeFile("home/Projects/" + name + "/package.json", "{\"name\": \"" + name + "\"}\n");
+            m_root.writeFile("home/Projects/" + name + "/src/index.js", "console.log('hi');\n");
+            m_root.writeFile("home/Projects/" + name + "/node_modules/left-pad/index.js", "module.exports = 1;\n", 2000);
+        }
+        m_root.writeSettings({"purge"});
+    }
+
+    [[nodiscard]] static std::string project(int index) {
+        char name[16];
+        std::snprintf(name, sizeof name, "web%03d", index);
+        return name;
+    }
+    [[nodiscard]] std::string modules(int index) const { return m_root.home() + "/Projects/" + project(index) + "/node_modules"; }
+
+    FixtureHome m_root{"sorvi-project-busy-e2e"};
+};
+
+TEST_F(ProjectCleanupBusyProjectEndToEndTest, AProjectWrittenToWhileItsRemovalIsPreparedIsRefusedAloneAndTheOthersGo) {
+    SorviSession sorvi;
+    ASSERT_TRUE(sorvi.start(m_root.environment())) << sorvi.transcript();
+    ASSERT_FALSE(sorvi.run(QStringLiteral("key Ctrl+7")).startsWith(QStringLiteral("error"))) << sorvi.transcript();
+    ASSERT_TRUE(sorvi.waitFor(QStringLiteral("pageArea"), QStringLiteral("shownPage"), QStringLiteral("plugin:purge"), 10000))
+        << sorvi.transcript();
+    ASSERT_TRUE(sorvi.click(QStringLiteral("previewButton")));
+    ASSERT_TRUE(sorvi.waitFor(kPage, QStringLiteral("previewFinished"), QStringLiteral("true"), 120000)) << sorvi.transcript();
+    const QString before = sorvi.print(kPage, QStringLiteral("receiptJson"));
+    ASSERT_TRUE(sorvi.click(QStringLiteral("selectButton")));
+    const std::set<std::string> selected =
+        stringSet(jsonStrings(QJsonDocument::fromJson(sorvi.print(kPage, QStringLiteral("list.selectedPathsJson")).toUtf8()).array()));
+    ASSERT_EQ(selected.size(), static_cast<std::size_t>(kProjects)) << sorvi.transcript();
+
+    // The development server: a new file in the folder at every turn, the oldest of its own
+    // files taken away once it holds fifty, until it is stopped.
+    const std::string busy = modules(kBusy);
+    std::atomic<int> written{0};
+    std::jthread server([&](std::stop_token stop) {
+        for (int turn = 0; !stop.stop_requested(); ++turn) {
+            std::ofstream(busy + "/.build-" + std::to_string(turn)) << turn;
+            if (turn >= 50) std::remove((busy + "/.build-" + std::to_string(turn - 50)).c_str());
+            ++written;
+        }
+    });
+    while (written.load() == 0) std::this_thread::yield();
+
+    ASSERT_TRUE(sorvi.click(QStringLiteral("commitButton")));
+    ASSERT_TRUE(sorvi.waitFor(QStringLiteral("confirmBatch"), QStringLiteral("visible"), QStringLiteral("true"), 10000))
+        << sorvi.transcript();
+    ASSERT_TRUE(sorvi.click(QStringLiteral("confirmBatch")));
+    const bool done = sorvi.waitForChange(kPage, QStringLiteral("receiptJson"), before, 120000);
+    server.request_stop();
+    server.join();
+    ASSERT_TRUE(done) << sorvi.transcript();
+    const QJsonObject receipt = QJsonDocument::fromJson(sorvi.print(kPage, QStringLiteral("receiptJson")).toUtf8()).object();
+    const auto results = receiptItemResults(receipt);
+
+    ASSERT_TRUE(results.contains(busy)) << sorvi.transcript();
+    EXPECT_EQ(results.at(busy).first, "failed");
+    // The plan's own reason for a folder that changed after it was made (or, should the road's
+    // comparison with the scan see the writes first, that it changed since the scan).
+    EXPECT_TRUE(results.at(busy).second == "A cleanup item changed after the plan was prepared. Prepare a new plan." ||
+                results.at(busy).second == "changed since scan")
+        << results.at(busy).second;
+    EXPECT_TRUE(fs::exists(busy + "/left-pad/index.js"));
+    int removed = 0;
+    for (int index = 0; index < kProjects; ++index) {
+        if (index == kBusy) continue;
+        ASSERT_TRUE(results.contains(modules(index))) << modules(index);
+        const auto& [result, reason] = results.at(modules(index));
+        EXPECT_EQ(result, "succeeded") << modules(index) << ": " << reason;
+        EXPECT_EQ(reason, "") << modules(index);
+        removed += result == "succeeded" && !fs::exists(modules(index)) ? 1 : 0;
+        EXPECT_TRUE(fs::exists(m_root.home() + "/Projects/" + project(index) + "/src/index.js"));
+    }
+    EXPECT_EQ(removed, kProjects - 1);
+    EXPECT_EQ(results.size(), static_cast<std::size_t>(kProjects));
+    EXPECT_EQ(m_root.trashList().size(), static_cast<std::size_t>(kProjects - 1));
+    EXPECT_EQ(sorvi.quit(), 0) << sorvi.transcript();
 }
 
 }  // namespace

@@ -1,0 +1,64 @@
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <vector>
+
+#include "core/cleanup/CleanupPlan.h"
+#include "core/cleanup/CleanupPlanError.h"
+#include "core/cleanup/CleanupPlanExecutor.h"
+#include "core/cleanup/CleanupPlanFactory.h"
+#include "core/cleanup/CleanupReceipt.h"
+
+namespace sorvi::cleanup {
+
+class CleanupApprovalBroker;
+class CleanupPlanPolicy;
+class CleanupPlanStore;
+
+// What one selection's plans are made, kept, approved and applied with. References are not
+// owned and must outlive the call.
+struct CleanupSelectionServices {
+    const CleanupPlanPolicy& policy;
+    const CleanupPlanStore& store;
+    const CleanupApprovalBroker& broker;
+    const CleanupPlanExecutor& executor;
+    double approvalLifetimeSeconds = 300;
+    // The current time; none: the system clock.
+    std::function<PlanTime()> clock;
+    // Told of each plan once it is stored and approved, right before the executor applies it.
+    // None: nobody is told. Tests change the file system here.
+    std::function<void(const CleanupPlan&)> beforeApply;
+};
+
+// How a selection went: one receipt per item of the selection (its path the standardised path
+// of the item, as the plan holds it), and the application of the plan that removed what went.
+struct CleanupSelectionOutcome {
+    // First the applied plan's item receipts in plan order, then the items refused alone, then
+    // those not begun. When no plan could be applied, every item in the selection's order.
+    std::vector<CleanupItemReceipt> itemReceipts;
+    std::optional<CleanupPlanApplication> application;
+    // The plan error that kept every item not refused alone from being removed (no plan was
+    // applied); none when a plan was applied.
+    std::optional<CleanupPlanError> failure;
+};
+
+// Removes a person's selection through a sealed plan, so that one changed item never takes the
+// selection down. The plan is prepared, stored, approved and applied; when the factory or the
+// executor's check before any removal refuses the plan for one of its items (changed, gone,
+// become a link, out of scope or protected since it was read), every item refused at that
+// moment is answered alone with the executor's reason ("failed"), and the rest is planned again
+// once, without them. The executor keeps its rule that one changed item refuses a plan: should
+// the plan of the rest be refused in its turn, its refused items are answered the same way and
+// the others are skipped as not begun. An error that is no item's (the store, an approval, an
+// expired plan) fails every item with its text. Synchronous; adds no lock of its own.
+struct CleanupSelectionRun {
+    CleanupSelectionRun() = delete;
+
+    // `request` as it would go to CleanupPlanFactory::prepare; its session identifier and time
+    // are made afresh for the plan of the rest. Never fails.
+    [[nodiscard]] static CleanupSelectionOutcome apply(CleanupPlanRequest request,
+                                                       const CleanupSelectionServices& services);
+};
+
+}  // namespace sorvi::cleanup

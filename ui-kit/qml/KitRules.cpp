@@ -36,6 +36,10 @@ double KitRules::settingsChoiceMaxWidth(int optionCount) const {
     return kit::settingsChoiceMaxWidth(optionCount > 0 ? static_cast<std::size_t>(optionCount) : 0);
 }
 
+int KitRules::segmentLabelPixelSize(double segmentWidth, double widestLabelWidth) const {
+    return kit::segmentLabelPixelSize(segmentWidth, widestLabelWidth);
+}
+
 QVariantMap KitRules::tabStrip(double totalWidth, const QVariantList& contentWidths, double tabHeight) const {
     std::vector<double> widths;
     widths.reserve(static_cast<std::size_t>(contentWidths.size()));

@@ -98,6 +98,20 @@ TabStripLayout tabStripLayout(double totalWidth, const std::vector<double>& cont
     return finish(equalColumns(totalWidth, count, 1, tabHeight));
 }
 
+int segmentLabelPixelSize(double segmentWidth, double widestLabelWidth) noexcept {
+    constexpr int full = 12;
+    constexpr int smallest = 9;
+    const double room = segmentWidth - 2 * 10;
+    if (!std::isfinite(widestLabelWidth) || widestLabelWidth <= room || !(widestLabelWidth > 0)) {
+        return full;
+    }
+    if (!(room > 0)) {
+        return smallest;
+    }
+    const double scaled = std::floor(full * room / widestLabelWidth);
+    return static_cast<int>(std::clamp(scaled, static_cast<double>(smallest), static_cast<double>(full)));
+}
+
 double settingsChoiceMaxWidth(std::size_t optionCount) noexcept { return 80.0 * static_cast<double>(optionCount) + 40.0; }
 
 SelectionMarkGeometry selectionMarkGeometry(double size) noexcept {

@@ -43,6 +43,12 @@ inline constexpr double kTabPadding = 8;
 inline constexpr double kTabSpacing = 6;
 [[nodiscard]] TabStripLayout tabStripLayout(double totalWidth, const std::vector<double>& contentWidths, double tabHeight);
 
+// The type size shared by every label of a segmented control, so that no label is smaller than
+// its neighbours: 12 when the widest label (measured at 12 in the selected, semibold weight)
+// fits a segment `segmentWidth` wide inside 10 points of padding on each side; else the
+// largest whole size down to 9 at which it fits by scale; 9 below that (labels then elide).
+[[nodiscard]] int segmentLabelPixelSize(double segmentWidth, double widestLabelWidth) noexcept;
+
 // The widest a settings choice row's segmented control may be: 80 per option plus 40.
 [[nodiscard]] double settingsChoiceMaxWidth(std::size_t optionCount) noexcept;
 

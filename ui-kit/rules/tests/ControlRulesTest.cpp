@@ -187,6 +187,27 @@ TEST(KitLayoutTest, SegmentFramesShareTheWidthEqually) {
     EXPECT_EQ(settingsChoiceMaxWidth(3), 280);
 }
 
+TEST(KitLayoutTest, SegmentLabelsShareOneTypeSize) {
+    struct Case {
+        double segmentWidth;
+        double widestLabel;
+        int size;
+    };
+    const Case cases[] = {
+        {133.5, 113.5, 12},    // fits exactly inside the padding
+        {133.5, 118, 11},      // "Delete permanently" in a settings row: a size smaller, for all
+        {100, 120, 9},         // 80 of room for 120: 8 by scale, held at 9
+        {60, 50, 9},           // 40 of room
+        {15, 50, 9},           // no room at all
+        {200, 0, 12},
+        {200, controlNan, 12}, // not measured yet
+        {controlNan, 50, 9},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(segmentLabelPixelSize(c.segmentWidth, c.widestLabel), c.size) << c.segmentWidth << " " << c.widestLabel;
+    }
+}
+
 // Content widths close to the category strip's eight tabs (badge and title, or status line).
 const std::vector<double> englishTabs{92, 115, 96, 66, 72, 74, 58, 66};
 const std::vector<double> chineseTabs{66, 90, 54, 54, 54, 54, 54, 54};

@@ -71,6 +71,24 @@ Item {
             }
         }
 
+        // In rows too, Tab walks the tabs in order, each with its ring inside the strip's panel.
+        function test_tabReachesEveryTabWithItsRing() {
+            root.width = 780
+            waitForRendering(page)
+            const panel = findChild(page, "categoryStrip")
+            findChild(page, "categoryTab0").forceActiveFocus(Qt.TabFocusReason)
+            for (let i = 0; i < categoryModel.categoryCount; ++i) {
+                const tab = findChild(page, "categoryTab" + i)
+                tryVerify(() => tab.activeFocus, 5000, "Tab reaches tab " + i)
+                const ring = findChild(tab, "focusRing")
+                verify(ring.visible, "tab " + i + " shows its ring")
+                const box = ring.mapToItem(panel, 0, 0)
+                verify(box.x >= 0 && box.y >= 0 && box.x + ring.width <= panel.width && box.y + ring.height <= panel.height,
+                       "the ring of tab " + i + " lies inside the panel")
+                keyClick(Qt.Key_Tab)
+            }
+        }
+
         function documentPaths() { return ["/home/you/Documents/a.pdf", "/home/you/Documents/b.txt"] }
 
         function test_switchingCategoryEmptiesTheSelection() {

@@ -3,7 +3,8 @@ import Sorvi.Kit
 
 // Equal text segments on a field surface; the selected one sits on a selected-control surface
 // that springs from segment to segment. A tap on another value emits selectionRequested; the
-// owner changes `selection`. Tapping the selected value does nothing.
+// owner changes `selection`. Tapping the selected value does nothing. All labels share one type
+// size: when the widest does not fit its segment, every label gets smaller alike.
 Surface {
     id: control
     // [{value, title}, …]; titles are shown verbatim.
@@ -17,17 +18,21 @@ Surface {
         }
         return -1
     }
+    // The widest segment's need at full size: its label in the selected weight plus padding.
+    readonly property real widestNaturalWidth: {
+        let widest = 0
+        for (let i = 0; i < repeater.count; ++i)
+            widest = Math.max(widest, repeater.itemAt(i) ? repeater.itemAt(i).naturalWidth : 0)
+        return widest
+    }
+    readonly property int labelPixelSize: KitRules.segmentLabelPixelSize(frames.length > 0 ? frames[0].width : 0,
+                                                                         widestNaturalWidth - 20)
     signal selectionRequested(var value)
 
     role: "field"
     cornerRadius: 10
     implicitHeight: 8 + 29
-    implicitWidth: {
-        let widest = 0
-        for (let i = 0; i < repeater.count; ++i)
-            widest = Math.max(widest, repeater.itemAt(i) ? repeater.itemAt(i).naturalWidth : 0)
-        return 8 + options.length * widest + Math.max(0, options.length - 1) * 3
-    }
+    implicitWidth: 8 + options.length * widestNaturalWidth + Math.max(0, options.length - 1) * 3
     Accessible.role: Accessible.PageTabList
 
     Surface {
@@ -60,7 +65,7 @@ Surface {
             required property int index
             readonly property var option: control.options[segment.index]
             readonly property bool selected: segment.option !== undefined && segment.option.value === control.selection
-            readonly property real naturalWidth: contentItem.implicitWidth
+            readonly property real naturalWidth: Math.ceil(fullLabel.advanceWidth) + 20
             objectName: "segment" + segment.index
             pressedScale: 0.985
             x: control.frames.length > segment.index ? control.frames[segment.index].x : 0
@@ -77,15 +82,19 @@ Surface {
                 cornerRadius: 8
                 visible: segment.selected && segment.index !== control.selectedIndex
             }
-            contentItem: KitText {
+            TextMetrics {
+                id: fullLabel
+                font: Typography.system(12, "semibold", "default")
                 text: segment.option ? segment.option.title : ""
-                font: Typography.system(12, segment.selected ? "semibold" : "medium", "default")
+            }
+            contentItem: KitText {
+                objectName: "label"
+                text: segment.option ? segment.option.title : ""
+                font: Typography.system(control.labelPixelSize, segment.selected ? "semibold" : "medium", "default")
                 color: segment.selected ? Theme.ink : Theme.muted
                 horizontalAlignment: Text.AlignHCenter
                 verticalAlignment: Text.AlignVCenter
                 maximumLineCount: 1
-                fontSizeMode: Text.HorizontalFit
-                minimumPixelSize: 9
                 elide: Text.ElideRight
                 leftPadding: 10
                 rightPadding: 10

@@ -36,6 +36,28 @@ double KitRules::settingsChoiceMaxWidth(int optionCount) const {
     return kit::settingsChoiceMaxWidth(optionCount > 0 ? static_cast<std::size_t>(optionCount) : 0);
 }
 
+int KitRules::segmentLabelPixelSize(double segmentWidth, double widestLabelWidth) const {
+    return kit::segmentLabelPixelSize(segmentWidth, widestLabelWidth);
+}
+
+QVariantMap KitRules::tabStrip(double totalWidth, const QVariantList& contentWidths, double tabHeight) const {
+    std::vector<double> widths;
+    widths.reserve(static_cast<std::size_t>(contentWidths.size()));
+    for (const QVariant& w : contentWidths) {
+        bool ok = false;
+        const double value = w.toDouble(&ok);
+        widths.push_back(ok ? value : 0.0);
+    }
+    const TabStripLayout layout = kit::tabStripLayout(totalWidth, widths, tabHeight);
+    QVariantList frames;
+    for (const TabFrame& f : layout.frames) {
+        frames.append(QVariantMap{{QStringLiteral("x"), f.x}, {QStringLiteral("y"), f.y}, {QStringLiteral("width"), f.width}});
+    }
+    return {{QStringLiteral("rows"), static_cast<int>(layout.rows)},
+            {QStringLiteral("height"), layout.height},
+            {QStringLiteral("frames"), frames}};
+}
+
 QVariantMap KitRules::slidingSegment(double width, double height) const {
     const auto g = slidingSegmentGeometry(width, height);
     if (!g) {

@@ -24,6 +24,11 @@ public:
     // [{x, width}, …] for `count` equal segments.
     Q_INVOKABLE [[nodiscard]] QVariantList segmentFrames(double totalWidth, int count) const;
     Q_INVOKABLE [[nodiscard]] double settingsChoiceMaxWidth(int optionCount) const;
+    // The one type size of all labels of a segmented control (see segmentLabelPixelSize).
+    Q_INVOKABLE [[nodiscard]] int segmentLabelPixelSize(double segmentWidth, double widestLabelWidth) const;
+    // {rows, height, frames: [{x, y, width}, …]} for tabs of the given content widths (see
+    // tabStripLayout); entries that are not numbers count as 0.
+    Q_INVOKABLE [[nodiscard]] QVariantMap tabStrip(double totalWidth, const QVariantList& contentWidths, double tabHeight) const;
     // {segmentWidth, cornerRadius, restLeft, slideFromLeft, slideToLeft, cycleMilliseconds};
     // an empty map for a width that is not positive.
     Q_INVOKABLE [[nodiscard]] QVariantMap slidingSegment(double width, double height) const;

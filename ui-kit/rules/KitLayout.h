@@ -18,6 +18,37 @@ struct SegmentFrame {
 // side and 3 between segments. Widths never go below 0.
 [[nodiscard]] std::vector<SegmentFrame> segmentFrames(double totalWidth, std::size_t count);
 
+// A strip of tabs that keeps one look for every tab (badge, type size, padding) at any width,
+// for tabs that each need `contentWidths[i]` plus 8 points of padding on each side, 6 points
+// apart and `tabHeight` high. In order of preference:
+// 1. one row of equal tabs, when the widest tab fits an equal share of the width;
+// 2. one row of tabs as wide as they need, the rest of the width shared equally among them;
+// 3. the fewest rows (6 points apart) of equal columns in which the widest tab fits, filled
+//    row by row from the left;
+// 4. one tab per row, as wide as the strip (its texts elide).
+// A width that is not positive lays out one row of empty tabs. Content widths that are not
+// finite or negative count as 0.
+struct TabFrame {
+    double x = 0;
+    double y = 0;
+    double width = 0;
+    friend bool operator==(const TabFrame&, const TabFrame&) = default;
+};
+struct TabStripLayout {
+    std::vector<TabFrame> frames;
+    std::size_t rows = 0;
+    double height = 0;
+};
+inline constexpr double kTabPadding = 8;
+inline constexpr double kTabSpacing = 6;
+[[nodiscard]] TabStripLayout tabStripLayout(double totalWidth, const std::vector<double>& contentWidths, double tabHeight);
+
+// The type size shared by every label of a segmented control, so that no label is smaller than
+// its neighbours: 12 when the widest label (measured at 12 in the selected, semibold weight)
+// fits a segment `segmentWidth` wide inside 10 points of padding on each side; else the
+// largest whole size down to 9 at which it fits by scale; 9 below that (labels then elide).
+[[nodiscard]] int segmentLabelPixelSize(double segmentWidth, double widestLabelWidth) noexcept;
+
 // The widest a settings choice row's segmented control may be: 80 per option plus 40.
 [[nodiscard]] double settingsChoiceMaxWidth(std::size_t optionCount) noexcept;
 

@@ -356,6 +356,32 @@ Item {
             compare(indicator.x, control.frames[2].x)
         }
 
+        function labelSizes(control) {
+            const out = []
+            for (let i = 0; i < control.options.length; ++i)
+                out.push(root.findChild(root.findChild(control, "segment" + i), "label").fontInfo.pixelSize)
+            return out
+        }
+
+        function test_labelsShareOneTypeSize() {
+            const options = [{ value: "permanent", title: "Delete permanently" }, { value: "trash", title: "Move to Trash" }]
+            const control = createTemporaryObject(segmented, root, { options: options, selection: "permanent" })
+            // As wide as it asks to be: every label at full size, the selected one too.
+            control.width = control.implicitWidth
+            waitForRendering(control)
+            compare(labelSizes(control), [12, 12])
+            control.selection = "trash"
+            compare(labelSizes(control), [12, 12])
+            // Narrower: the long label does not shrink on its own.
+            control.width = control.implicitWidth - 40
+            waitForRendering(control)
+            const narrow = labelSizes(control)
+            verify(narrow[0] < 12, "the labels get smaller")
+            compare(narrow[1], narrow[0], "both labels keep one size")
+            control.selection = "permanent"
+            compare(labelSizes(control), narrow)
+        }
+
         function test_equalValuesBothSelectedAndEmptyOptions() {
             const control = createTemporaryObject(segmented, root, {
                 options: [{ value: 1, title: "One" }, { value: 1, title: "Uno" }], selection: 1 })

@@ -11,14 +11,21 @@ AbstractButton {
     property color tint: Theme.accent
     property string statusText
     property bool isSelected: false
-    // A narrow tab gives its badge's room to the title before the title has to shrink past
-    // what stays readable.
-    readonly property bool roomForBadge: titleMetrics.width * 0.78 <= width - 16 - 30
+    // What the tab needs inside its 8-point side padding: the badge, its gap and the title, or
+    // the status line when that is wider. The strip lays tabs out so that every tab gets it;
+    // no tab drops its badge or shrinks its type on its own.
+    readonly property real naturalContentWidth: Math.ceil(Math.max(24 + 6 + titleMetrics.advanceWidth,
+                                                                   statusMetrics.advanceWidth))
 
     TextMetrics {
         id: titleMetrics
         font: Typography.system(12, "semibold", "default")
         text: tab.title
+    }
+    TextMetrics {
+        id: statusMetrics
+        font: Typography.captionFont(10)
+        text: tab.statusText
     }
 
     focusPolicy: Qt.StrongFocus
@@ -46,7 +53,7 @@ AbstractButton {
                 spacing: 6
                 width: Math.min(implicitWidth, parent.width)
                 Rectangle {
-                    visible: tab.roomForBadge
+                    objectName: "badge"
                     width: 24
                     height: 24
                     radius: 7
@@ -60,27 +67,23 @@ AbstractButton {
                     }
                 }
                 KitText {
+                    objectName: "title"
                     anchors.verticalCenter: parent.verticalCenter
-                    width: Math.min(implicitWidth, tab.width - 16 - (tab.roomForBadge ? 30 : 0))
+                    width: Math.min(implicitWidth, tab.width - 16 - 30)
                     text: tab.title
                     font: Typography.system(12, "semibold", "default")
                     color: Theme.ink
                     elide: Text.ElideRight
-                    fontSizeMode: Text.HorizontalFit
-                    minimumPointSize: 12 * 0.78
-                    minimumPixelSize: 12 * 0.78
                 }
             }
             KitText {
+                objectName: "status"
                 width: parent.width
                 horizontalAlignment: Text.AlignHCenter
                 text: tab.statusText
                 font: Typography.captionFont(10)
                 color: Theme.muted
                 elide: Text.ElideRight
-                fontSizeMode: Text.HorizontalFit
-                minimumPointSize: 10 * 0.68
-                minimumPixelSize: 10 * 0.68
             }
         }
     }

@@ -166,18 +166,38 @@ NativePage {
             objectName: "categoryStrip"
             width: parent.width
             compact: true
-            Row {
+            // Every tab keeps its badge and its type size: the kit's tab strip rule gives each
+            // the width it needs, in one row or, when the column is too narrow, in rows.
+            Item {
                 id: strip
+                objectName: "categoryTabs"
+                property int measured: 0
+                readonly property var contentWidths: {
+                    strip.measured
+                    const out = []
+                    for (let i = 0; i < tabs.count; ++i) {
+                        const tab = tabs.itemAt(i)
+                        out.push(tab ? tab.naturalContentWidth : 0)
+                    }
+                    return out
+                }
+                readonly property var layout: KitRules.tabStrip(width, contentWidths, 52)
                 width: parent.width
-                spacing: 6
+                height: strip.layout.height
                 Repeater {
+                    id: tabs
                     model: page.pageModel.categoryCount
+                    onItemAdded: strip.measured++
                     // The delegate reads the page by id (no bound component behaviour before Qt 6.5).
                     // qmllint disable unqualified
                     CategoryCleanupTab {
                         required property int index
+                        readonly property var frame: strip.layout.frames.length > index ? strip.layout.frames[index] : null
                         objectName: "categoryTab" + index
-                        width: (strip.width - strip.spacing * (page.pageModel.categoryCount - 1)) / page.pageModel.categoryCount
+                        x: frame ? frame.x : 0
+                        y: frame ? frame.y : 0
+                        width: frame ? frame.width : 0
+                        height: 52
                         title: { page.pageModel.english; return page.pageModel.title(index) }
                         symbol: page.pageModel.symbol(index)
                         tint: Theme.color(page.pageModel.tint(index))

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <limits>
 #include <optional>
+#include <vector>
 
 #include "ui-kit/rules/BatchSelection.h"
 #include "ui-kit/rules/ButtonLook.h"
@@ -184,6 +185,111 @@ TEST(KitLayoutTest, SegmentFramesShareTheWidthEqually) {
     EXPECT_EQ(settingsChoiceMaxWidth(0), 40);
     EXPECT_EQ(settingsChoiceMaxWidth(2), 200);
     EXPECT_EQ(settingsChoiceMaxWidth(3), 280);
+}
+
+TEST(KitLayoutTest, SegmentLabelsShareOneTypeSize) {
+    struct Case {
+        double segmentWidth;
+        double widestLabel;
+        int size;
+    };
+    const Case cases[] = {
+        {133.5, 113.5, 12},    // fits exactly inside the padding
+        {133.5, 118, 11},      // "Delete permanently" in a settings row: a size smaller, for all
+        {100, 120, 9},         // 80 of room for 120: 8 by scale, held at 9
+        {60, 50, 9},           // 40 of room
+        {15, 50, 9},           // no room at all
+        {200, 0, 12},
+        {200, controlNan, 12}, // not measured yet
+        {controlNan, 50, 9},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(segmentLabelPixelSize(c.segmentWidth, c.widestLabel), c.size) << c.segmentWidth << " " << c.widestLabel;
+    }
+}
+
+// Content widths close to the category strip's eight tabs (badge and title, or status line).
+const std::vector<double> englishTabs{92, 115, 96, 66, 72, 74, 58, 66};
+const std::vector<double> chineseTabs{66, 90, 54, 54, 54, 54, 54, 54};
+
+TEST(KitLayoutTest, TabStripPicksOneRowEqualThenByContentThenRows) {
+    struct Case {
+        const char* name;
+        double width;
+        const std::vector<double>* contents;
+        std::size_t rows;
+        bool equalWidths;
+    };
+    // 884 and 684 are the strip at the window's default (1180) and minimum (980) widths.
+    const Case cases[] = {
+        {"chinese, wide column", 952, &chineseTabs, 1, true},
+        {"chinese, default window", 884, &chineseTabs, 1, false},
+        {"chinese, smallest window", 684, &chineseTabs, 1, false},
+        {"english, wide column", 1200, &englishTabs, 1, true},
+        {"english, default window", 884, &englishTabs, 1, false},
+        {"english, smallest window", 684, &englishTabs, 2, true},
+        {"english, three to a row", 450, &englishTabs, 3, true},
+        {"english, one to a row", 140, &englishTabs, 8, true},
+        {"english, narrower than a tab", 100, &englishTabs, 8, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const TabStripLayout layout = tabStripLayout(c.width, *c.contents, 52);
+        ASSERT_EQ(layout.frames.size(), c.contents->size());
+        EXPECT_EQ(layout.rows, c.rows);
+        EXPECT_DOUBLE_EQ(layout.height, 52.0 * static_cast<double>(c.rows) + 6.0 * static_cast<double>(c.rows - 1));
+        bool equal = true;
+        double rightmost = 0;
+        for (std::size_t i = 0; i < layout.frames.size(); ++i) {
+            const TabFrame& f = layout.frames[i];
+            equal = equal && std::abs(f.width - layout.frames[0].width) < 1e-9;
+            rightmost = std::max(rightmost, f.x + f.width);
+            EXPECT_GE(f.x, 0);
+            if (c.width >= (*c.contents)[i] + 16) {
+                EXPECT_GE(f.width + 1e-9, (*c.contents)[i] + 16) << "tab " << i;
+            } else {
+                EXPECT_DOUBLE_EQ(f.width, c.width) << "tab " << i;
+            }
+            if (i > 0 && f.y == layout.frames[i - 1].y) {
+                const TabFrame& before = layout.frames[i - 1];
+                EXPECT_DOUBLE_EQ(f.x, before.x + before.width + 6) << "tab " << i;
+            }
+        }
+        EXPECT_EQ(equal, c.equalWidths);
+        EXPECT_LE(rightmost, c.width + 1e-9);
+        // A full row reaches the strip's right edge.
+        if (c.rows == 1) {
+            EXPECT_NEAR(rightmost, c.width, 1e-9);
+        }
+    }
+    // Two rows fill the first row before the second, in order.
+    const TabStripLayout two = tabStripLayout(684, englishTabs, 52);
+    ASSERT_EQ(two.frames.size(), 8u);
+    EXPECT_EQ(two.frames[3], (TabFrame{3 * (166.5 + 6), 0, 166.5}));
+    EXPECT_EQ(two.frames[4], (TabFrame{0, 58, 166.5}));
+}
+
+TEST(KitLayoutTest, TabStripKeepsEveryTabWholeAtEveryWidth) {
+    for (double width = 131; width <= 1300; width += 0.5) {
+        const TabStripLayout layout = tabStripLayout(width, englishTabs, 52);
+        for (std::size_t i = 0; i < englishTabs.size(); ++i) {
+            ASSERT_GE(layout.frames[i].width + 1e-9, englishTabs[i] + 16) << width << " tab " << i;
+            ASSERT_LE(layout.frames[i].x + layout.frames[i].width, width + 1e-9) << width << " tab " << i;
+        }
+    }
+    EXPECT_TRUE(tabStripLayout(500, {}, 52).frames.empty());
+    EXPECT_EQ(tabStripLayout(500, {}, 52).height, 0);
+    // Not laid out yet: one row of empty tabs.
+    for (const double width : {0.0, -5.0, controlNan, inf}) {
+        const TabStripLayout unlaid = tabStripLayout(width, englishTabs, 52);
+        EXPECT_EQ(unlaid.rows, 1u);
+        EXPECT_EQ(unlaid.height, 52);
+        EXPECT_EQ(unlaid.frames, std::vector<TabFrame>(8));
+    }
+    // Unmeasured contents count as empty.
+    const TabStripLayout odd = tabStripLayout(100, {controlNan, -20, inf}, 52);
+    EXPECT_EQ(odd.rows, 1u);
+    EXPECT_NEAR(odd.frames[2].x + odd.frames[2].width, 100, 1e-9);
 }
 
 TEST(KitLayoutTest, SelectionMarkAndSwitchGeometry) {

@@ -333,14 +333,15 @@ TEST_F(ProjectCleanupModelTest, AnEmptyRemovalStartsNothingAndARefusedPreviewKee
     const auto first = report("/p", {entry("/p/a/node_modules", 10)});
     primeScan("/p", first);
     settled(model.runScan());
-    ASSERT_EQ(model.report(), first);
+    ASSERT_NE(model.report(), nullptr);
+    ASSERT_EQ(*model.report(), first);
     EXPECT_EQ(fake.tasks().startedSpecs().back().title.en, "Preview Project Files");
     EXPECT_TRUE(fake.tasks().startedSpecs().back().canCancel);
 
     primeScan("/p", report("/p", {}));
     fake.tasks().setBlocked(true);
     settled(model.runScan());
-    EXPECT_EQ(model.report(), first);
+    EXPECT_EQ(*model.report(), first);
     fake.tasks().setBlocked(false);
 
     // A cancelled scan and a result of another kind change nothing either.
@@ -348,7 +349,7 @@ TEST_F(ProjectCleanupModelTest, AnEmptyRemovalStartsNothingAndARefusedPreviewKee
     cancelled.cancelled = true;
     fake.engine().setOutcome(cancelled, engine::ScanKind::projectArtifacts("/p"));
     settled(model.runScan());
-    EXPECT_EQ(model.report(), first);
+    EXPECT_EQ(*model.report(), first);
     EXPECT_EQ(model.lastScanDate(), 0);
 }
 

@@ -134,12 +134,18 @@ void ProjectCleanupList::removeRuns(const std::vector<std::pair<int, int>>& runs
     // The rows that stay are moved up to `kept`; the row `next` is the first not yet passed.
     std::size_t kept = 0;
     std::size_t next = 0;
+    const auto keep = [&](std::size_t end) {
+        if (kept != next) {
+            std::move(rows.begin() + static_cast<std::ptrdiff_t>(next), rows.begin() + static_cast<std::ptrdiff_t>(end),
+                      rows.begin() + static_cast<std::ptrdiff_t>(kept));
+        }
+        kept += end - next;
+        next = end;
+    };
     for (const auto& [first, last] : runs) {
         const auto from = static_cast<std::size_t>(first);
         const auto to = static_cast<std::size_t>(last) + 1;
-        std::move(rows.begin() + static_cast<std::ptrdiff_t>(next), rows.begin() + static_cast<std::ptrdiff_t>(from),
-                  rows.begin() + static_cast<std::ptrdiff_t>(kept));
-        kept += from - next;
+        keep(from);
         // The run is still shown, right after the rows kept so far.
         m_gapBegin = kept;
         m_gapEnd = from;
@@ -148,8 +154,8 @@ void ProjectCleanupList::removeRuns(const std::vector<std::pair<int, int>>& runs
         next = to;
         endRemoveRows();
     }
-    std::move(rows.begin() + static_cast<std::ptrdiff_t>(next), rows.end(), rows.begin() + static_cast<std::ptrdiff_t>(kept));
-    rows.resize(kept + (rows.size() - next));
+    keep(rows.size());
+    rows.resize(kept);
     m_gapBegin = 0;
     m_gapEnd = 0;
 }

@@ -171,8 +171,10 @@ void ProjectCleanupModel::startDating() {
     m_dating = result.then(this, [this, revision = m_reportRevision, cancelled = m_datingCancelled](
                                      QFuture<std::vector<PurgeProjectGroup>> done) {
         // A run for a report that is no longer shown is never used.
-        if (cancelled->load() || done.resultCount() == 0 || revision != m_reportRevision) return;
-        m_list->setDates(done.result());
+        if (cancelled->load() || revision != m_reportRevision) return;
+        const std::optional<std::vector<PurgeProjectGroup>> dated = pluginkit::takeOnlyResult(done);
+        if (!dated) return;
+        m_list->setDates(*dated);
         m_datedRevision = revision;
         Q_EMIT changed();
     });

@@ -2,6 +2,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -458,6 +459,31 @@ TEST_F(ProjectCleanupModelTest, WhatARemovalLeavesLeavesTheListAsRemovedRows) {
     EXPECT_FALSE(model.dated());
     settled(model.datingDone());
     EXPECT_TRUE(model.dated());
+}
+
+// A second preview shown while the first one's dates are still being read: whichever run ends
+// first, the rows show the second report's dates and no other.
+TEST_F(ProjectCleanupModelTest, ASecondPreviewShowsItsOwnDatesOnly) {
+    QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    const std::string root = home.path().toStdString();
+    const auto folderChangedDaysAgo = [&](const std::string& path, int days) {
+        std::filesystem::create_directories(path);
+        std::filesystem::last_write_time(path, std::filesystem::file_time_type::clock::now() - std::chrono::hours(24 * days + 1));
+    };
+    folderChangedDaysAgo(root + "/web/node_modules", 40);
+    folderChangedDaysAgo(root + "/web/dist", 3);
+    model.setEnglish(true);
+    primeScan("/p", report("/p", {entry(root + "/web/node_modules", 9000)}));
+    settled(model.runScan());
+    // The second preview finds the build folder instead, changed three days ago.
+    primeScan("/p", report("/p", {entry(root + "/web/dist", 9000)}));
+    settled(model.runScan());
+    settled(model.datingDone());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return model.dated(); }, 30000));
+    ProjectCleanupList& list = *model.list();
+    ASSERT_EQ(list.rowCount(), 2);
+    EXPECT_EQ(list.data(list.index(0), static_cast<int>(ProjectCleanupList::Role::IdleText)).toString(), "Unchanged for 3 days");
 }
 
 // The application quits while the projects move to the Trash: its event loop stops, so nothing

@@ -75,7 +75,7 @@ public:
 // its regenerable project artifacts, the receipt of the last move to the Trash and the three
 // counters of the last cleanup (kept in the plugin settings). Previews and removals run as host
 // tasks through the context; the model never touches files. Main thread only; task bodies work
-// on copies.
+// on copies and on the shown report, which nothing changes once it is shown.
 //
 // What a report shows (its projects' rows and the sums of its subtitle) is made where the report
 // is: in the preview's task, and in the removal's task for the report less what it removed, so

@@ -226,7 +226,8 @@ void ProjectCleanupList::setLanguage(scan::AppResolvedLanguage language) {
 
 const PurgePreviewEntry* ProjectCleanupList::entryOf(std::string_view path) const {
     const auto found = m_shown.m_rowOfPath.find(path);
-    return found == m_shown.m_rowOfPath.end() ? nullptr : &entryAt(m_shown.m_rows[static_cast<std::size_t>(found->second)]);
+    if (found == m_shown.m_rowOfPath.end()) return nullptr;
+    return &entryAt(m_shown.m_rows[static_cast<std::size_t>(found->second)]);
 }
 
 int ProjectCleanupList::rowCount(const QModelIndex& parent) const {
@@ -373,7 +374,9 @@ void ProjectCleanupList::toggleProject(const QString& projectId) {
 
 void ProjectCleanupList::selectAll() {
     std::vector<int> changed;
-    for (std::size_t row = 0; row < m_shown.m_rows.size(); ++row) mark(static_cast<int>(row), !m_shown.m_rows[row].review, changed);
+    for (std::size_t row = 0; row < m_shown.m_rows.size(); ++row) {
+        mark(static_cast<int>(row), !m_shown.m_rows[row].review, changed);
+    }
     announce(std::move(changed));
 }
 
@@ -388,7 +391,8 @@ void ProjectCleanupList::setSelectedPaths(const QStringList& paths) {
     for (const QString& path : paths) wanted.insert(path.toStdString());
     std::vector<int> changed;
     for (std::size_t row = 0; row < m_shown.m_rows.size(); ++row) {
-        if (m_shown.m_rows[row].entry) mark(static_cast<int>(row), wanted.contains(entryAt(m_shown.m_rows[row]).path), changed);
+        const Row& shown = m_shown.m_rows[row];
+        if (shown.entry) mark(static_cast<int>(row), wanted.contains(entryAt(shown).path), changed);
     }
     announce(std::move(changed));
 }

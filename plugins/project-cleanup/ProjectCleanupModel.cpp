@@ -208,8 +208,8 @@ QFuture<void> ProjectCleanupModel::runScan() {
     auto task = m_context->tasks().run<std::shared_ptr<Prepared>>(
         std::move(spec),
         [context, path](TaskHandle<pluginkit::PluginTasks::NoItem>& handle) -> PluginResult<std::shared_ptr<Prepared>> {
-            auto report =
-                projectReportOf(pluginkit::awaitOutcome(context->engine().scan(engine::ScanKind::projectArtifacts(path), handle.control())));
+            auto report = projectReportOf(
+                pluginkit::awaitOutcome(context->engine().scan(engine::ScanKind::projectArtifacts(path), handle.control())));
             if (!report) return std::shared_ptr<Prepared>();
             return prepare(std::move(*report));
         });
@@ -217,7 +217,8 @@ QFuture<void> ProjectCleanupModel::runScan() {
         std::optional<TaskOutcome<std::shared_ptr<Prepared>>> taken = pluginkit::takeOnlyResult(done);
         if (!taken) return;
         TaskOutcome<std::shared_ptr<Prepared>>& outcome = *taken;
-        if (outcome.kind != TaskOutcome<std::shared_ptr<Prepared>>::Case::Finished || !outcome.value || !*outcome.value) return;
+        if (outcome.kind != TaskOutcome<std::shared_ptr<Prepared>>::Case::Finished || !outcome.value || !*outcome.value)
+            return;
         // A preview of a folder that is no longer the chosen one would show its projects under
         // the new folder's row, where they could be confirmed: it is dropped.
         if (path != m_scanPath) return;
@@ -263,7 +264,9 @@ QFuture<void> ProjectCleanupModel::runMoveToTrash(std::vector<std::string> paths
             request.source = scan::ScanItemSource::projectCleanup();
             request.rationale = scan::DeletionRationale::RegenerableData;
             request.knownItems.reserve(known.size());
-            for (auto& item : known) request.knownItems.push_back(std::make_shared<const scan::ScanItem>(std::move(item)));
+            for (auto& item : known) {
+                request.knownItems.push_back(std::make_shared<const scan::ScanItem>(std::move(item)));
+            }
             request.route = ProjectCleanupPlugin::removalRoute;
             request.carry(scope);
             request.afterRecord = lastCleanRecord(settings, std::move(selected));
@@ -382,7 +385,9 @@ QString ProjectCleanupModel::previewButtonTitle() const {
 QString ProjectCleanupModel::summaryLine() const {
     if (!m_report) return {};
     // Once per report and language, not on every change.
-    if (!m_summaryLine) m_summaryLine = textOf(ProjectCleanupTexts::summaryLine(m_list->groups().size(), m_totals, language()));
+    if (!m_summaryLine) {
+        m_summaryLine = textOf(ProjectCleanupTexts::summaryLine(m_list->groups().size(), m_totals, language()));
+    }
     return *m_summaryLine;
 }
 

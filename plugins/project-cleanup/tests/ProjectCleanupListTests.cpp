@@ -270,9 +270,12 @@ TEST(ProjectCleanupListRemoval, RowsLaidOutOnAnotherThreadShowAsRowsLaidOutHere)
     // Another preview's rows, laid out while these were shown: only the newer ones are shown,
     // and the selection keeps what they still hold.
     ProjectCleanupRows newer;
-    std::thread([&] { newer = ProjectCleanupRows(PurgeProjectGroup::grouping(samples::manyProjects("/q", 3), {})); }).join();
+    std::thread([&] {
+        newer = ProjectCleanupRows(PurgeProjectGroup::grouping(samples::manyProjects("/q", 3), {}));
+    }).join();
     list.show(std::move(newer));
-    EXPECT_EQ(rowsRead(list).front(), QStringLiteral("project ") + QString::fromStdString(samples::manyProjectsFolder("/q", 0)));
+    EXPECT_EQ(rowsRead(list).front(),
+              QStringLiteral("project ") + QString::fromStdString(samples::manyProjectsFolder("/q", 0)));
     EXPECT_EQ(list.rowCount(), 9);
     EXPECT_EQ(list.selectedCount(), 0);
     EXPECT_EQ(list.rowOfPath(QString::fromStdString(modules(742))), -1);

@@ -469,7 +469,8 @@ TEST_F(ProjectCleanupModelTest, ASecondPreviewShowsItsOwnDatesOnly) {
     const std::string root = home.path().toStdString();
     const auto folderChangedDaysAgo = [&](const std::string& path, int days) {
         std::filesystem::create_directories(path);
-        std::filesystem::last_write_time(path, std::filesystem::file_time_type::clock::now() - std::chrono::hours(24 * days + 1));
+        const auto then = std::filesystem::file_time_type::clock::now() - std::chrono::hours(24 * days + 1);
+        std::filesystem::last_write_time(path, then);
     };
     folderChangedDaysAgo(root + "/web/node_modules", 40);
     folderChangedDaysAgo(root + "/web/dist", 3);

@@ -2,7 +2,9 @@
 // (offscreen, automation mode) on a generated home: the preview, Select All, one project's
 // toggle, the batch removal to the Trash and the quit, each timed from the click to the page
 // showing its outcome, with the longest single wait for an answer (while the window is busy it
-// answers nothing, so that figure is how long it stood still).
+// answers nothing, so that figure is how long it stood still: the longest stall of its main
+// thread in that stage, give or take the 10 ms a poll waits by itself). The polls ask for small
+// values only (a count, a flag), so no answer is slow for its own size.
 //
 //   bench_project_cleanup_page COUNT [FILES] [--quit-after-confirm]
 //
@@ -34,49 +36,67 @@ using sorvi::testing::automation::SorviSession;
 const QString kPage = QStringLiteral("projectCleanupPage");
 constexpr int kAnswerTimeoutMs = 30 * 60 * 1000;
 
-// The time of one stage and the longest time one command waited for its answer in it.
+// The time of one stage, the longest stall of Sorvi's main thread in it and the longest time any
+// command waited for its answer.
 struct Stage {
     double seconds = -1;
+    double longestStallSeconds = 0;
     double longestAnswerSeconds = 0;
 };
 
-// Runs commands through `session`, timing each answer.
+// How many probes between two looks at the page: a look draws a frame into an image first.
+constexpr int kProbesPerLook = 5;
+
+// Runs commands through `session`, timing each answer. A probe (`wait 10`) is answered as soon as
+// the main thread reads it, so its wait is how long the main thread was busy when it came: a
+// stall. Every other command that reads the page (`print`, a press) first draws a frame into an
+// image (the automation's way to let the window lay itself out), which takes tens of
+// milliseconds at these sizes by itself: its wait is the longest answer, an upper bound.
 class TimedSession {
 public:
     explicit TimedSession(SorviSession& session) : m_session(session) {}
 
     // A window that stands still answers late, never not at all: the waits have no useful limit.
     QString print(const QString& object, const QString& property) {
-        return timed([&] { return m_session.print(object, property, kAnswerTimeoutMs); });
+        return timed([&] { return m_session.print(object, property, kAnswerTimeoutMs); }, false);
     }
     bool click(const QString& object) {
         return !run(QStringLiteral("press ") + object).startsWith(QStringLiteral("error")) &&
                !run(QStringLiteral("release")).startsWith(QStringLiteral("error"));
     }
     QString run(const QString& command) {
-        return timed([&] { return m_session.run(command, kAnswerTimeoutMs); });
+        return timed([&] { return m_session.run(command, kAnswerTimeoutMs); }, false);
     }
-    // Asks every 10 ms until `done` holds; the stage from `begin` (the clock already running).
+    // Probes for a while, then looks whether `done` holds, until it does; the stage from `begin`
+    // (the clock already running).
     Stage until(const QElapsedTimer& begin, const std::function<bool()>& done, int timeoutMs) {
         while (!done()) {
             if (begin.elapsed() > timeoutMs) return {};
-            (void)run(QStringLiteral("wait 10"));
+            for (int probe = 0; probe < kProbesPerLook; ++probe) {
+                (void)timed([&] { return m_session.run(QStringLiteral("wait 10"), kAnswerTimeoutMs); }, true);
+            }
         }
-        return {static_cast<double>(begin.elapsed()) / 1000.0, m_longest};
+        return {static_cast<double>(begin.elapsed()) / 1000.0, m_longestStall, m_longestAnswer};
     }
-    void resetLongest() { m_longest = 0; }
+    void resetLongest() {
+        m_longestStall = 0;
+        m_longestAnswer = 0;
+    }
 
 private:
-    QString timed(const std::function<QString()>& call) {
+    QString timed(const std::function<QString()>& call, bool probe) {
         QElapsedTimer clock;
         clock.start();
         QString answer = call();
-        m_longest = std::max(m_longest, static_cast<double>(clock.elapsed()) / 1000.0);
+        const double seconds = static_cast<double>(clock.elapsed()) / 1000.0;
+        m_longestAnswer = std::max(m_longestAnswer, seconds);
+        if (probe) m_longestStall = std::max(m_longestStall, seconds);
         return answer;
     }
 
     SorviSession& m_session;
-    double m_longest = 0;
+    double m_longestStall = 0;
+    double m_longestAnswer = 0;
 };
 
 void printStage(const char* name, const Stage& stage) {
@@ -84,7 +104,8 @@ void printStage(const char* name, const Stage& stage) {
         std::printf("%-26s did not finish\n", name);
         return;
     }
-    std::printf("%-26s %8.3f s   longest wait for an answer %8.3f s\n", name, stage.seconds, stage.longestAnswerSeconds);
+    std::printf("%-26s %8.3f s   longest stall %6.3f s   longest answer %6.3f s\n", name, stage.seconds,
+                stage.longestStallSeconds, stage.longestAnswerSeconds);
 }
 
 }  // namespace
@@ -146,20 +167,19 @@ int runProjectCleanupPageBench(int argc, char** argv) {
     clock.restart();
     if (!timed.click(QStringLiteral("selectButton"))) return fail("no Select All");
     const QString selectedCount = timed.print(QStringLiteral("countText"), QStringLiteral("text"));
-    printStage("Select All", {static_cast<double>(clock.elapsed()) / 1000.0, 0});
+    std::printf("%-26s %8.3f s\n", "Select All", static_cast<double>(clock.elapsed()) / 1000.0);
     std::printf("  the bar reads \"%s\"\n", qPrintable(selectedCount));
 
     timed.resetLongest();
     clock.restart();
     if (!timed.click(QStringLiteral("projectToggle"))) return fail("no project toggle");
     (void)timed.print(QStringLiteral("countText"), QStringLiteral("text"));
-    printStage("one project's toggle", {static_cast<double>(clock.elapsed()) / 1000.0, 0});
+    std::printf("%-26s %8.3f s\n", "one project's toggle", static_cast<double>(clock.elapsed()) / 1000.0);
 
     if (!timed.click(QStringLiteral("commitButton")) ||
         !sorvi.waitFor(QStringLiteral("confirmBatch"), QStringLiteral("visible"), QStringLiteral("true"), 60000)) {
         return fail("no batch confirmation");
     }
-    const QString receiptBefore = sorvi.print(kPage, QStringLiteral("receiptJson"));
     const double cpuBefore = sorvi::bench::processCpuSeconds(sorvi.processId());
     timed.resetLongest();
     clock.restart();
@@ -171,9 +191,10 @@ int runProjectCleanupPageBench(int argc, char** argv) {
                     code);
         return code == 0 ? 0 : 1;
     }
+    // The receipt's count, not the receipt: its text names every removed folder.
     const Stage removal = timed.until(clock, [&] {
-        const QString receipt = timed.print(kPage, QStringLiteral("receiptJson"));
-        return receipt != receiptBefore && !receipt.isEmpty() && !receipt.startsWith(QLatin1Char('<')) &&
+        const QString succeeded = timed.print(kPage, QStringLiteral("pageModel.receipt.succeededCount"));
+        return !succeeded.isEmpty() && !succeeded.startsWith(QLatin1Char('<')) &&
                timed.print(kPage, QStringLiteral("previewFinished")) == QStringLiteral("true") &&
                timed.print(QStringLiteral("resultsList"), QStringLiteral("count")).toInt() > 0;
     }, timeoutMs);

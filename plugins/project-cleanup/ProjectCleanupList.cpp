@@ -9,7 +9,9 @@
 #include <set>
 #include <span>
 #include <unordered_set>
+#include <utility>
 
+#include "plugin-kit/Background.h"
 #include "plugins/project-cleanup/ProjectCleanupRules.h"
 #include "plugins/project-cleanup/ProjectCleanupTexts.h"
 #include "ui-kit/qml/QtReviewKeys.h"
@@ -43,127 +45,161 @@ struct RowKey {
     friend bool operator==(const RowKey&, const RowKey&) = default;
 };
 
-// The rows `groups` lay out, in order.
-std::vector<RowKey> rowKeysOf(const std::vector<PurgeProjectGroup>& groups) {
-    std::vector<RowKey> keys;
-    for (const auto& group : groups) {
-        keys.push_back({true, group.id});
-        for (const auto& entry : group.entries) keys.push_back({false, entry.path});
-    }
-    return keys;
-}
-
 }  // namespace
 
-ProjectCleanupList::ProjectCleanupList(QObject* parent) : QAbstractListModel(parent) {}
-
-ProjectCleanupList::~ProjectCleanupList() = default;
-
-const PurgePreviewEntry& ProjectCleanupList::entryAt(const Row& row) const { return m_groups[row.group].entries[*row.entry]; }
-
-std::string_view ProjectCleanupList::keyOf(const Row& row) const {
-    return row.entry ? std::string_view(entryAt(row).path) : std::string_view(m_groups[row.group].id);
-}
-
-void ProjectCleanupList::layOut() {
-    m_rows.clear();
-    m_headerRow.clear();
-    m_groupBytes.clear();
-    m_groupOfId.clear();
-    m_rowOfPath.clear();
-    m_order.clear();
-    m_review.clear();
+ProjectCleanupRows::ProjectCleanupRows(std::vector<PurgeProjectGroup> groups) : m_groups(std::move(groups)) {
+    std::size_t count = m_groups.size();
+    for (const auto& group : m_groups) count += group.entries.size();
+    m_rows.reserve(count);
+    m_order.reserve(count - m_groups.size());
+    m_headerRow.reserve(m_groups.size());
+    m_groupOfId.reserve(m_groups.size());
+    m_rowOfPath.reserve(count - m_groups.size());
     for (std::size_t g = 0; g < m_groups.size(); ++g) {
         const PurgeProjectGroup& group = m_groups[g];
         m_headerRow.push_back(static_cast<int>(m_rows.size()));
         m_groupOfId.try_emplace(group.id, g);
         m_rows.push_back({g, std::nullopt});
-        m_review.push_back(0);
         for (std::size_t e = 0; e < group.entries.size(); ++e) {
             m_rowOfPath.try_emplace(group.entries[e].path, static_cast<int>(m_rows.size()));
             m_order.push_back(group.entries[e].path);
-            m_rows.push_back({g, e});
-            m_review.push_back(ProjectCleanupRules::needsReview(group.entries[e]) ? 1 : 0);
+            m_rows.push_back({g, e, ProjectCleanupRules::needsReview(group.entries[e]), false});
         }
     }
-    m_groupBytes.assign(m_groups.size(), std::nullopt);
-    m_entryCapacity.assign(m_rows.size(), std::nullopt);
-    m_entriesDisjoint.reset();
-    m_selected.assign(m_rows.size(), 0);
-    m_selectedInGroup.assign(m_groups.size(), 0);
-    m_selectedCount = 0;
+}
+
+ProjectCleanupRows::~ProjectCleanupRows() = default;
+
+ProjectCleanupList::ProjectCleanupList(QObject* parent) : QAbstractListModel(parent) {}
+
+ProjectCleanupList::~ProjectCleanupList() = default;
+
+const ProjectCleanupList::Row& ProjectCleanupList::rowAt(std::size_t row) const {
+    return m_shown.m_rows[row < m_gapBegin ? row : row + (m_gapEnd - m_gapBegin)];
+}
+
+const PurgePreviewEntry& ProjectCleanupList::entryAt(const Row& row) const {
+    return m_shown.m_groups[row.group].entries[*row.entry];
+}
+
+std::string_view ProjectCleanupList::keyOf(const Row& row) const {
+    return row.entry ? std::string_view(entryAt(row).path) : std::string_view(m_shown.m_groups[row.group].id);
 }
 
 std::int64_t ProjectCleanupList::groupBytes(std::size_t group) const {
-    if (!m_groupBytes[group]) m_groupBytes[group] = m_groups[group].totalBytes();
+    if (!m_groupBytes[group]) m_groupBytes[group] = m_shown.m_groups[group].totalBytes();
     return *m_groupBytes[group];
 }
 
-bool ProjectCleanupList::sameRows(const std::vector<PurgeProjectGroup>& groups) const {
-    const std::vector<RowKey> keys = rowKeysOf(groups);
-    if (keys.size() != m_rows.size()) return false;
-    for (std::size_t i = 0; i < keys.size(); ++i) {
-        if (keys[i] != RowKey{!m_rows[i].entry, keyOf(m_rows[i])}) return false;
+namespace {
+
+RowKey keyIn(const ProjectCleanupRows& rows, std::size_t group, const std::optional<std::size_t>& entry) {
+    const PurgeProjectGroup& shown = rows.groups()[group];
+    return entry ? RowKey{false, shown.entries[*entry].path} : RowKey{true, shown.id};
+}
+
+}  // namespace
+
+bool ProjectCleanupList::sameRows(const ProjectCleanupRows& rows) const {
+    if (rows.m_rows.size() != m_shown.m_rows.size()) return false;
+    for (std::size_t i = 0; i < rows.m_rows.size(); ++i) {
+        const Row& row = m_shown.m_rows[i];
+        if (keyIn(rows, rows.m_rows[i].group, rows.m_rows[i].entry) != RowKey{!row.entry, keyOf(row)}) return false;
     }
     return true;
 }
 
-bool ProjectCleanupList::rowsWithout(const std::vector<PurgeProjectGroup>& groups,
-                                     std::vector<std::pair<int, int>>& removed) const {
-    const std::vector<RowKey> keys = rowKeysOf(groups);
+bool ProjectCleanupList::rowsWithout(const ProjectCleanupRows& rows, std::vector<std::pair<int, int>>& removed) const {
     removed.clear();
     std::size_t next = 0;  // the next new row to find among the shown ones
-    for (std::size_t i = 0; i < m_rows.size(); ++i) {
-        if (next < keys.size() && keys[next] == RowKey{!m_rows[i].entry, keyOf(m_rows[i])}) {
+    for (std::size_t i = 0; i < m_shown.m_rows.size(); ++i) {
+        const Row& row = m_shown.m_rows[i];
+        if (next < rows.m_rows.size() &&
+            keyIn(rows, rows.m_rows[next].group, rows.m_rows[next].entry) == RowKey{!row.entry, keyOf(row)}) {
             ++next;
             continue;
         }
-        const int row = static_cast<int>(i);
-        if (!removed.empty() && removed.back().second == row - 1) {
-            removed.back().second = row;
+        const int at = static_cast<int>(i);
+        if (!removed.empty() && removed.back().second == at - 1) {
+            removed.back().second = at;
         } else {
-            removed.emplace_back(row, row);
+            removed.emplace_back(at, at);
         }
     }
-    return next == keys.size();
+    return next == rows.m_rows.size();
 }
 
-void ProjectCleanupList::show(std::vector<PurgeProjectGroup> groups) {
-    std::unordered_set<std::string> ticked;
-    for (std::size_t i = 0; i < m_rows.size(); ++i) {
-        if (m_selected[i] != 0) ticked.insert(entryAt(m_rows[i]).path);
+void ProjectCleanupList::removeRuns(const std::vector<std::pair<int, int>>& runs) {
+    std::vector<Row>& rows = m_shown.m_rows;
+    // The rows that stay are moved up to `kept`; the row `next` is the first not yet passed.
+    std::size_t kept = 0;
+    std::size_t next = 0;
+    const auto keep = [&](std::size_t end) {
+        if (kept != next) {
+            std::move(rows.begin() + static_cast<std::ptrdiff_t>(next), rows.begin() + static_cast<std::ptrdiff_t>(end),
+                      rows.begin() + static_cast<std::ptrdiff_t>(kept));
+        }
+        kept += end - next;
+        next = end;
+    };
+    for (const auto& [first, last] : runs) {
+        const auto from = static_cast<std::size_t>(first);
+        const auto to = static_cast<std::size_t>(last) + 1;
+        keep(from);
+        // The run is still shown, right after the rows kept so far.
+        m_gapBegin = kept;
+        m_gapEnd = from;
+        beginRemoveRows({}, static_cast<int>(kept), static_cast<int>(kept + (to - from)) - 1);
+        m_gapEnd = to;
+        next = to;
+        endRemoveRows();
     }
-    const auto restoreSelection = [&] {
-        for (std::size_t i = 0; i < m_rows.size(); ++i) {
-            if (!m_rows[i].entry || !ticked.contains(entryAt(m_rows[i]).path)) continue;
-            m_selected[i] = 1;
-            ++m_selectedInGroup[m_rows[i].group];
+    keep(rows.size());
+    rows.resize(kept);
+    m_gapBegin = 0;
+    m_gapEnd = 0;
+}
+
+void ProjectCleanupList::show(std::vector<PurgeProjectGroup> groups) { show(ProjectCleanupRows(std::move(groups))); }
+
+void ProjectCleanupList::show(ProjectCleanupRows rows) {
+    std::unordered_set<std::string_view> ticked;
+    for (const Row& row : m_shown.m_rows) {
+        if (row.selected) ticked.insert(entryAt(row).path);  // views into the groups shown now
+    }
+    ProjectCleanupRows before;
+    const auto adopt = [&] {
+        before = std::exchange(m_shown, std::move(rows));
+        m_groupBytes.assign(m_shown.m_groups.size(), std::nullopt);
+        m_entryCapacity.assign(m_shown.m_rows.size(), std::nullopt);
+        m_entriesDisjoint.reset();
+        m_selectedInGroup.assign(m_shown.m_groups.size(), 0);
+        m_selectedCount = 0;
+        if (ticked.empty()) return;
+        for (Row& row : m_shown.m_rows) {
+            if (!row.entry || !ticked.contains(entryAt(row).path)) continue;
+            row.selected = true;
+            ++m_selectedInGroup[row.group];
             ++m_selectedCount;
         }
     };
     std::vector<std::pair<int, int>> removed;
-    if (sameRows(groups) || rowsWithout(groups, removed)) {
-        // From the last run back, so the rows of the earlier runs keep their numbers.
-        for (auto run = removed.rbegin(); run != removed.rend(); ++run) {
-            beginRemoveRows({}, run->first, run->second);
-            m_rows.erase(m_rows.begin() + run->first, m_rows.begin() + run->second + 1);
-            m_review.erase(m_review.begin() + run->first, m_review.begin() + run->second + 1);
-            m_selected.erase(m_selected.begin() + run->first, m_selected.begin() + run->second + 1);
-            endRemoveRows();
-        }
-        m_groups = std::move(groups);
-        layOut();
-        restoreSelection();
+    if (sameRows(rows) || rowsWithout(rows, removed)) {
+        removeRuns(removed);
+        adopt();
         // Dates, sizes and counts of the rows that stay may have changed.
-        if (!m_rows.empty()) Q_EMIT dataChanged(index(0), index(rowCount() - 1));
+        if (!m_shown.m_rows.empty()) Q_EMIT dataChanged(index(0), index(rowCount() - 1));
     } else {
         beginResetModel();
-        m_groups = std::move(groups);
-        layOut();
-        restoreSelection();
+        adopt();
         endResetModel();
     }
     forgetSelectionTotals();
+    // The rows shown until now hold every file their entries counted: they are let go off the
+    // main thread.
+    if (!before.m_groups.empty()) {
+        (void)pluginkit::runInBackground([gone = std::move(before)]() mutable { gone = ProjectCleanupRows(); });
+    }
     Q_EMIT rowsChanged();
     Q_EMIT selectionChanged();
 }
@@ -171,11 +207,11 @@ void ProjectCleanupList::show(std::vector<PurgeProjectGroup> groups) {
 void ProjectCleanupList::setDates(const std::vector<PurgeProjectGroup>& dated) {
     std::unordered_map<std::string_view, std::optional<PurgeProjectGroup::TimePoint>> dates;
     for (const auto& group : dated) dates.emplace(group.id, group.lastChangedAt);
-    for (auto& group : m_groups) {
+    for (auto& group : m_shown.m_groups) {
         const auto found = dates.find(group.id);
         group.lastChangedAt = found == dates.end() ? std::nullopt : found->second;
     }
-    if (!m_rows.empty())
+    if (!m_shown.m_rows.empty())
         Q_EMIT dataChanged(index(0), index(rowCount() - 1), {roleOf(Role::IdleText), roleOf(Role::IdleLong), roleOf(Role::Label)});
     Q_EMIT rowsChanged();
 }
@@ -183,25 +219,26 @@ void ProjectCleanupList::setDates(const std::vector<PurgeProjectGroup>& dated) {
 void ProjectCleanupList::setLanguage(scan::AppResolvedLanguage language) {
     if (language == m_language) return;
     m_language = language;
-    if (!m_rows.empty()) Q_EMIT dataChanged(index(0), index(rowCount() - 1));
+    if (!m_shown.m_rows.empty()) Q_EMIT dataChanged(index(0), index(rowCount() - 1));
     Q_EMIT rowsChanged();
     Q_EMIT selectionChanged();  // the detail and the message follow the language
 }
 
 const PurgePreviewEntry* ProjectCleanupList::entryOf(std::string_view path) const {
-    const auto found = m_rowOfPath.find(path);
-    return found == m_rowOfPath.end() ? nullptr : &entryAt(m_rows[static_cast<std::size_t>(found->second)]);
+    const auto found = m_shown.m_rowOfPath.find(path);
+    if (found == m_shown.m_rowOfPath.end()) return nullptr;
+    return &entryAt(m_shown.m_rows[static_cast<std::size_t>(found->second)]);
 }
 
 int ProjectCleanupList::rowCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : static_cast<int>(m_rows.size());
+    return parent.isValid() ? 0 : static_cast<int>(m_shown.m_rows.size() - (m_gapEnd - m_gapBegin));
 }
 
 QVariant ProjectCleanupList::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || index.row() < 0 || index.row() >= rowCount()) return {};
     const auto at = static_cast<std::size_t>(index.row());
-    const Row& row = m_rows[at];
-    const PurgeProjectGroup& group = m_groups[row.group];
+    const Row& row = rowAt(at);
+    const PurgeProjectGroup& group = m_shown.m_groups[row.group];
     const auto now = std::chrono::system_clock::now();
     const auto selection = [&] {
         return ProjectCleanupRules::selectionOf(m_selectedInGroup[row.group], group.entries.size());
@@ -236,13 +273,13 @@ QVariant ProjectCleanupList::data(const QModelIndex& index, int role) const {
         case Role::Path: return textOf(entry.path);
         case Role::Target: return textOf(entry.target);
         case Role::SizeText: return textOf(ProjectCleanupTexts::entrySize(entry, m_language));
-        case Role::Review: return m_review[at] != 0;
+        case Role::Review: return row.review;
         case Role::Explanation: {
             const auto explanation =
                 ProjectCleanupTexts::entryExplanation(entry, ProjectCleanupRules::ruleOf(entry), m_language);
             return explanation ? textOf(*explanation) : QString();
         }
-        case Role::Selected: return m_selected[at] != 0;
+        case Role::Selected: return row.selected;
         case Role::Label: return textOf(ProjectCleanupTexts::entryLabel(entry, m_language));
         case Role::IdleLong: return false;
         case Role::IdleText:
@@ -268,9 +305,10 @@ QHash<int, QByteArray> ProjectCleanupList::roleNames() const {
 
 void ProjectCleanupList::mark(int row, bool selected, std::vector<int>& changed) {
     const auto at = static_cast<std::size_t>(row);
-    if (!m_rows[at].entry || (m_selected[at] != 0) == selected) return;
-    m_selected[at] = selected ? 1 : 0;
-    std::size_t& inGroup = m_selectedInGroup[m_rows[at].group];
+    Row& shown = m_shown.m_rows[at];
+    if (!shown.entry || shown.selected == selected) return;
+    shown.selected = selected;
+    std::size_t& inGroup = m_selectedInGroup[shown.group];
     if (selected) {
         ++inGroup;
         ++m_selectedCount;
@@ -295,7 +333,7 @@ void ProjectCleanupList::announce(std::vector<int> changed) {
         while (end + 1 < changed.size() && changed[end + 1] == changed[end] + 1) ++end;
         Q_EMIT dataChanged(index(changed[i]), index(changed[end]), entryRoles);
         for (std::size_t k = i; k <= end; ++k) {
-            const int header = m_headerRow[m_rows[static_cast<std::size_t>(changed[k])].group];
+            const int header = m_shown.m_headerRow[m_shown.m_rows[static_cast<std::size_t>(changed[k])].group];
             if (headers.empty() || headers.back() != header) headers.push_back(header);
         }
         i = end + 1;
@@ -305,44 +343,46 @@ void ProjectCleanupList::announce(std::vector<int> changed) {
 }
 
 void ProjectCleanupList::toggle(const QString& path) {
-    const auto found = m_rowOfPath.find(path.toStdString());
-    if (found == m_rowOfPath.end()) return;
+    const auto found = m_shown.m_rowOfPath.find(path.toStdString());
+    if (found == m_shown.m_rowOfPath.end()) return;
     std::vector<int> changed;
-    mark(found->second, m_selected[static_cast<std::size_t>(found->second)] == 0, changed);
+    mark(found->second, !m_shown.m_rows[static_cast<std::size_t>(found->second)].selected, changed);
     announce(std::move(changed));
 }
 
 void ProjectCleanupList::deselect(const QString& path) {
-    const auto found = m_rowOfPath.find(path.toStdString());
-    if (found == m_rowOfPath.end()) return;
+    const auto found = m_shown.m_rowOfPath.find(path.toStdString());
+    if (found == m_shown.m_rowOfPath.end()) return;
     std::vector<int> changed;
     mark(found->second, false, changed);
     announce(std::move(changed));
 }
 
 void ProjectCleanupList::toggleProject(const QString& projectId) {
-    const auto found = m_groupOfId.find(projectId.toStdString());
-    if (found == m_groupOfId.end()) return;
+    const auto found = m_shown.m_groupOfId.find(projectId.toStdString());
+    if (found == m_shown.m_groupOfId.end()) return;
     const std::size_t group = found->second;
     const bool anyTicked = m_selectedInGroup[group] > 0;
-    const int first = m_headerRow[group] + 1;
-    const int end = first + static_cast<int>(m_groups[group].entries.size());
+    const int first = m_shown.m_headerRow[group] + 1;
+    const int end = first + static_cast<int>(m_shown.m_groups[group].entries.size());
     std::vector<int> changed;
     for (int row = first; row < end; ++row) {
-        mark(row, !anyTicked && m_review[static_cast<std::size_t>(row)] == 0, changed);
+        mark(row, !anyTicked && !m_shown.m_rows[static_cast<std::size_t>(row)].review, changed);
     }
     announce(std::move(changed));
 }
 
 void ProjectCleanupList::selectAll() {
     std::vector<int> changed;
-    for (std::size_t row = 0; row < m_rows.size(); ++row) mark(static_cast<int>(row), m_review[row] == 0, changed);
+    for (std::size_t row = 0; row < m_shown.m_rows.size(); ++row) {
+        mark(static_cast<int>(row), !m_shown.m_rows[row].review, changed);
+    }
     announce(std::move(changed));
 }
 
 void ProjectCleanupList::clearSelection() {
     std::vector<int> changed;
-    for (std::size_t row = 0; row < m_rows.size(); ++row) mark(static_cast<int>(row), false, changed);
+    for (std::size_t row = 0; row < m_shown.m_rows.size(); ++row) mark(static_cast<int>(row), false, changed);
     announce(std::move(changed));
 }
 
@@ -350,8 +390,9 @@ void ProjectCleanupList::setSelectedPaths(const QStringList& paths) {
     std::unordered_set<std::string> wanted;
     for (const QString& path : paths) wanted.insert(path.toStdString());
     std::vector<int> changed;
-    for (std::size_t row = 0; row < m_rows.size(); ++row) {
-        if (m_rows[row].entry) mark(static_cast<int>(row), wanted.contains(entryAt(m_rows[row]).path), changed);
+    for (std::size_t row = 0; row < m_shown.m_rows.size(); ++row) {
+        const Row& shown = m_shown.m_rows[row];
+        if (shown.entry) mark(static_cast<int>(row), wanted.contains(entryAt(shown).path), changed);
     }
     announce(std::move(changed));
 }
@@ -359,8 +400,8 @@ void ProjectCleanupList::setSelectedPaths(const QStringList& paths) {
 std::vector<std::string> ProjectCleanupList::selectedPaths() const {
     std::vector<std::string> out;
     out.reserve(static_cast<std::size_t>(m_selectedCount));
-    for (std::size_t row = 0; row < m_rows.size(); ++row) {
-        if (m_selected[row] != 0) out.push_back(entryAt(m_rows[row]).path);
+    for (std::size_t row = 0; row < m_shown.m_rows.size(); ++row) {
+        if (m_shown.m_rows[row].selected) out.push_back(entryAt(m_shown.m_rows[row]).path);
     }
     return out;
 }
@@ -377,7 +418,7 @@ const scan::CapacitySummary& ProjectCleanupList::selectedCapacity() const {
     if (m_selectedCapacity) return *m_selectedCapacity;
     if (!m_entriesDisjoint) {
         std::vector<std::span<const scan::ScanItem>> counted;
-        for (const Row& row : m_rows) {
+        for (const Row& row : m_shown.m_rows) {
             if (row.entry) counted.emplace_back(entryAt(row).accountingItems);
         }
         m_entriesDisjoint = scan::CapacitySummary::areDisjoint(counted);
@@ -385,18 +426,18 @@ const scan::CapacitySummary& ProjectCleanupList::selectedCapacity() const {
     if (*m_entriesDisjoint) {
         std::vector<scan::CapacitySummary> parts;
         parts.reserve(static_cast<std::size_t>(m_selectedCount));
-        for (std::size_t row = 0; row < m_rows.size(); ++row) {
-            if (m_selected[row] == 0) continue;
-            if (!m_entryCapacity[row]) m_entryCapacity[row] = entryAt(m_rows[row]).capacity();
+        for (std::size_t row = 0; row < m_shown.m_rows.size(); ++row) {
+            if (!m_shown.m_rows[row].selected) continue;
+            if (!m_entryCapacity[row]) m_entryCapacity[row] = entryAt(m_shown.m_rows[row]).capacity();
             parts.push_back(*m_entryCapacity[row]);
         }
         m_selectedCapacity = scan::CapacitySummary::ofDisjointSets(parts);
     } else {
         // Entries that share a file (hard links across projects): counted as one set.
         std::vector<scan::ScanItem> items;
-        for (std::size_t row = 0; row < m_rows.size(); ++row) {
-            if (m_selected[row] == 0) continue;
-            const auto& counted = entryAt(m_rows[row]).accountingItems;
+        for (std::size_t row = 0; row < m_shown.m_rows.size(); ++row) {
+            if (!m_shown.m_rows[row].selected) continue;
+            const auto& counted = entryAt(m_shown.m_rows[row]).accountingItems;
             items.insert(items.end(), counted.begin(), counted.end());
         }
         m_selectedCapacity = scan::CapacitySummary::aggregate(items);
@@ -416,21 +457,21 @@ QString ProjectCleanupList::batchMessage() const {
 
 QStringList ProjectCleanupList::displayPaths() const {
     QStringList out;
-    out.reserve(static_cast<qsizetype>(m_order.size()));
-    for (const std::string_view path : m_order) out.push_back(textOf(path));
+    out.reserve(static_cast<qsizetype>(m_shown.m_order.size()));
+    for (const std::string_view path : m_shown.m_order) out.push_back(textOf(path));
     return out;
 }
 
 int ProjectCleanupList::rowOfPath(const QString& path) const {
-    const auto found = m_rowOfPath.find(path.toStdString());
-    return found == m_rowOfPath.end() ? -1 : found->second;
+    const auto found = m_shown.m_rowOfPath.find(path.toStdString());
+    return found == m_shown.m_rowOfPath.end() ? -1 : found->second;
 }
 
 QVariantMap ProjectCleanupList::keyAction(int key, int modifiers, const QString& highlighted) const {
     std::optional<std::string> current;
     if (!highlighted.isEmpty()) current = highlighted.toStdString();
     const kit::ReviewKeyAction action =
-        kit::reviewKeyAction(kit::reviewKeyOf(key), kit::reviewModifiersOf(modifiers), m_order, current);
+        kit::reviewKeyAction(kit::reviewKeyOf(key), kit::reviewModifiersOf(modifiers), m_shown.m_order, current);
     QString kind;
     switch (action.kind) {
         case kit::ReviewKeyAction::Kind::Highlight: kind = QStringLiteral("highlight"); break;
@@ -447,7 +488,7 @@ QString ProjectCleanupList::rowsJson() const {
     for (int row = 0; row < rowCount(); ++row) {
         const QModelIndex at = index(row);
         const auto value = [&](Role role) { return QJsonValue::fromVariant(data(at, roleOf(role))); };
-        if (m_rows[static_cast<std::size_t>(row)].entry) {
+        if (rowAt(static_cast<std::size_t>(row)).entry) {
             rows.append(QJsonObject{{QStringLiteral("kind"), QStringLiteral("entry")},
                                     {QStringLiteral("id"), value(Role::ItemId)},
                                     {QStringLiteral("path"), value(Role::Path)},

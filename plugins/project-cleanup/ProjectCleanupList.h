@@ -18,12 +18,56 @@
 
 namespace sorvi::projectcleanup {
 
+// The rows of a grouping as the list lays them out: for each project a header row, then one row
+// per entry in the project's order, with the indexes the list reads them by. Laid out on any
+// thread (a preview's rows are laid out beside its scan, off the main thread) and handed to the
+// list whole; moved, never copied, since its indexes view into its own groups.
+class ProjectCleanupRows {
+public:
+    ProjectCleanupRows() = default;
+    explicit ProjectCleanupRows(std::vector<previews::PurgeProjectGroup> groups);
+    ProjectCleanupRows(ProjectCleanupRows&&) noexcept = default;
+    ProjectCleanupRows& operator=(ProjectCleanupRows&&) noexcept = default;
+    ProjectCleanupRows(const ProjectCleanupRows&) = delete;
+    ProjectCleanupRows& operator=(const ProjectCleanupRows&) = delete;
+    ~ProjectCleanupRows();
+
+    [[nodiscard]] const std::vector<previews::PurgeProjectGroup>& groups() const noexcept { return m_groups; }
+    [[nodiscard]] std::size_t size() const noexcept { return m_rows.size(); }
+
+private:
+    friend class ProjectCleanupList;
+
+    struct Row {
+        std::size_t group = 0;
+        // The entry's position in its group; none for the project's header.
+        std::optional<std::size_t> entry;
+        // Entries: whether the entry needs review, and whether it is ticked.
+        bool review = false;
+        bool selected = false;
+    };
+
+    std::vector<previews::PurgeProjectGroup> m_groups;
+    std::vector<Row> m_rows;
+    // Per group: the row of its header.
+    std::vector<int> m_headerRow;
+    std::unordered_map<std::string_view, std::size_t> m_groupOfId;  // views into m_groups
+    std::unordered_map<std::string_view, int> m_rowOfPath;          // views into m_groups
+    // The entry paths in display order, views into m_groups.
+    std::vector<std::string_view> m_order;
+};
+
 // The rows of the Project Cleanup list and what is ticked in it: for each shown project a header
 // row, then one row per entry in the project's order. A row's texts are built when the row is
 // read, so only the rows on screen cost anything. The selection is kept per row, with the number
 // ticked per project kept as it changes: ticking one entry updates that row and its project's
 // header (one dataChanged each) and costs the same in a list of ten rows or ten thousand. Only
 // entries of the shown groups are ever selected. Main thread only.
+//
+// Rows that leave go as runs: one removal per run of neighbouring rows, and the rows that stay
+// are moved up once for the whole removal (while the runs are announced, the rows not yet
+// moved are read past the gap the announced runs left), so removing every other row of
+// thirty thousand costs one pass over them, not one per run.
 class ProjectCleanupList : public QAbstractListModel {
     Q_OBJECT
     Q_PROPERTY(int selectedCount READ selectedCount NOTIFY selectionChanged)
@@ -67,12 +111,14 @@ public:
     explicit ProjectCleanupList(QObject* parent = nullptr);
     ~ProjectCleanupList() override;
 
-    // Shows `groups` (a grouping of the report) in place of the rows shown now. The same rows
-    // again (the projects' dates arrived) update the rows' texts; rows that are the shown ones
-    // less some (entries removed) are removed as rows; anything else resets the list. The
-    // selection keeps the ticked paths that are still shown.
+    // Shows `rows` in place of the rows shown now. The same rows again (a new preview found the
+    // same entries) update the rows' texts; rows that are the shown ones less some (entries
+    // removed) are removed as runs of rows; anything else resets the list. The selection keeps
+    // the ticked paths that are still shown.
+    void show(ProjectCleanupRows rows);
+    // The same, laying `groups` (a grouping of the report) out first.
     void show(std::vector<previews::PurgeProjectGroup> groups);
-    [[nodiscard]] const std::vector<previews::PurgeProjectGroup>& groups() const noexcept { return m_groups; }
+    [[nodiscard]] const std::vector<previews::PurgeProjectGroup>& groups() const noexcept { return m_shown.m_groups; }
     // Gives each shown project the date of the group of `dated` with its identifier (none when
     // `dated` has no such group); the headers' texts follow, in place.
     void setDates(const std::vector<previews::PurgeProjectGroup>& dated);
@@ -118,16 +164,16 @@ Q_SIGNALS:
     void selectionChanged();
 
 private:
-    struct Row {
-        std::size_t group = 0;
-        // The entry's position in its group; none for the project's header.
-        std::optional<std::size_t> entry;
-    };
+    using Row = ProjectCleanupRows::Row;
 
-    void layOut();
-    [[nodiscard]] bool sameRows(const std::vector<previews::PurgeProjectGroup>& groups) const;
-    [[nodiscard]] bool rowsWithout(const std::vector<previews::PurgeProjectGroup>& groups,
-                                   std::vector<std::pair<int, int>>& removed) const;
+    [[nodiscard]] bool sameRows(const ProjectCleanupRows& rows) const;
+    [[nodiscard]] bool rowsWithout(const ProjectCleanupRows& rows, std::vector<std::pair<int, int>>& removed) const;
+    // Removes the runs of rows (first and last, ascending, none touching the next), one
+    // removal each, moving the rows that stay once.
+    void removeRuns(const std::vector<std::pair<int, int>>& runs);
+    // The row shown at `row`: during a removal, the rows after the runs announced so far are
+    // read past the gap they left.
+    [[nodiscard]] const Row& rowAt(std::size_t row) const;
     [[nodiscard]] const previews::PurgePreviewEntry& entryAt(const Row& row) const;
     [[nodiscard]] std::string_view keyOf(const Row& row) const;
     // Ticks or unticks the entry of `row`, noting the row when it changed.
@@ -138,18 +184,13 @@ private:
     [[nodiscard]] const scan::CapacitySummary& selectedCapacity() const;
     [[nodiscard]] std::int64_t groupBytes(std::size_t group) const;
 
-    std::vector<previews::PurgeProjectGroup> m_groups;
-    std::vector<Row> m_rows;
-    // Per group: the row of its header, and its total size once read.
-    std::vector<int> m_headerRow;
+    ProjectCleanupRows m_shown;
+    // While runs of rows are being removed: the rows m_shown holds from m_gapBegin to m_gapEnd
+    // are gone already and not yet moved over.
+    std::size_t m_gapBegin = 0;
+    std::size_t m_gapEnd = 0;
+    // Per group: its total size once read.
     mutable std::vector<std::optional<std::int64_t>> m_groupBytes;
-    std::unordered_map<std::string_view, std::size_t> m_groupOfId;  // views into m_groups
-    std::unordered_map<std::string_view, int> m_rowOfPath;          // views into m_groups
-    // The entry paths in display order, views into m_groups.
-    std::vector<std::string_view> m_order;
-    // Per row: whether the entry needs review, and whether it is ticked.
-    std::vector<char> m_review;
-    std::vector<char> m_selected;
     std::vector<std::size_t> m_selectedInGroup;
     int m_selectedCount = 0;
     // The selected entries' capacity, summed when first asked after a change: from each entry's

@@ -1,6 +1,8 @@
 #include "plugins/project-cleanup/ProjectCleanupModel.h"
 
 #include <QDir>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QPointer>
 
 #include <chrono>
@@ -73,6 +75,16 @@ std::function<void(const cleanup::CleanupExecutionReceipt&)> lastCleanRecord(
     };
 }
 
+// What the receipt banner reads of `receipt`: everything but the item receipts of plain
+// successes (a success with a reason, such as a Trash emptied, stays).
+cleanup::CleanupExecutionReceipt bannerReceiptOf(const cleanup::CleanupExecutionReceipt& receipt) {
+    cleanup::CleanupExecutionReceipt out = receipt;
+    std::erase_if(out.itemReceipts, [](const cleanup::CleanupItemReceipt& item) {
+        return item.result == cleanup::CleanupItemResult::Succeeded && !item.reason;
+    });
+    return out;
+}
+
 // The report's entry paths alone, without what the scan counted in them: all that dating
 // reads, and cheap to hand to its thread.
 PurgePreviewReport entryPathsOf(const PurgePreviewReport& report) {
@@ -88,6 +100,20 @@ PurgePreviewReport entryPathsOf(const PurgePreviewReport& report) {
 }
 
 }  // namespace
+
+struct ProjectCleanupModel::Prepared {
+    std::shared_ptr<const PurgePreviewReport> report;
+    ProjectCleanupRows rows;
+    ProjectCleanupTotals totals;
+};
+
+std::shared_ptr<ProjectCleanupModel::Prepared> ProjectCleanupModel::prepare(PurgePreviewReport report) {
+    auto prepared = std::make_shared<Prepared>();
+    prepared->totals = ProjectCleanupTotals::of(report);
+    prepared->rows = ProjectCleanupRows(PurgeProjectGroup::grouping(report, {}));
+    prepared->report = std::make_shared<const PurgePreviewReport>(std::move(report));
+    return prepared;
+}
 
 const pluginkit::PluginSettingKey<double> ProjectCleanupModel::lastScanDateKey{"lastScanDate", 0.0, {}};
 const pluginkit::PluginSettingKey<std::int64_t> ProjectCleanupModel::lastCleanedCountKey{"lastCleanedCount", 0, {}};
@@ -109,27 +135,24 @@ ProjectCleanupModel::ProjectCleanupModel(std::shared_ptr<pluginkit::PluginContex
 
 ProjectCleanupModel::~ProjectCleanupModel() { m_datingCancelled->store(true); }
 
-std::vector<std::string> ProjectCleanupModel::currentPaths() const {
-    std::vector<std::string> out;
-    if (!m_report) return out;
-    out.reserve(m_report->entries.size());
-    for (const auto& entry : m_report->entries) out.push_back(entry.path);
-    return out;
-}
-
-void ProjectCleanupModel::setReport(std::optional<PurgePreviewReport> report) {
-    m_report = std::move(report);
+void ProjectCleanupModel::present(std::shared_ptr<Prepared> prepared) {
+    // The report shown until now holds every file its scan counted: it is let go off the main
+    // thread, unless a task still shares it.
+    std::shared_ptr<const PurgePreviewReport> before = std::exchange(m_report, prepared ? prepared->report : nullptr);
+    m_totals = prepared ? prepared->totals : ProjectCleanupTotals{};
     m_summaryLine.reset();
     ++m_reportRevision;
-    // Shown at once without dates; the dates follow when the run for these very paths ends.
-    m_list->show(m_report ? PurgeProjectGroup::grouping(*m_report, {}) : std::vector<PurgeProjectGroup>{});
+    // Shown at once without dates; the dates follow when the run for this very report ends.
+    m_list->show(prepared ? std::move(prepared->rows) : ProjectCleanupRows{});
+    prepared.reset();
+    if (before) (void)pluginkit::runInBackground([before = std::move(before)]() mutable { before.reset(); });
     startDating();
 }
 
 void ProjectCleanupModel::startDating() {
     m_datingCancelled->store(true);
     m_datingCancelled = std::make_shared<std::atomic<bool>>(false);
-    m_datedFor.reset();
+    m_datedRevision.reset();
     if (!m_report || m_report->entries.empty()) {
         m_dating = QtFuture::makeReadyFuture();
         return;
@@ -137,20 +160,22 @@ void ProjectCleanupModel::startDating() {
     // Dating reads the disk for every entry: utility work, which must never compete with the
     // page or a scan. A cancelled run stops dating and its result is dropped.
     QFuture<std::vector<PurgeProjectGroup>> result = pluginkit::runInBackground(
-        [report = entryPathsOf(*m_report), cancelled = m_datingCancelled]() -> std::vector<PurgeProjectGroup> {
+        [report = m_report, cancelled = m_datingCancelled]() -> std::vector<PurgeProjectGroup> {
             const auto lastChanged = [&cancelled](const std::string& path) -> std::optional<PurgeProjectGroup::TimePoint> {
                 if (cancelled->load()) return std::nullopt;
                 return PurgeProjectGroup::lastChange(path);
             };
-            return PurgeProjectGroup::grouping(report, lastChanged);
+            return PurgeProjectGroup::grouping(entryPathsOf(*report), lastChanged);
         },
         pluginkit::BackgroundPriority::Low);
-    const std::vector<std::string> paths = currentPaths();
-    m_dating = result.then(this, [this, paths, cancelled = m_datingCancelled](QFuture<std::vector<PurgeProjectGroup>> done) {
-        // A run for a path list that is no longer shown is never used.
-        if (cancelled->load() || done.resultCount() == 0 || paths != currentPaths()) return;
-        m_list->setDates(done.result());
-        m_datedFor = paths;
+    m_dating = result.then(this, [this, revision = m_reportRevision, cancelled = m_datingCancelled](
+                                     QFuture<std::vector<PurgeProjectGroup>> done) {
+        // A run for a report that is no longer shown is never used.
+        if (cancelled->load() || revision != m_reportRevision) return;
+        const std::optional<std::vector<PurgeProjectGroup>> dated = pluginkit::takeOnlyResult(done);
+        if (!dated) return;
+        m_list->setDates(*dated);
+        m_datedRevision = revision;
         Q_EMIT changed();
     });
 }
@@ -160,97 +185,136 @@ QFuture<void> ProjectCleanupModel::runChooseFolder() {
     return chosen.then(this, [this](std::optional<std::string> folder) {
         if (!folder) return;
         m_scanPath = std::move(*folder);
-        setReport(std::nullopt);
+        present(nullptr);
         Q_EMIT changed();
     });
 }
 
 QFuture<void> ProjectCleanupModel::runScan() {
-    m_lastReceipt.reset();
+    if (m_lastReceipt) {
+        m_lastReceipt.reset();
+        m_receiptMap.reset();
+        m_receiptJson.clear();
+        m_bannerReceipt.clear();
+        Q_EMIT receiptChanged();
+    }
     Q_EMIT changed();
     const std::string path = m_scanPath;
     auto context = m_context;
     TaskSpec spec{ProjectCleanupTexts::fixed(Fixed::ScanTaskTitle), ProjectCleanupTexts::fixed(Fixed::ScanTaskDetail),
                   true};
-    auto task = m_context->tasks().run<EngineScanOutcome>(
-        std::move(spec), [context, path](TaskHandle<pluginkit::PluginTasks::NoItem>& handle) -> PluginResult<EngineScanOutcome> {
-            return pluginkit::awaitOutcome(context->engine().scan(engine::ScanKind::projectArtifacts(path), handle.control()));
+    // The task lays the report's rows out and sums its subtitle beside the scan, so the main
+    // thread only takes them in.
+    auto task = m_context->tasks().run<std::shared_ptr<Prepared>>(
+        std::move(spec),
+        [context, path](TaskHandle<pluginkit::PluginTasks::NoItem>& handle) -> PluginResult<std::shared_ptr<Prepared>> {
+            auto report = projectReportOf(
+                pluginkit::awaitOutcome(context->engine().scan(engine::ScanKind::projectArtifacts(path), handle.control())));
+            if (!report) return std::shared_ptr<Prepared>();
+            return prepare(std::move(*report));
         });
-    // The outcome is moved out of the future, not copied: it holds every file the scan counted.
-    return task.then(this, [this, path](QFuture<TaskOutcome<EngineScanOutcome>> done) {
-        std::optional<TaskOutcome<EngineScanOutcome>> taken = pluginkit::takeOnlyResult(done);
+    return task.then(this, [this, path](QFuture<TaskOutcome<std::shared_ptr<Prepared>>> done) {
+        std::optional<TaskOutcome<std::shared_ptr<Prepared>>> taken = pluginkit::takeOnlyResult(done);
         if (!taken) return;
-        TaskOutcome<EngineScanOutcome>& outcome = *taken;
-        if (outcome.kind != TaskOutcome<EngineScanOutcome>::Case::Finished || !outcome.value) return;
-        auto report = projectReportOf(std::move(*outcome.value));
+        TaskOutcome<std::shared_ptr<Prepared>>& outcome = *taken;
+        if (outcome.kind != TaskOutcome<std::shared_ptr<Prepared>>::Case::Finished || !outcome.value || !*outcome.value)
+            return;
         // A preview of a folder that is no longer the chosen one would show its projects under
         // the new folder's row, where they could be confirmed: it is dropped.
-        if (!report || path != m_scanPath) return;
-        setReport(std::move(report));
+        if (path != m_scanPath) return;
+        present(std::move(*outcome.value));
         Q_EMIT changed();
     });
 }
 
 QFuture<void> ProjectCleanupModel::runMoveToTrash(std::vector<std::string> paths) {
     if (paths.empty()) return QtFuture::makeReadyFuture();
-    const PurgePreviewReport* shown = m_report ? &*m_report : nullptr;
-    // Not const: the continuation below then moves it along instead of copying every file the
-    // scan counted in the entries each time the continuation is handed on.
-    std::vector<previews::PurgePreviewEntry> selected = ProjectCleanupRules::entriesFor(shown, paths);
-    std::vector<scan::ScanItem> known = ProjectCleanupRules::accountingItems(selected);
-    // Only entries of the shown preview are sent; every other path is answered here.
-    const ProjectCleanupPreviewScope scope =
-        shown ? ProjectCleanupPreviewScope::of(*shown) : ProjectCleanupPreviewScope{};
-    ProjectPreviewSplit split = ProjectCleanupRules::splitByPreview(paths, scope);
-
-    pluginkit::TrashRequest request;
-    request.paths = std::move(split.allowed);
-    request.estimatedBytes = scan::CapacitySummary::aggregate(known).reclaimable;
-    request.scope = cleanup::CleanupPlanScope::Projects;
-    request.source = scan::ScanItemSource::projectCleanup();
-    request.rationale = scan::DeletionRationale::RegenerableData;
-    request.knownItems.reserve(known.size());
-    for (auto& item : known) request.knownItems.push_back(std::make_shared<const scan::ScanItem>(std::move(item)));
-    request.route = ProjectCleanupPlugin::removalRoute;
-    request.carry(scope);
-    request.afterRecord = lastCleanRecord(m_context->settingsObject(), std::move(selected));
-    // Each artifact stands alone and can be built again: a quit need not wait for the rest.
-    request.atQuit = pluginkit::RemovalAtQuit::StopBetweenItems;
-
     auto context = m_context;
-    const auto requested = static_cast<std::int64_t>(paths.size());
+    auto settings = m_context->settingsObject();
     TaskSpec spec{ProjectCleanupTexts::fixed(Fixed::TrashTaskTitle), ProjectCleanupTexts::fixed(Fixed::TrashTaskDetail),
                   false};
-    auto task = m_context->tasks().run<cleanup::CleanupExecutionReceipt>(
+    // What the task hands back: the receipt and, when anything went, the shown report less what
+    // went, prepared there so the main thread only takes it in.
+    struct Removal {
+        cleanup::CleanupExecutionReceipt receipt;
+        QString receiptJson;
+        QVariantMap bannerReceipt;
+        bool anySucceeded = false;
+        std::shared_ptr<Prepared> left;
+    };
+    // The request is made in the task from the report shown now, which the task shares: it
+    // copies every file the scan counted in the chosen entries.
+    auto task = m_context->tasks().run<Removal>(
         std::move(spec),
-        [context, request = std::move(request), rejected = std::move(split.rejected), requested](
-            TaskHandle<pluginkit::PluginTasks::NoItem>& handle) -> PluginResult<cleanup::CleanupExecutionReceipt> {
-            cleanup::CleanupExecutionReceipt receipt;
+        [context, settings = std::move(settings), paths = std::move(paths), shown = m_report](
+            TaskHandle<pluginkit::PluginTasks::NoItem>& handle) mutable -> PluginResult<Removal> {
+            // Let go here: the last holder of a report frees every file its scan counted.
+            const std::shared_ptr<const PurgePreviewReport> report = std::exchange(shown, nullptr);
+            std::vector<previews::PurgePreviewEntry> selected = ProjectCleanupRules::entriesFor(report.get(), paths);
+            std::vector<scan::ScanItem> known = ProjectCleanupRules::accountingItems(selected);
+            // Only entries of the shown preview are sent; every other path is answered here.
+            const ProjectCleanupPreviewScope scope =
+                report ? ProjectCleanupPreviewScope::of(*report) : ProjectCleanupPreviewScope{};
+            ProjectPreviewSplit split = ProjectCleanupRules::splitByPreview(paths, scope);
+
+            pluginkit::TrashRequest request;
+            request.paths = std::move(split.allowed);
+            request.estimatedBytes = scan::CapacitySummary::aggregate(known).reclaimable;
+            request.scope = cleanup::CleanupPlanScope::Projects;
+            request.source = scan::ScanItemSource::projectCleanup();
+            request.rationale = scan::DeletionRationale::RegenerableData;
+            request.knownItems.reserve(known.size());
+            for (auto& item : known) {
+                request.knownItems.push_back(std::make_shared<const scan::ScanItem>(std::move(item)));
+            }
+            request.route = ProjectCleanupPlugin::removalRoute;
+            request.carry(scope);
+            request.afterRecord = lastCleanRecord(settings, std::move(selected));
+            // Each artifact stands alone and can be built again: a quit need not wait for the rest.
+            request.atQuit = pluginkit::RemovalAtQuit::StopBetweenItems;
+            const auto requested = static_cast<std::int64_t>(paths.size());
+
+            Removal removal;
+            cleanup::CleanupExecutionReceipt& receipt = removal.receipt;
             receipt.estimatedBytesBefore = request.estimatedBytes;
             receipt.destination = scan::CleanupDestination::Trash;
             if (!request.paths.empty()) {
                 // The page's bar follows the items as they go; the body waits for the removal,
                 // so the handle outlives every call.
-                pluginkit::TrashRequest sent = request;
-                sent.progress = [&handle](std::int64_t done, std::int64_t total) { handle.progress(done, total); };
-                auto moved = pluginkit::awaitResult(context->trash().moveToTrash(sent));
+                request.progress = [&handle](std::int64_t done, std::int64_t total) { handle.progress(done, total); };
+                auto moved = pluginkit::awaitResult(context->trash().moveToTrash(request));
                 if (!moved.ok()) return moved.error();
-                receipt = moved.value();
+                receipt = std::move(moved.value());
             }
-            return receipt.addingSkipped(rejected, requested);
+            receipt = receipt.addingSkipped(split.rejected, requested);
+            std::set<std::string> succeeded;
+            for (const auto& item : receipt.itemReceipts) {
+                if (item.result == cleanup::CleanupItemResult::Succeeded) succeeded.insert(item.path);
+            }
+            removal.receiptJson = QString::fromUtf8(
+                QJsonDocument(QJsonObject::fromVariantMap(kit::receiptVariant(receipt))).toJson(QJsonDocument::Compact));
+            removal.bannerReceipt = kit::receiptVariant(bannerReceiptOf(receipt));
+            removal.anySucceeded = !succeeded.empty();
+            if (removal.anySucceeded && report) removal.left = prepare(report->removing(succeeded));
+            return removal;
         });
-    return task.then(this, [this](TaskOutcome<cleanup::CleanupExecutionReceipt> outcome) {
-        if (outcome.kind != TaskOutcome<cleanup::CleanupExecutionReceipt>::Case::Finished || !outcome.value) return;
-        m_lastReceipt = *outcome.value;
-        std::set<std::string> succeeded;
-        for (const auto& item : outcome.value->itemReceipts) {
-            if (item.result == cleanup::CleanupItemResult::Succeeded) succeeded.insert(item.path);
-        }
-        if (succeeded.empty()) {
+    return task.then(this, [this, revision = m_reportRevision](QFuture<TaskOutcome<Removal>> done) {
+        std::optional<TaskOutcome<Removal>> taken = pluginkit::takeOnlyResult(done);
+        if (!taken) return;
+        TaskOutcome<Removal>& outcome = *taken;
+        if (outcome.kind != TaskOutcome<Removal>::Case::Finished || !outcome.value) return;
+        Removal& removal = *outcome.value;
+        m_lastReceipt = std::move(removal.receipt);
+        m_receiptMap.reset();
+        m_receiptJson = std::move(removal.receiptJson);
+        m_bannerReceipt = std::move(removal.bannerReceipt);
+        Q_EMIT receiptChanged();
+        if (!removal.anySucceeded) {
             Q_EMIT changed();
             return;
         }
-        if (m_report) setReport(m_report->removing(succeeded));
+        // What is left of the report the removal started from; a report chosen since stays.
+        if (m_report && revision == m_reportRevision) present(std::move(removal.left));
         // The removal wrote the figures; the page shows what was written.
         m_lastScanDate = m_context->settings().get(lastScanDateKey);
         m_lastCleanedCount = m_context->settings().get(lastCleanedCountKey);
@@ -301,7 +365,10 @@ scan::AppResolvedLanguage ProjectCleanupModel::language() const noexcept {
 }
 
 QVariantMap ProjectCleanupModel::receiptMap() const {
-    return m_lastReceipt ? kit::receiptVariant(*m_lastReceipt) : QVariantMap{};
+    if (!m_lastReceipt) return {};
+    // One entry per removed item: made once per receipt, not on every reading.
+    if (!m_receiptMap) m_receiptMap = kit::receiptVariant(*m_lastReceipt);
+    return *m_receiptMap;
 }
 
 bool ProjectCleanupModel::running() const { return m_context->tasks().status().isRunning(); }
@@ -317,8 +384,10 @@ QString ProjectCleanupModel::previewButtonTitle() const {
 
 QString ProjectCleanupModel::summaryLine() const {
     if (!m_report) return {};
-    // Sums every file the report counted: once per report and language, not on every change.
-    if (!m_summaryLine) m_summaryLine = textOf(ProjectCleanupTexts::summaryLine(m_list->groups().size(), *m_report, language()));
+    // Once per report and language, not on every change.
+    if (!m_summaryLine) {
+        m_summaryLine = textOf(ProjectCleanupTexts::summaryLine(m_list->groups().size(), m_totals, language()));
+    }
     return *m_summaryLine;
 }
 

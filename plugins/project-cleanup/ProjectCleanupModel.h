@@ -21,6 +21,7 @@
 #include "plugin-kit/PluginTasks.h"
 #include "plugin-kit/PluginSettings.h"
 #include "plugins/project-cleanup/ProjectCleanupList.h"
+#include "plugins/project-cleanup/ProjectCleanupTexts.h"
 
 namespace sorvi::projectcleanup {
 
@@ -74,7 +75,11 @@ public:
 // its regenerable project artifacts, the receipt of the last move to the Trash and the three
 // counters of the last cleanup (kept in the plugin settings). Previews and removals run as host
 // tasks through the context; the model never touches files. Main thread only; task bodies work
-// on copies.
+// on copies and on the shown report, which nothing changes once it is shown.
+//
+// What a report shows (its projects' rows and the sums of its subtitle) is made where the report
+// is: in the preview's task, and in the removal's task for the report less what it removed, so
+// the main thread only takes it in.
 //
 // Besides the host tasks, the model dates the projects of the shown report on a low-priority
 // thread of its own (the last change of each entry folder, read without following links); a
@@ -91,6 +96,12 @@ class ProjectCleanupModel : public QObject {
     Q_PROPERTY(int reportRevision READ reportRevision NOTIFY changed)
     Q_PROPERTY(bool hasReceipt READ hasReceipt NOTIFY changed)
     Q_PROPERTY(QVariantMap receipt READ receiptMap NOTIFY changed)
+    // The receipt as JSON, for the automation mode; "" without one. Made in the removal's task.
+    Q_PROPERTY(QString receiptJson READ receiptJson NOTIFY receiptChanged)
+    // The receipt as the banner reads it (see ReceiptBannerModel): the counts and the item
+    // receipts other than plain successes, since a map of every removed item costs the page
+    // tens of milliseconds for ten thousand of them. Made in the removal's task.
+    Q_PROPERTY(QVariantMap bannerReceipt READ bannerReceipt NOTIFY receiptChanged)
     Q_PROPERTY(QString scanPath READ scanPath NOTIFY changed)
     // The home folder the folder field shows the path from.
     Q_PROPERTY(QString homePath READ homePath CONSTANT)
@@ -122,7 +133,8 @@ public:
                                  QObject* parent = nullptr);
     ~ProjectCleanupModel() override;
 
-    [[nodiscard]] const std::optional<PurgePreviewReport>& report() const noexcept { return m_report; }
+    // The shown report; null before any preview.
+    [[nodiscard]] const PurgePreviewReport* report() const noexcept { return m_report.get(); }
     [[nodiscard]] const std::optional<cleanup::CleanupExecutionReceipt>& lastReceipt() const noexcept {
         return m_lastReceipt;
     }
@@ -153,10 +165,12 @@ public:
 
     [[nodiscard]] bool english() const noexcept { return m_english; }
     void setEnglish(bool english);
-    [[nodiscard]] bool hasReport() const noexcept { return m_report.has_value(); }
+    [[nodiscard]] bool hasReport() const noexcept { return m_report != nullptr; }
     [[nodiscard]] int reportRevision() const noexcept { return m_reportRevision; }
     [[nodiscard]] bool hasReceipt() const noexcept { return m_lastReceipt.has_value(); }
     [[nodiscard]] QVariantMap receiptMap() const;
+    [[nodiscard]] QString receiptJson() const { return m_receiptJson; }
+    [[nodiscard]] QVariantMap bannerReceipt() const { return m_bannerReceipt; }
     [[nodiscard]] QString scanPath() const { return QString::fromStdString(m_scanPath); }
     [[nodiscard]] QString homePath() const;
     [[nodiscard]] double lastScanDate() const noexcept { return m_lastScanDate; }
@@ -168,7 +182,7 @@ public:
     [[nodiscard]] QString summaryLine() const;
     [[nodiscard]] int entryCount() const noexcept;
     [[nodiscard]] ProjectCleanupList* list() const noexcept { return m_list; }
-    [[nodiscard]] bool dated() const noexcept { return m_datedFor.has_value() && m_datedFor == currentPaths(); }
+    [[nodiscard]] bool dated() const noexcept { return m_report && m_datedRevision == m_reportRevision; }
     [[nodiscard]] ProjectCleanupPageTexts texts() const;
     [[nodiscard]] QVariantMap explanation() const;
     [[nodiscard]] pluginkit::PluginTaskStatus* statusObject() const;
@@ -176,16 +190,22 @@ public:
 Q_SIGNALS:
     void changed();
     void runningChanged();
+    void receiptChanged();
 
 private:
+    // A report with its rows laid out and its subtitle's sums, made off the main thread.
+    struct Prepared;
+    [[nodiscard]] static std::shared_ptr<Prepared> prepare(PurgePreviewReport report);
+
     [[nodiscard]] scan::AppResolvedLanguage language() const noexcept;
-    [[nodiscard]] std::vector<std::string> currentPaths() const;
-    // Replaces the report, regroups it (undated) and starts dating it.
-    void setReport(std::optional<PurgePreviewReport> report);
+    // Shows `prepared` (none: no report) undated and starts dating it.
+    void present(std::shared_ptr<Prepared> prepared);
     void startDating();
 
     std::shared_ptr<pluginkit::PluginContext> m_context;
-    std::optional<PurgePreviewReport> m_report;
+    // Shared with the task that removes from it, which prepares what is left of it.
+    std::shared_ptr<const PurgePreviewReport> m_report;
+    ProjectCleanupTotals m_totals;
     std::optional<cleanup::CleanupExecutionReceipt> m_lastReceipt;
     std::string m_scanPath;
     double m_lastScanDate = 0;
@@ -193,12 +213,16 @@ private:
     std::int64_t m_lastCleanedBytes = 0;
     // A child of the model.
     ProjectCleanupList* m_list;
-    // The entry paths (report order) the dated groups were made for.
-    std::optional<std::vector<std::string>> m_datedFor;
+    // The report revision the shown dates were read for.
+    std::optional<int> m_datedRevision;
     std::shared_ptr<std::atomic<bool>> m_datingCancelled;
     QFuture<void> m_dating;
     // The summary line of the report in the language, made when first read.
     mutable std::optional<QString> m_summaryLine;
+    // The receipt as a map, made when first read.
+    mutable std::optional<QVariantMap> m_receiptMap;
+    QString m_receiptJson;
+    QVariantMap m_bannerReceipt;
     int m_reportRevision = 0;
     bool m_english = true;
 };

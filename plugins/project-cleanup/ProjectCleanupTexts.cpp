@@ -124,15 +124,32 @@ std::string ProjectCleanupTexts::selectionSymbol(ProjectSelection selection) {
     return "circle";
 }
 
+ProjectCleanupTotals ProjectCleanupTotals::of(const previews::PurgePreviewReport& report) {
+    ProjectCleanupTotals totals;
+    totals.entries = report.entries.size();
+    totals.complete = report.isComplete();
+    if (totals.complete) {
+        totals.capacity = report.capacity();
+    } else {
+        totals.observed = report.observedCapacity();
+    }
+    return totals;
+}
+
 std::string ProjectCleanupTexts::summaryLine(std::size_t groups, const previews::PurgePreviewReport& report,
                                              AppResolvedLanguage language) {
+    return summaryLine(groups, ProjectCleanupTotals::of(report), language);
+}
+
+std::string ProjectCleanupTexts::summaryLine(std::size_t groups, const ProjectCleanupTotals& totals,
+                                             AppResolvedLanguage language) {
     const bool english = isEnglish(language);
-    const std::size_t entries = report.entries.size();
+    const std::size_t entries = totals.entries;
     std::string line = english ? EnglishCount::text(groups, "project", "projects") + " · " +
                                      EnglishCount::text(entries, "item", "items") + " · "
                                : std::to_string(groups) + " 个项目 · " + std::to_string(entries) + " 项 · ";
-    if (report.isComplete()) return line + kit::CapacityTexts::summaryDetail(report.capacity(), language);
-    if (const auto observed = knownUsage(report.observedCapacity())) {
+    if (totals.complete) return line + kit::CapacityTexts::summaryDetail(totals.capacity, language);
+    if (const auto observed = knownUsage(totals.observed)) {
         return line + (english ? "Incomplete scan · At least " + sizeOf(*observed) +
                                      " disk usage observed · Estimated reclaimable unavailable"
                                : "扫描未完整 · 已统计磁盘占用至少 " + sizeOf(*observed) + " · 预计可释放不可用");

@@ -7,10 +7,8 @@
 #include <string>
 
 #include "core/scan-model/AppLocalization.h"
+#include "core/scan-model/CapacitySummary.h"
 
-namespace sorvi::scan {
-struct CapacitySummary;
-}
 namespace sorvi::previews {
 struct PurgePreviewEntry;
 struct PurgePreviewReport;
@@ -26,6 +24,18 @@ using scan::LocalizedText;
 
 // How many of a project's entries are selected: what its header's mark shows.
 enum class ProjectSelection { None, Some, All };
+
+// What the list's subtitle tells of a report, summed once: the sums read every file the report
+// counted, so they are made where the report is (off the main thread), not on every reading.
+struct ProjectCleanupTotals {
+    std::size_t entries = 0;
+    bool complete = false;
+    // The report's capacity; of an incomplete report, what was observed.
+    scan::CapacitySummary capacity;
+    scan::CapacitySummary observed;
+
+    [[nodiscard]] static ProjectCleanupTotals of(const previews::PurgePreviewReport& report);
+};
 
 // The texts of the Project Cleanup page, its list, its headers and its tasks. Counts are plain
 // decimal integers; in English a count of exactly one takes the singular ("1 item", "1 day"),
@@ -67,6 +77,8 @@ struct ProjectCleanupTexts {
     [[nodiscard]] static std::string selectionSymbol(ProjectSelection selection);
 
     // The list's subtitle: "<g> projects · <e> items · <capacity detail>".
+    [[nodiscard]] static std::string summaryLine(std::size_t groups, const ProjectCleanupTotals& totals,
+                                                 AppResolvedLanguage language);
     [[nodiscard]] static std::string summaryLine(std::size_t groups, const previews::PurgePreviewReport& report,
                                                  AppResolvedLanguage language);
     // The size column of an entry: the disk usage of a complete entry, "At least <size>" of an

@@ -21,7 +21,7 @@ NativePage {
 
     // For the automation mode, as JSON texts (the rows and the selection: list.rowsJson and
     // list.selectedPathsJson).
-    readonly property string receiptJson: page.pageModel.hasReceipt ? JSON.stringify(page.pageModel.receipt) : ""
+    readonly property string receiptJson: page.pageModel.receiptJson
     readonly property bool previewFinished: page.pageModel.hasReport && !page.taskRunning
     readonly property string shownState: page.taskRunning ? "running"
                                          : !page.pageModel.hasReport ? "explanation"
@@ -142,7 +142,7 @@ NativePage {
                 objectName: "receiptBanner"
                 width: parent.width
                 visible: page.pageModel.hasReceipt
-                receipt: page.pageModel.receipt
+                receipt: page.pageModel.bannerReceipt
             }
             Loader {
                 // A fresh panel after every task: no highlight, a new preview window.

@@ -1,3 +1,4 @@
+#include <QAbstractItemModelTester>
 #include <QSignalSpy>
 
 #include <gtest/gtest.h>
@@ -5,6 +6,7 @@
 #include <chrono>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/previews/ProjectCleanupGrouping.h"
@@ -149,6 +151,134 @@ TEST_F(ProjectCleanupListTest, RemovedEntriesLeaveAsRowsAndTheDatesUpdateTheRows
     EXPECT_EQ(views.removed.count(), 0);
     EXPECT_EQ(list.selectedPathList(), QStringList{QString::fromStdString(kept)});
     EXPECT_EQ(at(list.rowCount() - 2, Role::Path).toString(), QString::fromStdString(project(5)));
+}
+
+// The rows as a view reads them: a project's header as "project <path>", an entry as its path.
+std::vector<QString> rowsRead(const ProjectCleanupList& list) {
+    std::vector<QString> out;
+    for (int row = 0; row < list.rowCount(); ++row) {
+        const QModelIndex at = list.index(row);
+        const QString path = list.data(at, roleOf(Role::Path)).toString();
+        out.push_back(list.data(at, roleOf(Role::IsProject)).toBool() ? QStringLiteral("project ") + path : path);
+    }
+    return out;
+}
+
+std::string modules(int i) { return project(i) + "/node_modules"; }
+std::string dist(int i) { return project(i) + "/dist"; }
+
+// `count` projects like projects(count), each much larger than the next, so that whatever leaves
+// them, they keep their order.
+PurgePreviewReport shrinkingProjects(int count) {
+    std::vector<PurgePreviewEntry> entries;
+    std::int64_t unit = 1;
+    for (int i = 0; i < count; ++i) unit *= 16;
+    for (int i = 0; i < count; ++i, unit /= 16) {
+        entries.push_back(samples::sampleEntry(modules(i), 3 * unit));
+        entries.push_back(samples::sampleEntry(dist(i), 2 * unit));
+    }
+    return PurgePreviewReport::make("/p", std::move(entries), std::chrono::system_clock::now(), true);
+}
+
+// Entries that went to the Trash leave as one removal per run of neighbouring rows. A view that
+// follows the removals one by one reads, after each, the rows it expects (the rows after the
+// runs announced so far are read past them), and ends with the rows, the selection, the
+// headers' marks and the keyboard's order of a list shown the new report at once. Six projects:
+// project i has its header at row 3i, its dependency folder at 3i + 1, its build folder at 3i + 2.
+TEST(ProjectCleanupListRemoval, RowsLeaveAsOneRemovalPerRunAndReadRightWhileTheyGo) {
+    struct Case {
+        const char* name;
+        std::set<std::string> removed;
+        int runs;
+    };
+    const std::vector<Case> cases{
+        {"one project whole", {modules(2), dist(2)}, 1},
+        {"scattered entries", {modules(0), modules(2), modules(3), modules(5)}, 4},
+        {"the first rows", {modules(0), dist(0)}, 1},
+        {"the last rows", {modules(5), dist(5)}, 1},
+        {"first, middle and last", {modules(0), dist(0), dist(3), modules(5), dist(5)}, 3},
+        {"neighbouring projects and a lone entry", {modules(1), dist(1), modules(2), dist(2), dist(4)}, 2},
+        {"every dependency folder", {modules(0), modules(1), modules(2), modules(3), modules(4), modules(5)}, 6},
+        {"everything", {modules(0), dist(0), modules(1), dist(1), modules(2), dist(2), modules(3), dist(3),
+                        modules(4), dist(4), modules(5), dist(5)}, 1},
+    };
+    const QStringList ticked{QString::fromStdString(modules(0)), QString::fromStdString(modules(1)),
+                             QString::fromStdString(dist(3)), QString::fromStdString(modules(4))};
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        ProjectCleanupList list;
+        list.show(PurgeProjectGroup::grouping(shrinkingProjects(6), {}));
+        list.setSelectedPaths(ticked);
+        QAbstractItemModelTester tester(&list, QAbstractItemModelTester::FailureReportingMode::Fatal);
+        std::vector<QString> mirror = rowsRead(list);
+        int removals = 0;
+        QObject::connect(&list, &ProjectCleanupList::rowsAboutToBeRemoved, [&](const QModelIndex&, int first, int last) {
+            // The run about to go is read where it is announced, and it is what was removed.
+            for (int row = first; row <= last; ++row) {
+                const QString path = list.data(list.index(row), roleOf(Role::Path)).toString();
+                EXPECT_TRUE(mirror[static_cast<std::size_t>(row)].endsWith(path)) << path.toStdString();
+                if (!list.data(list.index(row), roleOf(Role::IsProject)).toBool()) {
+                    EXPECT_TRUE(test.removed.contains(path.toStdString())) << path.toStdString();
+                }
+            }
+        });
+        QObject::connect(&list, &ProjectCleanupList::rowsRemoved, [&](const QModelIndex&, int first, int last) {
+            ++removals;
+            mirror.erase(mirror.begin() + first, mirror.begin() + last + 1);
+            EXPECT_EQ(rowsRead(list), mirror);
+        });
+        QSignalSpy reset(&list, &ProjectCleanupList::modelReset);
+
+        const auto left = shrinkingProjects(6).removing(test.removed);
+        list.show(PurgeProjectGroup::grouping(left, {}));
+        EXPECT_EQ(removals, test.runs);
+        EXPECT_EQ(reset.count(), 0);
+        EXPECT_EQ(rowsRead(list), mirror);
+
+        ProjectCleanupList fresh;
+        fresh.show(PurgeProjectGroup::grouping(left, {}));
+        fresh.setSelectedPaths(ticked);
+        EXPECT_EQ(rowsRead(list), rowsRead(fresh));
+        EXPECT_EQ(list.rowsJson(), fresh.rowsJson());
+        EXPECT_EQ(list.selectedPathList(), fresh.selectedPathList());
+        EXPECT_EQ(list.selectedCount(), fresh.selectedCount());
+        EXPECT_EQ(list.displayPaths(), fresh.displayPaths());
+        for (const QString& path : fresh.displayPaths()) EXPECT_EQ(list.rowOfPath(path), fresh.rowOfPath(path));
+        // Ticking goes on from there.
+        list.selectAll();
+        fresh.selectAll();
+        EXPECT_EQ(list.rowsJson(), fresh.rowsJson());
+    }
+}
+
+// A report's rows are laid out beside its scan, off the main thread, and shown whole: the list
+// then reads as one that laid them out itself, and a newer report shown after it replaces it
+// whole.
+TEST(ProjectCleanupListRemoval, RowsLaidOutOnAnotherThreadShowAsRowsLaidOutHere) {
+    ProjectCleanupRows laidOut;
+    std::thread([&] { laidOut = ProjectCleanupRows(PurgeProjectGroup::grouping(projects(kProjects), {})); }).join();
+    ASSERT_EQ(laidOut.size(), static_cast<std::size_t>(3 * kProjects));
+    ProjectCleanupList list;
+    list.show(std::move(laidOut));
+    ProjectCleanupList here;
+    here.show(PurgeProjectGroup::grouping(projects(kProjects), {}));
+    EXPECT_EQ(list.rowsJson(), here.rowsJson());
+    EXPECT_EQ(list.rowOfPath(QString::fromStdString(modules(742))), 3 * 742 + 1);
+    list.toggle(QString::fromStdString(modules(742)));
+    EXPECT_EQ(list.selectedPathList(), QStringList{QString::fromStdString(modules(742))});
+
+    // Another preview's rows, laid out while these were shown: only the newer ones are shown,
+    // and the selection keeps what they still hold.
+    ProjectCleanupRows newer;
+    std::thread([&] {
+        newer = ProjectCleanupRows(PurgeProjectGroup::grouping(samples::manyProjects("/q", 3), {}));
+    }).join();
+    list.show(std::move(newer));
+    EXPECT_EQ(rowsRead(list).front(),
+              QStringLiteral("project ") + QString::fromStdString(samples::manyProjectsFolder("/q", 0)));
+    EXPECT_EQ(list.rowCount(), 9);
+    EXPECT_EQ(list.selectedCount(), 0);
+    EXPECT_EQ(list.rowOfPath(QString::fromStdString(modules(742))), -1);
 }
 
 // Two projects' dependency folders that hold one file twice (a hard link in each): ticked

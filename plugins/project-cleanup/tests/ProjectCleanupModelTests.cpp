@@ -1,3 +1,8 @@
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -333,14 +338,15 @@ TEST_F(ProjectCleanupModelTest, AnEmptyRemovalStartsNothingAndARefusedPreviewKee
     const auto first = report("/p", {entry("/p/a/node_modules", 10)});
     primeScan("/p", first);
     settled(model.runScan());
-    ASSERT_EQ(model.report(), first);
+    ASSERT_NE(model.report(), nullptr);
+    ASSERT_EQ(*model.report(), first);
     EXPECT_EQ(fake.tasks().startedSpecs().back().title.en, "Preview Project Files");
     EXPECT_TRUE(fake.tasks().startedSpecs().back().canCancel);
 
     primeScan("/p", report("/p", {}));
     fake.tasks().setBlocked(true);
     settled(model.runScan());
-    EXPECT_EQ(model.report(), first);
+    EXPECT_EQ(*model.report(), first);
     fake.tasks().setBlocked(false);
 
     // A cancelled scan and a result of another kind change nothing either.
@@ -348,7 +354,7 @@ TEST_F(ProjectCleanupModelTest, AnEmptyRemovalStartsNothingAndARefusedPreviewKee
     cancelled.cancelled = true;
     fake.engine().setOutcome(cancelled, engine::ScanKind::projectArtifacts("/p"));
     settled(model.runScan());
-    EXPECT_EQ(model.report(), first);
+    EXPECT_EQ(*model.report(), first);
     EXPECT_EQ(model.lastScanDate(), 0);
 }
 
@@ -404,12 +410,81 @@ TEST_F(ProjectCleanupModelTest, OnlyShownEntriesAreSentAndOthersComeBackSkipped)
     const cleanup::CleanupItemReceipt refused{"/home/user/Documents", CleanupItemResult::Skipped, kNotInPreview};
     EXPECT_NE(std::find(receipt.itemReceipts.begin(), receipt.itemReceipts.end(), refused), receipt.itemReceipts.end());
     EXPECT_EQ(model.lastCleanedCount(), 1);
+    // The page's banner reads the counts and the items that did not simply go; the automation's
+    // JSON names every item.
+    const QVariantMap banner = model.bannerReceipt();
+    EXPECT_EQ(banner.value(QStringLiteral("succeededCount")).toLongLong(), 1);
+    EXPECT_EQ(banner.value(QStringLiteral("skippedCount")).toLongLong(), 1);
+    const QVariantList bannerItems = banner.value(QStringLiteral("itemReceipts")).toList();
+    ASSERT_EQ(bannerItems.size(), 1);
+    EXPECT_EQ(bannerItems[0].toMap().value(QStringLiteral("path")).toString(), "/home/user/Documents");
+    const QJsonObject json = QJsonDocument::fromJson(model.receiptJson().toUtf8()).object();
+    EXPECT_EQ(json.value(QStringLiteral("itemReceipts")).toArray().size(), 2);
+    EXPECT_EQ(json.value(QStringLiteral("succeededCount")).toInt(), 1);
+    EXPECT_EQ(json, QJsonObject::fromVariantMap(model.receiptMap()));
 
     // Nothing of the preview chosen: the trash service is not asked at all.
     settled(model.runMoveToTrash({"/etc"}));
     EXPECT_EQ(fake.cleanup().trashRequests().size(), 1u);
     EXPECT_EQ(model.lastReceipt()->skippedCount, 1);
     EXPECT_EQ(model.lastCleanedCount(), 1);  // nothing succeeded: the counters stay
+}
+
+// What a removal leaves is prepared by its task and shown as the rows that went: the rest of the
+// list stays, with the subtitle's sums of what is left, and the dates follow.
+TEST_F(ProjectCleanupModelTest, WhatARemovalLeavesLeavesTheListAsRemovedRows) {
+    const auto a = entry("/p/a/node_modules", 9000);
+    const auto b = entry("/p/b/node_modules", 4000);
+    const auto c = entry("/p/c/node_modules", 2000);
+    primeScan("/p", report("/p", {a, b, c}));
+    settled(model.runScan());
+    settled(model.datingDone());
+    ProjectCleanupList& list = *model.list();
+    ASSERT_EQ(list.rowCount(), 6);
+    list.toggle(QString::fromStdString(c.path));
+    QSignalSpy removed(&list, &ProjectCleanupList::rowsRemoved);
+    QSignalSpy reset(&list, &ProjectCleanupList::modelReset);
+
+    settled(model.runMoveToTrash({b.path}));
+    EXPECT_EQ(reset.count(), 0);
+    ASSERT_EQ(removed.count(), 1);
+    EXPECT_EQ(removed[0][1].toInt(), 2);
+    EXPECT_EQ(removed[0][2].toInt(), 3);
+    EXPECT_EQ(list.displayPaths(), (QStringList{QString::fromStdString(a.path), QString::fromStdString(c.path)}));
+    EXPECT_EQ(list.selectedPathList(), QStringList{QString::fromStdString(c.path)});
+    ASSERT_NE(model.report(), nullptr);
+    EXPECT_EQ(paths(model.report()->entries), (std::vector<std::string>{a.path, c.path}));
+    EXPECT_EQ(model.summaryLine().toStdString(),
+              "2 projects · 2 items · File size 11 KB · Disk usage 11 KB · Estimated reclaimable 11 KB");
+    EXPECT_FALSE(model.dated());
+    settled(model.datingDone());
+    EXPECT_TRUE(model.dated());
+}
+
+// A second preview shown while the first one's dates are still being read: whichever run ends
+// first, the rows show the second report's dates and no other.
+TEST_F(ProjectCleanupModelTest, ASecondPreviewShowsItsOwnDatesOnly) {
+    QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    const std::string root = home.path().toStdString();
+    const auto folderChangedDaysAgo = [&](const std::string& path, int days) {
+        std::filesystem::create_directories(path);
+        const auto then = std::filesystem::file_time_type::clock::now() - std::chrono::hours(24 * days + 1);
+        std::filesystem::last_write_time(path, then);
+    };
+    folderChangedDaysAgo(root + "/web/node_modules", 40);
+    folderChangedDaysAgo(root + "/web/dist", 3);
+    model.setEnglish(true);
+    primeScan("/p", report("/p", {entry(root + "/web/node_modules", 9000)}));
+    settled(model.runScan());
+    // The second preview finds the build folder instead, changed three days ago.
+    primeScan("/p", report("/p", {entry(root + "/web/dist", 9000)}));
+    settled(model.runScan());
+    settled(model.datingDone());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return model.dated(); }, 30000));
+    ProjectCleanupList& list = *model.list();
+    ASSERT_EQ(list.rowCount(), 2);
+    EXPECT_EQ(list.data(list.index(0), static_cast<int>(ProjectCleanupList::Role::IdleText)).toString(), "Unchanged for 3 days");
 }
 
 // The application quits while the projects move to the Trash: its event loop stops, so nothing

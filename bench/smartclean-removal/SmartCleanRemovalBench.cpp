@@ -1,0 +1,222 @@
+// Smart Clean's removal as the page asks for it, beside `gio trash` and `trash-put`, in paired
+// rounds. Per round a fresh scratch home gets ENTRIES entries in its cache folder (~/.cache: two
+// small files for each folder of four small files). Sorvi: the preview of that home (not timed),
+// then, timed from the request to the receipt, the host's removal of the cache row on the Smart
+// Clean route to the Trash: the executor's checks, the plan prepared, sealed, stored, approved
+// and applied, every entry identified again and moved into the home's freedesktop Trash with its
+// record, free space sampled before and after, the cleanup history written. Then two fresh
+// homes of the same shape: `gio trash` and `trash-put` are given the same entries (every path
+// in one call), HOME and XDG_DATA_HOME pointing into their scratch home, each timed as a whole
+// process. No real Trash is touched. Prints each round and the median ratios Sorvi / peer.
+//
+//   bench_smartclean_removal [ENTRIES] [ROUNDS]    # default 3000 entries, 7 rounds
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "bench/BenchTiming.h"
+#include "core/cleanup/CleanupHistory.h"
+#include "core/cleanup/CleanupPlanStore.h"
+#include "core/previews/LocalCleanPreview.h"
+#include "core/scan-model/VolumeCapacity.h"
+#include "platform/CommandRunner.h"
+#include "platform/HomeLayout.h"
+#include "platform/Trash.h"
+#include "plugin-host/FeatureRegistry.h"
+#include "plugin-host/HostTrash.h"
+#include "plugins/smart-clean/SmartCleanModel.h"
+#include "plugins/smart-clean/SmartCleanPlugin.h"
+#include "plugins/smart-clean/host/SmartCleanRegistration.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace sorvi;
+using Clock = std::chrono::steady_clock;
+
+double secondsSince(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
+
+// A scratch home with `count` entries in its cache folder: every third a folder of four files of
+// 16 bytes, the others files of 16 bytes. Returns the entries' paths.
+std::vector<std::string> makeHome(const std::string& home, int count) {
+    const std::string cache = home + "/.cache";
+    fs::create_directories(cache);
+    fs::create_directories(home + "/.local/share");
+    const std::string content(16, 'x');
+    std::vector<std::string> entries;
+    entries.reserve(static_cast<std::size_t>(count));
+    for (int i = 0; i < count; ++i) {
+        if (i % 3 == 0) {
+            std::string folder = cache + "/app-" + std::to_string(i);
+            fs::create_directory(folder);
+            for (int f = 0; f < 4; ++f) std::ofstream(folder + "/blob" + std::to_string(f)) << content;
+            entries.push_back(std::move(folder));
+        } else {
+            std::string file = cache + "/entry-" + std::to_string(i) + ".bin";
+            std::ofstream(file) << content;
+            entries.push_back(std::move(file));
+        }
+    }
+    return entries;
+}
+
+std::size_t entriesIn(const std::string& folder) {
+    std::error_code error;
+    std::size_t count = 0;
+    for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) ++count;
+    return count;
+}
+
+struct SorviRun {
+    double seconds = -1;
+    std::int64_t rowsRemoved = 0;
+    std::size_t trashed = 0;  // entries in the Trash's files/ afterwards
+};
+
+// The host's removal of the cache row of a fresh preview of `home`, to the Trash.
+SorviRun runSorvi(const std::string& home) {
+    const std::string dataHome = home + "/.local/share";
+    const auto layout = std::make_shared<const platform::HomeLayout>(platform::HomeLayout::forHome(home));
+    platform::FreedesktopTrashOptions trashOptions;
+    trashOptions.dataHome = dataHome;
+    trashOptions.uid = ::getuid();
+    auto trash = std::make_shared<platform::FreedesktopTrash>(trashOptions);
+
+    previews::LocalCleanPreview::Options options;
+    options.home = home;
+    options.layout = *layout;
+    options.preferNativeScanner = false;
+    options.runningApps = previews::RunningProcessNames{};
+    options.freedesktopTrash = trash->homeTrashRoot();
+    const previews::CleanPreviewReport report = previews::LocalCleanPreview::snapshot(options);
+    std::vector<std::string> rows;
+    for (const auto& entry : report.entries()) {
+        if (entry.path() == home + "/.cache" && previews::isRemovableStatus(entry.status())) rows.push_back(entry.path());
+    }
+    if (rows.size() != 1) {
+        std::fprintf(stderr, "the preview shows no removable row for %s/.cache\n", home.c_str());
+        std::exit(1);
+    }
+
+    pluginhost::HostTrashEnvironment environment;
+    environment.home = home;
+    environment.planStore = std::make_shared<cleanup::CleanupPlanStore>(dataHome + "/Sorvi/CleanupPlans");
+    environment.trash = trash;
+    environment.capacity = std::make_shared<scan::LocalVolumeCapacitySampler>();
+    environment.layout = layout;
+    pluginhost::FeatureRegistry registry = pluginhost::FeatureRegistry::builtIn();
+    features::registerSmartClean(registry);
+    environment.routes = std::make_shared<const pluginhost::RemovalRoutes>(std::move(registry.routes));
+    auto history =
+        std::make_shared<cleanup::CleanupHistoryStore>(cleanup::CleanupHistoryStore::defaultFileURL(dataHome + "/Sorvi"));
+    const pluginhost::HostTrash host(smartclean::SmartCleanPlugin::metadata().id, history, environment, nullptr, nullptr);
+
+    SorviRun run;
+    const auto start = Clock::now();
+    const pluginkit::TrashRequest request = smartclean::SmartCleanModel::cleanupRequest(rows, report);
+    const auto receipt = host.removeNow(request, scan::CleanupDestination::Trash);
+    run.seconds = secondsSince(start);
+    run.rowsRemoved = receipt.succeededCount;
+    run.trashed = entriesIn(trash->homeTrashRoot() + "/files");
+    return run;
+}
+
+double runPeer(platform::CommandRunner& runner, const std::string& program, std::vector<std::string> arguments,
+               const std::string& home) {
+    platform::CommandRequest request;
+    request.program = program;
+    request.arguments = std::move(arguments);
+    request.environment = std::vector<std::string>{"HOME=" + home, "XDG_DATA_HOME=" + home + "/.local/share",
+                                                   "PATH=/usr/bin:/bin", "LANG=C.UTF-8"};
+    request.timeout = std::chrono::minutes(5);
+    const auto start = Clock::now();
+    auto outcome = runner.run(request);
+    const double seconds = secondsSince(start);
+    if (!outcome || !outcome->succeeded()) {
+        std::fprintf(stderr, "%s failed: %s\n", program.c_str(),
+                     outcome ? outcome->standardError.c_str() : outcome.error().describe().c_str());
+        return -1;
+    }
+    return seconds;
+}
+
+double medianOf(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values.empty() ? -1 : values[values.size() / 2];
+}
+
+}  // namespace
+
+int runSmartCleanRemovalBench(int argc, char** argv) {
+    const int count = argc > 1 ? std::max(3, std::atoi(argv[1])) : 3000;
+    const int rounds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 7;
+    const std::string gio = "/usr/bin/gio";
+    const std::string trashPut = "/usr/bin/trash-put";
+    if (!fs::exists(gio) || !fs::exists(trashPut)) {
+        std::fprintf(stderr, "needs %s and %s: run bench/smartclean-removal/install-peers.sh\n", gio.c_str(),
+                     trashPut.c_str());
+        return 1;
+    }
+    char pattern[] = "/tmp/sorvi-bench-smartclean-removal-XXXXXX";
+    const char* made = ::mkdtemp(pattern);
+    if (made == nullptr) return 1;
+    const std::string base = fs::canonical(made).string();
+    platform::LinuxCommandRunner runner;
+
+    std::printf("%d cache entries (a third folders of 4 files), to a Trash in a scratch home; %d paired rounds in %s\n",
+                count, rounds, base.c_str());
+    std::printf("load average at the start: %s\n", bench::loadAverage().c_str());
+    std::vector<double> sorviTimes, gioTimes, trashPutTimes, gioRatios, trashPutRatios;
+    for (int round = 0; round < rounds; ++round) {
+        const std::string tag = std::to_string(round);
+        const std::string sorviHome = base + "/sorvi" + tag;
+        makeHome(sorviHome, count);
+        const SorviRun sorvi = runSorvi(sorviHome);
+        if (sorvi.rowsRemoved != 1 || sorvi.trashed != static_cast<std::size_t>(count)) {
+            std::fprintf(stderr, "round %d: Sorvi removed %lld rows, %zu entries in the Trash\n", round,
+                         static_cast<long long>(sorvi.rowsRemoved), sorvi.trashed);
+            return 1;
+        }
+
+        const std::string gioHome = base + "/gio" + tag;
+        std::vector<std::string> arguments{"trash"};
+        const auto gioEntries = makeHome(gioHome, count);
+        arguments.insert(arguments.end(), gioEntries.begin(), gioEntries.end());
+        const double gioSeconds = runPeer(runner, gio, std::move(arguments), gioHome);
+
+        const std::string putHome = base + "/put" + tag;
+        const auto putEntries = makeHome(putHome, count);
+        const double putSeconds = runPeer(runner, trashPut, putEntries, putHome);
+        if (gioSeconds < 0 || putSeconds < 0) return 1;
+        if (entriesIn(gioHome + "/.local/share/Trash/files") != static_cast<std::size_t>(count) ||
+            entriesIn(putHome + "/.local/share/Trash/files") != static_cast<std::size_t>(count)) {
+            std::fprintf(stderr, "round %d: a peer did not move every entry into the scratch Trash\n", round);
+            return 1;
+        }
+        sorviTimes.push_back(sorvi.seconds);
+        gioTimes.push_back(gioSeconds);
+        trashPutTimes.push_back(putSeconds);
+        gioRatios.push_back(sorvi.seconds / gioSeconds);
+        trashPutRatios.push_back(sorvi.seconds / putSeconds);
+        std::printf("round %d: sorvi %.3f s; gio trash %.3f s (ratio %.2f); trash-put %.3f s (ratio %.2f)\n", round,
+                    sorvi.seconds, gioSeconds, gioRatios.back(), putSeconds, trashPutRatios.back());
+        std::fflush(stdout);
+        std::error_code ignored;
+        for (const auto& home : {sorviHome, gioHome, putHome}) fs::remove_all(home, ignored);
+    }
+    std::printf("load average at the end: %s\n", bench::loadAverage().c_str());
+    std::printf("medians: sorvi %.3f s, gio trash %.3f s, trash-put %.3f s; ratio to gio trash %.2f, to trash-put %.2f\n",
+                medianOf(sorviTimes), medianOf(gioTimes), medianOf(trashPutTimes), medianOf(gioRatios),
+                medianOf(trashPutRatios));
+    std::error_code ignored;
+    fs::remove_all(base, ignored);
+    return 0;
+}

@@ -77,6 +77,7 @@ std::size_t entriesIn(const std::string& folder) {
 
 struct SorviRun {
     double seconds = -1;
+    double processorSeconds = -1;  // user + system, every thread of the process
     std::int64_t rowsRemoved = 0;
     std::size_t trashed = 0;  // entries in the Trash's files/ afterwards
 };
@@ -120,10 +121,12 @@ SorviRun runSorvi(const std::string& home) {
     const pluginhost::HostTrash host(smartclean::SmartCleanPlugin::metadata().id, history, environment, nullptr, nullptr);
 
     SorviRun run;
+    const double processorStart = bench::cpuSeconds(RUSAGE_SELF);
     const auto start = Clock::now();
     const pluginkit::TrashRequest request = smartclean::SmartCleanModel::cleanupRequest(rows, report);
     const auto receipt = host.removeNow(request, scan::CleanupDestination::Trash);
     run.seconds = secondsSince(start);
+    run.processorSeconds = bench::cpuSeconds(RUSAGE_SELF) - processorStart;
     run.rowsRemoved = receipt.succeededCount;
     run.trashed = entriesIn(trash->homeTrashRoot() + "/files");
     return run;
@@ -206,8 +209,8 @@ int runSmartCleanRemovalBench(int argc, char** argv) {
         trashPutTimes.push_back(putSeconds);
         gioRatios.push_back(sorvi.seconds / gioSeconds);
         trashPutRatios.push_back(sorvi.seconds / putSeconds);
-        std::printf("round %d: sorvi %.3f s; gio trash %.3f s (ratio %.2f); trash-put %.3f s (ratio %.2f)\n", round,
-                    sorvi.seconds, gioSeconds, gioRatios.back(), putSeconds, trashPutRatios.back());
+        std::printf("round %d: sorvi %.3f s (processor %.3f s); gio trash %.3f s (ratio %.2f); trash-put %.3f s (ratio %.2f)\n", round,
+                    sorvi.seconds, sorvi.processorSeconds, gioSeconds, gioRatios.back(), putSeconds, trashPutRatios.back());
         std::fflush(stdout);
         std::error_code ignored;
         for (const auto& home : {sorviHome, gioHome, putHome}) fs::remove_all(home, ignored);

@@ -1,5 +1,6 @@
 #include "core/cleanup/CleanupProtectionListMatcher.h"
 
+#include <algorithm>
 #include <climits>
 
 #include <unistd.h>
@@ -43,6 +44,25 @@ void replaceAll(std::string& text, std::string_view from, std::string_view to) {
     }
     out.append(text, start, std::string::npos);
     text = std::move(out);
+}
+
+// One normalised pattern, whose first "*" is at `firstStar` (npos: none), against one folded
+// standardised path.
+bool matchesAt(std::string_view normalizedPattern, std::size_t firstStar, std::string_view foldedPath) {
+    // An empty pattern (a bare "$HOME" or "~" without a home folder) names no absolute path;
+    // read as a folder, every path would lie beneath it.
+    if (normalizedPattern.empty()) return false;
+    if (firstStar != std::string_view::npos && firstStar == normalizedPattern.size() - 1) {
+        return beginsWith(foldedPath, normalizedPattern.substr(0, firstStar));
+    }
+    if (firstStar != std::string_view::npos) return CleanWhitelistMatcher::wildcardMatch(normalizedPattern, foldedPath);
+    return foldedPath == normalizedPattern || liesBeneath(foldedPath, normalizedPattern);
+}
+
+// The keyword's rule, on the path as the file system spells it.
+bool isFinderMetadata(std::string_view standardizedPath) {
+    return endsWith(standardizedPath, "/.DS_Store") || standardizedPath.find("/com.apple.finder/") != std::string::npos ||
+           standardizedPath.find("/com.apple.Finder/") != std::string::npos;
 }
 
 }  // namespace
@@ -94,15 +114,7 @@ bool CleanWhitelistMatcher::wildcardMatch(std::string_view expression, std::stri
 }
 
 bool CleanWhitelistMatcher::matches(std::string_view normalizedPattern, std::string_view foldedPath) {
-    // An empty pattern (a bare "$HOME" or "~" without a home folder) names no absolute path;
-    // read as a folder, every path would lie beneath it.
-    if (normalizedPattern.empty()) return false;
-    const std::size_t firstStar = normalizedPattern.find('*');
-    if (firstStar != std::string_view::npos && firstStar == normalizedPattern.size() - 1) {
-        return beginsWith(foldedPath, normalizedPattern.substr(0, firstStar));
-    }
-    if (firstStar != std::string_view::npos) return wildcardMatch(normalizedPattern, foldedPath);
-    return foldedPath == normalizedPattern || liesBeneath(foldedPath, normalizedPattern);
+    return matchesAt(normalizedPattern, normalizedPattern.find('*'), foldedPath);
 }
 
 std::vector<std::string> CleanWhitelistMatcher::ancestors(std::string_view path) {
@@ -119,41 +131,17 @@ std::vector<std::string> CleanWhitelistMatcher::ancestors(std::string_view path)
 bool CleanWhitelistMatcher::isProtected(std::string_view path, const std::vector<std::string>& patterns,
                                         std::string_view home) {
     if (patterns.empty()) return false;
-    const std::string standard = standardizedPath(path);
-    const std::string folded = platform::unicodeLowercasedComposed(standard);
-    const std::string standardHome = standardizedPath(home);
-    for (const std::string& pattern : patterns) {
-        if (pattern == finderMetadataKeyword) {
-            if (endsWith(standard, "/.DS_Store") || standard.find("/com.apple.finder/") != std::string::npos ||
-                standard.find("/com.apple.Finder/") != std::string::npos) {
-                return true;
-            }
-            continue;
-        }
-        if (matches(normalizePattern(pattern, standardHome), folded)) return true;
-    }
-    return false;
+    return PreparedProtectionPatterns(patterns, home).isProtected(path);
 }
 
 bool CleanWhitelistMatcher::mayProtectDescendant(std::string_view path, const std::vector<std::string>& patterns,
                                                  std::string_view home) {
-    const std::string folded = platform::unicodeLowercasedComposed(standardizedPath(path));
-    const std::string inside = folded == "/" ? folded : folded + "/";
-    const std::string standardHome = standardizedPath(home);
-    for (const std::string& pattern : patterns) {
-        if (pattern == finderMetadataKeyword) continue;
-        const std::string normalized = normalizePattern(pattern, standardHome);
-        const std::size_t firstStar = normalized.find('*');
-        const std::string_view literal = std::string_view(normalized).substr(0, firstStar);
-        if (beginsWith(literal, inside)) return true;
-        if (firstStar != std::string::npos && beginsWith(inside, literal)) return true;
-    }
-    return false;
+    return PreparedProtectionPatterns(patterns, home).mayProtectDescendant(path);
 }
 
 bool CleanWhitelistMatcher::blocksRemoval(std::string_view path, const std::vector<std::string>& patterns,
                                           std::string_view home) {
-    return isProtected(path, patterns, home) || mayProtectDescendant(path, patterns, home);
+    return PreparedProtectionPatterns(patterns, home).blocksRemoval(path);
 }
 
 std::vector<std::string> CleanWhitelistMatcher::patterns(const std::vector<std::string>& list,
@@ -182,6 +170,54 @@ std::vector<std::string> CleanWhitelistMatcher::patterns(const std::vector<std::
         if (!protectsAncestor) result.push_back(pattern);
     }
     return result;
+}
+
+PreparedProtectionPatterns::PreparedProtectionPatterns(const std::vector<std::string>& patterns, std::string_view home) {
+    if (patterns.empty()) return;
+    const std::string standardHome = CleanWhitelistMatcher::standardizedPath(home);
+    m_patterns.reserve(patterns.size());
+    for (const std::string& pattern : patterns) {
+        if (pattern == CleanWhitelistMatcher::finderMetadataKeyword) {
+            m_finderMetadata = true;
+            continue;
+        }
+        std::string normalized = CleanWhitelistMatcher::normalizePattern(pattern, standardHome);
+        const std::size_t firstStar = normalized.find('*');
+        m_patterns.push_back(Pattern{std::move(normalized), firstStar});
+    }
+}
+
+bool PreparedProtectionPatterns::protectsStandardized(const std::string& standard, std::string_view folded) const {
+    if (m_finderMetadata && isFinderMetadata(standard)) return true;
+    return std::any_of(m_patterns.begin(), m_patterns.end(), [&](const Pattern& pattern) {
+        return matchesAt(pattern.normalized, pattern.firstStar, folded);
+    });
+}
+
+bool PreparedProtectionPatterns::mayProtectInsideFolded(std::string_view folded) const {
+    const std::string inside = folded == "/" ? std::string(folded) : std::string(folded) + "/";
+    return std::any_of(m_patterns.begin(), m_patterns.end(), [&](const Pattern& pattern) {
+        const std::string_view literal = std::string_view(pattern.normalized).substr(0, pattern.firstStar);
+        return beginsWith(literal, inside) || (pattern.firstStar != std::string::npos && beginsWith(inside, literal));
+    });
+}
+
+bool PreparedProtectionPatterns::isProtected(std::string_view path) const {
+    if (m_patterns.empty() && !m_finderMetadata) return false;
+    const std::string standard = CleanWhitelistMatcher::standardizedPath(path);
+    return protectsStandardized(standard, platform::unicodeLowercasedComposed(standard));
+}
+
+bool PreparedProtectionPatterns::mayProtectDescendant(std::string_view path) const {
+    if (m_patterns.empty()) return false;
+    return mayProtectInsideFolded(platform::unicodeLowercasedComposed(CleanWhitelistMatcher::standardizedPath(path)));
+}
+
+bool PreparedProtectionPatterns::blocksRemoval(std::string_view path) const {
+    if (m_patterns.empty() && !m_finderMetadata) return false;
+    const std::string standard = CleanWhitelistMatcher::standardizedPath(path);
+    const std::string folded = platform::unicodeLowercasedComposed(standard);
+    return protectsStandardized(standard, folded) || (!m_patterns.empty() && mayProtectInsideFolded(folded));
 }
 
 }  // namespace sorvi::cleanup

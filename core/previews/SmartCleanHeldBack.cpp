@@ -16,6 +16,13 @@ bool isExcluded(const std::vector<std::string>& excluded, const std::string& pat
     return false;
 }
 
+bool excludesBelow(const std::vector<std::string>& excluded, const std::string& path) {
+    for (const std::string& e : excluded) {
+        if (locationStrictlyContains(path, e)) return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 bool SmartCleanHeldBack::blocks(const std::string& path) const {
@@ -23,17 +30,18 @@ bool SmartCleanHeldBack::blocks(const std::string& path) const {
 }
 
 bool SmartCleanHeldBack::holdsBackBelow(const std::string& path) const {
-    for (const std::string& e : excluded) {
-        if (locationStrictlyContains(path, e)) return true;
-    }
-    return protection.mayProtectDescendant(path);
+    return excludesBelow(excluded, path) || protection.mayProtectDescendant(path);
 }
 
 SmartCleanHeldBack::Fate SmartCleanHeldBack::fate(const std::string& path, const platform::TreeEntryStat& stat) const {
     if (isExcluded(excluded, path) || stat.isSymbolicLink()) return Fate::Apart;
-    if (!platform::isValidUtf8(path) || protection.isProtected(path)) return Fate::Kept;
+    if (!platform::isValidUtf8(path)) return Fate::Kept;
     // Only a folder can hold something back below it: anything else goes unless it is kept itself.
-    if (stat.isDirectory() && holdsBackBelow(path)) return Fate::Opened;
+    const bool folder = stat.isDirectory();
+    const auto listed =
+        protection.protectionOf(path, folder ? cleanup::RemovedObject::MayHoldEntries : cleanup::RemovedObject::HoldsNoEntries);
+    if (listed.isProtected) return Fate::Kept;
+    if (folder && (excludesBelow(excluded, path) || listed.mayProtectDescendant)) return Fate::Opened;
     return Fate::Removed;
 }
 

@@ -15,14 +15,16 @@ bool isStandardForm(std::string_view path) noexcept {
     if (path.empty() || path.front() != '/') return false;
     if (path.size() == 1) return true;
     if (path.back() == '/') return false;
+    if (path.find('\0') != std::string_view::npos) return false;
+    // Each component (after each "/") is neither empty, "." nor "..".
     std::size_t start = 1;
-    while (start <= path.size()) {
-        const std::size_t end = std::min(path.find('/', start), path.size());
-        const std::string_view part = path.substr(start, end - start);
-        if (part.empty() || part == "." || part == ".." || part.find('\0') != std::string_view::npos) return false;
-        start = end + 1;
+    while (true) {
+        const std::size_t slash = path.find('/', start);
+        const std::size_t length = (slash == std::string_view::npos ? path.size() : slash) - start;
+        if (length == 0 || (path[start] == '.' && (length == 1 || (length == 2 && path[start + 1] == '.')))) return false;
+        if (slash == std::string_view::npos) return true;
+        start = slash + 1;
     }
-    return true;
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 // process. No real Trash is touched. Prints each round and the median ratios Sorvi / peer.
 //
 //   bench_smartclean_removal [ENTRIES] [ROUNDS]    # default 3000 entries, 7 rounds
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -20,6 +21,7 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "bench/BenchTiming.h"
@@ -41,6 +43,14 @@ namespace {
 namespace fs = std::filesystem;
 using namespace sorvi;
 using Clock = std::chrono::steady_clock;
+
+// User and system processor seconds of this process so far.
+std::pair<double, double> processorTimes() {
+    rusage usage{};
+    ::getrusage(RUSAGE_SELF, &usage);
+    const auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6; };
+    return {seconds(usage.ru_utime), seconds(usage.ru_stime)};
+}
 
 double secondsSince(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
 
@@ -77,7 +87,8 @@ std::size_t entriesIn(const std::string& folder) {
 
 struct SorviRun {
     double seconds = -1;
-    double processorSeconds = -1;  // user + system, every thread of the process
+    double userSeconds = -1;    // processor time in user mode, every thread of the process
+    double systemSeconds = -1;  // processor time in the kernel
     std::int64_t rowsRemoved = 0;
     std::size_t trashed = 0;  // entries in the Trash's files/ afterwards
 };
@@ -121,12 +132,14 @@ SorviRun runSorvi(const std::string& home) {
     const pluginhost::HostTrash host(smartclean::SmartCleanPlugin::metadata().id, history, environment, nullptr, nullptr);
 
     SorviRun run;
-    const double processorStart = bench::cpuSeconds(RUSAGE_SELF);
+    const auto [userStart, systemStart] = processorTimes();
     const auto start = Clock::now();
     const pluginkit::TrashRequest request = smartclean::SmartCleanModel::cleanupRequest(rows, report);
     const auto receipt = host.removeNow(request, scan::CleanupDestination::Trash);
     run.seconds = secondsSince(start);
-    run.processorSeconds = bench::cpuSeconds(RUSAGE_SELF) - processorStart;
+    const auto [userEnd, systemEnd] = processorTimes();
+    run.userSeconds = userEnd - userStart;
+    run.systemSeconds = systemEnd - systemStart;
     run.rowsRemoved = receipt.succeededCount;
     run.trashed = entriesIn(trash->homeTrashRoot() + "/files");
     return run;
@@ -209,8 +222,8 @@ int runSmartCleanRemovalBench(int argc, char** argv) {
         trashPutTimes.push_back(putSeconds);
         gioRatios.push_back(sorvi.seconds / gioSeconds);
         trashPutRatios.push_back(sorvi.seconds / putSeconds);
-        std::printf("round %d: sorvi %.3f s (processor %.3f s); gio trash %.3f s (ratio %.2f); trash-put %.3f s (ratio %.2f)\n", round,
-                    sorvi.seconds, sorvi.processorSeconds, gioSeconds, gioRatios.back(), putSeconds, trashPutRatios.back());
+        std::printf("round %d: sorvi %.3f s (user %.3f s, system %.3f s); gio trash %.3f s (ratio %.2f); trash-put %.3f s (ratio %.2f)\n", round,
+                    sorvi.seconds, sorvi.userSeconds, sorvi.systemSeconds, gioSeconds, gioRatios.back(), putSeconds, trashPutRatios.back());
         std::fflush(stdout);
         std::error_code ignored;
         for (const auto& home : {sorviHome, gioHome, putHome}) fs::remove_all(home, ignored);

@@ -9,7 +9,7 @@
 // in one call), HOME and XDG_DATA_HOME pointing into their scratch home, each timed as a whole
 // process. No real Trash is touched. Prints each round and the median ratios Sorvi / peer.
 //
-//   bench_smartclean_removal [ENTRIES] [ROUNDS]    # default 3000 entries, 7 rounds
+//   [SORVI_BENCH_DIR=DIR] bench_smartclean_removal [ENTRIES] [ROUNDS]    # default 3000 entries, 7 rounds
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -115,7 +115,7 @@ SorviRun runSorvi(const std::string& home) {
     }
     if (rows.size() != 1) {
         std::fprintf(stderr, "the preview shows no removable row for %s/.cache\n", home.c_str());
-        std::exit(1);
+        return {};
     }
 
     pluginhost::HostTrashEnvironment environment;
@@ -181,8 +181,15 @@ int runSmartCleanRemovalBench(int argc, char** argv) {
                      trashPut.c_str());
         return 1;
     }
-    char pattern[] = "/tmp/sorvi-bench-smartclean-removal-XXXXXX";
-    const char* made = ::mkdtemp(pattern);
+    // The scratch homes lie below $SORVI_BENCH_DIR when it is set, else below /tmp. (Not below a
+    // system folder such as /dev/shm: the plan policy refuses to remove anything there.)
+    std::string parent = "/tmp";
+    if (const char* dir = std::getenv("SORVI_BENCH_DIR"); dir != nullptr && *dir != '\0') {
+        parent = dir;
+        fs::create_directories(parent);
+    }
+    std::string pattern = parent + "/sorvi-bench-smartclean-removal-XXXXXX";
+    const char* made = ::mkdtemp(pattern.data());
     if (made == nullptr) return 1;
     const std::string base = fs::canonical(made).string();
     platform::LinuxCommandRunner runner;
@@ -191,7 +198,8 @@ int runSmartCleanRemovalBench(int argc, char** argv) {
                 count, rounds, base.c_str());
     std::printf("load average at the start: %s\n", bench::loadAverage().c_str());
     std::vector<double> sorviTimes, gioTimes, trashPutTimes, gioRatios, trashPutRatios;
-    for (int round = 0; round < rounds; ++round) {
+    int status = 0;  // the scratch folder goes whatever happens
+    for (int round = 0; round < rounds && status == 0; ++round) {
         const std::string tag = std::to_string(round);
         const std::string sorviHome = base + "/sorvi" + tag;
         makeHome(sorviHome, count);
@@ -199,7 +207,8 @@ int runSmartCleanRemovalBench(int argc, char** argv) {
         if (sorvi.rowsRemoved != 1 || sorvi.trashed != static_cast<std::size_t>(count)) {
             std::fprintf(stderr, "round %d: Sorvi removed %lld rows, %zu entries in the Trash\n", round,
                          static_cast<long long>(sorvi.rowsRemoved), sorvi.trashed);
-            return 1;
+            status = 1;
+            break;
         }
 
         const std::string gioHome = base + "/gio" + tag;
@@ -211,11 +220,15 @@ int runSmartCleanRemovalBench(int argc, char** argv) {
         const std::string putHome = base + "/put" + tag;
         const auto putEntries = makeHome(putHome, count);
         const double putSeconds = runPeer(runner, trashPut, putEntries, putHome);
-        if (gioSeconds < 0 || putSeconds < 0) return 1;
+        if (gioSeconds < 0 || putSeconds < 0) {
+            status = 1;
+            break;
+        }
         if (entriesIn(gioHome + "/.local/share/Trash/files") != static_cast<std::size_t>(count) ||
             entriesIn(putHome + "/.local/share/Trash/files") != static_cast<std::size_t>(count)) {
             std::fprintf(stderr, "round %d: a peer did not move every entry into the scratch Trash\n", round);
-            return 1;
+            status = 1;
+            break;
         }
         sorviTimes.push_back(sorvi.seconds);
         gioTimes.push_back(gioSeconds);
@@ -229,10 +242,10 @@ int runSmartCleanRemovalBench(int argc, char** argv) {
         for (const auto& home : {sorviHome, gioHome, putHome}) fs::remove_all(home, ignored);
     }
     std::printf("load average at the end: %s\n", bench::loadAverage().c_str());
-    std::printf("medians: sorvi %.3f s, gio trash %.3f s, trash-put %.3f s; ratio to gio trash %.2f, to trash-put %.2f\n",
+    if (status == 0) std::printf("medians: sorvi %.3f s, gio trash %.3f s, trash-put %.3f s; ratio to gio trash %.2f, to trash-put %.2f\n",
                 medianOf(sorviTimes), medianOf(gioTimes), medianOf(trashPutTimes), medianOf(gioRatios),
                 medianOf(trashPutRatios));
     std::error_code ignored;
     fs::remove_all(base, ignored);
-    return 0;
+    return status;
 }

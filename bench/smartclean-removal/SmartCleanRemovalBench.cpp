@@ -1,13 +1,14 @@
 // Smart Clean's removal as the page asks for it, beside `gio trash` and `trash-put`, in paired
-// rounds. Per round a fresh scratch home gets ENTRIES entries in its cache folder (~/.cache: two
-// small files for each folder of four small files). Sorvi: the preview of that home (not timed),
-// then, timed from the request to the receipt, the host's removal of the cache row on the Smart
-// Clean route to the Trash: the executor's checks, the plan prepared, sealed, stored, approved
-// and applied, every entry identified again and moved into the home's freedesktop Trash with its
-// record, free space sampled before and after, the cleanup history written. Then two fresh
-// homes of the same shape: `gio trash` and `trash-put` are given the same entries (every path
-// in one call), HOME and XDG_DATA_HOME pointing into their scratch home, each timed as a whole
-// process. No real Trash is touched. Prints each round and the median ratios Sorvi / peer.
+// rounds. Per round three fresh scratch homes get ENTRIES entries each in their cache folder
+// (~/.cache: two small files for each folder of four small files); then, in an order that turns
+// with the round, Sorvi, `gio trash` and `trash-put` each empty one of them into that home's
+// freedesktop Trash. Sorvi: the preview of its home (not timed), then, timed from the request
+// to the receipt, the host's removal of the cache row on the Smart Clean route to the Trash: the
+// executor's checks, the plan prepared, sealed, stored, approved and applied, every entry
+// identified again and moved into the Trash with its record, free space sampled before and
+// after, the cleanup history written. The peers are given the same entries (every path in one
+// call), HOME and XDG_DATA_HOME pointing into their scratch home, each timed as a whole process.
+// No real Trash is touched. Prints each round and the median ratios Sorvi / peer.
 //
 //   [SORVI_BENCH_DIR=DIR] bench_smartclean_removal [ENTRIES] [ROUNDS]    # default 3000 entries, 7 rounds
 #include <sys/resource.h>
@@ -200,26 +201,34 @@ int runSmartCleanRemovalBench(int argc, char** argv) {
     std::vector<double> sorviTimes, gioTimes, trashPutTimes, gioRatios, trashPutRatios;
     int status = 0;  // the scratch folder goes whatever happens
     for (int round = 0; round < rounds && status == 0; ++round) {
+        // The three homes are made first, then the three sides run in an order that turns with
+        // the round, so that none always comes right after the folders were made or removed.
         const std::string tag = std::to_string(round);
         const std::string sorviHome = base + "/sorvi" + tag;
+        const std::string gioHome = base + "/gio" + tag;
+        const std::string putHome = base + "/put" + tag;
         makeHome(sorviHome, count);
-        const SorviRun sorvi = runSorvi(sorviHome);
+        std::vector<std::string> gioArguments{"trash"};
+        const auto gioEntries = makeHome(gioHome, count);
+        gioArguments.insert(gioArguments.end(), gioEntries.begin(), gioEntries.end());
+        const auto putEntries = makeHome(putHome, count);
+
+        SorviRun sorvi;
+        double gioSeconds = -1;
+        double putSeconds = -1;
+        for (int turn = 0; turn < 3; ++turn) {
+            switch ((round + turn) % 3) {
+                case 0: sorvi = runSorvi(sorviHome); break;
+                case 1: gioSeconds = runPeer(runner, gio, gioArguments, gioHome); break;
+                default: putSeconds = runPeer(runner, trashPut, putEntries, putHome); break;
+            }
+        }
         if (sorvi.rowsRemoved != 1 || sorvi.trashed != static_cast<std::size_t>(count)) {
             std::fprintf(stderr, "round %d: Sorvi removed %lld rows, %zu entries in the Trash\n", round,
                          static_cast<long long>(sorvi.rowsRemoved), sorvi.trashed);
             status = 1;
             break;
         }
-
-        const std::string gioHome = base + "/gio" + tag;
-        std::vector<std::string> arguments{"trash"};
-        const auto gioEntries = makeHome(gioHome, count);
-        arguments.insert(arguments.end(), gioEntries.begin(), gioEntries.end());
-        const double gioSeconds = runPeer(runner, gio, std::move(arguments), gioHome);
-
-        const std::string putHome = base + "/put" + tag;
-        const auto putEntries = makeHome(putHome, count);
-        const double putSeconds = runPeer(runner, trashPut, putEntries, putHome);
         if (gioSeconds < 0 || putSeconds < 0) {
             status = 1;
             break;

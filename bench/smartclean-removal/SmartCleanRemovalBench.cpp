@@ -247,8 +247,9 @@ int runSmartCleanRemovalBench(int argc, char** argv) {
         std::printf("round %d: sorvi %.3f s (user %.3f s, system %.3f s); gio trash %.3f s (ratio %.2f); trash-put %.3f s (ratio %.2f)\n", round,
                     sorvi.seconds, sorvi.userSeconds, sorvi.systemSeconds, gioSeconds, gioRatios.back(), putSeconds, trashPutRatios.back());
         std::fflush(stdout);
-        std::error_code ignored;
-        for (const auto& home : {sorviHome, gioHome, putHome}) fs::remove_all(home, ignored);
+        // The homes stay until the end: on ext4 a file made soon after many were deleted waits
+        // while the allocator steps over the inodes freed in the last minutes, which would tax
+        // the next round's Trash records (and gio's two files per entry twice).
     }
     std::printf("load average at the end: %s\n", bench::loadAverage().c_str());
     if (status == 0) std::printf("medians: sorvi %.3f s, gio trash %.3f s, trash-put %.3f s; ratio to gio trash %.2f, to trash-put %.2f\n",

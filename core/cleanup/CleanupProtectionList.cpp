@@ -145,11 +145,19 @@ bool CleanupProtectionList::blocksRemovalWithinAllowedRoots(std::string_view pat
 }
 
 CleanupProtectionList CleanupProtectionList::within(std::string_view root) const {
-    // Narrowed as text: the resolved spellings were found when this list was made.
+    // Narrowed as text: the resolved spellings were found when this list was made. The
+    // patterns as read lead the matched ones, and a pattern stays or goes by itself alone, so
+    // one decision over the prepared patterns narrows both lists without preparing any again.
+    const std::vector<bool> kept = m_prepared->keptWithin(root);
     CleanupProtectionList narrowed = *this;
-    narrowed.m_patterns = CleanWhitelistMatcher::patterns(m_patterns, root, m_home);
-    narrowed.m_matched = CleanWhitelistMatcher::patterns(m_matched, root, m_home);
-    narrowed.preparePatterns();
+    narrowed.m_patterns.clear();
+    narrowed.m_matched.clear();
+    for (std::size_t i = 0; i < m_matched.size(); ++i) {
+        if (!kept[i]) continue;
+        if (i < m_patterns.size()) narrowed.m_patterns.push_back(m_patterns[i]);
+        narrowed.m_matched.push_back(m_matched[i]);
+    }
+    narrowed.m_prepared = std::make_shared<const PreparedProtectionPatterns>(m_prepared->subset(kept));
     return narrowed;
 }
 

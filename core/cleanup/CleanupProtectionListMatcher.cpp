@@ -146,49 +146,67 @@ bool CleanWhitelistMatcher::blocksRemoval(std::string_view path, const std::vect
 
 std::vector<std::string> CleanWhitelistMatcher::patterns(const std::vector<std::string>& list,
                                                                std::string_view root, std::string_view home) {
-    const std::string foldedRoot = platform::unicodeLowercasedComposed(standardizedPath(root));
-    const std::vector<std::string> rootAncestors = ancestors(foldedRoot);
-    const std::string standardHome = standardizedPath(home);
+    const std::vector<bool> kept = PreparedProtectionPatterns(list, home).keptWithin(root);
     std::vector<std::string> result;
-    for (const std::string& pattern : list) {
-        if (pattern == finderMetadataKeyword) {
-            result.push_back(pattern);
-            continue;
-        }
-        const std::string normalized = normalizePattern(pattern, standardHome);
-        if (!matches(normalized, foldedRoot) || rootAncestors.empty()) {
-            result.push_back(pattern);
-            continue;
-        }
-        bool protectsAncestor = false;
-        for (const std::string& ancestor : rootAncestors) {
-            if (matches(normalized, ancestor)) {
-                protectsAncestor = true;
-                break;
-            }
-        }
-        if (!protectsAncestor) result.push_back(pattern);
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        if (kept[i]) result.push_back(list[i]);
     }
     return result;
 }
 
-PreparedProtectionPatterns::PreparedProtectionPatterns(const std::vector<std::string>& patterns, std::string_view home) {
+PreparedProtectionPatterns::PreparedProtectionPatterns(const std::vector<std::string>& patterns, std::string_view home)
+    : m_listSize(patterns.size()) {
     if (patterns.empty()) return;
     const std::string standardHome = CleanWhitelistMatcher::standardizedPath(home);
     m_patterns.reserve(patterns.size());
-    for (const std::string& pattern : patterns) {
-        if (pattern == CleanWhitelistMatcher::finderMetadataKeyword) {
-            m_finderMetadata = true;
+    for (std::size_t i = 0; i < patterns.size(); ++i) {
+        if (patterns[i] == CleanWhitelistMatcher::finderMetadataKeyword) {
+            m_finderMetadata.push_back(i);
             continue;
         }
-        std::string normalized = CleanWhitelistMatcher::normalizePattern(pattern, standardHome);
+        std::string normalized = CleanWhitelistMatcher::normalizePattern(patterns[i], standardHome);
         const std::size_t firstStar = normalized.find('*');
-        m_patterns.push_back(Pattern{std::move(normalized), firstStar});
+        m_patterns.push_back(Pattern{std::move(normalized), firstStar, i});
     }
 }
 
+std::vector<bool> PreparedProtectionPatterns::keptWithin(std::string_view root) const {
+    // The keyword always stays; so does a pattern that does not protect the root, or that
+    // protects it without protecting any of its folders.
+    std::vector<bool> kept(m_listSize, true);
+    if (m_patterns.empty()) return kept;
+    const std::string foldedRoot =
+        platform::unicodeLowercasedComposed(CleanWhitelistMatcher::standardizedPath(root));
+    const std::vector<std::string> rootAncestors = CleanWhitelistMatcher::ancestors(foldedRoot);
+    if (rootAncestors.empty()) return kept;
+    for (const Pattern& pattern : m_patterns) {
+        if (!matchesAt(pattern.normalized, pattern.firstStar, foldedRoot)) continue;
+        kept[pattern.source] = std::none_of(rootAncestors.begin(), rootAncestors.end(), [&](const std::string& ancestor) {
+            return matchesAt(pattern.normalized, pattern.firstStar, ancestor);
+        });
+    }
+    return kept;
+}
+
+PreparedProtectionPatterns PreparedProtectionPatterns::subset(const std::vector<bool>& kept) const {
+    PreparedProtectionPatterns result;
+    std::vector<std::size_t> place(m_listSize, 0);  // the new place of each kept pattern
+    for (std::size_t i = 0; i < m_listSize && i < kept.size(); ++i) {
+        if (kept[i]) place[i] = result.m_listSize++;
+    }
+    for (const std::size_t source : m_finderMetadata) {
+        if (source < kept.size() && kept[source]) result.m_finderMetadata.push_back(place[source]);
+    }
+    for (const Pattern& pattern : m_patterns) {
+        if (pattern.source < kept.size() && kept[pattern.source]) {
+            result.m_patterns.push_back(Pattern{pattern.normalized, pattern.firstStar, place[pattern.source]});
+        }
+    }
+    return result;
+}
+
 bool PreparedProtectionPatterns::protectsStandardized(const std::string& standard, std::string_view folded) const {
-    if (m_finderMetadata && isFinderMetadata(standard)) return true;
+    if (!m_finderMetadata.empty() && isFinderMetadata(standard)) return true;
     return std::any_of(m_patterns.begin(), m_patterns.end(), [&](const Pattern& pattern) {
         return matchesAt(pattern.normalized, pattern.firstStar, folded);
     });
@@ -203,7 +221,7 @@ bool PreparedProtectionPatterns::mayProtectInsideFolded(std::string_view folded)
 }
 
 bool PreparedProtectionPatterns::isProtected(std::string_view path) const {
-    if (m_patterns.empty() && !m_finderMetadata) return false;
+    if (m_patterns.empty() && m_finderMetadata.empty()) return false;
     const std::string standard = CleanWhitelistMatcher::standardizedPath(path);
     return protectsStandardized(standard, platform::unicodeLowercasedComposed(standard));
 }
@@ -214,7 +232,7 @@ bool PreparedProtectionPatterns::mayProtectDescendant(std::string_view path) con
 }
 
 bool PreparedProtectionPatterns::blocksRemoval(std::string_view path) const {
-    if (m_patterns.empty() && !m_finderMetadata) return false;
+    if (m_patterns.empty() && m_finderMetadata.empty()) return false;
     const std::string standard = CleanWhitelistMatcher::standardizedPath(path);
     const std::string folded = platform::unicodeLowercasedComposed(standard);
     return protectsStandardized(standard, folded) || (!m_patterns.empty() && mayProtectInsideFolded(folded));

@@ -87,17 +87,26 @@ public:
     [[nodiscard]] bool mayProtectDescendant(std::string_view path) const;
     [[nodiscard]] bool blocksRemoval(std::string_view path) const;
 
+    // For each pattern of the list this value was made from, in order: whether it stays in
+    // force for a cleanup confined to `root` (CleanWhitelistMatcher::patterns).
+    [[nodiscard]] std::vector<bool> keptWithin(std::string_view root) const;
+    // The patterns of this value whose flag in `kept` (as keptWithin gives) is set, without
+    // preparing them again.
+    [[nodiscard]] PreparedProtectionPatterns subset(const std::vector<bool>& kept) const;
+
 private:
     struct Pattern {
         std::string normalized;  // as CleanWhitelistMatcher::normalizePattern gives it
         std::size_t firstStar;   // the first "*" in `normalized`, or npos
+        std::size_t source;      // its place in the list this value was made from
     };
 
     [[nodiscard]] bool protectsStandardized(const std::string& standard, std::string_view folded) const;
     [[nodiscard]] bool mayProtectInsideFolded(std::string_view folded) const;
 
     std::vector<Pattern> m_patterns;  // every pattern but the keyword, in order
-    bool m_finderMetadata = false;    // the keyword is among the patterns
+    std::vector<std::size_t> m_finderMetadata;  // the places of the keyword in the list
+    std::size_t m_listSize = 0;                 // the number of patterns of the list
 };
 
 }  // namespace sorvi::cleanup

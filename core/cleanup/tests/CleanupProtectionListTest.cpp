@@ -182,6 +182,33 @@ bool mayProtectDescendant(std::string_view path, const std::vector<std::string>&
     return false;
 }
 
+std::vector<std::string> patterns(const std::vector<std::string>& list, std::string_view root, std::string_view home) {
+    const std::string foldedRoot = platform::unicodeLowercasedComposed(CleanWhitelistMatcher::standardizedPath(root));
+    const std::vector<std::string> rootAncestors = CleanWhitelistMatcher::ancestors(foldedRoot);
+    const std::string standardHome = CleanWhitelistMatcher::standardizedPath(home);
+    std::vector<std::string> result;
+    for (const std::string& pattern : list) {
+        if (pattern == CleanWhitelistMatcher::finderMetadataKeyword) {
+            result.push_back(pattern);
+            continue;
+        }
+        const std::string normalized = CleanWhitelistMatcher::normalizePattern(pattern, standardHome);
+        if (!CleanWhitelistMatcher::matches(normalized, foldedRoot) || rootAncestors.empty()) {
+            result.push_back(pattern);
+            continue;
+        }
+        bool protectsAncestor = false;
+        for (const std::string& ancestor : rootAncestors) {
+            if (CleanWhitelistMatcher::matches(normalized, ancestor)) {
+                protectsAncestor = true;
+                break;
+            }
+        }
+        if (!protectsAncestor) result.push_back(pattern);
+    }
+    return result;
+}
+
 }  // namespace per_call
 
 // Patterns prepared once answer every path exactly as the per-call matching did: each pattern of
@@ -248,6 +275,58 @@ TEST(PreparedProtectionPatternsTest, AnswersExactlyAsThePerCallMatcher) {
     EXPECT_GT(descendantCount, 2000);
     EXPECT_LT(protectedCount, compared - 2000);
     EXPECT_LT(descendantCount, compared - 2000);
+}
+
+// A list narrowed to a root (the iCloud scope, asked once per item) keeps exactly the patterns
+// the per-call narrowing kept, as read and as matched, and then answers as a list made afresh
+// from them; narrowing twice works the same.
+TEST(PreparedProtectionPatternsTest, NarrowsToARootExactlyAsThePerCallMatcher) {
+    const std::string home = "/Users/u";
+    const std::vector<std::string> patterns = {
+        "$HOME/Library/Mobile Documents*", "$HOME/Library/Mobile Documents/com~apple~CloudDocs",
+        "$HOME/Library/Mobile Documents/com~apple~CloudDocs/Keep", "FINDER_METADATA", "/elsewhere", "~",
+        "*", "*/Keep", "~/library/MOBILE documents/*/keep*", "/", "", "~/Library", "~/Library/Mobile Documents",
+        "~/Ünïcode*", "/Users/*/Library/Mobile Documents/com~apple~CloudDocs"};
+    // The links of "/Users/u/link" lead to "/Users/u/Library": matched patterns get resolved spellings.
+    const CleanupProtectionList list =
+        CleanupProtectionList(patterns, home, false).withPathResolver([](const std::string& path) {
+            const std::string link = "/Users/u/link";
+            if (path.rfind(link + "/", 0) == 0) return "/Users/u/Library" + path.substr(link.size());
+            return path;
+        });
+    const CleanupProtectionList linked =
+        CleanupProtectionList({"~/link/Mobile Documents*", "~/link/Mobile Documents/com~apple~CloudDocs/Keep"}, home, false)
+            .withPathResolver([](const std::string& path) {
+                const std::string link = "/Users/u/link";
+                if (path.rfind(link + "/", 0) == 0) return "/Users/u/Library" + path.substr(link.size());
+                return path;
+            });
+    const std::vector<std::string> roots = {"/Users/u/Library/Mobile Documents/com~apple~CloudDocs", "/Users/u",
+                                            "/", "/Users/u/Library", "/Users/u/ünïcode/x", "/other"};
+    const std::vector<std::string> paths = {
+        "/Users/u/Library/Mobile Documents/com~apple~CloudDocs/a", "/Users/u/Library/Mobile Documents/com~apple~CloudDocs/Keep/x",
+        "/Users/u/Library/Mobile Documents/com~apple~CloudDocs", "/Users/u/x", "/elsewhere/y", "/other/z/Keep",
+        "/Users/u/Library/Mobile Documents/other/keep1", "/Users/u/.DS_Store"};
+    for (const CleanupProtectionList* source : {&list, &linked}) {
+        for (const std::string& root : roots) {
+            const CleanupProtectionList narrowed = source->within(root);
+            ASSERT_EQ(narrowed.patterns(), per_call::patterns(source->patterns(), root, home)) << root;
+            ASSERT_EQ(narrowed.matchedPatterns(), per_call::patterns(source->matchedPatterns(), root, home)) << root;
+            for (const std::string& path : paths) {
+                const auto& matched = narrowed.matchedPatterns();
+                ASSERT_EQ(narrowed.isProtected(path), per_call::isProtected(path, matched, home)) << root << " " << path;
+                ASSERT_EQ(narrowed.mayProtectDescendant(path), per_call::mayProtectDescendant(path, matched, home))
+                    << root << " " << path;
+            }
+            for (const std::string& again : roots) {
+                ASSERT_EQ(narrowed.within(again).matchedPatterns(),
+                          per_call::patterns(per_call::patterns(source->matchedPatterns(), root, home), again, home));
+            }
+        }
+    }
+    // For the iCloud root the narrowing drops the six patterns that reach it only through a
+    // folder above it ("Mobile Documents*", "~", "*", "/", "~/Library", "~/Library/Mobile Documents").
+    EXPECT_EQ(list.within(roots[0]).patterns().size(), patterns.size() - 6);
 }
 
 // Following a path's parent links costs a system call per folder: the list works out a path's

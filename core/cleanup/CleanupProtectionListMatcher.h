@@ -20,15 +20,15 @@ namespace sorvi::cleanup {
 // Texts are compared after Unicode lower-casing and canonical composition (NFC), so that two
 // spellings of one accented name are one name to the list: a pattern protects more, never less.
 //
-// The tests that take a list of patterns prepare it for that one call; code that asks about
-// many paths prepares the list once (PreparedProtectionPatterns) and asks it for each path.
+// The functions below that take a list of patterns prepare it for that one call; code that asks
+// about many paths prepares the list once (PreparedProtectionPatterns) and asks it for each path.
 class CleanWhitelistMatcher {
 public:
     CleanWhitelistMatcher() = delete;
 
     static constexpr std::string_view finderMetadataKeyword = "FINDER_METADATA";
 
-    // A pattern protects the path itself. (PreparedProtectionPatterns(patterns, home).isProtected(path).)
+    // A pattern protects the path itself.
     [[nodiscard]] static bool isProtected(std::string_view path, const std::vector<std::string>& patterns,
                                           std::string_view home);
 

@@ -6,7 +6,32 @@
 
 namespace sorvi::platform {
 
+namespace {
+
+// Already in the form standardizePath gives: absolute, no empty, "." or ".." component, no
+// trailing slash but for the root, no NUL. Lets standardizing and containment skip their
+// allocations in the common case.
+bool isStandardForm(std::string_view path) noexcept {
+    if (path.empty() || path.front() != '/') return false;
+    if (path.size() == 1) return true;
+    if (path.back() == '/') return false;
+    if (path.find('\0') != std::string_view::npos) return false;
+    // Each component (after each "/") is neither empty, "." nor "..".
+    std::size_t start = 1;
+    while (true) {
+        const std::size_t slash = path.find('/', start);
+        const std::size_t length = (slash == std::string_view::npos ? path.size() : slash) - start;
+        if (length == 0 || (path[start] == '.' && (length == 1 || (length == 2 && path[start + 1] == '.')))) return false;
+        if (slash == std::string_view::npos) return true;
+        start = slash + 1;
+    }
+}
+
+}  // namespace
+
 std::string standardizePath(std::string_view path) {
+    // A path already in the standard form is its own: no components to gather again.
+    if (isStandardForm(path)) return std::string(path);
     if (path.empty() || path.front() != '/' || path.find('\0') != std::string_view::npos) return {};
 
     std::vector<std::string_view> parts;
@@ -35,23 +60,6 @@ std::string standardizePath(std::string_view path) {
 }
 
 namespace {
-
-// Already in the form standardizePath gives: absolute, no empty, "." or ".." component, no
-// trailing slash but for the root, no NUL. Lets containment skip two allocations in the
-// common case.
-bool isStandardForm(std::string_view path) noexcept {
-    if (path.empty() || path.front() != '/') return false;
-    if (path.size() == 1) return true;
-    if (path.back() == '/') return false;
-    std::size_t start = 1;
-    while (start <= path.size()) {
-        const std::size_t end = std::min(path.find('/', start), path.size());
-        const std::string_view part = path.substr(start, end - start);
-        if (part.empty() || part == "." || part == ".." || part.find('\0') != std::string_view::npos) return false;
-        start = end + 1;
-    }
-    return true;
-}
 
 // Both arguments standardised and non-empty. Every absolute path lies within "/".
 bool standardWithin(std::string_view path, std::string_view root, bool allowEqual) noexcept {

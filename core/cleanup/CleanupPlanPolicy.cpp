@@ -1,7 +1,9 @@
 #include "core/cleanup/CleanupPlanPolicy.h"
 
+#include <algorithm>
 #include <array>
 #include <climits>
+#include <functional>
 
 #include <unistd.h>
 
@@ -91,14 +93,43 @@ CleanupPlanPolicy::CleanupPlanPolicy(const platform::UserFolders& folders)
 void CleanupPlanPolicy::prepareHomeFolders() {
     m_homeKeptWhole.clear();
     m_homePrivate.clear();
-    if (m_lowercaseHome.empty()) return;
-    const std::string homeBase = m_lowercaseHome == "/" ? std::string() : m_lowercaseHome;
-    for (const std::string_view folder : kHomeFoldersKeptWhole) m_homeKeptWhole.push_back(homeBase + "/" + platform::unicodeLowercased(folder));
-    for (const std::string_view folder : kPrivateHomeFolders) {
-        std::string path = homeBase + "/" + platform::unicodeLowercased(folder);
-        const bool standard = platform::isStandardPath(path);
-        m_homePrivate.push_back({std::move(path), standard});
+    if (!m_lowercaseHome.empty()) {
+        const std::string homeBase = m_lowercaseHome == "/" ? std::string() : m_lowercaseHome;
+        for (const std::string_view folder : kHomeFoldersKeptWhole) {
+            m_homeKeptWhole.push_back(homeBase + "/" + platform::unicodeLowercased(folder));
+        }
+        for (const std::string_view folder : kPrivateHomeFolders) {
+            std::string path = homeBase + "/" + platform::unicodeLowercased(folder);
+            const bool standard = platform::isStandardPath(path);
+            m_homePrivate.push_back({std::move(path), standard});
+        }
     }
+    m_standardFolders.clear();
+    m_otherFolders.clear();
+    for (const std::vector<ProtectedFolder>* folders : {&m_trees, &m_homePrivate}) {
+        for (const ProtectedFolder& folder : *folders) {
+            (folder.standard ? m_standardFolders : m_otherFolders).push_back(folder.path);
+        }
+    }
+    std::sort(m_standardFolders.begin(), m_standardFolders.end());
+    m_standardFolders.erase(std::unique(m_standardFolders.begin(), m_standardFolders.end()), m_standardFolders.end());
+}
+
+bool CleanupPlanPolicy::liesInProtectedFolder(const std::string& lower, bool standard) const {
+    const auto atOrBelowAny = [&](const std::vector<std::string>& folders) {
+        return std::any_of(folders.begin(), folders.end(), [&](const std::string& folder) { return atOrBelow(lower, folder); });
+    };
+    if (!standard) return atOrBelowAny(m_standardFolders) || atOrBelowAny(m_otherFolders);
+    // A standard path lies at or below a standard folder exactly when the folder is the path
+    // itself or one of its folders up to "/".
+    std::size_t end = lower.size();
+    while (true) {
+        const std::string_view folder(lower.data(), end == 0 ? 1 : end);
+        if (std::binary_search(m_standardFolders.begin(), m_standardFolders.end(), folder, std::less<>())) return true;
+        if (end <= 1) break;
+        end = lower.rfind('/', end - 1);
+    }
+    return atOrBelowAny(m_otherFolders);
 }
 
 platform::Result<void, CleanupPlanError> CleanupPlanPolicy::checkProtected(std::string_view path,
@@ -109,11 +140,8 @@ platform::Result<void, CleanupPlanError> CleanupPlanPolicy::checkProtected(std::
     const std::string& home = m_lowercaseHome;
     auto refuse = [&] { return CleanupPlanError::protectedPath(std::string(path)); };
     // A path already in the standard form (as every planned path is) is compared with the
-    // folders that are too without standardizing either again, once per folder.
+    // folders that are too without standardizing either again.
     const bool standard = platform::isStandardPath(lower);
-    auto atOrBelowFolder = [&](const ProtectedFolder& folder) {
-        return standard && folder.standard ? platform::isWithinStandard(lower, folder.path) : atOrBelow(lower, folder.path);
-    };
 
     if (lower == "/") return refuse();
     for (const std::string& prefix : systemPrefixes) {
@@ -130,15 +158,10 @@ platform::Result<void, CleanupPlanError> CleanupPlanPolicy::checkProtected(std::
             if (lower == folder) return refuse();
         }
         if (lower == home) return refuse();
-        for (const ProtectedFolder& folder : m_homePrivate) {
-            if (atOrBelowFolder(folder)) return refuse();
-        }
     }
-    // This platform's system folders, mount points, home skeleton, private data, our own data
-    // and every Trash's bookkeeping.
-    for (const ProtectedFolder& tree : m_trees) {
-        if (atOrBelowFolder(tree)) return refuse();
-    }
+    // The home's private folders, and this platform's system folders, mount points, home
+    // skeleton, private data, our own data and every Trash's bookkeeping.
+    if (liesInProtectedFolder(lower, standard)) return refuse();
     for (const std::string& folder : m_keptWhole) {
         if (lower == folder) return refuse();
     }

@@ -89,8 +89,12 @@ private:
         bool standard = false;
     };
 
-    // The home's own kept-whole and private folders, lowercased, from m_lowercaseHome.
+    // The home's own kept-whole and private folders, lowercased, from m_lowercaseHome; then the
+    // index of the protected folders.
     void prepareHomeFolders();
+    // The path (lowercased; `standard`: in the standard form) lies at or below a folder of
+    // m_trees or m_homePrivate.
+    [[nodiscard]] bool liesInProtectedFolder(const std::string& lower, bool standard) const;
 
     // validate, with the root found in `allowedRoots` through `index` when there is one.
     [[nodiscard]] platform::Result<std::string, CleanupPlanError> validateUnder(
@@ -106,6 +110,11 @@ private:
     // "<home>/<folder>" for the folders kept whole and the private folders of the home.
     std::vector<std::string> m_homeKeptWhole;
     std::vector<ProtectedFolder> m_homePrivate;
+    // The folders of m_trees and m_homePrivate in the standard form, sorted, so that a standard
+    // path looks up its own folders (one per component) instead of comparing with every folder;
+    // the others, compared one by one.
+    std::vector<std::string> m_standardFolders;
+    std::vector<std::string> m_otherFolders;
 };
 
 }  // namespace sorvi::cleanup

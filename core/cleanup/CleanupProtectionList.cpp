@@ -53,13 +53,19 @@ CleanupProtectionList::CleanupProtectionList(std::vector<std::string> patterns, 
 
 void CleanupProtectionList::resolvePatterns() {
     m_matched = m_patterns;
-    if (!m_resolver) return;
-    const std::string standardHome = CleanWhitelistMatcher::standardizedPath(m_home);
-    std::set<std::string> seen(m_patterns.begin(), m_patterns.end());
-    for (const std::string& pattern : m_patterns) {
-        std::optional<std::string> resolved = resolvedPattern(pattern, standardHome, m_resolver);
-        if (resolved && seen.insert(*resolved).second) m_matched.push_back(std::move(*resolved));
+    if (m_resolver) {
+        const std::string standardHome = CleanWhitelistMatcher::standardizedPath(m_home);
+        std::set<std::string> seen(m_patterns.begin(), m_patterns.end());
+        for (const std::string& pattern : m_patterns) {
+            std::optional<std::string> resolved = resolvedPattern(pattern, standardHome, m_resolver);
+            if (resolved && seen.insert(*resolved).second) m_matched.push_back(std::move(*resolved));
+        }
     }
+    preparePatterns();
+}
+
+void CleanupProtectionList::preparePatterns() {
+    m_prepared = std::make_shared<const PreparedProtectionPatterns>(m_matched, m_home);
 }
 
 CleanupProtectionList CleanupProtectionList::current(std::string_view home, const platform::HomeLayout& layout) {
@@ -93,22 +99,36 @@ std::vector<std::string> CleanupProtectionList::spellings(std::string_view path)
 bool CleanupProtectionList::isProtected(std::string_view path) const {
     if (m_isUnreadable) return true;
     const std::vector<std::string> paths = spellings(path);
-    return std::any_of(paths.begin(), paths.end(), [&](const std::string& candidate) {
-        return CleanWhitelistMatcher::isProtected(candidate, m_matched, m_home);
-    });
+    return std::any_of(paths.begin(), paths.end(),
+                       [&](const std::string& candidate) { return m_prepared->isProtected(candidate); });
 }
 
 bool CleanupProtectionList::mayProtectDescendant(std::string_view path) const {
     if (m_isUnreadable) return true;
     const std::vector<std::string> paths = spellings(path);
-    return std::any_of(paths.begin(), paths.end(), [&](const std::string& candidate) {
-        return CleanWhitelistMatcher::mayProtectDescendant(candidate, m_matched, m_home);
-    });
+    return std::any_of(paths.begin(), paths.end(),
+                       [&](const std::string& candidate) { return m_prepared->mayProtectDescendant(candidate); });
+}
+
+CleanupProtectionList::Protection CleanupProtectionList::protectionOf(std::string_view path, RemovedObject object) const {
+    if (m_isUnreadable) return {true, true};
+    Protection protection;
+    for (const std::string& candidate : spellings(path)) {
+        protection.isProtected = protection.isProtected || m_prepared->isProtected(candidate);
+        protection.mayProtectDescendant = protection.mayProtectDescendant ||
+                                          (object == RemovedObject::MayHoldEntries && m_prepared->mayProtectDescendant(candidate));
+    }
+    return protection;
 }
 
 bool CleanupProtectionList::blocksRemoval(std::string_view path, RemovedObject object) const {
     if (m_isUnreadable) return true;
-    return isProtected(path) || (object == RemovedObject::MayHoldEntries && mayProtectDescendant(path));
+    // Both halves on each spelling, the spellings worked out once.
+    const std::vector<std::string> paths = spellings(path);
+    return std::any_of(paths.begin(), paths.end(), [&](const std::string& candidate) {
+        return object == RemovedObject::MayHoldEntries ? m_prepared->blocksRemoval(candidate)
+                                                       : m_prepared->isProtected(candidate);
+    });
 }
 
 bool CleanupProtectionList::blocksRemovalWithinAllowedRoots(std::string_view path,
@@ -125,10 +145,19 @@ bool CleanupProtectionList::blocksRemovalWithinAllowedRoots(std::string_view pat
 }
 
 CleanupProtectionList CleanupProtectionList::within(std::string_view root) const {
-    // Narrowed as text: the resolved spellings were found when this list was made.
+    // Narrowed as text: the resolved spellings were found when this list was made. The
+    // patterns as read lead the matched ones, and a pattern stays or goes by itself alone, so
+    // one decision over the prepared patterns narrows both lists without preparing any again.
+    const std::vector<bool> kept = m_prepared->keptWithin(root);
     CleanupProtectionList narrowed = *this;
-    narrowed.m_patterns = CleanWhitelistMatcher::patterns(m_patterns, root, m_home);
-    narrowed.m_matched = CleanWhitelistMatcher::patterns(m_matched, root, m_home);
+    narrowed.m_patterns.clear();
+    narrowed.m_matched.clear();
+    for (std::size_t i = 0; i < m_matched.size(); ++i) {
+        if (!kept[i]) continue;
+        if (i < m_patterns.size()) narrowed.m_patterns.push_back(m_patterns[i]);
+        narrowed.m_matched.push_back(m_matched[i]);
+    }
+    narrowed.m_prepared = std::make_shared<const PreparedProtectionPatterns>(m_prepared->subset(kept));
     return narrowed;
 }
 

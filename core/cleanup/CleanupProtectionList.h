@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,6 +19,7 @@ enum class ScanItemKind;
 namespace sorvi::cleanup {
 
 class AllowedRootIndex;
+class PreparedProtectionPatterns;
 enum class CleanupPlanScope;
 
 // What the object removed under a path can hold, as far as the protection list cares: a folder
@@ -39,8 +41,8 @@ enum class RemovedObject { MayHoldEntries, HoldsNoEntries };
 // folder's contents past the list. Likewise every pattern counts both as written and with the
 // links of its existing folders followed (its literal folders up to the first "*"), so that an
 // entry written through a link ("~/work/proj" with "~/work" a link to "~/code") protects the
-// place it names. Patterns are resolved once, when the list is made; every road asks this
-// list, never the bare patterns.
+// place it names. Patterns are resolved, expanded and lower-cased once, when the list is made
+// (copies share them); every road asks this list, never the bare patterns.
 class CleanupProtectionList {
 public:
     static constexpr std::string_view protectedReason = scan::ReceiptReasons::english(scan::ReceiptReason::ProtectedByWhitelist);
@@ -79,6 +81,16 @@ public:
     [[nodiscard]] bool isProtected(std::string_view path) const;
     [[nodiscard]] bool mayProtectDescendant(std::string_view path) const;
 
+    // Both halves of one path, with its spellings worked out once (following a parent's links
+    // costs a system call per folder): for callers that tell the halves apart, such as a walk
+    // that keeps a protected entry and opens a folder that may hold one. For an object that
+    // holds no entries the second half is false unless the list is unreadable.
+    struct Protection {
+        bool isProtected = false;
+        bool mayProtectDescendant = false;
+    };
+    [[nodiscard]] Protection protectionOf(std::string_view path, RemovedObject object) const;
+
     // For a cleanup confined to allowed roots (the iCloud scope): the list narrowed to the first
     // root that holds the path (within()), then blocksRemoval(path). Without such a root, the
     // plain blocksRemoval(path). The unreadable flag always carries over.
@@ -115,11 +127,14 @@ private:
     // The standardised path and, when it differs, its form with its parent folders' links
     // followed.
     [[nodiscard]] std::vector<std::string> spellings(std::string_view path) const;
-    // m_matched from m_patterns, through m_resolver.
+    // m_matched from m_patterns, through m_resolver, and m_prepared from m_matched.
     void resolvePatterns();
+    // m_prepared from m_matched and m_home.
+    void preparePatterns();
 
     std::vector<std::string> m_patterns;
     std::vector<std::string> m_matched;
+    std::shared_ptr<const PreparedProtectionPatterns> m_prepared;  // never null
     std::string m_home;
     bool m_isUnreadable = false;
     PathResolver m_resolver;

@@ -1,5 +1,6 @@
 #include "core/cleanup/CleanupProtectionListMatcher.h"
 
+#include <algorithm>
 #include <climits>
 
 #include <unistd.h>
@@ -43,6 +44,25 @@ void replaceAll(std::string& text, std::string_view from, std::string_view to) {
     }
     out.append(text, start, std::string::npos);
     text = std::move(out);
+}
+
+// One normalised pattern, whose first "*" is at `firstStar` (npos: none), against one folded
+// standardised path.
+bool matchesAt(std::string_view normalizedPattern, std::size_t firstStar, std::string_view foldedPath) {
+    // An empty pattern (a bare "$HOME" or "~" without a home folder) names no absolute path;
+    // read as a folder, every path would lie beneath it.
+    if (normalizedPattern.empty()) return false;
+    if (firstStar != std::string_view::npos && firstStar == normalizedPattern.size() - 1) {
+        return beginsWith(foldedPath, normalizedPattern.substr(0, firstStar));
+    }
+    if (firstStar != std::string_view::npos) return CleanWhitelistMatcher::wildcardMatch(normalizedPattern, foldedPath);
+    return foldedPath == normalizedPattern || liesBeneath(foldedPath, normalizedPattern);
+}
+
+// The keyword's rule, on the path as the file system spells it.
+bool isFinderMetadata(std::string_view standardizedPath) {
+    return endsWith(standardizedPath, "/.DS_Store") || standardizedPath.find("/com.apple.finder/") != std::string::npos ||
+           standardizedPath.find("/com.apple.Finder/") != std::string::npos;
 }
 
 }  // namespace
@@ -94,15 +114,7 @@ bool CleanWhitelistMatcher::wildcardMatch(std::string_view expression, std::stri
 }
 
 bool CleanWhitelistMatcher::matches(std::string_view normalizedPattern, std::string_view foldedPath) {
-    // An empty pattern (a bare "$HOME" or "~" without a home folder) names no absolute path;
-    // read as a folder, every path would lie beneath it.
-    if (normalizedPattern.empty()) return false;
-    const std::size_t firstStar = normalizedPattern.find('*');
-    if (firstStar != std::string_view::npos && firstStar == normalizedPattern.size() - 1) {
-        return beginsWith(foldedPath, normalizedPattern.substr(0, firstStar));
-    }
-    if (firstStar != std::string_view::npos) return wildcardMatch(normalizedPattern, foldedPath);
-    return foldedPath == normalizedPattern || liesBeneath(foldedPath, normalizedPattern);
+    return matchesAt(normalizedPattern, normalizedPattern.find('*'), foldedPath);
 }
 
 std::vector<std::string> CleanWhitelistMatcher::ancestors(std::string_view path) {
@@ -119,69 +131,111 @@ std::vector<std::string> CleanWhitelistMatcher::ancestors(std::string_view path)
 bool CleanWhitelistMatcher::isProtected(std::string_view path, const std::vector<std::string>& patterns,
                                         std::string_view home) {
     if (patterns.empty()) return false;
-    const std::string standard = standardizedPath(path);
-    const std::string folded = platform::unicodeLowercasedComposed(standard);
-    const std::string standardHome = standardizedPath(home);
-    for (const std::string& pattern : patterns) {
-        if (pattern == finderMetadataKeyword) {
-            if (endsWith(standard, "/.DS_Store") || standard.find("/com.apple.finder/") != std::string::npos ||
-                standard.find("/com.apple.Finder/") != std::string::npos) {
-                return true;
-            }
-            continue;
-        }
-        if (matches(normalizePattern(pattern, standardHome), folded)) return true;
-    }
-    return false;
+    return PreparedProtectionPatterns(patterns, home).isProtected(path);
 }
 
 bool CleanWhitelistMatcher::mayProtectDescendant(std::string_view path, const std::vector<std::string>& patterns,
                                                  std::string_view home) {
-    const std::string folded = platform::unicodeLowercasedComposed(standardizedPath(path));
-    const std::string inside = folded == "/" ? folded : folded + "/";
-    const std::string standardHome = standardizedPath(home);
-    for (const std::string& pattern : patterns) {
-        if (pattern == finderMetadataKeyword) continue;
-        const std::string normalized = normalizePattern(pattern, standardHome);
-        const std::size_t firstStar = normalized.find('*');
-        const std::string_view literal = std::string_view(normalized).substr(0, firstStar);
-        if (beginsWith(literal, inside)) return true;
-        if (firstStar != std::string::npos && beginsWith(inside, literal)) return true;
-    }
-    return false;
+    return PreparedProtectionPatterns(patterns, home).mayProtectDescendant(path);
 }
 
 bool CleanWhitelistMatcher::blocksRemoval(std::string_view path, const std::vector<std::string>& patterns,
                                           std::string_view home) {
-    return isProtected(path, patterns, home) || mayProtectDescendant(path, patterns, home);
+    return PreparedProtectionPatterns(patterns, home).blocksRemoval(path);
 }
 
 std::vector<std::string> CleanWhitelistMatcher::patterns(const std::vector<std::string>& list,
                                                                std::string_view root, std::string_view home) {
-    const std::string foldedRoot = platform::unicodeLowercasedComposed(standardizedPath(root));
-    const std::vector<std::string> rootAncestors = ancestors(foldedRoot);
-    const std::string standardHome = standardizedPath(home);
+    const std::vector<bool> kept = PreparedProtectionPatterns(list, home).keptWithin(root);
     std::vector<std::string> result;
-    for (const std::string& pattern : list) {
-        if (pattern == finderMetadataKeyword) {
-            result.push_back(pattern);
-            continue;
-        }
-        const std::string normalized = normalizePattern(pattern, standardHome);
-        if (!matches(normalized, foldedRoot) || rootAncestors.empty()) {
-            result.push_back(pattern);
-            continue;
-        }
-        bool protectsAncestor = false;
-        for (const std::string& ancestor : rootAncestors) {
-            if (matches(normalized, ancestor)) {
-                protectsAncestor = true;
-                break;
-            }
-        }
-        if (!protectsAncestor) result.push_back(pattern);
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        if (kept[i]) result.push_back(list[i]);
     }
     return result;
+}
+
+PreparedProtectionPatterns::PreparedProtectionPatterns(const std::vector<std::string>& patterns, std::string_view home)
+    : m_listSize(patterns.size()) {
+    if (patterns.empty()) return;
+    const std::string standardHome = CleanWhitelistMatcher::standardizedPath(home);
+    m_patterns.reserve(patterns.size());
+    for (std::size_t i = 0; i < patterns.size(); ++i) {
+        if (patterns[i] == CleanWhitelistMatcher::finderMetadataKeyword) {
+            m_finderMetadata.push_back(i);
+            continue;
+        }
+        std::string normalized = CleanWhitelistMatcher::normalizePattern(patterns[i], standardHome);
+        const std::size_t firstStar = normalized.find('*');
+        m_patterns.push_back(Pattern{std::move(normalized), firstStar, i});
+    }
+}
+
+std::vector<bool> PreparedProtectionPatterns::keptWithin(std::string_view root) const {
+    // The keyword always stays; so does a pattern that does not protect the root, or that
+    // protects it without protecting any of its folders.
+    std::vector<bool> kept(m_listSize, true);
+    if (m_patterns.empty()) return kept;
+    const std::string foldedRoot =
+        platform::unicodeLowercasedComposed(CleanWhitelistMatcher::standardizedPath(root));
+    const std::vector<std::string> rootAncestors = CleanWhitelistMatcher::ancestors(foldedRoot);
+    if (rootAncestors.empty()) return kept;
+    for (const Pattern& pattern : m_patterns) {
+        if (!matchesAt(pattern.normalized, pattern.firstStar, foldedRoot)) continue;
+        kept[pattern.source] = std::none_of(rootAncestors.begin(), rootAncestors.end(), [&](const std::string& ancestor) {
+            return matchesAt(pattern.normalized, pattern.firstStar, ancestor);
+        });
+    }
+    return kept;
+}
+
+PreparedProtectionPatterns PreparedProtectionPatterns::subset(const std::vector<bool>& kept) const {
+    PreparedProtectionPatterns result;
+    std::vector<std::size_t> place(m_listSize, 0);  // the new place of each kept pattern
+    for (std::size_t i = 0; i < m_listSize && i < kept.size(); ++i) {
+        if (kept[i]) place[i] = result.m_listSize++;
+    }
+    for (const std::size_t source : m_finderMetadata) {
+        if (source < kept.size() && kept[source]) result.m_finderMetadata.push_back(place[source]);
+    }
+    for (const Pattern& pattern : m_patterns) {
+        if (pattern.source < kept.size() && kept[pattern.source]) {
+            result.m_patterns.push_back(Pattern{pattern.normalized, pattern.firstStar, place[pattern.source]});
+        }
+    }
+    return result;
+}
+
+bool PreparedProtectionPatterns::protectsStandardized(const std::string& standard, std::string_view folded) const {
+    if (!m_finderMetadata.empty() && isFinderMetadata(standard)) return true;
+    return std::any_of(m_patterns.begin(), m_patterns.end(), [&](const Pattern& pattern) {
+        return matchesAt(pattern.normalized, pattern.firstStar, folded);
+    });
+}
+
+bool PreparedProtectionPatterns::mayProtectInsideFolded(std::string_view folded) const {
+    const std::string inside = folded == "/" ? std::string(folded) : std::string(folded) + "/";
+    return std::any_of(m_patterns.begin(), m_patterns.end(), [&](const Pattern& pattern) {
+        const std::string_view literal = std::string_view(pattern.normalized).substr(0, pattern.firstStar);
+        return beginsWith(literal, inside) || (pattern.firstStar != std::string::npos && beginsWith(inside, literal));
+    });
+}
+
+bool PreparedProtectionPatterns::isProtected(std::string_view path) const {
+    if (m_patterns.empty() && m_finderMetadata.empty()) return false;
+    const std::string standard = CleanWhitelistMatcher::standardizedPath(path);
+    return protectsStandardized(standard, platform::unicodeLowercasedComposed(standard));
+}
+
+bool PreparedProtectionPatterns::mayProtectDescendant(std::string_view path) const {
+    if (m_patterns.empty()) return false;
+    return mayProtectInsideFolded(platform::unicodeLowercasedComposed(CleanWhitelistMatcher::standardizedPath(path)));
+}
+
+bool PreparedProtectionPatterns::blocksRemoval(std::string_view path) const {
+    if (m_patterns.empty() && m_finderMetadata.empty()) return false;
+    const std::string standard = CleanWhitelistMatcher::standardizedPath(path);
+    const std::string folded = platform::unicodeLowercasedComposed(standard);
+    return protectsStandardized(standard, folded) || (!m_patterns.empty() && mayProtectInsideFolded(folded));
 }
 
 }  // namespace sorvi::cleanup

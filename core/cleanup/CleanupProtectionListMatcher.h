@@ -19,6 +19,9 @@ namespace sorvi::cleanup {
 //
 // Texts are compared after Unicode lower-casing and canonical composition (NFC), so that two
 // spellings of one accented name are one name to the list: a pattern protects more, never less.
+//
+// The functions below that take a list of patterns prepare it for that one call; code that asks
+// about many paths prepares the list once (PreparedProtectionPatterns) and asks it for each path.
 class CleanWhitelistMatcher {
 public:
     CleanWhitelistMatcher() = delete;
@@ -66,6 +69,44 @@ public:
     // "*" matches any run (including "/" and the empty run); every other character itself; the
     // whole text must be covered. Linear in practice, with no backtracking blow-up.
     [[nodiscard]] static bool wildcardMatch(std::string_view expression, std::string_view text);
+};
+
+// A list of protection patterns prepared for many paths: each pattern is expanded with the home
+// folder and lower-cased once, when the value is made, and then matched by the same rules as
+// CleanWhitelistMatcher against each path asked about. Answers exactly as CleanWhitelistMatcher's
+// functions called with the same patterns and home. An immutable value, thread-safe to share;
+// none of its functions touches the disk (a relative path is taken against the current folder
+// at the time of the call, a relative home at the time the value was made).
+class PreparedProtectionPatterns {
+public:
+    // Protects nothing.
+    PreparedProtectionPatterns() = default;
+    PreparedProtectionPatterns(const std::vector<std::string>& patterns, std::string_view home);
+
+    [[nodiscard]] bool isProtected(std::string_view path) const;
+    [[nodiscard]] bool mayProtectDescendant(std::string_view path) const;
+    [[nodiscard]] bool blocksRemoval(std::string_view path) const;
+
+    // For each pattern of the list this value was made from, in order: whether it stays in
+    // force for a cleanup confined to `root` (CleanWhitelistMatcher::patterns).
+    [[nodiscard]] std::vector<bool> keptWithin(std::string_view root) const;
+    // The patterns of this value whose flag in `kept` (as keptWithin gives) is set, without
+    // preparing them again.
+    [[nodiscard]] PreparedProtectionPatterns subset(const std::vector<bool>& kept) const;
+
+private:
+    struct Pattern {
+        std::string normalized;  // as CleanWhitelistMatcher::normalizePattern gives it
+        std::size_t firstStar;   // the first "*" in `normalized`, or npos
+        std::size_t source;      // its place in the list this value was made from
+    };
+
+    [[nodiscard]] bool protectsStandardized(const std::string& standard, std::string_view folded) const;
+    [[nodiscard]] bool mayProtectInsideFolded(std::string_view folded) const;
+
+    std::vector<Pattern> m_patterns;  // every pattern but the keyword, in order
+    std::vector<std::size_t> m_finderMetadata;  // the places of the keyword in the list
+    std::size_t m_listSize = 0;                 // the number of patterns of the list
 };
 
 }  // namespace sorvi::cleanup

@@ -1,39 +1,58 @@
 #include "core/previews/SmartCleanHeldBack.h"
 
+#include <algorithm>
+
 #include "core/cleanup/CleanupProtectionList.h"
-#include "core/previews/ScanRootPartition.h"
 #include "platform/Paths.h"
 #include "platform/TreeWalker.h"
 
 namespace sorvi::previews {
 
-namespace {
+SmartCleanHeldBack::SmartCleanHeldBack(const std::vector<std::string>& excludedPaths,
+                                       const cleanup::CleanupProtectionList& protectionList)
+    : excluded(excludedPaths), protection(protectionList) {
+    m_standardExcluded.reserve(excluded.size());
+    for (const std::string& path : excluded) m_standardExcluded.push_back(platform::standardizePath(path));
+}
 
-bool isExcluded(const std::vector<std::string>& excluded, const std::string& path) {
-    for (const std::string& e : excluded) {
-        if (locationContains(e, path)) return true;
+// The containment tests of locationContains and locationStrictlyContains, with the excluded
+// paths standardised once and each path once per question.
+bool SmartCleanHeldBack::isExcluded(const std::string& path, const std::string& standard) const {
+    for (std::size_t i = 0; i < excluded.size(); ++i) {
+        if (path == excluded[i]) return true;
+        const std::string& folder = m_standardExcluded[i];
+        if (!standard.empty() && !folder.empty() && standard != folder && platform::isWithinStandard(standard, folder)) {
+            return true;
+        }
     }
     return false;
 }
 
-}  // namespace
+bool SmartCleanHeldBack::excludesBelow(const std::string& standard) const {
+    if (standard.empty()) return false;
+    return std::any_of(m_standardExcluded.begin(), m_standardExcluded.end(), [&](const std::string& inside) {
+        return !inside.empty() && inside != standard && platform::isWithinStandard(inside, standard);
+    });
+}
 
 bool SmartCleanHeldBack::blocks(const std::string& path) const {
-    return isExcluded(excluded, path) || protection.isProtected(path);
+    return isExcluded(path, platform::standardizePath(path)) || protection.isProtected(path);
 }
 
 bool SmartCleanHeldBack::holdsBackBelow(const std::string& path) const {
-    for (const std::string& e : excluded) {
-        if (locationStrictlyContains(path, e)) return true;
-    }
-    return protection.mayProtectDescendant(path);
+    return excludesBelow(platform::standardizePath(path)) || protection.mayProtectDescendant(path);
 }
 
 SmartCleanHeldBack::Fate SmartCleanHeldBack::fate(const std::string& path, const platform::TreeEntryStat& stat) const {
-    if (isExcluded(excluded, path) || stat.isSymbolicLink()) return Fate::Apart;
-    if (!platform::isValidUtf8(path) || protection.isProtected(path)) return Fate::Kept;
+    const std::string standard = platform::standardizePath(path);
+    if (isExcluded(path, standard) || stat.isSymbolicLink()) return Fate::Apart;
+    if (!platform::isValidUtf8(path)) return Fate::Kept;
     // Only a folder can hold something back below it: anything else goes unless it is kept itself.
-    if (stat.isDirectory() && holdsBackBelow(path)) return Fate::Opened;
+    const bool folder = stat.isDirectory();
+    const auto listed =
+        protection.protectionOf(path, folder ? cleanup::RemovedObject::MayHoldEntries : cleanup::RemovedObject::HoldsNoEntries);
+    if (listed.isProtected) return Fate::Kept;
+    if (folder && (excludesBelow(standard) || listed.mayProtectDescendant)) return Fate::Opened;
     return Fate::Removed;
 }
 

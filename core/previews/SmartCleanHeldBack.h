@@ -23,6 +23,9 @@ namespace sorvi::previews {
 // followed (a link below a row stays; no figure counts a link), and a name that is not UTF-8
 // is kept (it cannot be sealed into a plan without loss).
 struct SmartCleanHeldBack {
+    // Both are kept by reference and must outlive this value.
+    SmartCleanHeldBack(const std::vector<std::string>& excludedPaths, const cleanup::CleanupProtectionList& protectionList);
+
     const std::vector<std::string>& excluded;
     const cleanup::CleanupProtectionList& protection;
 
@@ -52,6 +55,16 @@ struct SmartCleanHeldBack {
     [[nodiscard]] bool blocks(const std::string& path) const;
     // An excluded path lies strictly inside `path`, or the list may protect something there.
     [[nodiscard]] bool holdsBackBelow(const std::string& path) const;
+
+private:
+    // An excluded path holds `path`, whose standard form is `standard` (empty when it has none).
+    [[nodiscard]] bool isExcluded(const std::string& path, const std::string& standard) const;
+    // An excluded path lies strictly inside the path whose standard form is `standard`.
+    [[nodiscard]] bool excludesBelow(const std::string& standard) const;
+
+    // The excluded paths in the standard form, in the same order (empty where there is none),
+    // made once so that each entry of a walk is compared without standardizing them again.
+    std::vector<std::string> m_standardExcluded;
 };
 
 }  // namespace sorvi::previews

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <map>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -71,6 +72,47 @@ TEST(PathsTest, ContainmentIsByComponents) {
         EXPECT_EQ(isStandardPath(path), !path.empty() && standardizePath(path) == path) << "'" << path << "'";
     }
     EXPECT_FALSE(isStandardPath(std::string_view("/a\0b", 4)));
+}
+
+// Every short path over "/", ".", "a" and NUL: the standard form and the test for it agree with
+// a component-by-component reading written out here, whichever way the library takes.
+TEST(PathsTest, StandardFormAgreesWithAComponentReading) {
+    const auto reference = [](std::string_view path) -> std::string {
+        if (path.empty() || path.front() != '/' || path.find('\0') != std::string_view::npos) return {};
+        std::vector<std::string> parts;
+        std::string part;
+        const auto take = [&] {
+            if (part == "..") {
+                if (!parts.empty()) parts.pop_back();
+            } else if (!part.empty() && part != ".") {
+                parts.push_back(part);
+            }
+            part.clear();
+        };
+        for (const char c : path) {
+            if (c == '/') take();
+            else part += c;
+        }
+        take();
+        std::string result;
+        for (const std::string& name : parts) result += "/" + name;
+        return result.empty() ? "/" : result;
+    };
+    const std::string alphabet("/.a\0", 4);
+    int standard = 0;
+    for (std::size_t length = 0; length <= 7; ++length) {
+        std::size_t count = 1;
+        for (std::size_t i = 0; i < length; ++i) count *= alphabet.size();
+        for (std::size_t n = 0; n < count; ++n) {
+            std::string path;
+            for (std::size_t i = 0, k = n; i < length; ++i, k /= alphabet.size()) path += alphabet[k % alphabet.size()];
+            const std::string expected = reference(path);
+            ASSERT_EQ(standardizePath(path), expected) << "'" << path << "'";
+            ASSERT_EQ(isStandardPath(path), !expected.empty() && expected == path) << "'" << path << "'";
+            standard += isStandardPath(path) ? 1 : 0;
+        }
+    }
+    EXPECT_GT(standard, 50);
 }
 
 TEST(PathsTest, ComponentHelpers) {

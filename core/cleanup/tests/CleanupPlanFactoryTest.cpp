@@ -16,6 +16,7 @@
 #include "platform/Paths.h"
 #include "platform/ProtectedLocations.h"
 #include "platform/SafeFs.h"
+#include "platform/UnicodeCase.h"
 #include "platform/testing/TempDir.h"
 
 namespace sorvi::cleanup {
@@ -235,6 +236,35 @@ TEST(CleanupPlanPolicyTest, TheUserFoldersOfTheUserDirsFileAreKeptWhole) {
     for (const auto& [path, isProtected] : cases) {
         EXPECT_EQ(!policy.checkProtected(path, ScanFeature::SmartCleanup).ok(), isProtected) << path;
     }
+}
+
+// Every protected tree refuses itself and whatever lies below it at any depth, however the
+// path is spelled, whatever its letter case; a name that merely begins like a protected folder
+// is not inside it.
+TEST(CleanupPlanPolicyTest, EveryProtectedTreeRefusesEverythingBelowIt) {
+    platform::UserFolders folders;
+    folders.home = "/home/me";
+    folders.dataHome = "/home/me/.local/share";
+    folders.cacheHome = "/home/me/.cache";
+    folders.configHome = "/home/me/.config";
+    const CleanupPlanPolicy policy(folders);
+    const auto refused = [&](const std::string& path) { return !policy.checkProtected(path, ScanFeature::SmartCleanup).ok(); };
+    const platform::ProtectedLocations table = platform::ProtectedLocations::forUser(folders);
+    ASSERT_GT(table.trees.size(), 20u);
+    for (const std::string& tree : table.trees) {
+        EXPECT_TRUE(refused(tree)) << tree;
+        EXPECT_TRUE(refused(tree + "/x")) << tree;
+        EXPECT_TRUE(refused(tree + "/x/y/z")) << tree;
+        EXPECT_TRUE(refused(tree + "/./x//y/")) << tree;
+        EXPECT_TRUE(refused(platform::unicodeLowercased(tree) + "/X")) << tree;
+        EXPECT_TRUE(refused(tree + "/a/../b")) << tree;
+    }
+    // The home's private folders, below the home only.
+    EXPECT_TRUE(refused("/home/me/Library/Keychains/login.keychain"));
+    EXPECT_TRUE(refused("/home/me/./library/MAIL/V10"));
+    EXPECT_FALSE(refused("/home/me/Library/KeychainsOld/file"));
+    EXPECT_FALSE(refused("/home/me/.cache/pip/wheels"));
+    EXPECT_FALSE(refused("/home/me/.cache/./pip"));
 }
 
 // A plan reaching a system folder or a private one through a link is never sealed.

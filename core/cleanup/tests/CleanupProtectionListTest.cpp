@@ -13,6 +13,7 @@
 #include "core/cleanup/CleanupProtectionListStore.h"
 #include "platform/HomeLayout.h"
 #include "platform/SafeFs.h"
+#include "platform/UnicodeCase.h"
 #include "platform/testing/TempDir.h"
 
 namespace sorvi::cleanup {
@@ -142,6 +143,221 @@ TEST(CleanWhitelistMatcherTest, AgreesWithRegularExpressionReference) {
         }
         ASSERT_EQ(CleanWhitelistMatcher::matches(pattern, path), expected) << pattern << " vs " << path;
     }
+}
+
+// The per-call matching as it was before patterns were prepared: every pattern expanded and
+// lower-cased again for every path. The prepared list must answer exactly as this does.
+namespace per_call {
+
+bool isProtected(std::string_view path, const std::vector<std::string>& patterns, std::string_view home) {
+    if (patterns.empty()) return false;
+    const std::string standard = CleanWhitelistMatcher::standardizedPath(path);
+    const std::string folded = platform::unicodeLowercasedComposed(standard);
+    const std::string standardHome = CleanWhitelistMatcher::standardizedPath(home);
+    for (const std::string& pattern : patterns) {
+        if (pattern == CleanWhitelistMatcher::finderMetadataKeyword) {
+            if (standard.ends_with("/.DS_Store") || standard.find("/com.apple.finder/") != std::string::npos ||
+                standard.find("/com.apple.Finder/") != std::string::npos) {
+                return true;
+            }
+            continue;
+        }
+        if (CleanWhitelistMatcher::matches(CleanWhitelistMatcher::normalizePattern(pattern, standardHome), folded)) return true;
+    }
+    return false;
+}
+
+bool mayProtectDescendant(std::string_view path, const std::vector<std::string>& patterns, std::string_view home) {
+    const std::string folded = platform::unicodeLowercasedComposed(CleanWhitelistMatcher::standardizedPath(path));
+    const std::string inside = folded == "/" ? folded : folded + "/";
+    const std::string standardHome = CleanWhitelistMatcher::standardizedPath(home);
+    for (const std::string& pattern : patterns) {
+        if (pattern == CleanWhitelistMatcher::finderMetadataKeyword) continue;
+        const std::string normalized = CleanWhitelistMatcher::normalizePattern(pattern, standardHome);
+        const std::size_t firstStar = normalized.find('*');
+        const std::string_view literal = std::string_view(normalized).substr(0, firstStar);
+        if (literal.starts_with(inside)) return true;
+        if (firstStar != std::string::npos && std::string_view(inside).starts_with(literal)) return true;
+    }
+    return false;
+}
+
+std::vector<std::string> patterns(const std::vector<std::string>& list, std::string_view root, std::string_view home) {
+    const std::string foldedRoot = platform::unicodeLowercasedComposed(CleanWhitelistMatcher::standardizedPath(root));
+    const std::vector<std::string> rootAncestors = CleanWhitelistMatcher::ancestors(foldedRoot);
+    const std::string standardHome = CleanWhitelistMatcher::standardizedPath(home);
+    std::vector<std::string> result;
+    for (const std::string& pattern : list) {
+        if (pattern == CleanWhitelistMatcher::finderMetadataKeyword) {
+            result.push_back(pattern);
+            continue;
+        }
+        const std::string normalized = CleanWhitelistMatcher::normalizePattern(pattern, standardHome);
+        if (!CleanWhitelistMatcher::matches(normalized, foldedRoot) || rootAncestors.empty()) {
+            result.push_back(pattern);
+            continue;
+        }
+        bool protectsAncestor = false;
+        for (const std::string& ancestor : rootAncestors) {
+            if (CleanWhitelistMatcher::matches(normalized, ancestor)) {
+                protectsAncestor = true;
+                break;
+            }
+        }
+        if (!protectsAncestor) result.push_back(pattern);
+    }
+    return result;
+}
+
+}  // namespace per_call
+
+// Patterns prepared once answer every path exactly as the per-call matching did: each pattern of
+// a varied table alone, the whole table, and runs of it, against paths with "~", "$HOME", globs,
+// letter case, composed and decomposed accents, bytes that are not UTF-8, relative spellings,
+// "." and "..", and the Finder keyword, for several homes.
+TEST(PreparedProtectionPatternsTest, AnswersExactlyAsThePerCallMatcher) {
+    const std::vector<std::string> patterns = {
+        "~", "~/", "~/Library/Caches/JetBrains*", "~/.cache/huggingface*", "$HOME/.m2/repository/*",
+        "$HOME", "$HOME/", "x$HOME/y", "/opt//data///", "/OPT/Tools", "*", "*/node_modules", "/srv/*/keep",
+        "/srv/a*b*c", "~user/x", "relative/path", "", "/", "//", "FINDER_METADATA", "finder_metadata",
+        "~/Ünïcode/Café", "~/Cafe\xcc\x81", "/data/\xff\xfe" "bad", "/data/\xff\xfe" "BAD/*", "/Photos/É*",
+        "~/.cache/ms-playwright*", "/tmp/a/../b", "~/./docs", "~/Library/Caches/com.apple.finder"};
+    const std::vector<std::string> homes = {"/Users/u", "/home/Ümit/", "/", "", "relative-home", "/home/u/../v"};
+    const std::vector<std::string> suffixes = {
+        "", "/", "/Library", "/Library/Caches", "/Library/Caches/JetBrains", "/library/caches/jetbrains2024/x",
+        "/.cache", "/.cache/huggingface", "/.CACHE/HuggingFace/hub", "/.m2", "/.m2/repository", "/.m2/repository/org",
+        "/ünïcode/CAFÉ", "/Cafe\xcc\x81/x", "/café", "/.DS_Store", "/a/com.apple.finder/b", "/a/com.apple.Finder/b",
+        "/Library/Caches/com.apple.finder", "/docs/../docs/./x", "/y"};
+    const std::vector<std::string> absolute = {
+        "/", "/opt", "/opt/data", "/OPT/DATA/x", "/opt/tools/bin", "/srv", "/srv/q/keep", "/srv/q/keep/z",
+        "/srv/abc", "/srv/aXbYc", "/srv/ab", "/proj/node_modules", "/proj/node_modules/x", "/data/\xff\xfe" "bad",
+        "/data/\xff\xfe" "bad/x", "/data/\xff\xfe" "BAD/y", "/photos/é1", "/Photos/E\xcc\x81" "2", "/tmp/b", "/tmp/a",
+        "relative/path", "relative/path/x", "./relative", "../up", "", "/.DS_Store", "/x/.DS_Store/", "/users/u"};
+
+    std::vector<std::vector<std::string>> lists;
+    for (const std::string& pattern : patterns) lists.push_back({pattern});
+    lists.push_back(patterns);
+    lists.push_back({});
+    for (std::size_t start = 0; start + 4 <= patterns.size(); start += 3) {
+        lists.emplace_back(patterns.begin() + static_cast<std::ptrdiff_t>(start),
+                           patterns.begin() + static_cast<std::ptrdiff_t>(start + 4));
+    }
+
+    int compared = 0;
+    int protectedCount = 0;
+    int descendantCount = 0;
+    for (const std::string& home : homes) {
+        std::vector<std::string> paths = absolute;
+        for (const std::string& suffix : suffixes) {
+            paths.push_back(home + suffix);
+            paths.push_back(platform::unicodeLowercased(home + suffix));
+        }
+        for (const auto& list : lists) {
+            const PreparedProtectionPatterns prepared(list, home);
+            for (const std::string& path : paths) {
+                const bool isProtected = per_call::isProtected(path, list, home);
+                const bool mayProtect = per_call::mayProtectDescendant(path, list, home);
+                ASSERT_EQ(prepared.isProtected(path), isProtected) << "home '" << home << "' path '" << path << "'";
+                ASSERT_EQ(prepared.mayProtectDescendant(path), mayProtect) << "home '" << home << "' path '" << path << "'";
+                ASSERT_EQ(prepared.blocksRemoval(path), isProtected || mayProtect) << "home '" << home << "' path '" << path << "'";
+                // The list-taking functions answer the same.
+                ASSERT_EQ(CleanWhitelistMatcher::isProtected(path, list, home), isProtected);
+                ASSERT_EQ(CleanWhitelistMatcher::mayProtectDescendant(path, list, home), mayProtect);
+                ++compared;
+                protectedCount += isProtected ? 1 : 0;
+                descendantCount += mayProtect ? 1 : 0;
+            }
+        }
+    }
+    // The table reaches both answers of both halves often.
+    EXPECT_GT(compared, 15000);
+    EXPECT_GT(protectedCount, 2000);
+    EXPECT_GT(descendantCount, 2000);
+    EXPECT_LT(protectedCount, compared - 2000);
+    EXPECT_LT(descendantCount, compared - 2000);
+}
+
+// A list narrowed to a root (the iCloud scope, asked once per item) keeps exactly the patterns
+// the per-call narrowing kept, as read and as matched, and then answers as a list made afresh
+// from them; narrowing twice works the same.
+TEST(PreparedProtectionPatternsTest, NarrowsToARootExactlyAsThePerCallMatcher) {
+    const std::string home = "/Users/u";
+    const std::vector<std::string> patterns = {
+        "$HOME/Library/Mobile Documents*", "$HOME/Library/Mobile Documents/com~apple~CloudDocs",
+        "$HOME/Library/Mobile Documents/com~apple~CloudDocs/Keep", "FINDER_METADATA", "/elsewhere", "~",
+        "*", "*/Keep", "~/library/MOBILE documents/*/keep*", "/", "", "~/Library", "~/Library/Mobile Documents",
+        "~/Ünïcode*", "/Users/*/Library/Mobile Documents/com~apple~CloudDocs"};
+    // The links of "/Users/u/link" lead to "/Users/u/Library": matched patterns get resolved spellings.
+    const CleanupProtectionList list =
+        CleanupProtectionList(patterns, home, false).withPathResolver([](const std::string& path) {
+            const std::string link = "/Users/u/link";
+            if (path.rfind(link + "/", 0) == 0) return "/Users/u/Library" + path.substr(link.size());
+            return path;
+        });
+    const CleanupProtectionList linked =
+        CleanupProtectionList({"~/link/Mobile Documents*", "~/link/Mobile Documents/com~apple~CloudDocs/Keep"}, home, false)
+            .withPathResolver([](const std::string& path) {
+                const std::string link = "/Users/u/link";
+                if (path.rfind(link + "/", 0) == 0) return "/Users/u/Library" + path.substr(link.size());
+                return path;
+            });
+    const std::vector<std::string> roots = {"/Users/u/Library/Mobile Documents/com~apple~CloudDocs", "/Users/u",
+                                            "/", "/Users/u/Library", "/Users/u/ünïcode/x", "/other"};
+    const std::vector<std::string> paths = {
+        "/Users/u/Library/Mobile Documents/com~apple~CloudDocs/a", "/Users/u/Library/Mobile Documents/com~apple~CloudDocs/Keep/x",
+        "/Users/u/Library/Mobile Documents/com~apple~CloudDocs", "/Users/u/x", "/elsewhere/y", "/other/z/Keep",
+        "/Users/u/Library/Mobile Documents/other/keep1", "/Users/u/.DS_Store"};
+    for (const CleanupProtectionList* source : {&list, &linked}) {
+        for (const std::string& root : roots) {
+            const CleanupProtectionList narrowed = source->within(root);
+            ASSERT_EQ(narrowed.patterns(), per_call::patterns(source->patterns(), root, home)) << root;
+            ASSERT_EQ(narrowed.matchedPatterns(), per_call::patterns(source->matchedPatterns(), root, home)) << root;
+            for (const std::string& path : paths) {
+                const auto& matched = narrowed.matchedPatterns();
+                ASSERT_EQ(narrowed.isProtected(path), per_call::isProtected(path, matched, home)) << root << " " << path;
+                ASSERT_EQ(narrowed.mayProtectDescendant(path), per_call::mayProtectDescendant(path, matched, home))
+                    << root << " " << path;
+            }
+            for (const std::string& again : roots) {
+                ASSERT_EQ(narrowed.within(again).matchedPatterns(),
+                          per_call::patterns(per_call::patterns(source->matchedPatterns(), root, home), again, home));
+            }
+        }
+    }
+    // For the iCloud root the narrowing drops the six patterns that reach it only through a
+    // folder above it ("Mobile Documents*", "~", "*", "/", "~/Library", "~/Library/Mobile Documents").
+    EXPECT_EQ(list.within(roots[0]).patterns().size(), patterns.size() - 6);
+}
+
+// Following a path's parent links costs a system call per folder: the list works out a path's
+// spellings once per question, however many halves it answers.
+TEST(CleanupProtectionListTest, WorksOutEachPathsSpellingsOncePerQuestion) {
+    int resolved = 0;
+    const CleanupProtectionList list =
+        CleanupProtectionList({"$HOME/.cache/huggingface*", "$HOME/keep"}, kHome, false)
+            .withPathResolver([&resolved](const std::string& path) {
+                ++resolved;
+                return path;
+            });
+    resolved = 0;
+    EXPECT_FALSE(list.blocksRemoval(kHome + "/.cache/pip"));
+    EXPECT_EQ(resolved, 1);
+    resolved = 0;
+    EXPECT_TRUE(list.blocksRemoval(kHome + "/.cache"));  // may hold the protected cache
+    EXPECT_EQ(resolved, 1);
+    resolved = 0;
+    const auto folder = list.protectionOf(kHome + "/.cache", RemovedObject::MayHoldEntries);
+    EXPECT_FALSE(folder.isProtected);
+    EXPECT_TRUE(folder.mayProtectDescendant);
+    EXPECT_EQ(resolved, 1);
+    const auto file = list.protectionOf(kHome + "/.cache", RemovedObject::HoldsNoEntries);
+    EXPECT_FALSE(file.isProtected);
+    EXPECT_FALSE(file.mayProtectDescendant);
+    const auto kept = list.protectionOf(kHome + "/keep/x", RemovedObject::MayHoldEntries);
+    EXPECT_TRUE(kept.isProtected);
+    const auto unreadable = CleanupProtectionList({}, kHome, true).protectionOf("/x", RemovedObject::HoldsNoEntries);
+    EXPECT_TRUE(unreadable.isProtected);
+    EXPECT_TRUE(unreadable.mayProtectDescendant);
 }
 
 TEST(CleanWhitelistMatcherTest, PatternsWithinRootDropOnlyAncestorProtection) {

@@ -9,8 +9,11 @@
 #include "core/cleanup/CleanupHistory.h"
 #include "core/cleanup/CleanupPlanExecutor.h"
 #include "core/cleanup/CleanupPlanStore.h"
+#include "core/cleanup/CleanupProtectionList.h"
 #include "core/previews/LocalCleanExecutor.h"
 #include "core/previews/LocalCleanPreview.h"
+#include "core/previews/ScanRootPartition.h"
+#include "core/previews/SmartCleanHeldBack.h"
 #include "core/previews/tests/SmartCleanFixture.h"
 #include "core/scan-model/AppLocalization.h"
 #include "platform/SafeFs.h"
@@ -497,6 +500,33 @@ TEST_F(LocalCleanExecutorTest, TheTemporaryPlanStoreIsRemovedWhenTheCallEnds) {
 
 // Links, names that are not UTF-8 and held-back paths stay; everything else goes in the fewest
 // whole subtrees.
+// What holds a path back is decided by containment of components, however the excluded paths
+// and the path are spelled: the excluded paths are standardised once, and answer as the
+// location tests do.
+TEST(LocalCleanExecutorTargetsTest, ExcludedPathsHoldBackByComponentsHoweverSpelled) {
+    const std::vector<std::string> excluded = {"/h/.cache/pip/", "/h/.cache//yarn", "/h/.cache/./go/../node",
+                                               "relative/x", "", "/h/.cache/ab"};
+    const cleanup::CleanupProtectionList none({}, "/h", false);
+    const SmartCleanHeldBack held{excluded, none};
+    const std::vector<std::string> paths = {
+        "/h/.cache", "/h/.cache/", "/h/.cache/pip", "/h/.cache/pip/wheels", "/h/.cache/pipx", "/h/.cache/yarn/v6",
+        "/h/.cache/go", "/h/.cache/node", "/h/.cache/node/x", "/h/.cache/a", "/h/.cache/ab", "/h/.cache/abc",
+        "/h/./.cache/ab/x", "relative/x", "relative", "", "/", "/h"};
+    for (const std::string& path : paths) {
+        bool holds = false;
+        bool below = false;
+        for (const std::string& e : excluded) {
+            holds = holds || locationContains(e, path);
+            below = below || locationStrictlyContains(path, e);
+        }
+        EXPECT_EQ(held.blocks(path), holds) << path;
+        EXPECT_EQ(held.holdsBackBelow(path), below) << path;
+    }
+    EXPECT_TRUE(held.blocks("/h/.cache/pip/wheels"));
+    EXPECT_TRUE(held.holdsBackBelow("/h/.cache/"));
+    EXPECT_FALSE(held.blocks("/h/.cache/pipx"));
+}
+
 TEST(LocalCleanExecutorTargetsTest, SubtreesGoWholeUnlessSomethingBelowIsHeldBack) {
     testing::TempDir dir{"sorvi-smartclean-targets"};
     dir.writeFile("row/a/b/keep/k", "k");

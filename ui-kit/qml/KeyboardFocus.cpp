@@ -8,7 +8,9 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 
+#include "ui-kit/qml/FlickableReveal.h"
 #include "ui-kit/qml/FocusKeeper.h"
+#include "ui-kit/qml/ShownItem.h"
 
 namespace sorvi::kit {
 
@@ -17,22 +19,6 @@ namespace {
 constexpr auto followerName = "sorviKeyboardFocusFollower";
 
 }  // namespace
-
-QQuickItem* findShownItem(QQuickItem* root, const QString& name, bool (*accepts)(const QQuickItem&)) {
-    if (root == nullptr || !root->isVisible()) {
-        return nullptr;
-    }
-    if (root->objectName() == name && (accepts == nullptr || accepts(*root))) {
-        return root;
-    }
-    const auto children = root->childItems();
-    for (QQuickItem* child : children) {
-        if (QQuickItem* found = findShownItem(child, name, accepts)) {
-            return found;
-        }
-    }
-    return nullptr;
-}
 
 KeyboardFocus::KeyboardFocus(QObject* parent) : QObject(parent) {}
 

@@ -10,10 +10,12 @@ import "SheetKeyboard.js" as SheetKeyboard
 
 // Where the keyboard focus lands in an application window when an action takes its control
 // away: a grid that makes its cards again, a control hidden or disabled by what it did, a page
-// replaced by another, a layer outside the pages that goes, and a popup that closes. The focus
-// ends on a control of the page that the person sees, with its ring when the keyboard put it on
-// the control that went, and Tab goes on inside the page, never on a loader from which Tab
-// starts over at the window's first control (the side column here).
+// replaced by another, a layer outside the pages that goes, a popup that closes, a choice made
+// in another window while the page's task turns its controls off, and a list or a repeater whose
+// row goes.
+// The focus ends on a control of the page that the person sees, with its ring when the keyboard
+// put it on the control that went, and Tab goes on inside the page, never on a loader from
+// which Tab starts over at the window's first control (the side column here).
 Item {
     id: root
     width: 100
@@ -30,6 +32,11 @@ Item {
         property bool busy: false
         // While the task runs every control of the page is off.
         property bool running: false
+        // The choice page: whether a folder is chosen, and whether the task shows its Cancel.
+        property bool chosen: false
+        property bool cancellable: false
+        // The list page's rows; while `running` the list is hidden.
+        property var rows: ["a", "b", "c"]
 
         // The side column comes first in the Tab order, as the application's sidebar does.
         Column {
@@ -111,6 +118,81 @@ Item {
             }
         }
 
+        // A page with a folder chooser: "Choose" goes once a folder is chosen; "Forget" undoes
+        // the choice and never takes focus that falls; the task that follows a choice turns
+        // them off and may show its Cancel.
+        Component {
+            id: choicePage
+            FocusScope {
+                Column {
+                    y: 40
+                    ActionButton { objectName: "choose"; text: "Choose"; visible: !window.chosen; enabled: !window.running }
+                    Row {
+                        visible: window.chosen
+                        ActionButton {
+                            objectName: "forget"
+                            text: "Forget"
+                            enabled: !window.running
+                            property bool receivesFallenFocus: false
+                        }
+                        ActionButton { objectName: "change"; text: "Change"; enabled: !window.running }
+                    }
+                    ActionButton { objectName: "cancelTask"; text: "Cancel"; visible: window.running && window.cancellable }
+                }
+            }
+        }
+        // A page with a list whose rows a removal takes away; the list hides while the removal
+        // runs, and a control above it comes first in the Tab order.
+        Component {
+            id: listPage
+            FocusScope {
+                ActionButton { objectName: "up"; text: "Up" }
+                ListView {
+                    objectName: "rowList"
+                    y: 50
+                    width: 400
+                    height: 300
+                    visible: !window.running
+                    model: window.rows
+                    delegate: Row {
+                        required property string modelData
+                        objectName: "row-" + modelData
+                        height: 40
+                        ActionButton { objectName: "open"; text: "Open " + parent.modelData }
+                        ActionButton { objectName: "remove"; text: "Remove" }
+                    }
+                }
+            }
+        }
+        // The same rows made by a repeater (chips, cards).
+        Component {
+            id: repeaterPage
+            FocusScope {
+                ActionButton { objectName: "up"; text: "Up" }
+                Column {
+                    objectName: "rowList"
+                    y: 50
+                    visible: !window.running
+                    Repeater {
+                        model: window.rows
+                        delegate: Row {
+                            required property string modelData
+                            objectName: "row-" + modelData
+                            height: 40
+                            ActionButton { objectName: "open"; text: "Open " + parent.modelData }
+                            ActionButton { objectName: "remove"; text: "Remove" }
+                        }
+                    }
+                }
+            }
+        }
+        // The desktop's file panel: another window that takes the keyboard while it is open.
+        Window {
+            id: chooser
+            width: 200
+            height: 100
+        }
+
         TestCase {
             id: testCase
             name: "FocusAfterAnAction"
@@ -124,6 +206,10 @@ Item {
                 window.hidden = false
                 window.busy = false
                 window.running = false
+                window.chosen = false
+                window.cancellable = false
+                window.rows = ["a", "b", "c"]
+                chooser.visible = false
                 layer.active = false
                 pageLoader.sourceComponent = firstPage
                 KeyboardFocus.follow(window, pages)
@@ -200,6 +286,96 @@ Item {
                 tryVerify(() => !page.popup.visible, 30000)
                 tryCompare(window, "activeFocusItem", page.popupOpener)
                 tryVerify(() => SheetKeyboard.ringShown(page.popupOpener), 30000, "the opener shows its ring again")
+            }
+
+            // A folder chosen in the file panel: the page starts its task at once, which turns
+            // the folder's controls off before the window gets the keyboard back (the panel's
+            // answer comes first), with or without a Cancel to hold the focus meanwhile. The
+            // focus ends on "Change" with its ring: after "Choose", which went, or after
+            // "Change" itself, never on "Forget", where a Space would undo the choice.
+            function test_aChoiceInAnotherWindow_data() {
+                return [
+                    { tag: "the opener goes", from: "choose", cancellable: false },
+                    { tag: "the opener goes, Cancel meanwhile", from: "choose", cancellable: true },
+                    { tag: "the opener stays", from: "change", cancellable: false },
+                    { tag: "the opener stays, Cancel meanwhile", from: "change", cancellable: true },
+                ]
+            }
+            function test_aChoiceInAnotherWindow(data) {
+                window.chosen = data.from === "change"
+                window.cancellable = data.cancellable
+                pageLoader.sourceComponent = choicePage
+                focusOn(data.from, Qt.TabFocusReason)
+                chooser.visible = true
+                chooser.requestActivate()
+                tryVerify(() => chooser.active, 30000)
+                window.chosen = true
+                window.running = true
+                chooser.visible = false
+                window.requestActivate()
+                tryVerify(() => window.active && window.activeFocusItem !== null, 30000)
+                if (data.cancellable)
+                    tryVerify(() => window.activeFocusItem.objectName === "cancelTask", 30000,
+                              "Cancel holds the focus meanwhile, not " + SheetKeyboard.describe(window.activeFocusItem))
+                window.running = false
+                tryVerify(() => window.activeFocusItem && window.activeFocusItem.objectName === "change", 30000,
+                          "the focus is on " + SheetKeyboard.describe(window.activeFocusItem))
+                verify(SheetKeyboard.ringShown(window.activeFocusItem), "Change shows its ring")
+            }
+
+            // "Forget" hides the folder's controls and "Choose" stands in; a folder chosen from
+            // there brings "Forget" back, which never takes the focus that falls when the task
+            // after the choice is over.
+            function test_aChoiceAfterForgettingLandsOnChange() {
+                window.chosen = true
+                pageLoader.sourceComponent = choicePage
+                focusOn("forget", Qt.TabFocusReason)
+                window.chosen = false
+                tryVerify(() => window.activeFocusItem && window.activeFocusItem.objectName === "choose", 30000)
+                keyClick(Qt.Key_Space)
+                window.chosen = true
+                window.running = true
+                window.running = false
+                tryVerify(() => window.activeFocusItem && window.activeFocusItem.objectName === "change", 30000,
+                          "the focus is on " + SheetKeyboard.describe(window.activeFocusItem))
+                verify(SheetKeyboard.ringShown(window.activeFocusItem), "Change shows its ring")
+            }
+
+            // A row removed from a list: the focus stays in the list, on the same control of the
+            // row that takes its place (the previous row when it was the last), with its ring,
+            // whether the list made its rows again at once or after a task that hid it.
+            function test_aRemovedRowsFocusStaysInTheList_data() {
+                const cases = []
+                for (const kind of ["a list", "a repeater"]) {
+                    for (const hides of [false, true]) {
+                        const meanwhile = hides ? ", hidden meanwhile" : ""
+                        const page = kind === "a list" ? listPage : repeaterPage
+                        cases.push({ tag: kind + ", a middle row" + meanwhile, page: page, remove: "b", lands: "row-c", hides: hides })
+                        cases.push({ tag: kind + ", the last row" + meanwhile, page: page, remove: "c", lands: "row-b", hides: hides })
+                    }
+                }
+                return cases
+            }
+            function test_aRemovedRowsFocusStaysInTheList(data) {
+                pageLoader.sourceComponent = data.page
+                const row = findChild(pageLoader.item, "row-" + data.remove)
+                verify(row, "the row to remove")
+                const remove = findChild(row, "remove")
+                remove.forceActiveFocus(Qt.TabFocusReason)
+                compare(window.activeFocusItem, remove)
+                if (data.hides) {
+                    window.running = true
+                    // The focus waits on a control of the page meanwhile.
+                    tryVerify(() => window.activeFocusItem && window.activeFocusItem.objectName === "up", 30000,
+                              "the focus waits on " + SheetKeyboard.describe(window.activeFocusItem))
+                }
+                window.rows = window.rows.filter(name => name !== data.remove)
+                window.running = false
+                tryVerify(() => window.activeFocusItem && window.activeFocusItem.objectName === "remove"
+                                && window.activeFocusItem.parent.objectName === data.lands, 30000,
+                          "the focus is on " + SheetKeyboard.describe(window.activeFocusItem) + " in "
+                          + SheetKeyboard.describe(window.activeFocusItem ? window.activeFocusItem.parent : null))
+                verify(SheetKeyboard.ringShown(window.activeFocusItem), "its ring shows")
             }
         }
     }

@@ -19,7 +19,7 @@
 #include <QWheelEvent>
 #include <cstdio>
 
-#include "ui-kit/qml/KeyboardFocus.h"
+#include "ui-kit/qml/ShownItem.h"
 
 namespace sorvi::window {
 

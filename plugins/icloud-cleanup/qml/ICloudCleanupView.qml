@@ -179,6 +179,9 @@ NativePage {
                         kind: "quiet"
                         text: page.pageModel.texts.removeAccess
                         enabled: !page.taskRunning && !page.status.isBlocked
+                        // It undoes the choice just made: the focus that falls after a choice
+                        // or a scan never lands on it.
+                        property bool receivesFallenFocus: false
                         onClicked: page.pageModel.removeAccess()
                     }
                     ToolbarActionButton {

@@ -116,6 +116,7 @@ Item {
         delegate: AnalysisBrowserRow {
             required property var modelData
             required property int index
+            objectName: "row-" + modelData.name
             width: list.width
             entry: modelData
             texts: browser.texts

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "app/testing/FeatureEndToEnd.h"
+#include "core/cleanup/CleanupHistory.h"
 
 namespace {
 
@@ -46,6 +47,16 @@ void writeAgentSessions(const FixtureHome& root) {
         root.writeFile(relative, "{\"type\":\"user\",\"message\":{\"role\":\"user\",\"content\":\"hello\"}}\n", 20'000);
         fs::last_write_time(root / relative, fs::file_time_type::clock::now() - std::chrono::hours(24 * days));
     }
+}
+
+void writeCleanupHistory(const FixtureHome& root) {
+    root.makeDir("home/.local/share/Sorvi");
+    const sorvi::cleanup::CleanupHistoryStore history(root.home() + "/.local/share/Sorvi/cleanup-history.json");
+    ASSERT_TRUE(history.append(sorvi::cleanup::CleanupHistoryEvent::withFields(
+        "00000000-0000-4000-9000-000000000001", sorvi::cleanup::historyTime(std::chrono::system_clock::now() - std::chrono::hours(5)),
+        "smartClean", 4, 0, 1, sorvi::scan::AggregateReclaimable::upperBound(80'000'000), std::nullopt, 60'000'000,
+        sorvi::scan::CleanupDestination::Trash, std::string("smartClean"), sorvi::cleanup::CleanupHistoryKind::Cleanup,
+        std::nullopt)));
 }
 
 struct FocusCase {
@@ -116,6 +127,50 @@ const FocusCase kCases[] = {
      {"tab-to sidebarRow-plugin:iCloudCleanup", "key Return", "until pageArea shownPage plugin:iCloudCleanup",
       "tab-to chooseFolderButton", "key Space", "panel cancel"},
      "pageArea", "chooseFolderButton", false},
+    {"iCloudFolderChosen", {"iCloudCleanup"},
+     [](const FixtureHome& root) { root.makeDir("home/Library/Mobile Documents/com~apple~CloudDocs/Docs"); },
+     {"tab-to sidebarRow-plugin:iCloudCleanup", "key Return", "until pageArea shownPage plugin:iCloudCleanup",
+      "tab-to chooseFolderButton", "key Space", "panel {home}/Library/Mobile Documents/com~apple~CloudDocs/Docs",
+      "until iCloudCleanupPage pageState nothing"},
+     "pageArea", "changeFolderButton", false},
+    {"iCloudFolderChanged", {"iCloudCleanup"},
+     [](const FixtureHome& root) {
+         root.makeDir("home/Library/Mobile Documents/com~apple~CloudDocs/Docs");
+         root.writeFile("home/Library/Mobile Documents/com~apple~CloudDocs/Notes/todo.txt", "milk\n");
+     },
+     {"tab-to sidebarRow-plugin:iCloudCleanup", "key Return", "until pageArea shownPage plugin:iCloudCleanup",
+      "tab-to chooseFolderButton", "key Space", "panel {home}/Library/Mobile Documents/com~apple~CloudDocs/Docs",
+      "until iCloudCleanupPage pageState nothing", "tab-to changeFolderButton", "key Space",
+      "panel {home}/Library/Mobile Documents/com~apple~CloudDocs/Notes", "until iCloudCleanupPage pageState list"},
+     "pageArea", "changeFolderButton", false},
+    {"projectFolderChooser", {"purge"}, [](const FixtureHome& root) { root.makeDir("home/Code"); },
+     {"tab-to sidebarRow-plugin:purge", "key Return", "until pageArea shownPage plugin:purge", "tab-to chooseButton",
+      "key Space", "panel {home}/Code"},
+     "pageArea", "chooseButton", false},
+    {"analysisFolderChooser", {"analyze"}, [](const FixtureHome& root) { root.writeFile("home/Stuff/a.bin", "a"); },
+     {"tab-to sidebarRow-plugin:analyze", "key Return", "until pageArea shownPage plugin:analyze", "tab-to chooseButton",
+      "key Space", "panel {home}/Stuff", "until storageAnalysisPage locationPath {home}/Stuff"},
+     "pageArea", "chooseButton", false},
+    {"photoFolderChooser", {"photoCleanup"}, [](const FixtureHome& root) { root.makeDir("home/Shots"); },
+     {"tab-to sidebarRow-plugin:photoCleanup", "key Return", "until pageArea shownPage plugin:photoCleanup",
+      "tab-to addFolderButton", "key Space", "panel {home}/Shots"},
+     "pageArea", "addFolderButton", false},
+    {"historyExport", {"storageHistory"}, writeCleanupHistory,
+     {"tab-to sidebarRow-plugin:storageHistory", "key Return", "until pageArea shownPage plugin:storageHistory",
+      "until storageHistoryPage pageModel.cleanupEventCount 1", "tab-to exportButton", "key Space",
+      "panel {home}/cleanup-history.json"},
+     "pageArea", "exportButton", false},
+    {"analysisRowTrash", {"analyze"},
+     [](const FixtureHome& root) {
+         root.writeFile("home/A/a.bin", std::string(3'000'000, 'a'));
+         root.writeFile("home/B/b.bin", std::string(2'000'000, 'b'));
+         root.writeFile("home/C/c.bin", std::string(1'000'000, 'c'));
+     },
+     {"tab-to sidebarRow-plugin:analyze", "key Return", "until pageArea shownPage plugin:analyze", "tab-to analyzeButton",
+      "key Space", "until storageAnalysisPage browsing true", "tab-to trashButton", "tab-to trashButton",
+      "key Space", "until trashConfirm visible true", "tab-to trashConfirm", "key Space",
+      "until receiptBanner visible true", "until storageAnalysisPage browsing true"},
+     "row-C", "trashButton", false},
 };
 
 // What the automation's `focus` says: the item's name, whether it and its ring show, and the

@@ -61,7 +61,7 @@ protected:
         out.rationale = scan::DeletionRationale::RegenerableData;
         out.route = ProjectCleanupPlugin::removalRoute;
         out.carry(ProjectCleanupPreviewScope{home.path(), std::move(shown)});
-        return out;
+        return pluginhost::testing::scannedNow(std::move(out));  // each folder as its scan saw it
     }
 };
 
@@ -76,8 +76,9 @@ TEST_F(ProjectCleanupRouteTest, RemovesOnlyUnchangedEntriesOfThePreview) {
     const std::string source = home / "web/src";
     home.writeFile("py/replacement", "other bytecode");
     auto sent = request({modules, cache, source}, {modules, cache});
-    sent.knownItems = {seen(home / "web/node_modules/left-pad/index.js"), seen(home / "py/__pycache__/a.pyc"),
-                       seen(home / "py/__pycache__/b.pyc")};
+    for (const auto& file : {home / "web/node_modules/left-pad/index.js", home / "py/__pycache__/a.pyc",
+                             home / "py/__pycache__/b.pyc"})
+        sent.knownItems.push_back(seen(file));
     // One counted file of the cache was replaced after the scan.
     ASSERT_EQ(::rename((home / "py/replacement").c_str(), (home / "py/__pycache__/b.pyc").c_str()), 0);
 

@@ -75,21 +75,7 @@ std::vector<cleanup::CleanupItemReceipt> iCloudApplyPlan(const std::vector<std::
                                                          const ICloudAuthorization& grant) {
     const auto now = [&] { return services.clock ? services.clock() : cleanup::PlanTime::now(); };
     std::vector<scan::ScanItem> items;
-    for (const auto& path : allowed) {
-        if (const auto known = request.knownItems.find(path); known != request.knownItems.end()) {
-            items.push_back(known->second);
-            continue;
-        }
-        const auto inspected = scan::ScanItemInspector::inspect(
-            path, std::nullopt, scan::ScanItemSource::iCloudCleanup(), std::nullopt,
-            scan::DeletionDisposition::allowed(scan::DeletionMethod::MoveToTrash, scan::DeletionRationale::CloudUserSelected),
-            scan::DeletionRisk::Review);
-        if (!inspected) {
-            const auto& error = inspected.error();
-            return iCloudFailAll(allowed, platform::Error::fromErrno(error.errorNumber, "lstat", error.path).describe());
-        }
-        items.push_back(*inspected);
-    }
+    for (const auto& path : allowed) items.push_back(request.knownItems.at(path));
 
     cleanup::CleanupPlanRequest planRequest;
     planRequest.items = std::move(items);
@@ -188,8 +174,20 @@ cleanup::CleanupExecutionReceipt ICloudTrashCleanup::execute(const ICloudTrashRe
         receipts = std::move(partition.skipped);
         auto distinct = iCloudDistinctFiles(partition.allowed);
         receipts.insert(receipts.end(), distinct.repeated.begin(), distinct.repeated.end());
-        if (!distinct.planned.empty()) {
-            auto applied = iCloudApplyPlan(distinct.planned, request, services, *services.authorization);
+        // Only files the scan identified in full are planned: the plan then refuses any that is
+        // no longer the object the scan saw.
+        std::vector<std::string> identified;
+        for (const auto& path : distinct.planned) {
+            const auto known = request.knownItems.find(path);
+            if (known != request.knownItems.end() && known->second.objectIdentity()) {
+                identified.push_back(path);
+            } else {
+                receipts.push_back({path, cleanup::CleanupItemResult::Skipped,
+                                    scan::ReceiptReasons::stored(scan::ReceiptReason::IdentityUnavailable)});
+            }
+        }
+        if (!identified.empty()) {
+            auto applied = iCloudApplyPlan(identified, request, services, *services.authorization);
             receipts.insert(receipts.end(), applied.begin(), applied.end());
         }
     }

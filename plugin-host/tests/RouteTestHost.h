@@ -22,12 +22,13 @@
 namespace sorvi::pluginhost::testing {
 
 // `request` with what a scan right now would record of each of its paths that can be read (the
-// whole identity), after the items it already carries: a removal of paths untouched since their
-// scan.
-inline pluginkit::TrashRequest scannedNow(pluginkit::TrashRequest request) {
+// whole identity, and `disposition`), after the items it already carries: a removal of paths
+// untouched since their scan.
+inline pluginkit::TrashRequest scannedNow(pluginkit::TrashRequest request,
+                                          scan::DeletionDisposition disposition = scan::DeletionDisposition::notEvaluated()) {
     for (const std::string& path : request.paths) {
         auto item = scan::ScanItemInspector::inspect(path, std::nullopt, scan::ScanItemSource::unknown(), std::nullopt,
-                                                     scan::DeletionDisposition::notEvaluated(), scan::DeletionRisk::Review);
+                                                     disposition, scan::DeletionRisk::Review);
         if (item) request.knownItems.push_back(std::make_shared<const scan::ScanItem>(std::move(item.value())));
     }
     return request;

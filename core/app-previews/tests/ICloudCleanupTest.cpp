@@ -18,6 +18,7 @@
 #include "core/cleanup/CleanupPlanStore.h"
 #include "core/cleanup/CleanupProtectionList.h"
 #include "core/scan-model/ScanCancellationToken.h"
+#include "core/scan-model/ScanItemInspector.h"
 #include "core/scan-model/ScanProgress.h"
 #include "platform/HomeLayout.h"
 #include "platform/TreeWalker.h"
@@ -283,6 +284,14 @@ struct TrashFixture {
         request.paths = paths;
         request.authorizedRoot = root.empty() ? drive.root : root;
         request.pluginID = "ICloudCleanup";
+        // What a scan right before saw of each path.
+        for (const auto& path : paths) {
+            auto seen = scan::ScanItemInspector::inspect(
+                path, std::nullopt, scan::ScanItemSource::iCloudCleanup(), std::nullopt,
+                scan::DeletionDisposition::allowed(scan::DeletionMethod::MoveToTrash, scan::DeletionRationale::CloudUserSelected),
+                scan::DeletionRisk::Review);
+            if (seen) request.knownItems.emplace(path, std::move(seen.value()));
+        }
         const ICloudTrashServices services{grant, protection, store, trash, coordinator, drive.layout, nullptr, {}};
         return ICloudTrashCleanup::execute(request, services);
     }
@@ -379,18 +388,28 @@ TEST(ICloudTrashCleanupTest, AFolderPutInPlaceOfTheGrantedOneIsNotTouched) {
     EXPECT_TRUE(platform::lstatPath(f.drive.at("new.txt")));
 }
 
-TEST(ICloudTrashCleanupTest, AnUninspectableFileFailsTheWholeRequestAndMovesNothing) {
+// A path the scan did not identify in full is never moved on the strength of its name: it is
+// skipped on its own, the identified file goes.
+TEST(ICloudTrashCleanupTest, AFileTheScanDidNotIdentifyIsSkippedAndTheRestGoes) {
     TrashFixture f;
     f.drive.file("a.txt");
-    const auto receipt = f.run({f.drive.at("a.txt"), f.drive.at("vanished.txt")}, f.protection());
+    const auto receipt = f.run({f.drive.at("a.txt"), f.drive.at("later.txt")}, f.protection());
+    f.drive.file("later.txt");  // unknown to the scan above; the request below names it alone
+    ICloudTrashRequest unidentified;
+    unidentified.paths = {f.drive.at("later.txt")};
+    unidentified.authorizedRoot = f.drive.root;
+    const auto protection = f.protection();
+    const ICloudTrashServices services{f.grant, protection, f.store, f.trash, f.coordinator, f.drive.layout, nullptr, {}};
+    const auto refused = ICloudTrashCleanup::execute(unidentified, services);
+
     ASSERT_EQ(receipt.itemReceipts.size(), 2u);
-    for (const auto& item : receipt.itemReceipts) {
-        EXPECT_EQ(item.result, cleanup::CleanupItemResult::Failed);
-        EXPECT_NE(item.reason.value_or("").find("vanished.txt"), std::string::npos) << *item.reason;
-    }
-    EXPECT_EQ(receipt.failedCount, 2);
-    EXPECT_TRUE(f.coordinator.paths().empty());
-    EXPECT_TRUE(platform::lstatPath(f.drive.at("a.txt")));
+    EXPECT_EQ(receipt.succeededCount, 1);
+    EXPECT_EQ(receipt.skippedCount, 1);
+    ASSERT_EQ(refused.itemReceipts.size(), 1u);
+    EXPECT_EQ(refused.itemReceipts[0].result, cleanup::CleanupItemResult::Skipped);
+    EXPECT_EQ(refused.itemReceipts[0].reason, std::optional<std::string>("identity unavailable"));
+    EXPECT_FALSE(platform::lstatPath(f.drive.at("a.txt")));
+    EXPECT_TRUE(platform::lstatPath(f.drive.at("later.txt")));
 }
 
 TEST(ICloudTrashCleanupTest, APathListedTwiceGetsOneReceiptPerRequestedPath) {

@@ -31,7 +31,7 @@ json capacityJson(const ScanItemResult::Capacity& capacity) {
 
 AnalysisResult::Entry readEntry(const platform::json::Reader& r) {
     return {r.optionalString("name"), r.optionalString("path"), r.optionalInt64("sizeBytes"),
-            r.optionalBool("isDirectory"), std::nullopt};
+            r.optionalBool("isDirectory")};
 }
 
 ScanItemResult::Capacity readCapacity(const platform::json::Reader& r) {

@@ -78,7 +78,7 @@ struct AnalysisResult {
         std::optional<bool> isDirectory;
         // What the report recorded of the entry's object (workerclient::withListedIdentities);
         // left out of equality and of the JSON form, as in the report.
-        std::optional<scan::ObjectIdentity> identity;
+        std::optional<scan::ObjectIdentity> identity{};
         friend bool operator==(const Entry& a, const Entry& b) {
             return a.name == b.name && a.path == b.path && a.sizeBytes == b.sizeBytes && a.isDirectory == b.isDirectory;
         }

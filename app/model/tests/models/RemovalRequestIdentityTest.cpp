@@ -17,6 +17,7 @@
 #include "core/coding-agents/CodingAgentReport.h"
 #include "core/coding-agents/FolderMeasure.h"
 #include "core/previews/CategoryCleanupReport.h"
+#include "core/previews/CategoryCleanupScanner.h"
 #include "core/previews/CategoryFileRules.h"
 #include "core/previews/CleanPreviewReport.h"
 #include "core/previews/ProjectCleanupService.h"
@@ -110,6 +111,23 @@ std::vector<RequestRow> requestBuilders() {
              auto entry = previews::CategoryCleanupEntry::compact(path, "Documents", 6, std::nullopt, walked);
              const previews::CategoryCleanupReport report(
                  {previews::CategoryCleanupSummary::make(kind, {std::move(entry)}, 6, 1, 0)});
+             return categorycleanup::CategoryCleanupModel::removalRequest(report, kind, {path});
+         }},
+        {categorycleanup::CategoryCleanupPlugin::metadata().id.rawValue,  // a folder row: what it holds is counted
+         [](const TempDir& home) {
+             home.writeFile("Developer/cache/blob", "blob");
+             const std::string path = home / "Developer/cache";
+             const auto kind = previews::CategoryCleanupKind::Developer;
+             std::int64_t inaccessible = 0;
+             previews::CategorySource source;
+             source.path = home / "Developer";
+             source.label = "Developer";
+             source.home = home.path();
+             auto entry = previews::CategoryFileRules::fileEntry(
+                 path, platform::lstatPath(path).value(), source,
+                 previews::LocalCategoryCleanup::directoryAccounting(path, inaccessible), true);
+             const previews::CategoryCleanupReport report(
+                 {previews::CategoryCleanupSummary::make(kind, {std::move(entry.value())}, 4096, 1, 0)});
              return categorycleanup::CategoryCleanupModel::removalRequest(report, kind, {path});
          }},
         {projectcleanup::ProjectCleanupPlugin::metadata().id.rawValue,

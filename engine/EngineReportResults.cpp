@@ -10,7 +10,7 @@ namespace sorvi::engine {
 namespace {
 
 AnalysisResult::Entry resultEntry(const workerclient::AnalysisReport::Entry& entry) {
-    return {entry.name, entry.path, entry.size, entry.isDirectory};
+    return {entry.name, entry.path, entry.size, entry.isDirectory, entry.identity};
 }
 
 workerclient::AnalysisReport::Entry reportEntry(const AnalysisResult::Entry& entry) {
@@ -19,6 +19,7 @@ workerclient::AnalysisReport::Entry reportEntry(const AnalysisResult::Entry& ent
     out.path = entry.path;
     out.size = entry.sizeBytes;
     out.isDirectory = entry.isDirectory;
+    out.identity = entry.identity;
     return out;
 }
 

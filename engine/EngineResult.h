@@ -76,7 +76,12 @@ struct AnalysisResult {
         std::optional<std::string> path;
         std::optional<std::int64_t> sizeBytes;
         std::optional<bool> isDirectory;
-        friend bool operator==(const Entry&, const Entry&) = default;
+        // What the report recorded of the entry's object (workerclient::withListedIdentities);
+        // left out of equality and of the JSON form, as in the report.
+        std::optional<scan::ObjectIdentity> identity{};
+        friend bool operator==(const Entry& a, const Entry& b) {
+            return a.name == b.name && a.path == b.path && a.sizeBytes == b.sizeBytes && a.isDirectory == b.isDirectory;
+        }
     };
     std::optional<std::string> rootPath;
     std::vector<Entry> entries;

@@ -19,6 +19,7 @@
 #include "core/scan-model/ScanItemInspector.h"
 #include "core/scan-model/VolumeCapacity.h"
 #include "core/system-status/LocalSystemStatus.h"
+#include "core/worker-client/AnalysisListedIdentities.h"
 #include "core/worker-client/LocalAnalysis.h"
 #include "core/worker-client/NativeWorkerClient.h"
 #include "core/worker-client/NativeWorkerJob.h"
@@ -289,7 +290,7 @@ private:
                 m_indexWritten = true;
             } else if (auto* analysis = std::get_if<we::Analysis>(&*next)) {
                 m_store.completeLive(analysis->report.totalSize.value_or(0), analysis->report.totalFiles.value_or(0));
-                m_stream->yield(signal::Items{EngineResult(AnalysisResult::from(analysis->report))});
+                m_stream->yield(signal::Items{EngineResult(AnalysisResult::from(workerclient::withListedIdentities(analysis->report)))});
                 m_report = analysis->report;
             } else if (auto* warning = std::get_if<we::Warning>(&*next)) {
                 m_stream->yield(signal::Warning{{warning->code, warning->message}});
@@ -341,7 +342,7 @@ void analysisInProcess(const SignalStreamPointer& stream, const std::string& pat
     if (token->isCancelled()) return stream->finish(CancellationError{});
     const auto report = workerclient::LocalAnalysis::snapshot(path, false, store, home);
     if (token->isCancelled()) return stream->finish(CancellationError{});
-    stream->yield(signal::Items{EngineResult(AnalysisResult::from(report))});
+    stream->yield(signal::Items{EngineResult(AnalysisResult::from(workerclient::withListedIdentities(report)))});
     stream->yield(signal::Completed{{false}});
     stream->finish();
 }
@@ -353,7 +354,7 @@ SignalStreamPointer liveAnalysis(const std::shared_ptr<LiveContext>& context, co
         auto store = context->indexStore();
         const std::string home = context->environment ? context->environment->home : std::string();
         if (auto cached = store.snapshot(path)) {
-            stream->yield(signal::Items{EngineResult(AnalysisResult::from(*cached))});
+            stream->yield(signal::Items{EngineResult(AnalysisResult::from(workerclient::withListedIdentities(*cached)))});
         }
         std::optional<workerclient::NativeWorkerClient> client;
         if (backend != ScannerBackend::Swift) {

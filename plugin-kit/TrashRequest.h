@@ -50,6 +50,9 @@ struct TrashRequest {
     CleanupPlanScope scope = CleanupPlanScope::Analysis;
     std::optional<ScanItemSource> source;
     DeletionRationale rationale = DeletionRationale::UserSelected;
+    // What the feature's scan saw of each requested path, with the whole identity it read
+    // (scan::ObjectIdentity). The host removes no path without one, and none whose object is no
+    // longer the one the scan saw: device and inode alone never confirm an object.
     std::vector<std::shared_ptr<const scan::ScanItem>> knownItems;
     std::string route;  // empty: the guarded road
     std::any payload;   // a std::shared_ptr<const T>, set with `carry`

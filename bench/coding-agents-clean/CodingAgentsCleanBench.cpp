@@ -28,6 +28,7 @@
 
 #include "core/cleanup/CleanupHistory.h"
 #include "core/cleanup/CleanupPlanStore.h"
+#include "core/coding-agents/FolderMeasure.h"
 #include "platform/HomeLayout.h"
 #include "platform/Trash.h"
 #include "plugin-host/HostTrash.h"
@@ -57,9 +58,11 @@ std::vector<std::string> makeTree(const std::string& base, int count) {
     return folders;
 }
 
+// The members as the scan records them: each folder with its whole identity.
 std::vector<CodingAgentEntry::Member> membersOf(const std::vector<std::string>& folders) {
     std::vector<CodingAgentEntry::Member> members;
-    for (const auto& folder : folders) members.emplace_back(folder, 16 * kPerFolder, std::nullopt);
+    for (const auto& folder : folders)
+        members.push_back(codingagents::FolderMeasure::member(folder, {{folder, 16 * kPerFolder}}, {}));
     return members;
 }
 

@@ -66,9 +66,10 @@ public:
     }
 };
 
-// Moves the allowed paths to the Trash through one plan: a path gone since the scan is skipped
-// as missing, one whose status cannot be read fails alone, and an item that changes before the
-// plan is checked is refused alone while the others go (CleanupSelectionRun).
+// Moves the allowed paths, each with the item its scan identified, to the Trash through one
+// plan: a path gone since the scan is skipped as missing, and an item that is no longer the
+// object its scan saw, or that changes before the plan is checked, is refused alone while the
+// others go (CleanupSelectionRun).
 std::vector<cleanup::CleanupItemReceipt> iCloudApplyPlan(const std::vector<std::string>& allowed,
                                                          const ICloudTrashRequest& request,
                                                          const ICloudTrashServices& services,
@@ -82,21 +83,7 @@ std::vector<cleanup::CleanupItemReceipt> iCloudApplyPlan(const std::vector<std::
                                 scan::ReceiptReasons::stored(scan::ReceiptReason::Missing)});
             continue;
         }
-        if (const auto known = request.knownItems.find(path); known != request.knownItems.end()) {
-            items.push_back(known->second);
-            continue;
-        }
-        const auto inspected = scan::ScanItemInspector::inspect(
-            path, std::nullopt, scan::ScanItemSource::iCloudCleanup(), std::nullopt,
-            scan::DeletionDisposition::allowed(scan::DeletionMethod::MoveToTrash, scan::DeletionRationale::CloudUserSelected),
-            scan::DeletionRisk::Review);
-        if (!inspected) {
-            const auto& error = inspected.error();
-            receipts.push_back({path, cleanup::CleanupItemResult::Failed,
-                                platform::Error::fromErrno(error.errorNumber, "lstat", error.path).describe()});
-            continue;
-        }
-        items.push_back(*inspected);
+        items.push_back(request.knownItems.at(path));
     }
     if (items.empty()) return receipts;
 
@@ -186,8 +173,20 @@ cleanup::CleanupExecutionReceipt ICloudTrashCleanup::execute(const ICloudTrashRe
         receipts = std::move(partition.skipped);
         auto distinct = iCloudDistinctFiles(partition.allowed);
         receipts.insert(receipts.end(), distinct.repeated.begin(), distinct.repeated.end());
-        if (!distinct.planned.empty()) {
-            auto applied = iCloudApplyPlan(distinct.planned, request, services, *services.authorization);
+        // Only files the scan identified in full are planned: the plan then refuses any that is
+        // no longer the object the scan saw.
+        std::vector<std::string> identified;
+        for (const auto& path : distinct.planned) {
+            const auto known = request.knownItems.find(path);
+            if (known != request.knownItems.end() && known->second.objectIdentity()) {
+                identified.push_back(path);
+            } else {
+                receipts.push_back({path, cleanup::CleanupItemResult::Skipped,
+                                    scan::ReceiptReasons::stored(scan::ReceiptReason::IdentityUnavailable)});
+            }
+        }
+        if (!identified.empty()) {
+            auto applied = iCloudApplyPlan(identified, request, services, *services.authorization);
             receipts.insert(receipts.end(), applied.begin(), applied.end());
         }
     }

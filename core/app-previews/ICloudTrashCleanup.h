@@ -34,7 +34,9 @@ struct ICloudTrashRequest {
     std::vector<std::string> paths;
     // The folder the feature says it works in; it must be the authorised folder itself.
     std::string authorizedRoot;
-    // Scan items the caller already holds, by exact path; other paths are inspected.
+    // What the caller's scan saw, by exact path: a path without an item that records its whole
+    // identity is skipped ("identity unavailable"), one whose file changed since fails with the
+    // plan (nothing is ever moved on the strength of a path alone).
     std::map<std::string, scan::ScanItem> knownItems;
     scan::AggregateReclaimable estimatedBytesBefore;  // copied into the receipt
     std::optional<std::string> pluginID;

@@ -127,8 +127,13 @@ platform::Result<CleanupPlan, CleanupPlanError> CleanupPlanFactory::prepare(cons
         if (identity->kind == scan::ScanItemKind::SymbolicLink && !request.linksAsLinks) {
             return CleanupPlanError::symbolicLink(path);
         }
-        // The object must still be the one the item describes (by what its scan recorded).
-        if (!scan::isStillScannedObject(*item, identity.value())) return CleanupPlanError::identityConflict(path);
+        // The object must still be the one the item describes, by the whole identity its scan
+        // recorded: device and inode alone confirm nothing. An item that records nothing of its
+        // object is planned as the object found now (its caller read it right before).
+        const bool recorded = item->objectIdentity() || item->fileIdentity();
+        if (recorded && !scan::isStillScannedObject(*item, identity.value())) {
+            return CleanupPlanError::identityConflict(path);
+        }
 
         PlannedCleanupItem plannedItem;
         plannedItem.id = item->id();

@@ -31,10 +31,9 @@ constexpr std::string_view kMissing = scan::ReceiptReasons::english(scan::Receip
 
 // Whether the object found at a path is not the one the caller's scan saw there
 // (scan::isStillScannedObject). An object whose identity could not be read now is taken as
-// changed when the scan recorded one.
+// changed.
 bool changedSinceScan(const scan::ScanItem& known, const scan::ScanItem& found) {
-    if (!found.objectIdentity()) return known.fileIdentity().has_value();
-    return !scan::isStillScannedObject(known, *found.objectIdentity());
+    return !found.objectIdentity() || !scan::isStillScannedObject(known, *found.objectIdentity());
 }
 
 // Receipts store a reason's English text whatever the language in force; it is translated when shown.
@@ -128,8 +127,14 @@ CleanupExecutionReceipt GuardedTrashCleanup::execute(const GuardedTrashRequest& 
             answer(CleanupItemResult::Skipped, kSymbolicLink);
             continue;
         }
-        if (const auto known = request.knownItems.find(path);
-            known != request.knownItems.end() && changedSinceScan(known->second, *item)) {
+        // Nothing goes that the caller's scan did not identify in full: device and inode alone
+        // may belong to another file that took the scanned one's place.
+        const auto known = request.knownItems.find(path);
+        if (known == request.knownItems.end() || !known->second.objectIdentity()) {
+            answer(CleanupItemResult::Skipped, kIdentityUnavailable);
+            continue;
+        }
+        if (changedSinceScan(known->second, *item)) {
             answer(CleanupItemResult::Skipped, kChangedSinceScan);
             continue;
         }

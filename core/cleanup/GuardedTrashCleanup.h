@@ -33,8 +33,9 @@ struct GuardedTrashRequest {
     // What the caller's scan saw, by the caller's spelling of the path: a path whose object is
     // no longer the one the scan recorded (scan::isStillScannedObject: kind, a link's target, a
     // regular file's size and time, the birth time, beyond device and inode) is skipped as
-    // changed since the scan. Paths without a known item, or whose item records no identity,
-    // are not compared.
+    // changed since the scan. A path without a known item, or whose item records no whole
+    // identity (device and inode alone included), is skipped as "identity unavailable": nothing
+    // goes on the strength of a path alone.
     std::map<std::string, scan::ScanItem> knownItems;
     // A requested path that is a symbolic link goes as the link itself (never what it leads
     // to); otherwise it is skipped as a symbolic link.

@@ -43,7 +43,7 @@ std::vector<Member> withSessionDates(const std::vector<Member>& members) {
     for (const auto& member : members) {
         const auto found = newest.find(CodingAgentCleanupPlan::unit(member.path()));
         result.emplace_back(member.path(), member.bytes(),
-                            found == newest.end() ? std::nullopt : std::optional<Date>(found->second));
+                            found == newest.end() ? std::nullopt : std::optional<Date>(found->second), member.identity());
     }
     return result;
 }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/scan-model/AppLocalization.h"
+#include "core/scan-model/ObjectIdentity.h"
 #include "core/scan-model/RawValue.h"
 
 namespace sorvi::codingagents {
@@ -63,19 +64,27 @@ public:
     // One path of an entry. Negative byte counts are stored as 0.
     class Member {
     public:
-        Member(std::string path, std::int64_t bytes, std::optional<Date> modified)
-            : m_path(std::move(path)), m_bytes(bytes < 0 ? 0 : bytes), m_modified(modified) {}
+        Member(std::string path, std::int64_t bytes, std::optional<Date> modified,
+               std::optional<scan::ObjectIdentity> identity = std::nullopt)
+            : m_path(std::move(path)), m_bytes(bytes < 0 ? 0 : bytes), m_modified(modified), m_identity(identity) {}
 
         [[nodiscard]] const std::string& path() const noexcept { return m_path; }
         [[nodiscard]] std::int64_t bytes() const noexcept { return m_bytes; }
         [[nodiscard]] const std::optional<Date>& modified() const noexcept { return m_modified; }
+        // The whole identity of the object at the path when the scan read it: what its removal
+        // compares with what lies there then. None: the path is never removed. A witness of the
+        // object, not part of what the member says: equality leaves it out.
+        [[nodiscard]] const std::optional<scan::ObjectIdentity>& identity() const noexcept { return m_identity; }
 
-        friend bool operator==(const Member&, const Member&) = default;
+        friend bool operator==(const Member& a, const Member& b) {
+            return a.m_path == b.m_path && a.m_bytes == b.m_bytes && a.m_modified == b.m_modified;
+        }
 
     private:
         std::string m_path;
         std::int64_t m_bytes;
         std::optional<Date> m_modified;
+        std::optional<scan::ObjectIdentity> m_identity;
     };
 
     CodingAgentEntry(std::string id, std::string agentID, Kind kind, LocalizedText title,

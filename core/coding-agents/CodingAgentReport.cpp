@@ -121,6 +121,7 @@ std::vector<scan::ScanItem> CodingAgentReport::scanItems(std::int64_t retentionD
             fields.allocatedBytes = scan::ByteMeasurement::estimated(member.bytes());
             fields.source = scan::ScanItemSource::codingAgentCleanup();
             fields.kind = scan::ScanItemKind::Other;
+            fields.objectIdentity = member.identity();
             switch (handling) {
                 case Case::Suggested:
                     fields.reclaimableBytes = scan::ReclaimableBytes::upperBound(member.bytes());

@@ -112,8 +112,10 @@ Sizes allocatedSizes(const std::vector<std::string>& paths, const scan::ScanCanc
 CodingAgentEntry::Member member(const std::string& path, const Sizes& sizes, const Dates& dates) {
     const auto size = sizes.find(path);
     const auto date = dates.find(path);
+    const auto status = platform::lstatPath(path);
     return CodingAgentEntry::Member(path, size == sizes.end() ? 0 : size->second,
-                                    date == dates.end() ? std::nullopt : std::optional<Date>(date->second));
+                                    date == dates.end() ? std::nullopt : std::optional<Date>(date->second),
+                                    status ? scan::objectIdentityOf(status.value(), path, std::nullopt) : std::nullopt);
 }
 
 }  // namespace sorvi::codingagents::FolderMeasure

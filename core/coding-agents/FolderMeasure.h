@@ -40,7 +40,8 @@ struct FolderMeasurement {
 // file was counted for it.
 [[nodiscard]] Sizes allocatedSizes(const std::vector<std::string>& paths, const scan::ScanCancellationToken* token);
 
-// The member record of `path` from the tables: missing size 0, missing date none.
+// The member record of `path` from the tables (missing size 0, missing date none), with the
+// whole identity of what lies at `path` now (none when it cannot be read, or for a link).
 [[nodiscard]] CodingAgentEntry::Member member(const std::string& path, const Sizes& sizes, const Dates& dates);
 
 }  // namespace sorvi::codingagents::FolderMeasure

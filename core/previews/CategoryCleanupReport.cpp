@@ -422,6 +422,14 @@ std::optional<scan::FileIdentity> CategoryCleanupEntry::fileIdentity() const noe
     return std::nullopt;
 }
 
+std::optional<scan::ObjectIdentity> CategoryCleanupEntry::folderIdentity() const noexcept {
+    return m_held ? m_held->folderIdentity : std::nullopt;
+}
+
+void CategoryCleanupEntry::setFolderIdentity(std::optional<scan::ObjectIdentity> identity) {
+    held().folderIdentity = std::move(identity);
+}
+
 CapacitySummary CategoryCleanupEntry::capacity() const {
     if (m_held) return m_held->capacity;
     if (m_compact) return figures().capacity(path);
@@ -503,6 +511,7 @@ ScanItem CategoryCleanupEntry::reviewScanItem(std::optional<CategoryCleanupKind>
         .risk = scan::DeletionRisk::Review,
         .source = itemSource,
         .kind = isDirectory ? scan::ScanItemKind::Directory : scan::ScanItemKind::File,
+        .objectIdentity = isDirectory ? folderIdentity() : std::nullopt,
     });
 }
 

@@ -125,6 +125,10 @@ public:
     // What of a cloud file is on this machine (a compact row then keeps its values beside it).
     void setLocalState(std::optional<std::int64_t> localByteCount, std::optional<bool> isDownloaded);
     [[nodiscard]] std::optional<scan::FileIdentity> fileIdentity() const noexcept;
+    // The whole identity of a folder row's own folder as the scan read it (its accounting objects
+    // are what it holds): what the review item of the row carries, and a removal compares.
+    [[nodiscard]] std::optional<scan::ObjectIdentity> folderIdentity() const noexcept;
+    void setFolderIdentity(std::optional<scan::ObjectIdentity> identity);
     // Of the accounting objects: kept as made, or for a compact row found from its figures.
     [[nodiscard]] scan::CapacitySummary capacity() const;
     // The figures the row's one object is made from, when the row is kept compact.
@@ -160,6 +164,7 @@ private:
         std::optional<bool> isDownloaded;
         std::optional<scan::FileIdentity> fileIdentity;
         std::optional<CategoryWalkedFile> walked;  // a compact row's figures when they do not fit beside it
+        std::optional<scan::ObjectIdentity> folderIdentity{};
 
         friend bool operator==(const Held&, const Held&) = default;
     };

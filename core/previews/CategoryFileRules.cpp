@@ -190,9 +190,11 @@ std::optional<CategoryCleanupEntry> namedEntry(std::string name, const std::stri
         if (object.scanItem.path() == path && object.fileIdentity) identity = object.fileIdentity;
     }
     if (isDirectory) identity.reset();
-    return CategoryCleanupEntry::make(std::move(name), path, source.label, accounting.allocated,
-                                      modificationTime(values), isDirectory, std::nullopt, std::nullopt, identity,
-                                      std::move(accounting.objects));
+    CategoryCleanupEntry entry =
+        CategoryCleanupEntry::make(std::move(name), path, source.label, accounting.allocated, modificationTime(values),
+                                   isDirectory, std::nullopt, std::nullopt, identity, std::move(accounting.objects));
+    if (isDirectory && values) entry.setFolderIdentity(scan::objectIdentityOf(*values, path, std::nullopt));
+    return entry;
 }
 
 }  // namespace

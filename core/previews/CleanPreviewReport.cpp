@@ -41,6 +41,12 @@ CleanPreviewEntry CleanPreviewEntry::withTexts(std::optional<CleanPreviewEntryTe
     return entry;
 }
 
+CleanPreviewEntry CleanPreviewEntry::withIdentity(std::optional<scan::ObjectIdentity> identity) const {
+    CleanPreviewEntry entry = *this;
+    entry.m_identity = std::move(identity);
+    return entry;
+}
+
 const std::string& CleanPreviewEntry::sectionIn(scan::AppResolvedLanguage language) const {
     return m_texts ? m_texts->section.in(language) : m_section;
 }

@@ -83,6 +83,12 @@ public:
     [[nodiscard]] const std::optional<CleanPreviewEntryTexts>& texts() const noexcept { return m_texts; }
     // This row with `texts`, everything else unchanged.
     [[nodiscard]] CleanPreviewEntry withTexts(std::optional<CleanPreviewEntryTexts> texts) const;
+    // The whole identity of the row's location as the preview read it: a removal of the row
+    // compares it with the folder found there then, and a row without one is never cleaned.
+    // A witness of the folder, not part of what the row says: equality leaves it out.
+    [[nodiscard]] const std::optional<scan::ObjectIdentity>& identity() const noexcept { return m_identity; }
+    // This row with `identity`, everything else unchanged.
+    [[nodiscard]] CleanPreviewEntry withIdentity(std::optional<scan::ObjectIdentity> identity) const;
     // The section, the note and the path field (a skipped row's message) in `language`; the
     // texts as made when the row has no others.
     [[nodiscard]] const std::string& sectionIn(scan::AppResolvedLanguage language) const;
@@ -96,7 +102,12 @@ public:
     // source smart-cleanup, kind directory.
     [[nodiscard]] scan::ScanItem reviewScanItem() const;
 
-    friend bool operator==(const CleanPreviewEntry&, const CleanPreviewEntry&) = default;
+    friend bool operator==(const CleanPreviewEntry& a, const CleanPreviewEntry& b) {
+        return a.m_id == b.m_id && a.m_section == b.m_section && a.m_path == b.m_path && a.m_note == b.m_note &&
+               a.m_status == b.m_status && a.m_allocatedBytes == b.m_allocatedBytes &&
+               a.m_measuredItemCount == b.m_measuredItemCount && a.m_isCapacityPartial == b.m_isCapacityPartial &&
+               a.m_excludedDescendantPaths == b.m_excludedDescendantPaths && a.m_texts == b.m_texts;
+    }
 
 private:
     std::string m_id;
@@ -109,6 +120,7 @@ private:
     bool m_isCapacityPartial;
     std::vector<std::string> m_excludedDescendantPaths;
     std::optional<CleanPreviewEntryTexts> m_texts;
+    std::optional<scan::ObjectIdentity> m_identity;
 };
 
 // The result of a Smart Clean preview. It travels unchanged from the preview to the review

@@ -87,10 +87,16 @@ public:
         objects.reserve(sized.items.size());
         for (scan::ScanItem& item : sized.items) objects.push_back(CategoryAccountingObject::fromScanItem(std::move(item)));
         std::optional<CategoryCleanupEntry::TimePoint> modified;
-        if (const auto stat = platform::lstatPath(path); stat.ok()) modified = toTimePoint(stat.value().modified);
-        m_results.insert_or_assign(
-            path, CategoryCleanupEntry::make(platform::lastComponent(path), path, label + " — " + note, sized.bytes,
-                                             modified, true, sized.bytes, true, std::nullopt, std::move(objects)));
+        std::optional<scan::ObjectIdentity> identity;
+        if (const auto stat = platform::lstatPath(path); stat.ok()) {
+            modified = toTimePoint(stat.value().modified);
+            identity = scan::objectIdentityOf(stat.value(), path, std::nullopt);
+        }
+        CategoryCleanupEntry entry = CategoryCleanupEntry::make(platform::lastComponent(path), path, label + " — " + note,
+                                                                sized.bytes, modified, true, sized.bytes, true,
+                                                                std::nullopt, std::move(objects));
+        entry.setFolderIdentity(std::move(identity));
+        m_results.insert_or_assign(path, std::move(entry));
     }
 
     void walkCreatorFolders(const std::string& root) {

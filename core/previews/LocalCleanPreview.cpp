@@ -162,7 +162,8 @@ CleanPreviewEntry locationEntry(const scan::LocalizedText& section, const std::s
     return CleanPreviewEntry(platform::makeUuid(), currentOf(section), location, currentOf(note), status,
                              platform::saturatingCast<std::int64_t>(summary.bytes), summary.items,
                              summary.isApproximate, excludedFor(location, measurement))
-        .withTexts(CleanPreviewEntryTexts{section, std::move(note), std::nullopt});
+        .withTexts(CleanPreviewEntryTexts{section, std::move(note), std::nullopt})
+        .withIdentity(summary.identity);
 }
 
 // One skipped row for a running application: its message stands in the path field.
@@ -437,7 +438,8 @@ std::optional<LocalCleanPreview::CleanSummary> LocalCleanPreview::measuredSummar
     const auto found = summariesByPath.find(location);
     if (found == summariesByPath.end()) return std::nullopt;
     const auto& summary = found->second;
-    return CleanSummary{summary.bytes(), summary.itemCount, summary.isTruncated || summary.inaccessibleItemCount != 0};
+    return CleanSummary{summary.bytes(), summary.itemCount, summary.isTruncated || summary.inaccessibleItemCount != 0,
+                        item->objectIdentity()};
 }
 
 std::string LocalCleanPreview::sizeNote(std::uint64_t bytes, std::int64_t items, bool isApproximate) {

@@ -52,8 +52,13 @@ struct LocalCleanPreview {
         std::uint64_t bytes = 0;
         std::int64_t items = 0;
         bool isApproximate = false;  // the counts are lower bounds
+        // The location's own whole identity as the preview read it; a witness of the folder, left
+        // out of equality.
+        std::optional<scan::ObjectIdentity> identity{};
 
-        friend bool operator==(const CleanSummary&, const CleanSummary&) = default;
+        friend bool operator==(const CleanSummary& a, const CleanSummary& b) {
+            return a.bytes == b.bytes && a.items == b.items && a.isApproximate == b.isApproximate;
+        }
     };
 
     struct Options {

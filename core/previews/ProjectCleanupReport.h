@@ -29,6 +29,9 @@ struct PurgePreviewEntry {
     std::optional<std::int64_t> directoryCount;
     std::vector<scan::ScanItem> accountingItems;
     bool isComplete = false;
+    // The folder's own whole identity as the scan read it (purgeFolderIdentity): what a removal
+    // compares with the folder then. None when it could not be read: the folder is never removed.
+    std::optional<scan::ObjectIdentity> identity;
 
     // byteCount is stored as max(byteCount, 0). With items, completeness is the given value or,
     // when absent, derived from the items (every item measured, sized and evaluated). Without

@@ -2,6 +2,7 @@
 
 #include "core/previews/DeveloperCleanupRules.h"
 #include "core/scan-model/ScanCancellationToken.h"
+#include "core/scan-model/ScanItemInspector.h"
 #include "core/worker-client/NativeWorkerSnapshotBridge.h"
 
 #include <algorithm>
@@ -59,6 +60,14 @@ ScanItem makePurgeObjectItem(NativePurgeReport::Entry::ObjectEvidence&& object, 
     });
 }
 
+std::optional<scan::ObjectIdentity> purgeFolderIdentity(const std::string& path) {
+    const auto item = scan::ScanItemInspector::inspect(path, std::nullopt, scan::ScanItemSource::projectCleanup(),
+                                                       std::nullopt, scan::DeletionDisposition::notEvaluated(),
+                                                       scan::DeletionRisk::Review);
+    if (!item) return std::nullopt;
+    return item->objectIdentity();
+}
+
 ScanItem makePurgePartialScanMarker(std::string_view entryPath) {
     return makeIncompleteScanMarker("project-cleanup.native-v2.partial", entryPath);
 }
@@ -93,9 +102,12 @@ PurgePreviewEntry convertNativePurgeEntry(NativePurgeReport::Entry&& entry, bool
             .kind = scan::ScanItemKind::Directory,
         }));
     }
-    return PurgePreviewEntry::make(makePurgeEntryID(), std::move(entry.name), std::move(entry.path),
-                                   std::move(entry.target), entry.byteCount, entry.fileCount, entry.directoryCount,
-                                   std::move(items), complete);
+    std::optional<scan::ObjectIdentity> identity = purgeFolderIdentity(entry.path);
+    PurgePreviewEntry converted =
+        PurgePreviewEntry::make(makePurgeEntryID(), std::move(entry.name), std::move(entry.path), std::move(entry.target),
+                                entry.byteCount, entry.fileCount, entry.directoryCount, std::move(items), complete);
+    converted.identity = std::move(identity);
+    return converted;
 }
 
 PurgePreviewReport convertNativePurgeReport(const NativePurgeReport& report, bool usesObjectEvidence) {

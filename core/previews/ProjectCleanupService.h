@@ -25,6 +25,9 @@ using NativePurgeReport = workerclient::NativePurgeReport;
                                                  scan::DeletionRisk risk);
 // The item standing for what the worker could not see of a folder.
 [[nodiscard]] scan::ScanItem makePurgePartialScanMarker(std::string_view entryPath);
+// The whole identity of the candidate folder at `path` (the folder itself, a final link not
+// followed), read when the scan reports it; nothing when it cannot be read.
+[[nodiscard]] std::optional<scan::ObjectIdentity> purgeFolderIdentity(const std::string& path);
 // One worker entry: object evidence only with `usesObjectEvidence` and evidence version 2;
 // otherwise one folder-without-evidence item and an incomplete entry.
 [[nodiscard]] PurgePreviewEntry convertNativePurgeEntry(const NativePurgeReport::Entry& entry,

@@ -69,6 +69,7 @@ public:
         m_entries.push_back(PurgePreviewEntry::make(makePurgeEntryID(), rule->matchKey(), path, rule->matchKey(),
                                                     summary.bytes, summary.files, summary.directories,
                                                     std::move(summary.items), std::nullopt));
+        m_entries.back().identity = purgeFolderIdentity(path);
         return true;
     }
 

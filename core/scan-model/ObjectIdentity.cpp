@@ -122,6 +122,25 @@ std::optional<ObjectIdentity> objectIdentityOf(const platform::FileStatus& statu
                       instantOf(status.changedSeconds, status.changedNanoseconds), linkTarget);
 }
 
+std::optional<ObjectIdentity> objectIdentityOf(const platform::TreeEntryStat& status, std::string_view path,
+                                               std::optional<std::string_view> linkTarget) {
+    ScanItemKind kind = ScanItemKind::Other;
+    if (status.isRegularFile()) {
+        kind = ScanItemKind::File;
+    } else if (status.isDirectory()) {
+        kind = folderKind(path);
+    } else if (status.isSymbolicLink()) {
+        if (!linkTarget) return std::nullopt;
+        kind = ScanItemKind::SymbolicLink;
+    }
+    const auto instant = [](const std::timespec& time) {
+        return Instant{static_cast<std::int64_t>(time.tv_sec), static_cast<std::int64_t>(time.tv_nsec)};
+    };
+    return identityOf({status.device, status.inode}, kind, status.logicalBytes, instant(status.modified),
+                      status.born ? std::optional(instant(*status.born)) : std::nullopt, instant(status.changed),
+                      linkTarget);
+}
+
 std::optional<std::int64_t> bornAtNanosecondsOf(const platform::TreeEntryStat& status) {
     const auto instant = [](const std::timespec& time) {
         return Instant{static_cast<std::int64_t>(time.tv_sec), static_cast<std::int64_t>(time.tv_nsec)};

@@ -70,6 +70,11 @@ struct ObjectIdentity {
 [[nodiscard]] std::optional<ObjectIdentity> objectIdentityOf(const platform::FileStatus& status, std::string_view path,
                                                              std::optional<std::string_view> linkTarget);
 
+// The same from a walk's status (read with statx: platform::readStatusAt and the readers built on
+// it, birth and change times included); nothing for a link whose target is not given.
+[[nodiscard]] std::optional<ObjectIdentity> objectIdentityOf(const platform::TreeEntryStat& status, std::string_view path,
+                                                             std::optional<std::string_view> linkTarget);
+
 // What an identity records as the birth of the object whose status a walk read with statx
 // (platform::readStatusAt, and the readers built on it; never a status made from a stat result,
 // which has no birth time): its birth time where the file system keeps one.

@@ -77,10 +77,8 @@ bool operator==(const ScanItem& a, const ScanItem& b) {
 }
 
 bool isStillScannedObject(const ScanItem& scanned, const ObjectIdentity& found) {
-    if (const auto& recorded = scanned.objectIdentity()) return isSameObject(*recorded, found);
-    if (!scanned.fileIdentity()) return true;
-    return *scanned.fileIdentity() == found.fileIdentity &&
-           (scanned.kind() == ScanItemKind::Other || isSameObjectKind(scanned.kind(), found.kind));
+    const auto& recorded = scanned.objectIdentity();
+    return recorded && isSameObject(*recorded, found);
 }
 
 }  // namespace sorvi::scan

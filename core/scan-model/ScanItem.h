@@ -88,10 +88,10 @@ private:
 };
 
 // Whether `found`, the identity of what lies at the item's path now, is still the object the
-// scan saw there. With the scan's objectIdentity: isSameObject. With only a fileIdentity (a
-// producer that read no times, or an item read from JSON): the same device and inode, and the
-// same kind of object unless the item's kind is Other. Without either, nothing was recorded to
-// compare: true.
+// scan saw there: isSameObject with the scan's objectIdentity. An item without one (a producer
+// that read no times, or an item read from JSON) is never confirmed, whatever device and inode
+// it records: a file system gives a freed inode number to the next file at once, so they alone
+// never tell the scanned object from another that took its place.
 [[nodiscard]] bool isStillScannedObject(const ScanItem& scanned, const ObjectIdentity& found);
 
 }  // namespace sorvi::scan

@@ -7,6 +7,7 @@
 #include <tuple>
 #include <vector>
 
+#include "core/scan-model/ObjectIdentity.h"
 #include "core/scan-model/RecordEquality.h"
 
 namespace sorvi::workerclient {
@@ -20,6 +21,10 @@ struct AnalysisReport {
         std::optional<std::string> path{};    // "path", the entry's full path
         std::optional<std::int64_t> size{};   // "size", bytes
         std::optional<bool> isDirectory{};    // "is_dir"
+        // The whole identity of what the report lists at `path`, read when the report was made
+        // (withListedIdentities): what a removal of the entry compares with what lies there
+        // then. Not part of what the entry says: equality and the JSON form leave it out.
+        std::optional<scan::ObjectIdentity> identity{};
 
         // The entry's identity in lists: `path`, else `name`, else a new random upper-case
         // UUID on every call.

@@ -30,6 +30,7 @@
 #include "platform/testing/WaitUntil.h"
 #include "plugin-host/HostTrash.h"
 #include "plugin-host/tests/HostTestSupport.h"
+#include "plugin-host/tests/RouteTestHost.h"
 #include "plugin-kit/fakes/InMemoryDefaults.h"
 
 namespace sorvi::pluginhost {
@@ -77,11 +78,12 @@ protected:
                          [this] { ++recorded; });
     }
 
+    // A request of paths as a scan of them right now saw them.
     static TrashRequest request(std::vector<std::string> paths) {
         TrashRequest out;
         out.paths = std::move(paths);
         out.estimatedBytes = AggregateReclaimable::exact(999'999'999);  // a plugin's claim, never trusted
-        return out;
+        return testing::scannedNow(std::move(out));
     }
 
     std::string trashed(std::string_view name) const { return data / ("share/Trash/files/" + std::string(name)); }
@@ -176,7 +178,7 @@ TEST_F(HostTrashTest, RemovedFoldersRecordWhatTheyHeld) {
     // A folder without an item of its own is measured. (An item of the same path but another
     // object means the folder was replaced since the scan: it is skipped, see below.)
     TrashRequest asked = request({home / "Projects/app/node_modules", home / "Projects/lib/build"});
-    asked.knownItems = {std::make_shared<const scan::ScanItem>(fields)};
+    asked.knownItems.push_back(std::make_shared<const scan::ScanItem>(fields));
 
     HostTrash trash = trashFor();
     const auto result = testing::settle(trash.remove(asked, CleanupDestination::Permanent));
@@ -467,7 +469,7 @@ TEST(HostTrashQuitTest, DISABLED_ChildStartsALongRemovalAndQuits) {
     TrashRequest request;
     for (int i = 0; i < kStoppedFiles; ++i) request.paths.push_back(data + "/home/Downloads/f" + std::to_string(i));
     request.atQuit = pluginkit::RemovalAtQuit::StopBetweenItems;
-    (void)trash.moveToTrash(request);
+    (void)trash.moveToTrash(testing::scannedNow(std::move(request)));
 }
 
 TEST(HostTrashQuitTest, QuittingDuringALongRemovalStopsBetweenItemsAndRecordsIt) {

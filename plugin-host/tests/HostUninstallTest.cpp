@@ -20,6 +20,7 @@
 #include "platform/Trash.h"
 #include "platform/testing/TempDir.h"
 #include "plugin-host/HostTrash.h"
+#include "plugin-host/tests/RouteTestHost.h"
 
 namespace sorvi::pluginhost {
 namespace {
@@ -97,7 +98,7 @@ protected:
         request.scope = cleanup::CleanupPlanScope::Uninstall;
         request.source = scan::ScanItemSource::uninstall();
         request.rationale = scan::DeletionRationale::ApplicationLeftover;
-        return trash.removeNow(request, scan::CleanupDestination::Trash);
+        return trash.removeNow(testing::scannedNow(std::move(request)), scan::CleanupDestination::Trash);
     }
 
     [[nodiscard]] std::vector<std::string> itemPaths(std::string_view name) const {

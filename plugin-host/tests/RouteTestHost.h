@@ -12,6 +12,7 @@
 
 #include "core/cleanup/CleanupHistory.h"
 #include "core/cleanup/CleanupPlanStore.h"
+#include "core/scan-model/ScanItemInspector.h"
 #include "platform/HomeLayout.h"
 #include "platform/Trash.h"
 #include "platform/testing/TempDir.h"
@@ -19,6 +20,19 @@
 #include "plugin-host/HostTrash.h"
 
 namespace sorvi::pluginhost::testing {
+
+// `request` with what a scan right now would record of each of its paths that can be read (the
+// whole identity, and `disposition`), after the items it already carries: a removal of paths
+// untouched since their scan.
+inline pluginkit::TrashRequest scannedNow(pluginkit::TrashRequest request,
+                                          scan::DeletionDisposition disposition = scan::DeletionDisposition::notEvaluated()) {
+    for (const std::string& path : request.paths) {
+        auto item = scan::ScanItemInspector::inspect(path, std::nullopt, scan::ScanItemSource::unknown(), std::nullopt,
+                                                     disposition, scan::DeletionRisk::Review);
+        if (item) request.knownItems.push_back(std::make_shared<const scan::ScanItem>(std::move(item.value())));
+    }
+    return request;
+}
 
 class RouteTestHost {
 public:

@@ -145,33 +145,34 @@ QFuture<void> CategoryCleanupModel::runScan() {
     });
 }
 
+pluginkit::TrashRequest CategoryCleanupModel::removalRequest(const std::optional<CategoryCleanupReport>& report,
+                                                             CategoryCleanupKind kind, std::vector<std::string> paths) {
+    const std::set<std::string> chosen(paths.begin(), paths.end());
+    // The host's route keeps every path outside the category's allowed locations back
+    // ("outside allowed scope") and removes the rest on its guarded road.
+    pluginkit::TrashRequest request;
+    request.estimatedBytes = report ? report->capacity(chosen).reclaimable : scan::AggregateReclaimable::unavailable();
+    request.scope = cleanup::CleanupPlanScope::CategoryClean;
+    request.source = scan::ScanItemSource::category(previews::rawValue(kind));
+    request.rationale = scan::DeletionRationale::UserSelected;
+    // What the scan saw of the chosen entries: the host skips one that was replaced since.
+    if (report) request.knownItems = CategoryCleanupRules::knownItems(*report, kind, paths);
+    request.paths = std::move(paths);
+    request.route = CategoryCleanupPlugin::removalRoute;
+    request.carry(kind);
+    return request;
+}
+
 QFuture<void> CategoryCleanupModel::runRemoval(std::vector<std::string> paths, CategoryCleanupKind kind) {
     if (paths.empty()) return QtFuture::makeReadyFuture();
     const scan::CleanupDestination target = destination(kind);
-    const std::set<std::string> chosen(paths.begin(), paths.end());
-    const scan::AggregateReclaimable estimate =
-        m_report ? m_report->capacity(chosen).reclaimable : scan::AggregateReclaimable::unavailable();
-    // What the scan saw of the chosen entries: the host skips one that was replaced since.
-    auto known = m_report ? CategoryCleanupRules::knownItems(*m_report, kind, paths)
-                          : std::vector<std::shared_ptr<const scan::ScanItem>>{};
     auto context = m_context;
     TaskSpec spec{CategoryCleanupTexts::removalTaskTitle(target), CategoryCleanupTexts::fixed(Fixed::RemovalTaskDetail),
                   false};
     auto task = m_context->tasks().run<cleanup::CleanupExecutionReceipt>(
         std::move(spec),
-        [context, paths = std::move(paths), kind, target, estimate, known = std::move(known)](
+        [context, request = removalRequest(m_report, kind, std::move(paths)), target](
             TaskHandle<pluginkit::PluginTasks::NoItem>&) -> PluginResult<cleanup::CleanupExecutionReceipt> {
-            // The host's route keeps every path outside the category's allowed locations back
-            // ("outside allowed scope") and removes the rest on its guarded road.
-            pluginkit::TrashRequest request;
-            request.paths = paths;
-            request.estimatedBytes = estimate;
-            request.scope = cleanup::CleanupPlanScope::CategoryClean;
-            request.source = scan::ScanItemSource::category(previews::rawValue(kind));
-            request.rationale = scan::DeletionRationale::UserSelected;
-            request.knownItems = known;
-            request.route = CategoryCleanupPlugin::removalRoute;
-            request.carry(kind);
             auto removal = pluginkit::awaitResult(context->deletion().remove(request, target));
             if (!removal.ok()) return removal.error();
             return removal.value();

@@ -91,6 +91,11 @@ class CategoryCleanupModel : public QObject {
 public:
     static const pluginkit::PluginSettingKey<double> lastScanDateKey;
 
+    // The request that removes `paths` of category `kind` to `target`: each with what `report`'s
+    // scan saw of it.
+    [[nodiscard]] static pluginkit::TrashRequest removalRequest(const std::optional<CategoryCleanupReport>& report,
+                                                                CategoryCleanupKind kind, std::vector<std::string> paths);
+
     explicit CategoryCleanupModel(std::shared_ptr<pluginkit::PluginContext> context, QObject* parent = nullptr);
     ~CategoryCleanupModel() override;
 

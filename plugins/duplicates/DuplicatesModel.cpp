@@ -130,27 +130,35 @@ std::optional<DuplicateGroup> DuplicatesModel::keep(const std::string& path, con
     return updated;
 }
 
+pluginkit::TrashRequest DuplicatesModel::trashRequest(std::vector<std::string> paths, std::vector<DuplicateGroup> groups) {
+    // The host's duplicates route checks every path against these groups right before removal
+    // and answers the refused ones itself.
+    pluginkit::TrashRequest request;
+    request.estimatedBytes = DuplicatesRules::estimate(groups, Selection(paths.begin(), paths.end()));
+    request.scope = cleanup::CleanupPlanScope::Duplicates;
+    request.source = scan::ScanItemSource::duplicateCleanup();
+    request.rationale = scan::DeletionRationale::DuplicateContent;
+    request.route = DuplicatesPlugin::removalRoute;
+    const std::set<std::string> chosen(paths.begin(), paths.end());
+    for (const auto& group : groups) {
+        for (const auto& member : group.members) {
+            if (chosen.contains(member.path))
+                request.knownItems.push_back(std::make_shared<const scan::ScanItem>(group.memberScanItem(member)));
+        }
+    }
+    request.paths = std::move(paths);
+    request.carry(std::move(groups));
+    return request;
+}
+
 QFuture<void> DuplicatesModel::runMoveToTrash(std::vector<std::string> paths) {
     if (paths.empty() || !m_report) return QtFuture::makeReadyFuture();
-    std::vector<DuplicateGroup> groups = m_report->groups;
-    const scan::AggregateReclaimable estimate =
-        DuplicatesRules::estimate(groups, Selection(paths.begin(), paths.end()));
     auto context = m_context;
     TaskSpec spec{DuplicatesTexts::fixed(Fixed::TrashTaskTitle), DuplicatesTexts::fixed(Fixed::TrashTaskDetail), false};
     auto task = m_context->tasks().run<cleanup::CleanupExecutionReceipt>(
         std::move(spec),
-        [context, paths = std::move(paths), groups = std::move(groups),
-         estimate](TaskHandle<pluginkit::PluginTasks::NoItem>&) -> PluginResult<cleanup::CleanupExecutionReceipt> {
-            // The host's duplicates route checks every path against these groups right before
-            // removal and answers the refused ones itself.
-            pluginkit::TrashRequest request;
-            request.paths = paths;
-            request.estimatedBytes = estimate;
-            request.scope = cleanup::CleanupPlanScope::Duplicates;
-            request.source = scan::ScanItemSource::duplicateCleanup();
-            request.rationale = scan::DeletionRationale::DuplicateContent;
-            request.route = DuplicatesPlugin::removalRoute;
-            request.carry(groups);
+        [context, request = trashRequest(std::move(paths), m_report->groups)](
+            TaskHandle<pluginkit::PluginTasks::NoItem>&) -> PluginResult<cleanup::CleanupExecutionReceipt> {
             auto moved = pluginkit::awaitResult(context->trash().moveToTrash(request));
             if (!moved.ok()) return moved.error();
             return moved.value();

@@ -200,6 +200,11 @@ public:
     // The folder a new model starts with: the XDG download folder of this user.
     [[nodiscard]] static std::string defaultScanPath();
 
+    // The request that moves `paths` to the Trash on the duplicates route, with the groups the
+    // user reviewed and each path's member as the scan saw it.
+    [[nodiscard]] static pluginkit::TrashRequest trashRequest(std::vector<std::string> paths,
+                                                              std::vector<DuplicateGroup> groups);
+
 Q_SIGNALS:
     void changed();
 

@@ -135,6 +135,28 @@ void ICloudCleanupModel::removeAuthorization() {
     Q_EMIT changed();
 }
 
+pluginkit::TrashRequest ICloudCleanupModel::trashRequest(const ICloudCleanupReport& report, std::vector<std::string> sent,
+                                                         const std::string& folder) {
+    const std::set<std::string> chosen(sent.begin(), sent.end());
+    // What the scan saw of each chosen file: the host skips one replaced since.
+    std::vector<std::shared_ptr<const scan::ScanItem>> known;
+    for (const auto& entry : report.entries()) {
+        if (!chosen.contains(entry.path)) continue;
+        const auto objects = entry.allAccountingObjects();
+        if (!objects.empty()) known.push_back(std::make_shared<const scan::ScanItem>(objects.front().scanItem));
+    }
+    pluginkit::TrashRequest request;
+    request.paths = std::move(sent);
+    request.estimatedBytes = report.capacity(chosen).reclaimable;
+    request.scope = cleanup::CleanupPlanScope::ICloud;
+    request.source = scan::ScanItemSource::iCloudCleanup();
+    request.rationale = scan::DeletionRationale::CloudUserSelected;
+    request.knownItems = std::move(known);
+    request.route = ICloudCleanupPlugin::removalRoute;
+    request.carry(folder);
+    return request;
+}
+
 QFuture<void> ICloudCleanupModel::runRemoval(std::vector<std::string> paths) {
     if (paths.empty()) return QtFuture::makeReadyFuture();
     const auto folder = currentFolder();
@@ -161,23 +183,7 @@ QFuture<void> ICloudCleanupModel::runRemoval(std::vector<std::string> paths) {
         Q_EMIT changed();
         return QtFuture::makeReadyFuture();
     }
-    const std::set<std::string> chosen(sent.begin(), sent.end());
-    // What the scan saw of each chosen file: the host skips one replaced since.
-    std::vector<std::shared_ptr<const scan::ScanItem>> known;
-    for (const auto& entry : m_report->entries()) {
-        if (!chosen.contains(entry.path)) continue;
-        const auto objects = entry.allAccountingObjects();
-        if (!objects.empty()) known.push_back(std::make_shared<const scan::ScanItem>(objects.front().scanItem));
-    }
-    pluginkit::TrashRequest request;
-    request.paths = std::move(sent);
-    request.estimatedBytes = m_report->capacity(chosen).reclaimable;
-    request.scope = cleanup::CleanupPlanScope::ICloud;
-    request.source = scan::ScanItemSource::iCloudCleanup();
-    request.rationale = scan::DeletionRationale::CloudUserSelected;
-    request.knownItems = std::move(known);
-    request.route = ICloudCleanupPlugin::removalRoute;
-    request.carry(*folder);
+    pluginkit::TrashRequest request = trashRequest(*m_report, std::move(sent), *folder);
 
     auto context = m_context;
     TaskSpec spec{ICloudCleanupTexts::fixed(Fixed::RemovalTaskTitle), ICloudCleanupTexts::fixed(Fixed::RemovalTaskDetail),

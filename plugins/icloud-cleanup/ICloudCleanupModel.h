@@ -134,6 +134,11 @@ public:
     // The reason of a requested path that the listing does not hold: it is never sent on.
     static constexpr std::string_view notListedReason = scan::ReceiptReasons::english(scan::ReceiptReason::NotInListing);
 
+    // The request that moves `sent` (files `report` lists) out of the iCloud Drive `folder` to
+    // the Trash, each with what the scan saw of it.
+    [[nodiscard]] static pluginkit::TrashRequest trashRequest(const ICloudCleanupReport& report, std::vector<std::string> sent,
+                                                              const std::string& folder);
+
     ICloudCleanupModel(std::shared_ptr<pluginkit::PluginContext> context, std::shared_ptr<ICloudFolderGrants> grants,
                        QObject* parent = nullptr);
     ~ICloudCleanupModel() override;

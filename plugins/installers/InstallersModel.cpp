@@ -121,13 +121,23 @@ QFuture<void> InstallersModel::runScan() {
     });
 }
 
+pluginkit::TrashRequest InstallersModel::trashRequest(const InstallerRemovalSplit& split) {
+    std::vector<scan::ScanItem> knownValues;
+    for (const auto* entry : split.entries) knownValues.push_back(entry->scanItem);
+    pluginkit::TrashRequest request;
+    request.paths = split.listed;
+    request.estimatedBytes = scan::CapacitySummary::aggregate(knownValues).reclaimable;
+    request.scope = cleanup::CleanupPlanScope::Installers;
+    request.source = scan::ScanItemSource::installerCleanup();
+    request.rationale = scan::DeletionRationale::InstallerArtifact;
+    request.knownItems = split.knownItems;
+    return request;
+}
+
 QFuture<void> InstallersModel::runMoveToTrash(std::vector<std::string> paths) {
     if (paths.empty()) return QtFuture::makeReadyFuture();
     const InstallerPreviewReport* current = m_report ? &*m_report : nullptr;
     InstallerRemovalSplit split = InstallersRules::split(current, paths);
-    std::vector<scan::ScanItem> knownValues;
-    for (const auto* entry : split.entries) knownValues.push_back(entry->scanItem);
-    const scan::AggregateReclaimable estimate = scan::CapacitySummary::aggregate(knownValues).reclaimable;
     // The entries as they were chosen: what leaves the list is measured from these.
     std::vector<apppreviews::InstallerPreviewEntry> chosen;
     for (const auto* entry : split.entries) chosen.push_back(*entry);
@@ -137,21 +147,13 @@ QFuture<void> InstallersModel::runMoveToTrash(std::vector<std::string> paths) {
     TaskSpec spec{InstallersTexts::fixed(Fixed::TrashTaskTitle), InstallersTexts::fixed(Fixed::TrashTaskDetail), false};
     auto task = m_context->tasks().run<cleanup::CleanupExecutionReceipt>(
         std::move(spec),
-        [context, listed = std::move(split.listed), known = std::move(split.knownItems),
-         skipped = std::move(split.skipped), estimate, requested,
+        [context, request = trashRequest(split), skipped = std::move(split.skipped), requested,
          record = lastCleanRecord(m_context->settingsObject(), chosen)](
-            TaskHandle<pluginkit::PluginTasks::NoItem>&) -> PluginResult<cleanup::CleanupExecutionReceipt> {
+            TaskHandle<pluginkit::PluginTasks::NoItem>&) mutable -> PluginResult<cleanup::CleanupExecutionReceipt> {
             cleanup::CleanupExecutionReceipt receipt;
             receipt.destination = scan::CleanupDestination::Trash;
-            receipt.estimatedBytesBefore = estimate;
-            if (!listed.empty()) {
-                pluginkit::TrashRequest request;
-                request.paths = listed;
-                request.estimatedBytes = estimate;
-                request.scope = cleanup::CleanupPlanScope::Installers;
-                request.source = scan::ScanItemSource::installerCleanup();
-                request.rationale = scan::DeletionRationale::InstallerArtifact;
-                request.knownItems = known;
+            receipt.estimatedBytesBefore = request.estimatedBytes;
+            if (!request.paths.empty()) {
                 request.afterRecord = record;
                 auto moved = pluginkit::awaitResult(context->trash().moveToTrash(request));
                 if (!moved.ok()) return moved.error();

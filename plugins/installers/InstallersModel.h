@@ -18,6 +18,7 @@
 #include "plugin-kit/PluginContext.h"
 #include "plugin-kit/PluginTasks.h"
 #include "plugin-kit/PluginSettings.h"
+#include "plugins/installers/InstallersRules.h"
 
 namespace sorvi::installers {
 
@@ -110,6 +111,10 @@ public:
     static const pluginkit::PluginSettingKey<double> lastScanDateKey;
     static const pluginkit::PluginSettingKey<std::int64_t> lastCleanedCountKey;
     static const pluginkit::PluginSettingKey<std::int64_t> lastCleanedBytesKey;
+
+    // The request that moves the listed paths of `split` to the Trash, each with what the scan
+    // saw of it.
+    [[nodiscard]] static pluginkit::TrashRequest trashRequest(const InstallerRemovalSplit& split);
 
     // What the installer scan searches: its places with their labels in both languages (whether
     // each exists now) and the file extensions it counts. The host part sets it when the

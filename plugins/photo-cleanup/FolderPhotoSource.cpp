@@ -18,6 +18,7 @@
 #include <utility>
 
 #include "core/scan-model/FileIdentity.h"
+#include "core/scan-model/ObjectIdentity.h"
 #include "platform/FileTimes.h"
 #include "platform/HomeLayout.h"
 #include "platform/Paths.h"
@@ -119,6 +120,7 @@ std::optional<PhotoItem> FolderPhotoSource::item(const std::string& path, const 
     photo.isScreenshot = PhotoAnalysis::isScreenshot(name, properties.userComment);
     photo.isFavorite = false;
     photo.fileIdentity = scan::FileIdentity{status.stat.device, status.stat.inode};
+    photo.objectIdentity = scan::objectIdentityOf(status.stat, path, std::nullopt);
     return photo;
 }
 

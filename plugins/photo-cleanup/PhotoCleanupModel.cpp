@@ -73,6 +73,14 @@ PluginResult<RemovalResult> removeFromLibrary(pluginkit::PluginPhotoLibrary& ser
 }
 
 PluginResult<RemovalResult> moveFilesToTrash(pluginkit::PluginTrash& trash, const RemovalPlan& plan) {
+    auto receipt = pluginkit::awaitResult(trash.moveToTrash(PhotoCleanupModel::trashRequest(plan)));
+    if (!receipt.ok()) return receipt.error();
+    return RemovalResult::ofReceipt(receipt.value());
+}
+
+}  // namespace
+
+pluginkit::TrashRequest PhotoCleanupModel::trashRequest(const RemovalPlan& plan) {
     pluginkit::TrashRequest request;
     request.paths = plan.filePaths();
     request.estimatedBytes = plan.estimatedBytes();
@@ -80,12 +88,8 @@ PluginResult<RemovalResult> moveFilesToTrash(pluginkit::PluginTrash& trash, cons
     request.rationale = scan::DeletionRationale::UserSelected;
     // Each file as it was listed: one replaced since the scan is skipped.
     request.knownItems = plan.knownItems();
-    auto receipt = pluginkit::awaitResult(trash.moveToTrash(request));
-    if (!receipt.ok()) return receipt.error();
-    return RemovalResult::ofReceipt(receipt.value());
+    return request;
 }
-
-}  // namespace
 
 PhotoCleanupModel::PhotoCleanupModel(std::shared_ptr<pluginkit::PluginContext> context,
                                      std::shared_ptr<const platform::PhotoLibrary> library,

@@ -93,6 +93,9 @@ public:
     // The chosen folders, as paths.
     static const pluginkit::PluginSettingKey<std::vector<std::string>> foldersKey;
 
+    // The request that moves the plan's files to the Trash, each with what its scan saw of it.
+    [[nodiscard]] static pluginkit::TrashRequest trashRequest(const RemovalPlan& plan);
+
     // `library` null: the platform has none. `defaultFolders`: the folders shown when none is
     // stored (not written to the setting).
     PhotoCleanupModel(std::shared_ptr<pluginkit::PluginContext> context,

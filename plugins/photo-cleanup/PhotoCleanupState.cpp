@@ -69,18 +69,19 @@ std::vector<std::string> RemovalPlan::assetIdentifiers() const {
 std::vector<std::shared_ptr<const scan::ScanItem>> RemovalPlan::knownItems() const {
     std::vector<std::shared_ptr<const scan::ScanItem>> items;
     for (const auto& photo : photos) {
-        if (photo.reference.kind != PhotoItem::Reference::Kind::File || !photo.fileIdentity) continue;
+        if (photo.reference.kind != PhotoItem::Reference::Kind::File || !photo.objectIdentity) continue;
         const auto bytes = photo.byteSize.value_or(0);
         items.push_back(std::make_shared<const scan::ScanItem>(scan::ScanItemFields{
             .id = scan::ScanItemID::deterministic("photo-cleanup", photo.id()),
             .path = photo.id(),
-            .fileIdentity = photo.fileIdentity,
+            .fileIdentity = photo.objectIdentity->fileIdentity,
             .hardLinkCount = std::nullopt,
             .logicalBytes = photo.byteSize ? scan::ByteMeasurement::exact(bytes) : scan::ByteMeasurement::unavailable(),
             .allocatedBytes = photo.byteSize ? scan::ByteMeasurement::exact(bytes) : scan::ByteMeasurement::unavailable(),
             .reclaimableBytes =
                 photo.byteSize ? scan::ReclaimableBytes::upperBound(bytes) : scan::ReclaimableBytes::unavailable(),
-            .kind = scan::ScanItemKind::File}));
+            .kind = scan::ScanItemKind::File,
+            .objectIdentity = photo.objectIdentity}));
     }
     return items;
 }

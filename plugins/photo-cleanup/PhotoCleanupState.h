@@ -75,8 +75,9 @@ struct RemovalPlan {
     [[nodiscard]] std::vector<std::string> filePaths() const;
     // The local identifiers of the library photos.
     [[nodiscard]] std::vector<std::string> assetIdentifiers() const;
-    // Each file as it was listed (path, device and inode, size), so that the host leaves a
-    // file that was replaced since the scan where it is.
+    // Each file as it was listed (path, whole identity, size), so that the host leaves a file
+    // that was replaced since the scan where it is. A file listed without its whole identity
+    // has no item: the host then leaves it where it is too.
     [[nodiscard]] std::vector<std::shared_ptr<const scan::ScanItem>> knownItems() const;
 };
 

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "core/scan-model/FileIdentity.h"
+#include "core/scan-model/ObjectIdentity.h"
 
 namespace sorvi::photocleanup {
 
@@ -43,15 +44,19 @@ struct PhotoItem {
     std::optional<std::int64_t> byteSize;
     bool isScreenshot = false;
     bool isFavorite = false;
-    // Device and inode of the file when it was listed; absent for library photos. A removal
-    // hands it on so that a file replaced since the scan is left alone.
+    // Device and inode of the file when it was listed; absent for library photos. They tell two
+    // paths to one file apart, never a file from another that took its place.
     std::optional<scan::FileIdentity> fileIdentity;
+    // The file's whole identity when it was listed (scan::objectIdentityOf); absent for library
+    // photos. A removal hands it on, so that a file replaced since the scan, even one given the
+    // freed inode number, is left alone; a file listed without one is never removed.
+    std::optional<scan::ObjectIdentity> objectIdentity;
 
     // The text the reference carries, whichever its kind. Every table and set that remembers
     // photos (selection, sharpness and feature-print tables, sizes, removals) is keyed by it.
     [[nodiscard]] const std::string& id() const noexcept { return reference.text; }
 
-    // All nine fields.
+    // All ten fields.
     friend bool operator==(const PhotoItem&, const PhotoItem&) = default;
 };
 

@@ -227,6 +227,27 @@ QFuture<void> ProjectCleanupModel::runScan() {
     });
 }
 
+pluginkit::TrashRequest ProjectCleanupModel::trashRequest(std::vector<std::string> paths,
+                                                          const std::vector<previews::PurgePreviewEntry>& selected,
+                                                          ProjectCleanupPreviewScope scope) {
+    std::vector<scan::ScanItem> known = ProjectCleanupRules::accountingItems(selected);
+    pluginkit::TrashRequest request;
+    request.paths = std::move(paths);
+    request.estimatedBytes = scan::CapacitySummary::aggregate(known).reclaimable;
+    request.scope = cleanup::CleanupPlanScope::Projects;
+    request.source = scan::ScanItemSource::projectCleanup();
+    request.rationale = scan::DeletionRationale::RegenerableData;
+    std::vector<scan::ScanItem> folders = ProjectCleanupRules::folderItems(selected);
+    request.knownItems.reserve(folders.size() + known.size());
+    for (auto& item : folders) request.knownItems.push_back(std::make_shared<const scan::ScanItem>(std::move(item)));
+    for (auto& item : known) request.knownItems.push_back(std::make_shared<const scan::ScanItem>(std::move(item)));
+    request.route = ProjectCleanupPlugin::removalRoute;
+    request.carry(std::move(scope));
+    // Each artifact stands alone and can be built again: a quit need not wait for the rest.
+    request.atQuit = pluginkit::RemovalAtQuit::StopBetweenItems;
+    return request;
+}
+
 QFuture<void> ProjectCleanupModel::runMoveToTrash(std::vector<std::string> paths) {
     if (paths.empty()) return QtFuture::makeReadyFuture();
     auto context = m_context;
@@ -251,27 +272,12 @@ QFuture<void> ProjectCleanupModel::runMoveToTrash(std::vector<std::string> paths
             // Let go here: the last holder of a report frees every file its scan counted.
             const std::shared_ptr<const PurgePreviewReport> report = std::exchange(shown, nullptr);
             std::vector<previews::PurgePreviewEntry> selected = ProjectCleanupRules::entriesFor(report.get(), paths);
-            std::vector<scan::ScanItem> known = ProjectCleanupRules::accountingItems(selected);
             // Only entries of the shown preview are sent; every other path is answered here.
-            const ProjectCleanupPreviewScope scope =
+            ProjectCleanupPreviewScope scope =
                 report ? ProjectCleanupPreviewScope::of(*report) : ProjectCleanupPreviewScope{};
             ProjectPreviewSplit split = ProjectCleanupRules::splitByPreview(paths, scope);
-
-            pluginkit::TrashRequest request;
-            request.paths = std::move(split.allowed);
-            request.estimatedBytes = scan::CapacitySummary::aggregate(known).reclaimable;
-            request.scope = cleanup::CleanupPlanScope::Projects;
-            request.source = scan::ScanItemSource::projectCleanup();
-            request.rationale = scan::DeletionRationale::RegenerableData;
-            request.knownItems.reserve(known.size());
-            for (auto& item : known) {
-                request.knownItems.push_back(std::make_shared<const scan::ScanItem>(std::move(item)));
-            }
-            request.route = ProjectCleanupPlugin::removalRoute;
-            request.carry(scope);
+            pluginkit::TrashRequest request = trashRequest(std::move(split.allowed), selected, std::move(scope));
             request.afterRecord = lastCleanRecord(settings, std::move(selected));
-            // Each artifact stands alone and can be built again: a quit need not wait for the rest.
-            request.atQuit = pluginkit::RemovalAtQuit::StopBetweenItems;
             const auto requested = static_cast<std::int64_t>(paths.size());
 
             Removal removal;

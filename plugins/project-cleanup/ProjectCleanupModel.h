@@ -21,6 +21,7 @@
 #include "plugin-kit/PluginTasks.h"
 #include "plugin-kit/PluginSettings.h"
 #include "plugins/project-cleanup/ProjectCleanupList.h"
+#include "plugins/project-cleanup/ProjectCleanupRules.h"
 #include "plugins/project-cleanup/ProjectCleanupTexts.h"
 
 namespace sorvi::projectcleanup {
@@ -127,6 +128,12 @@ public:
     static const pluginkit::PluginSettingKey<double> lastScanDateKey;
     static const pluginkit::PluginSettingKey<std::int64_t> lastCleanedCountKey;
     static const pluginkit::PluginSettingKey<std::int64_t> lastCleanedBytesKey;
+
+    // The request that moves `paths` (entries of the preview `scope` stands for) to the Trash:
+    // each folder with what the scan saw of it and of the objects inside it.
+    [[nodiscard]] static pluginkit::TrashRequest trashRequest(std::vector<std::string> paths,
+                                                              const std::vector<previews::PurgePreviewEntry>& selected,
+                                                              ProjectCleanupPreviewScope scope);
 
     // `home`: the folder previewed until another is chosen (the user's home when empty).
     explicit ProjectCleanupModel(std::shared_ptr<pluginkit::PluginContext> context, std::string home = {},

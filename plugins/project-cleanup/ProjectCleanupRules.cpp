@@ -45,6 +45,23 @@ std::vector<scan::ScanItem> ProjectCleanupRules::accountingItems(const std::vect
     return out;
 }
 
+std::vector<scan::ScanItem> ProjectCleanupRules::folderItems(const std::vector<PurgePreviewEntry>& entries) {
+    std::vector<scan::ScanItem> out;
+    for (const auto& entry : entries) {
+        if (!entry.identity) continue;
+        out.emplace_back(scan::ScanItemFields{
+            .id = scan::ScanItemID::deterministic(scan::ScanItemSource::projectCleanup().stableID, entry.path),
+            .path = entry.path,
+            .deletionDisposition = scan::DeletionDisposition::allowed(scan::DeletionMethod::MoveToTrash,
+                                                                      scan::DeletionRationale::RegenerableData),
+            .risk = scan::DeletionRisk::Review,
+            .source = scan::ScanItemSource::projectCleanup(),
+            .kind = entry.identity->kind,
+            .objectIdentity = entry.identity});
+    }
+    return out;
+}
+
 ProjectPreviewSplit ProjectCleanupRules::splitByPreview(const std::vector<std::string>& paths,
                                                         const ProjectCleanupPreviewScope& scope) {
     ProjectPreviewSplit split;

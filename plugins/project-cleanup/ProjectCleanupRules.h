@@ -58,6 +58,9 @@ struct ProjectCleanupRules {
                                                                    const std::vector<std::string>& paths);
     // What the scan saw of the given entries: their accounting items, concatenated.
     [[nodiscard]] static std::vector<scan::ScanItem> accountingItems(const std::vector<PurgePreviewEntry>& entries);
+    // What the scan saw of the given entries' folders themselves: one item per folder read with
+    // its whole identity (an entry without one has none, and its folder is never removed).
+    [[nodiscard]] static std::vector<scan::ScanItem> folderItems(const std::vector<PurgePreviewEntry>& entries);
 
     [[nodiscard]] static ProjectPreviewSplit splitByPreview(const std::vector<std::string>& paths,
                                                             const ProjectCleanupPreviewScope& scope);

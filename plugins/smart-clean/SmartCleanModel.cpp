@@ -201,6 +201,16 @@ pluginkit::TrashRequest SmartCleanModel::cleanupRequest(const std::vector<std::s
     pluginkit::TrashRequest request;
     request.paths = paths;
     request.estimatedBytes = reclaimableOf(selected);
+    // Each selected row's location as the preview read it: a folder replaced since is left alone.
+    for (const auto& entry : selected) {
+        if (!entry.identity()) continue;
+        request.knownItems.push_back(std::make_shared<const scan::ScanItem>(scan::ScanItemFields{
+            .id = scan::ScanItemID::deterministic(scan::ScanItemSource::smartCleanup().stableID, entry.path()),
+            .path = entry.path(),
+            .source = scan::ScanItemSource::smartCleanup(),
+            .kind = entry.identity()->kind,
+            .objectIdentity = entry.identity()}));
+    }
     request.scope = cleanup::CleanupPlanScope::SmartClean;
     request.source = scan::ScanItemSource::smartCleanup();
     request.rationale = scan::DeletionRationale::RegenerableData;

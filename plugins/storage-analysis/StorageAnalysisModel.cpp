@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/scan-model/ScanItem.h"
 #include "core/scan-model/SizeText.h"
 #include "plugin-kit/Background.h"
 #include "plugin-kit/EngineScanOutcome.h"
@@ -221,6 +222,31 @@ scan::CapacitySummary StorageAnalysisModel::trashEstimate(const AnalysisReport::
             scan::AggregateReclaimable::unavailable()};
 }
 
+pluginkit::TrashRequest StorageAnalysisModel::trashRequest(const std::string& path, scan::AggregateReclaimable estimate,
+                                                           const std::optional<AnalysisReport>& listed) {
+    pluginkit::TrashRequest request;
+    request.paths = {path};
+    request.estimatedBytes = estimate;
+    request.scope = cleanup::CleanupPlanScope::Analysis;
+    request.source = scan::ScanItemSource::storageAnalysis();
+    request.rationale = scan::DeletionRationale::UserSelected;
+    if (listed) {
+        for (const auto* list : {&listed->entries, &listed->largeFiles}) {
+            for (const auto& shown : *list) {
+                if (shown.path != path || !shown.identity) continue;
+                request.knownItems.push_back(std::make_shared<const scan::ScanItem>(scan::ScanItemFields{
+                    .id = scan::ScanItemID::deterministic(scan::ScanItemSource::storageAnalysis().stableID, path),
+                    .path = path,
+                    .source = scan::ScanItemSource::storageAnalysis(),
+                    .kind = shown.identity->kind,
+                    .objectIdentity = shown.identity}));
+                return request;
+            }
+        }
+    }
+    return request;
+}
+
 QFuture<void> StorageAnalysisModel::runMoveToTrash(AnalysisReport::Entry entry) {
     if (!entry.path) return done();
     const scan::AggregateReclaimable reclaimable = trashEstimate(entry).reclaimable;
@@ -228,14 +254,8 @@ QFuture<void> StorageAnalysisModel::runMoveToTrash(AnalysisReport::Entry entry) 
     TaskSpec spec{StorageAnalysisTexts::trashTaskTitle(), std::nullopt, false};
     auto task = m_context->tasks().run<cleanup::CleanupExecutionReceipt>(
         std::move(spec),
-        [context, path = *entry.path, reclaimable](TaskHandle<pluginkit::PluginTasks::NoItem>&)
+        [context, request = trashRequest(*entry.path, reclaimable, m_report)](TaskHandle<pluginkit::PluginTasks::NoItem>&)
             -> PluginResult<cleanup::CleanupExecutionReceipt> {
-            pluginkit::TrashRequest request;
-            request.paths = {path};
-            request.estimatedBytes = reclaimable;
-            request.scope = cleanup::CleanupPlanScope::Analysis;
-            request.source = scan::ScanItemSource::storageAnalysis();
-            request.rationale = scan::DeletionRationale::UserSelected;
             auto removal = pluginkit::awaitResult(context->trash().moveToTrash(request));
             if (!removal.ok()) return removal.error();
             return removal.value();

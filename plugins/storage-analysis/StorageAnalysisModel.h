@@ -70,6 +70,12 @@ public:
     // Downloads older than this are an easy-to-miss notice (90 days).
     static constexpr std::int64_t staleDownloadAge = 7'776'000;
 
+    // The request that moves the entry at `path` to the Trash, with what `listed` (the report
+    // on screen) recorded of it: a path the report does not list with its identity is never
+    // removed, nor one that holds another object by then.
+    [[nodiscard]] static pluginkit::TrashRequest trashRequest(const std::string& path, scan::AggregateReclaimable estimate,
+                                                              const std::optional<workerclient::AnalysisReport>& listed);
+
     StorageAnalysisModel(std::shared_ptr<pluginkit::PluginContext> context, std::shared_ptr<AnalysisServices> services,
                          QObject* parent = nullptr);
     ~StorageAnalysisModel() override;

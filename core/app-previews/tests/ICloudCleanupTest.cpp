@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <unistd.h>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -18,6 +19,7 @@
 #include "core/cleanup/CleanupPlanStore.h"
 #include "core/cleanup/CleanupProtectionList.h"
 #include "core/scan-model/ScanCancellationToken.h"
+#include "core/scan-model/ScanItemInspector.h"
 #include "core/scan-model/ScanProgress.h"
 #include "platform/HomeLayout.h"
 #include "platform/TreeWalker.h"
@@ -278,11 +280,21 @@ struct TrashFixture {
 
     [[nodiscard]] cleanup::CleanupExecutionReceipt run(const std::vector<std::string>& paths,
                                                        const cleanup::CleanupProtectionList& protection,
-                                                       std::string root = {}) {
+                                                       std::string root = {},
+                                                       const std::function<void()>& afterScan = {}) {
         ICloudTrashRequest request;
         request.paths = paths;
         request.authorizedRoot = root.empty() ? drive.root : root;
         request.pluginID = "ICloudCleanup";
+        // What a scan right before saw of each path.
+        for (const auto& path : paths) {
+            auto seen = scan::ScanItemInspector::inspect(
+                path, std::nullopt, scan::ScanItemSource::iCloudCleanup(), std::nullopt,
+                scan::DeletionDisposition::allowed(scan::DeletionMethod::MoveToTrash, scan::DeletionRationale::CloudUserSelected),
+                scan::DeletionRisk::Review);
+            if (seen) request.knownItems.emplace(path, std::move(seen.value()));
+        }
+        if (afterScan) afterScan();
         const ICloudTrashServices services{grant, protection, store, trash, coordinator, drive.layout, nullptr, {}};
         return ICloudTrashCleanup::execute(request, services);
     }
@@ -384,7 +396,9 @@ TEST(ICloudTrashCleanupTest, AFolderPutInPlaceOfTheGrantedOneIsNotTouched) {
 TEST(ICloudTrashCleanupTest, AFileGoneSinceTheScanIsSkippedAsMissingAndTheOthersGo) {
     TrashFixture f;
     f.drive.file("a.txt");
-    const auto receipt = f.run({f.drive.at("a.txt"), f.drive.at("vanished.txt")}, f.protection());
+    f.drive.file("vanished.txt");
+    const auto receipt = f.run({f.drive.at("a.txt"), f.drive.at("vanished.txt")}, f.protection(), {},
+                               [&] { ASSERT_EQ(::unlink(f.drive.at("vanished.txt").c_str()), 0); });
     std::map<std::string, std::pair<cleanup::CleanupItemResult, std::string>> results;
     for (const auto& item : receipt.itemReceipts) results[item.path] = {item.result, item.reason.value_or("")};
     EXPECT_EQ(results, (std::map<std::string, std::pair<cleanup::CleanupItemResult, std::string>>{
@@ -394,6 +408,30 @@ TEST(ICloudTrashCleanupTest, AFileGoneSinceTheScanIsSkippedAsMissingAndTheOthers
     EXPECT_EQ(receipt.succeededCount, 1);
     EXPECT_EQ(f.coordinator.paths().size(), 1u);
     EXPECT_FALSE(platform::lstatPath(f.drive.at("a.txt")));
+}
+
+// A path the scan did not identify in full is never moved on the strength of its name: it is
+// skipped on its own, the identified file goes.
+TEST(ICloudTrashCleanupTest, AFileTheScanDidNotIdentifyIsSkippedAndTheRestGoes) {
+    TrashFixture f;
+    f.drive.file("a.txt");
+    const auto receipt = f.run({f.drive.at("a.txt"), f.drive.at("later.txt")}, f.protection());
+    f.drive.file("later.txt");  // unknown to the scan above; the request below names it alone
+    ICloudTrashRequest unidentified;
+    unidentified.paths = {f.drive.at("later.txt")};
+    unidentified.authorizedRoot = f.drive.root;
+    const auto protection = f.protection();
+    const ICloudTrashServices services{f.grant, protection, f.store, f.trash, f.coordinator, f.drive.layout, nullptr, {}};
+    const auto refused = ICloudTrashCleanup::execute(unidentified, services);
+
+    ASSERT_EQ(receipt.itemReceipts.size(), 2u);
+    EXPECT_EQ(receipt.succeededCount, 1);
+    EXPECT_EQ(receipt.skippedCount, 1);
+    ASSERT_EQ(refused.itemReceipts.size(), 1u);
+    EXPECT_EQ(refused.itemReceipts[0].result, cleanup::CleanupItemResult::Skipped);
+    EXPECT_EQ(refused.itemReceipts[0].reason, std::optional<std::string>("identity unavailable"));
+    EXPECT_FALSE(platform::lstatPath(f.drive.at("a.txt")));
+    EXPECT_TRUE(platform::lstatPath(f.drive.at("later.txt")));
 }
 
 TEST(ICloudTrashCleanupTest, APathListedTwiceGetsOneReceiptPerRequestedPath) {

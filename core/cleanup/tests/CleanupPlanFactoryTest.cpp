@@ -538,9 +538,14 @@ TEST_F(CleanupPlanFactoryTest, ASealedPlanChangedAfterwardsIsTampered) {
 TEST_F(CleanupPlanFactoryTest, AScannedIdentityThatNoLongerMatchesIsRefused) {
     auto fields = allowedItem(m_dir / "root/cache/a.bin").fields();
     const auto stamp = platform::SafeFs::statPath(m_dir / "root/cache/a.bin").value();
-    fields.fileIdentity = scan::FileIdentity{stamp.device, stamp.inode};
+    fields.objectIdentity = scan::objectIdentityOf(stamp, m_dir / "root/cache/a.bin", std::nullopt);
     EXPECT_TRUE(prepare(request({scan::ScanItem(fields)})).ok());
-    fields.fileIdentity = scan::FileIdentity{stamp.device, stamp.inode + 1};
+    fields.objectIdentity->fileIdentity = scan::FileIdentity{stamp.device, stamp.inode + 1};
+    EXPECT_EQ(prepare(request({scan::ScanItem(fields)})).error(),
+              CleanupPlanError::identityConflict(m_dir / "root/cache/a.bin"));
+    // Device and inode alone, even the right ones, confirm nothing.
+    fields.objectIdentity.reset();
+    fields.fileIdentity = scan::FileIdentity{stamp.device, stamp.inode};
     EXPECT_EQ(prepare(request({scan::ScanItem(fields)})).error(),
               CleanupPlanError::identityConflict(m_dir / "root/cache/a.bin"));
 }

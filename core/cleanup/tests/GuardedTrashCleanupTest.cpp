@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 
 #include <gtest/gtest.h>
@@ -61,9 +62,10 @@ protected:
         destination = std::make_unique<TrashItemMoverDestination>(*mover);
     }
 
+    // Without `knownItems`, the scan of every path is the one a scan would record right now.
     CleanupExecutionReceipt run(const std::vector<std::string>& paths, const CleanupProtectionList& protection,
                                 std::function<bool(std::string_view)> isAllowed = nullptr,
-                                std::map<std::string, scan::ScanItem> knownItems = {},
+                                std::optional<std::map<std::string, scan::ScanItem>> knownItems = std::nullopt,
                                 std::function<void(const CleanupPlan&)> beforeApply = nullptr) {
         if (!isAllowed) isAllowed = [this](std::string_view p) { return platform::isWithin(p, home.path()); };
         const CleanupProtectionListCheck check(protection);
@@ -79,7 +81,7 @@ protected:
         request.source = scan::ScanItemSource::installerCleanup();
         request.rationale = scan::DeletionRationale::Other;
         request.destination = CleanupDestination::Trash;
-        request.knownItems = std::move(knownItems);
+        request.knownItems = knownItems ? std::move(*knownItems) : testsupport::scannedNow(paths);
         const GuardedTrashServices services{store,       executor, protection, isAllowed,
                                             home.path(), nullptr,  std::move(beforeApply)};
         return GuardedTrashCleanup::execute(request, services);
@@ -295,6 +297,33 @@ TEST_F(GuardedTrashCleanupTest, AnObjectReplacedUnderItsInodeNumberIsSkippedAndA
     EXPECT_TRUE(platform::pathExists(home / "Downloads/setup.run/thesis.odt"));
     EXPECT_TRUE(platform::pathExists(image));
     EXPECT_FALSE(platform::pathExists(cache));
+}
+
+// Nothing goes on the strength of a path or of device and inode alone: a path the caller's scan
+// did not identify in full is skipped, even when what lies there now has the device and inode
+// the scan recorded (the next file may be given them at once).
+TEST_F(GuardedTrashCleanupTest, APathWithoutItsWholeScannedIdentityIsNeverRemoved) {
+    home.writeFile("Downloads/unlisted.iso", "image");
+    home.writeFile("Downloads/inode-only.iso", "image");
+    home.writeFile("Downloads/listed.iso", "image");
+    const std::string unlisted = home / "Downloads/unlisted.iso";
+    const std::string inodeOnly = home / "Downloads/inode-only.iso";
+    const std::string listed = home / "Downloads/listed.iso";
+    std::map<std::string, scan::ScanItem> known = testsupport::scannedNow({inodeOnly, listed});
+    scan::ScanItemFields partial = known.at(inodeOnly).fields();
+    partial.objectIdentity.reset();
+    known.insert_or_assign(inodeOnly, scan::ScanItem(std::move(partial)));
+    ASSERT_TRUE(known.at(inodeOnly).fileIdentity());
+
+    const CleanupExecutionReceipt receipt = run({unlisted, inodeOnly, listed}, defaults(), nullptr, known);
+    std::map<std::string, std::pair<CleanupItemResult, std::string>> results;
+    for (const auto& item : receipt.itemReceipts) results[item.path] = {item.result, item.reason.value_or("")};
+    EXPECT_EQ(results.at(unlisted), std::pair(CleanupItemResult::Skipped, std::string("identity unavailable")));
+    EXPECT_EQ(results.at(inodeOnly), std::pair(CleanupItemResult::Skipped, std::string("identity unavailable")));
+    EXPECT_EQ(results.at(listed).first, CleanupItemResult::Succeeded) << results.at(listed).second;
+    EXPECT_TRUE(platform::pathExists(unlisted));
+    EXPECT_TRUE(platform::pathExists(inodeOnly));
+    EXPECT_FALSE(platform::pathExists(listed));
 }
 
 TEST_F(GuardedTrashCleanupTest, ProtectedFolderBehindLinkedParentSurvives) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -9,6 +10,7 @@
 #include "core/cleanup/CleanupProtectionCheck.h"
 #include "core/scan-model/AppLocalization.h"
 #include "core/scan-model/ScanItem.h"
+#include "core/scan-model/ScanItemInspector.h"
 
 namespace sorvi::cleanup::testsupport {
 
@@ -40,6 +42,18 @@ inline scan::ScanItem withInodeOfObjectAt(const scan::ScanItem& scanned, const s
     fields.fileIdentity = reused;
     if (fields.objectIdentity) fields.objectIdentity->fileIdentity = reused;
     return scan::ScanItem(std::move(fields));
+}
+
+// What a scan right now would record of each path that can be read (its whole identity), by
+// the path as given: the known items of a removal whose paths were not touched since their scan.
+inline std::map<std::string, scan::ScanItem> scannedNow(const std::vector<std::string>& paths) {
+    std::map<std::string, scan::ScanItem> known;
+    for (const std::string& path : paths) {
+        auto item = scan::ScanItemInspector::inspect(path, std::nullopt, scan::ScanItemSource::unknown(), std::nullopt,
+                                                     scan::DeletionDisposition::notEvaluated(), scan::DeletionRisk::Review);
+        if (item) known.emplace(path, std::move(item.value()));
+    }
+    return known;
 }
 
 // Sets the process-wide language preference for the life of the object.

@@ -67,7 +67,9 @@ protected:
         setModified(home / relative, daysBefore(now, daysOld));
     }
 
-    cleanup::CleanupExecutionReceipt remove(const std::vector<std::string>& paths, cleanup::CleanupDestination destination) {
+    // Removes `paths` as the feature does: each with what the scan of `report` saw of it.
+    cleanup::CleanupExecutionReceipt remove(const std::vector<std::string>& paths, cleanup::CleanupDestination destination,
+                                            const CodingAgentReport& report) {
         platform::FreedesktopTrashOptions trashOptions;
         trashOptions.dataHome = data.path();
         trashOptions.uid = ::getuid();
@@ -97,6 +99,7 @@ protected:
         request.rationale = destination == cleanup::CleanupDestination::Permanent ? scan::DeletionRationale::RegenerableData
                                                                                   : scan::DeletionRationale::UserSelected;
         request.destination = destination;
+        for (const scan::ScanItem& item : report.scanItems(30)) request.knownItems.emplace(item.path(), item);
         const cleanup::GuardedTrashServices services{
             store, executor, protection, [this](std::string_view p) { return platform::isWithin(p, home.path()); },
             home.path(), nullptr, nullptr};
@@ -178,9 +181,9 @@ TEST_F(CodingAgentEndToEndTest, ScanPlanAndRemoveExactlyWhatIsOffered) {
     EXPECT_EQ(plan.worktreeRepositories, (std::map<std::string, std::string>{{clean, repo.path()}}));
     EXPECT_TRUE(plan.skipped.empty());
 
-    const auto removed = remove(plan.regenerable, cleanup::CleanupDestination::Permanent);
+    const auto removed = remove(plan.regenerable, cleanup::CleanupDestination::Permanent, report);
     EXPECT_EQ(removed.succeededCount, 3);
-    const auto trashed = remove(plan.toTrash, cleanup::CleanupDestination::Trash);
+    const auto trashed = remove(plan.toTrash, cleanup::CleanupDestination::Trash, report);
     EXPECT_EQ(trashed.succeededCount, 3);
     for (const auto& path : plan.regenerable) EXPECT_FALSE(platform::pathExists(path)) << path;
     for (const auto& path : plan.toTrash) EXPECT_FALSE(platform::pathExists(path)) << path;

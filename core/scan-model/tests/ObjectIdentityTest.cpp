@@ -99,9 +99,9 @@ TEST(ObjectIdentityTest, AnotherObjectUnderTheSameInodeNumberIsToldApart) {
     EXPECT_FALSE(isSameObject(olderLink, olderLink));
 }
 
-// A scan item compares what its producer recorded: the whole identity, else device, inode and
-// kind, else nothing.
-TEST(ObjectIdentityTest, AScanItemComparesWhatItsScanRecorded) {
+// A scan item is confirmed only by the whole identity its scan recorded: device and inode alone
+// (which the next file may be given at once) or nothing at all confirm nothing.
+TEST(ObjectIdentityTest, AScanItemIsConfirmedOnlyByTheWholeIdentityItsScanRecorded) {
     const ObjectIdentity link = identity(ScanItemKind::SymbolicLink);
     ObjectIdentity folderNow = link;
     folderNow.kind = ScanItemKind::Directory;
@@ -113,14 +113,10 @@ TEST(ObjectIdentityTest, AScanItemComparesWhatItsScanRecorded) {
     EXPECT_FALSE(isStillScannedObject(recorded, folderNow));
 
     const ScanItem deviceAndInode({.path = "/h/Tool.AppImage", .fileIdentity = link.fileIdentity, .kind = ScanItemKind::SymbolicLink});
-    EXPECT_TRUE(isStillScannedObject(deviceAndInode, link));
-    EXPECT_FALSE(isStillScannedObject(deviceAndInode, folderNow));
+    EXPECT_FALSE(isStillScannedObject(deviceAndInode, link));
     const ScanItem kindUnknown({.path = "/h/x", .fileIdentity = link.fileIdentity, .kind = ScanItemKind::Other});
-    EXPECT_TRUE(isStillScannedObject(kindUnknown, folderNow));
-    ObjectIdentity elsewhere = folderNow;
-    elsewhere.fileIdentity.inode = 43;
-    EXPECT_FALSE(isStillScannedObject(kindUnknown, elsewhere));
-    EXPECT_TRUE(isStillScannedObject(ScanItem({.path = "/h/x", .kind = ScanItemKind::File}), elsewhere));
+    EXPECT_FALSE(isStillScannedObject(kindUnknown, folderNow));
+    EXPECT_FALSE(isStillScannedObject(ScanItem({.path = "/h/x", .kind = ScanItemKind::File}), folderNow));
 }
 
 // The inspector records the identity the removal road compares: a link's target, and a birth

@@ -50,7 +50,7 @@ protected:
         out.scope = cleanup::CleanupPlanScope::CategoryClean;
         out.route = CategoryCleanupPlugin::removalRoute;
         if (kind) out.carry(*kind);
-        return out;
+        return pluginhost::testing::scannedNow(std::move(out));  // each path as its scan saw it
     }
 
 };

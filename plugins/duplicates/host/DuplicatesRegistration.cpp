@@ -43,7 +43,8 @@ void duplicateScan(const engine::AppScanRun& run) {
 // copy that changed since the scan, or one whose removal would leave its group without a
 // verified copy is skipped with the guard's reason and never reaches the Trash. When the guard
 // allows nothing, nothing else runs. The allowed copies take the guarded road with the scan's
-// identity of each, so a copy replaced since is skipped too.
+// identity of each that the request carries (DuplicatesModel::trashRequest: each member as its
+// group records it), so a copy replaced since, or one the request does not identify, is skipped too.
 RemovalRouteResult duplicatesRemoval(const TrashRequest& request, scan::CleanupDestination destination,
                                      const RemovalRouteContext& context) {
     const auto* groups = request.payloadAs<std::vector<DuplicateGroup>>();
@@ -57,13 +58,6 @@ RemovalRouteResult duplicatesRemoval(const TrashRequest& request, scan::CleanupD
     } else {
         TrashRequest allowed = request;
         allowed.paths = partition.allowed;
-        allowed.knownItems.clear();
-        for (const auto& group : *groups) {
-            for (const auto& member : group.members) {
-                if (std::find(partition.allowed.begin(), partition.allowed.end(), member.path) != partition.allowed.end())
-                    allowed.knownItems.push_back(std::make_shared<const scan::ScanItem>(group.memberScanItem(member)));
-            }
-        }
         routed = pluginhost::guardedRemoval(allowed, destination, context);
     }
     routed.receipt = routed.receipt.addingSkipped(partition.skipped, requested);

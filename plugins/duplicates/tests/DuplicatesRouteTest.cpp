@@ -13,6 +13,7 @@
 #include "plugin-host/HostTrash.h"
 #include "plugin-host/tests/HostTestSupport.h"
 #include "plugin-host/tests/RouteTestHost.h"
+#include "plugins/duplicates/DuplicatesModel.h"
 #include "plugins/duplicates/DuplicatesPlugin.h"
 #include "plugins/duplicates/host/DuplicatesRegistration.h"
 
@@ -50,12 +51,7 @@ protected:
     }
 
     cleanup::CleanupExecutionReceipt remove(std::vector<std::string> paths) {
-        pluginkit::TrashRequest request;
-        request.paths = std::move(paths);
-        request.scope = cleanup::CleanupPlanScope::Duplicates;
-        request.rationale = scan::DeletionRationale::DuplicateContent;
-        request.route = DuplicatesPlugin::removalRoute;
-        request.carry(groups);
+        const pluginkit::TrashRequest request = DuplicatesModel::trashRequest(std::move(paths), groups);
         const auto result = pluginhost::testing::settle(trash("duplicates").remove(request, CleanupDestination::Trash));
         EXPECT_TRUE(result.ok());
         return result.value();

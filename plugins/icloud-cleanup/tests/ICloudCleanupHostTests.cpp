@@ -95,7 +95,10 @@ protected:
         out.scope = cleanup::CleanupPlanScope::ICloud;
         out.route = ICloudCleanupPlugin::removalRoute;
         out.carry(folder);
-        return out;
+        // Each file as its scan saw it.
+        return pluginhost::testing::scannedNow(
+            std::move(out), scan::DeletionDisposition::allowed(scan::DeletionMethod::MoveToTrash,
+                                                               scan::DeletionRationale::CloudUserSelected));
     }
 
     std::shared_ptr<pluginkit::InMemoryDefaults> defaults = std::make_shared<pluginkit::InMemoryDefaults>();

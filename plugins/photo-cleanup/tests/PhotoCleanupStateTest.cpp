@@ -222,15 +222,22 @@ TEST(PhotoCleanupState, PlansARemovalOfTheMarkedPhotos) {
     EXPECT_EQ(plan->estimatedBytes(), scan::AggregateReclaimable::unavailable());
 
     plan->photos.front().fileIdentity = scan::FileIdentity{3, 44};
+    plan->photos[1].fileIdentity = scan::FileIdentity{3, 45};  // device and inode alone
+    scan::ObjectIdentity listed;
+    listed.fileIdentity = {3, 44};
+    listed.kind = scan::ScanItemKind::File;
+    listed.bornAtNanoseconds = 1;
+    plan->photos.front().objectIdentity = listed;
     PhotoItem asset;
     asset.reference = PhotoItem::Reference::asset("L1/0");
     plan->photos.push_back(asset);
     EXPECT_EQ(plan->filePaths(), (std::vector<std::string>{idOf("s"), idOf("c"), idOf("b")}));
     EXPECT_EQ(plan->assetIdentifiers(), (std::vector<std::string>{"L1/0"}));
     const auto known = plan->knownItems();
-    ASSERT_EQ(known.size(), 1u) << "only files with an identity";
+    ASSERT_EQ(known.size(), 1u) << "only files with their whole identity";
     EXPECT_EQ(known.front()->path(), idOf("s"));
     EXPECT_EQ(known.front()->fileIdentity(), (scan::FileIdentity{3, 44}));
+    EXPECT_EQ(known.front()->objectIdentity(), listed);
 
     PhotoCleanupState noReport;
     noReport.selection = ids({"a"});

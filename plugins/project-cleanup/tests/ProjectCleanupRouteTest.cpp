@@ -4,9 +4,11 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <stop_token>
 
 #include "core/previews/ProjectCleanupReport.h"
+#include "core/previews/ProjectCleanupService.h"
 #include "engine/AppScanOperations.h"
 #include "engine/EngineDependencies.h"
 #include "platform/HomeLayout.h"
@@ -14,6 +16,7 @@
 #include "plugin-host/HostTrash.h"
 #include "plugin-host/tests/HostTestSupport.h"
 #include "plugin-host/tests/RouteTestHost.h"
+#include "plugins/project-cleanup/ProjectCleanupModel.h"
 #include "plugins/project-cleanup/ProjectCleanupPlugin.h"
 #include "plugins/project-cleanup/ProjectCleanupRules.h"
 #include "plugins/project-cleanup/host/ProjectCleanupRegistration.h"
@@ -61,7 +64,7 @@ protected:
         out.rationale = scan::DeletionRationale::RegenerableData;
         out.route = ProjectCleanupPlugin::removalRoute;
         out.carry(ProjectCleanupPreviewScope{home.path(), std::move(shown)});
-        return out;
+        return pluginhost::testing::scannedNow(std::move(out));  // each folder as its scan saw it
     }
 };
 
@@ -76,8 +79,9 @@ TEST_F(ProjectCleanupRouteTest, RemovesOnlyUnchangedEntriesOfThePreview) {
     const std::string source = home / "web/src";
     home.writeFile("py/replacement", "other bytecode");
     auto sent = request({modules, cache, source}, {modules, cache});
-    sent.knownItems = {seen(home / "web/node_modules/left-pad/index.js"), seen(home / "py/__pycache__/a.pyc"),
-                       seen(home / "py/__pycache__/b.pyc")};
+    for (const auto& file : {home / "web/node_modules/left-pad/index.js", home / "py/__pycache__/a.pyc",
+                             home / "py/__pycache__/b.pyc"})
+        sent.knownItems.push_back(seen(file));
     // One counted file of the cache was replaced after the scan.
     ASSERT_EQ(::rename((home / "py/replacement").c_str(), (home / "py/__pycache__/b.pyc").c_str()), 0);
 
@@ -95,6 +99,38 @@ TEST_F(ProjectCleanupRouteTest, RemovesOnlyUnchangedEntriesOfThePreview) {
     EXPECT_TRUE(platform::pathExists(trashedFile("node_modules")));
     EXPECT_TRUE(platform::pathExists(cache + "/a.pyc"));
     EXPECT_TRUE(platform::pathExists(source + "/index.js"));
+}
+
+// A candidate folder carries the whole identity its scan read: a folder made in its place after
+// the scan, even one given its inode number (forged here, as a test cannot count on the file
+// system handing it out again), stays with what it holds; the unchanged one goes.
+TEST_F(ProjectCleanupRouteTest, AFolderPutInPlaceOfAScannedOneStays) {
+    home.writeFile("web/node_modules/pad/index.js", "module");
+    home.writeFile("app/node_modules/pad/index.js", "module");
+    const auto scanned = [&](const std::string& folder) {
+        workerclient::NativePurgeReport::Entry entry;
+        entry.name = "node_modules";
+        entry.path = folder;
+        entry.target = "node_modules";
+        return previews::convertNativePurgeEntry(entry, false);
+    };
+    const previews::PurgePreviewEntry replaced = scanned(home / "web/node_modules");
+    const previews::PurgePreviewEntry kept = scanned(home / "app/node_modules");
+    ASSERT_TRUE(replaced.identity && kept.identity);
+
+    std::filesystem::remove_all(home / "web/node_modules");
+    home.writeFile("web/node_modules/mine.txt", "not a dependency");
+    const auto now = platform::lstatPath(home / "web/node_modules").value();
+    previews::PurgePreviewEntry forged = replaced;
+    forged.identity->fileIdentity = {now.device, now.inode};
+
+    const auto sent = ProjectCleanupModel::trashRequest(
+        {forged.path, kept.path}, {forged, kept},
+        ProjectCleanupPreviewScope{home.path(), {forged.path, kept.path}});
+    const auto byPath = results(pluginhost::testing::settle(trash().moveToTrash(sent)).value());
+    EXPECT_EQ(byPath.at(forged.path), (std::pair<CleanupItemResult, std::string>{CleanupItemResult::Skipped, "changed since scan"}));
+    EXPECT_EQ(byPath.at(kept.path).first, CleanupItemResult::Succeeded) << byPath.at(kept.path).second;
+    EXPECT_TRUE(platform::pathExists(home / "web/node_modules/mine.txt"));
 }
 
 TEST_F(ProjectCleanupRouteTest, ALinkPutInPlaceOfAnEntryIsSkippedAndARequestWithoutPreviewIsRefused) {

@@ -1,11 +1,15 @@
 #include "plugins/smart-clean/host/SmartCleanRegistration.h"
 
+#include <map>
 #include <set>
+#include <string_view>
 
 #include "core/cleanup/CleanupPlanStore.h"
 #include "core/previews/CleanPreviewReport.h"
 #include "core/previews/LocalCleanExecutor.h"
 #include "core/previews/LocalCleanPreview.h"
+#include "core/scan-model/ReceiptReason.h"
+#include "core/scan-model/ScanItemInspector.h"
 #include "platform/HomeLayout.h"
 #include "platform/Trash.h"
 #include "plugin-host/HostTrash.h"
@@ -43,6 +47,46 @@ void smartCleanScan(const engine::AppScanRun& run) {
     run.finish(partial);
 }
 
+// The requested rows the executor may clean: a removable row of the report only when the request
+// carries the whole identity the preview read of its location and the folder found there now is
+// still that folder. The others are answered in `refused` ("identity unavailable", "changed
+// since scan"); a path that is no removable row, or whose location is gone, is left to the
+// executor, which says why.
+std::set<std::string> smartCleanIdentifiedRows(const TrashRequest& request, const previews::CleanPreviewReport& report,
+                                               std::vector<cleanup::CleanupItemReceipt>& refused) {
+    std::set<std::string_view> rows;
+    for (const auto& entry : report.entries()) {
+        if (previews::isRemovableStatus(entry.status())) rows.insert(entry.path());
+    }
+    std::map<std::string_view, const scan::ScanItem*> known;
+    for (const auto& item : request.knownItems)
+        if (item) known.try_emplace(item->path(), item.get());  // the first item of a path wins
+    std::set<std::string> selected;
+    for (const std::string& path : request.paths) {
+        if (!rows.contains(path)) {
+            selected.insert(path);
+            continue;
+        }
+        const auto item = known.find(path);
+        const auto* seen = item == known.end() || !item->second->objectIdentity() ? nullptr : &*item->second->objectIdentity();
+        if (seen == nullptr) {
+            refused.push_back({path, cleanup::CleanupItemResult::Skipped,
+                               scan::ReceiptReasons::stored(scan::ReceiptReason::IdentityUnavailable)});
+            continue;
+        }
+        const auto now = scan::ScanItemInspector::inspect(path, std::nullopt, scan::ScanItemSource::smartCleanup(),
+                                                          std::nullopt, scan::DeletionDisposition::notEvaluated(),
+                                                          scan::DeletionRisk::Review);
+        if (now && (!now->objectIdentity() || !scan::isSameObject(*seen, *now->objectIdentity()))) {
+            refused.push_back({path, cleanup::CleanupItemResult::Skipped,
+                               scan::ReceiptReasons::stored(scan::ReceiptReason::ChangedSinceScan)});
+            continue;
+        }
+        selected.insert(path);
+    }
+    return selected;
+}
+
 RemovalRouteResult smartCleanRemoval(const TrashRequest& request, CleanupDestination destination,
                                      const RemovalRouteContext& context) {
     const pluginhost::HostTrashEnvironment& environment = context.environment;
@@ -57,9 +101,11 @@ RemovalRouteResult smartCleanRemoval(const TrashRequest& request, CleanupDestina
     // The Trash row of a preview is emptied item by item, which needs to know where it lies.
     if (const auto* freedesktop = dynamic_cast<const platform::FreedesktopTrash*>(environment.trash.get()))
         cleanEnvironment.freedesktopTrash = freedesktop->homeTrashRoot();
-    const std::set<std::string> selected(request.paths.begin(), request.paths.end());
-    const previews::LocalCleanResult result = previews::LocalCleanExecutor::clean(
+    std::vector<cleanup::CleanupItemReceipt> refused;
+    const std::set<std::string> selected = smartCleanIdentifiedRows(request, *report, refused);
+    previews::LocalCleanResult result = previews::LocalCleanExecutor::clean(
         *report, {environment.home}, destination, selected, *environment.planStore, context.executor, cleanEnvironment);
+    result.itemReceipts.insert(result.itemReceipts.begin(), refused.begin(), refused.end());
     routed.receipt.requestedCount = static_cast<std::int64_t>(result.itemReceipts.size());
     for (const auto& item : result.itemReceipts) {
         switch (item.result) {

@@ -3,10 +3,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <filesystem>
+
 #include "core/previews/CleanPreviewReport.h"
+#include "core/scan-model/ScanItemInspector.h"
+#include "platform/testing/TempDir.h"
 #include "plugin-host/HostTrash.h"
 #include "plugin-host/tests/HostTestSupport.h"
 #include "plugin-host/tests/RouteTestHost.h"
+#include "plugins/smart-clean/SmartCleanModel.h"
 #include "plugins/smart-clean/SmartCleanPlugin.h"
 #include "plugins/smart-clean/host/SmartCleanRegistration.h"
 
@@ -50,6 +55,7 @@ TEST_F(SmartCleanRouteTest, ARequestWithAPreviewGoesToTheSmartCleanExecutor) {
     smart.route = SmartCleanPlugin::removalRoute;
     smart.carry(previews::CleanPreviewReport(std::move(rows), std::chrono::system_clock::now(), std::nullopt,
                                              AggregateReclaimable::exact(3), 3, false));
+    smart = pluginhost::testing::scannedNow(std::move(smart));  // the row's folder as the preview saw it
     const auto result = pluginhost::testing::settle(trash().remove(smart, CleanupDestination::Permanent));
     ASSERT_TRUE(result.ok());
     ASSERT_EQ(result.value().itemReceipts.size(), 1u);
@@ -67,6 +73,38 @@ TEST_F(SmartCleanRouteTest, ARequestWithAPreviewGoesToTheSmartCleanExecutor) {
     ASSERT_TRUE(bare.ok());
     EXPECT_EQ(bare.value().failedCount, 1);
     EXPECT_EQ(::lstat((home / ".ssh/id_ed25519").c_str(), &st), 0);
+}
+
+// A row goes to the executor only with the whole identity the preview read of its location, and
+// only while the folder there is still that folder: without it, or with a folder put in its place
+// since, the row is skipped before anything below it is looked at.
+TEST_F(SmartCleanRouteTest, ARowIsCleanedOnlyWhileItsLocationIsTheFolderThePreviewSaw) {
+    home.writeFile("Library/Caches/app/blob", "cache");
+    const std::string location = home / "Library/Caches/app";
+    const auto seen = scan::ScanItemInspector::inspect(location, std::nullopt, scan::ScanItemSource::smartCleanup(),
+                                                       std::nullopt, scan::DeletionDisposition::notEvaluated(),
+                                                       scan::DeletionRisk::Review);
+    ASSERT_TRUE(seen && seen->objectIdentity());
+    const previews::CleanPreviewReport report(
+        {previews::CleanPreviewEntry("ROW", "caches", location, std::nullopt, previews::CleanPreviewEntryStatus::Cleanable,
+                                     5, 1, false, {})
+             .withIdentity(seen->objectIdentity())},
+        std::chrono::system_clock::now(), std::nullopt, AggregateReclaimable::exact(5), 5, false);
+    const pluginkit::TrashRequest request = SmartCleanModel::cleanupRequest({location}, report);
+    ASSERT_EQ(request.knownItems.size(), 1u);
+    EXPECT_EQ(request.knownItems[0]->objectIdentity(), seen->objectIdentity());
+
+    // The folder is replaced by another of the same name after the preview.
+    std::filesystem::remove_all(location);
+    home.writeFile("Library/Caches/app/other", "someone else's");
+    auto byPath = results(pluginhost::testing::settle(trash().remove(request, CleanupDestination::Permanent)).value());
+    EXPECT_EQ(byPath.at(location), (std::pair{cleanup::CleanupItemResult::Skipped, std::string("changed since scan")}));
+
+    pluginkit::TrashRequest unidentified = request;
+    unidentified.knownItems.clear();
+    byPath = results(pluginhost::testing::settle(trash().remove(unidentified, CleanupDestination::Permanent)).value());
+    EXPECT_EQ(byPath.at(location), (std::pair{cleanup::CleanupItemResult::Skipped, std::string("identity unavailable")}));
+    EXPECT_EQ(sorvi::testing::readFileText(location + "/other"), "someone else's");
 }
 
 }  // namespace

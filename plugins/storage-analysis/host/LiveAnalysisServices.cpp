@@ -4,6 +4,7 @@
 
 #include "core/cleanup/SkipReasonClassifier.h"
 #include "core/scan-model/ScanItemInspector.h"
+#include "core/worker-client/AnalysisListedIdentities.h"
 #include "platform/CommandRunner.h"
 #include "platform/Paths.h"
 
@@ -24,12 +25,17 @@ std::shared_ptr<LiveAnalysisServices> LiveAnalysisServices::forThisUser() {
 }
 
 std::optional<workerclient::AnalysisReport> LiveAnalysisServices::snapshot(const std::string& path) {
-    return m_store.snapshot(path);
+    auto report = m_store.snapshot(path);
+    if (!report) return std::nullopt;
+    return workerclient::withListedIdentities(std::move(*report));
 }
 
 std::optional<std::pair<workerclient::AnalysisReport, LiveAnalysisServices::TimePoint>> LiveAnalysisServices::recentSnapshot(
     const std::string& path, std::chrono::seconds maxAge, TimePoint now) {
-    return m_store.recentSnapshot(path, maxAge, now);
+    auto recent = m_store.recentSnapshot(path, maxAge, now);
+    if (!recent) return std::nullopt;
+    recent->first = workerclient::withListedIdentities(std::move(recent->first));
+    return recent;
 }
 
 void LiveAnalysisServices::remove(const std::set<std::string>& paths) { m_store.remove(paths); }

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -16,6 +18,7 @@
 #include "platform/HomeLayout.h"
 #include "platform/Trash.h"
 #include "platform/testing/BuildPath.h"
+#include "platform/testing/TempDir.h"
 #include "plugin-host/HostScanning.h"
 #include "plugin-host/HostTrash.h"
 #include "plugin-kit/fakes/FakePluginContext.h"
@@ -33,6 +36,13 @@ using workerclient::AnalysisReport;
 template <typename T>
 void awaited(QFuture<T> future) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return future.isFinished(); }, 60000)) << "the future never finished";
+}
+
+cleanup::CleanupExecutionReceipt awaitedResult(QFuture<pluginkit::PluginResult<cleanup::CleanupExecutionReceipt>> future) {
+    const bool done = QTest::qWaitFor([&] { return future.isFinished(); }, 60000);
+    EXPECT_TRUE(done) << "the future never finished";
+    if (!done || !future.result().ok()) return {};
+    return future.result().value();
 }
 
 // The host's engine service, counting every job a caller starts through it.
@@ -183,6 +193,54 @@ TEST(StorageAnalysisOnTheRealEngine, AFolderOpensFromTheIndexAndAMoveTrashesExac
     const auto changes = h.fixture.unexpectedChanges(before, describeTree(h.fixture.path()),
                                                      [&](const std::string& path) { return path == home + "/Projects/old.iso"; });
     EXPECT_TRUE(changes.empty()) << ::testing::PrintToString(changes);
+}
+
+// A listed file deleted after the analysis and replaced under its name: the other file stays,
+// whether it is a new object or one of the same size and time that the file system gave the
+// freed inode number (ext4 does so at once; forged here, as a test cannot count on it).
+TEST(StorageAnalysisOnTheRealEngine, AFileReplacedAfterTheAnalysisStays) {
+    RealEngineHome h;
+    const std::string home = h.fixture.home();
+    StorageAnalysisModel model(h.context, h.analysis);
+    awaited(model.runAnalyze());
+    awaited(model.runOpenFolder(home + "/Projects"));
+    ASSERT_TRUE(model.report());
+    const std::string iso = home + "/Projects/old.iso";
+    const auto* listed = entryAt(model.report()->largeFiles, iso);
+    ASSERT_NE(listed, nullptr);
+    const AnalysisReport shown = *model.report();
+
+    // Another file takes the listed one's name, with its size and time of last change.
+    struct stat old {};
+    ASSERT_EQ(::lstat(iso.c_str(), &old), 0);
+    ASSERT_EQ(::unlink(iso.c_str()), 0);
+    sorvi::testing::writeFileAt(iso, std::string(static_cast<std::size_t>(old.st_size), 'n'));
+    const timespec times[2] = {old.st_atim, old.st_mtim};
+    ASSERT_EQ(::utimensat(AT_FDCWD, iso.c_str(), times, AT_SYMLINK_NOFOLLOW), 0);
+    const auto before = describeTree(h.fixture.path());
+
+    // As the page moves it: the new object stays.
+    awaited(model.runMoveToTrash(*listed));
+    ASSERT_TRUE(model.lastReceipt());
+    EXPECT_EQ(model.lastReceipt()->succeededCount, 0);
+    EXPECT_EQ(model.lastReceipt()->skippedCount, 1);
+
+    // With the listed identity's device and inode those of the new file: it stays all the same.
+    struct stat now {};
+    ASSERT_EQ(::lstat(iso.c_str(), &now), 0);
+    AnalysisReport forged = shown;
+    for (auto& entry : forged.largeFiles) {
+        if (entry.path == iso && entry.identity)
+            entry.identity->fileIdentity = {static_cast<std::uint64_t>(now.st_dev), static_cast<std::uint64_t>(now.st_ino)};
+    }
+    const auto moved = awaitedResult(h.context->trash().moveToTrash(
+        StorageAnalysisModel::trashRequest(iso, scan::AggregateReclaimable::unavailable(), forged)));
+    EXPECT_EQ(moved.succeededCount, 0);
+    EXPECT_EQ(moved.skippedCount, 1);
+    EXPECT_TRUE(h.fixture.trashList().empty());
+    const auto changes = h.fixture.unexpectedChanges(before, describeTree(h.fixture.path()),
+                                                     [](const std::string&) { return false; });
+    EXPECT_TRUE(changes.empty()) << "the other file and everything else unchanged: " << ::testing::PrintToString(changes);
 }
 
 }  // namespace

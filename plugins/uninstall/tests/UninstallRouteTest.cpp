@@ -126,7 +126,7 @@ protected:
         r.source = scan::ScanItemSource::uninstall();
         r.rationale = scan::DeletionRationale::ApplicationLeftover;
         r.route = UninstallPlugin::removalRoute;
-        return r;
+        return pluginhost::testing::scannedNow(std::move(r));  // each path as its scan saw it
     }
 
     // A stand-in that records its call, runs `more` (shell), then fails with `message` on its

@@ -18,15 +18,19 @@
 #include "core/previews/CategoryCleanupKind.h"
 #include "core/previews/CleanPreviewReport.h"
 #include "core/previews/LocalCleanPreview.h"
+#include "core/previews/ProjectCleanupService.h"
 #include "core/scan-model/ScanItemInspector.h"
 #include "platform/Paths.h"
 #include "platform/TreeWalker.h"
 #include "plugin-host/FeatureRegistry.h"
 #include "plugin-host/tests/RouteTestHost.h"
 #include "plugins/category-cleanup/CategoryCleanupPlugin.h"
+#include "plugins/duplicates/DuplicatesModel.h"
 #include "plugins/duplicates/DuplicatesPlugin.h"
+#include "plugins/project-cleanup/ProjectCleanupModel.h"
 #include "plugins/project-cleanup/ProjectCleanupPlugin.h"
 #include "plugins/project-cleanup/ProjectCleanupRules.h"
+#include "plugins/smart-clean/SmartCleanModel.h"
 #include "plugins/smart-clean/SmartCleanPlugin.h"
 
 namespace sorvi::appmodel {
@@ -74,19 +78,26 @@ protected:
     }
 
     Road projects() {
+        std::vector<previews::PurgePreviewEntry> entries;
         for (const char* project : {"web", "app"}) {
+            const std::string folder = home / (std::string("Projects/") + project);
             home.writeFile(std::string("Projects/") + project + "/package.json", "{}");
             home.writeFile(std::string("Projects/") + project + "/node_modules/left-pad/index.js", "module.exports = 1;\n");
+            // The folder and the file the scan counted inside it, as the worker reports them.
+            workerclient::NativePurgeReport::Entry found;
+            found.name = "node_modules";
+            found.path = folder + "/node_modules";
+            found.target = "node_modules";
+            const auto file = platform::lstatPath(found.path + "/left-pad/index.js").value();
+            found.evidenceVersion = 2;
+            found.objects = std::vector<workerclient::NativePurgeReport::Entry::ObjectEvidence>{
+                {found.path + "/left-pad/index.js", file.device, file.inode, 1, file.logicalBytes, 4096}};
+            entries.push_back(previews::convertNativePurgeEntry(found, true));
         }
         Road road{"Project Cleanup", home / "Projects/web/node_modules", home / "Projects/app/node_modules", {}, {}};
-        road.request.paths = {road.gone, road.kept};
-        road.request.scope = cleanup::CleanupPlanScope::Projects;
-        road.request.source = scan::ScanItemSource::projectCleanup();
-        road.request.rationale = scan::DeletionRationale::RegenerableData;
-        road.request.route = projectcleanup::ProjectCleanupPlugin::removalRoute;
-        // The files the scan counted inside each folder.
-        road.request.knownItems = {scanned(road.gone + "/left-pad/index.js"), scanned(road.kept + "/left-pad/index.js")};
-        road.request.carry(projectcleanup::ProjectCleanupPreviewScope{home / "Projects", {road.gone, road.kept}});
+        road.request = projectcleanup::ProjectCleanupModel::trashRequest(
+            {road.gone, road.kept}, entries,
+            projectcleanup::ProjectCleanupPreviewScope{home / "Projects", {road.gone, road.kept}});
         return road;
     }
 
@@ -96,11 +107,7 @@ protected:
         auto groups = apppreviews::DuplicateDetector::scan(apppreviews::DuplicateScanScope::make(roots), roots, nullptr, {}).groups;
         EXPECT_EQ(groups.size(), 1u);
         Road road{"Duplicates", home / "Copies/b.bin", home / "Copies/c.bin", {}, {}};
-        road.request.paths = {road.gone, road.kept};
-        road.request.scope = cleanup::CleanupPlanScope::Duplicates;
-        road.request.rationale = scan::DeletionRationale::DuplicateContent;
-        road.request.route = duplicates::DuplicatesPlugin::removalRoute;
-        road.request.carry(std::move(groups));
+        road.request = duplicates::DuplicatesModel::trashRequest({road.gone, road.kept}, groups);
         return road;
     }
 
@@ -130,15 +137,17 @@ protected:
         std::vector<previews::CleanPreviewEntry> rows;
         for (const std::string& location : locations) {
             home.writeFile(location.substr(home.path().size() + 1) + "/entry", std::string(3000, 'c'));
-            rows.emplace_back("R", "caches", location, std::nullopt, previews::CleanPreviewEntryStatus::Cleanable, 3000, 1,
-                              false, std::vector<std::string>{});
+            // Each row as the preview records it: with the identity of its folder.
+            rows.push_back(previews::CleanPreviewEntry("R", "caches", location, std::nullopt,
+                                                       previews::CleanPreviewEntryStatus::Cleanable, 3000, 1, false,
+                                                       std::vector<std::string>{})
+                               .withIdentity(scanned(location)->objectIdentity()));
         }
         // A row is emptied: what lies in its folder goes, the folder stays.
         Road road{"Smart Clean", locations.at(0), locations.at(1), {}, locations.at(1) + "/entry"};
-        road.request.paths = {road.gone, road.kept};
-        road.request.route = smartclean::SmartCleanPlugin::removalRoute;
-        road.request.carry(previews::CleanPreviewReport(std::move(rows), std::chrono::system_clock::now(), std::nullopt,
-                                                        scan::AggregateReclaimable::exact(6000), 6000, false));
+        road.request = smartclean::SmartCleanModel::cleanupRequest(
+            {road.gone, road.kept}, previews::CleanPreviewReport(std::move(rows), std::chrono::system_clock::now(), std::nullopt,
+                                                                 scan::AggregateReclaimable::exact(6000), 6000, false));
         return road;
     }
 };

@@ -26,6 +26,7 @@
 #include "app/window/entry/SignalQuit.h"
 #include "core/cleanup/CleanupHistory.h"
 #include "core/cleanup/CleanupPlanStore.h"
+#include "core/scan-model/ScanItemInspector.h"
 #include "platform/HomeLayout.h"
 #include "platform/Settings.h"
 #include "platform/Trash.h"
@@ -108,6 +109,12 @@ int main(int argc, char** argv) {
 
     pluginkit::TrashRequest request;
     request.paths = files;
+    // Each file as a scan of it right now saw it.
+    for (const auto& file : files) {
+        auto seen = scan::ScanItemInspector::inspect(file, std::nullopt, scan::ScanItemSource::unknown(), std::nullopt,
+                                                     scan::DeletionDisposition::notEvaluated(), scan::DeletionRisk::Review);
+        if (seen) request.knownItems.push_back(std::make_shared<const scan::ScanItem>(std::move(seen.value())));
+    }
     auto settings = std::make_shared<platform::FileSettingsStore>(data + "/settings.json");
     request.afterRecord = [settings](const cleanup::CleanupExecutionReceipt& receipt) {
         (void)settings->setValue("lastCleanCount", receipt.succeededCount);

@@ -7,7 +7,9 @@
 #include <QDateTime>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "app/testing/FeatureEndToEnd.h"
 #include "plugins/photo-cleanup/testing/PhotoFixtures.h"
@@ -283,6 +285,46 @@ TEST_F(PhotoCleanupPathsEndToEndTest, APhotoReachedThroughALinkedFolderAndItsTar
                                        [](const std::string& relative) {
                                            return isAtOrBelow(relative, "home/.cache") || relative == "home/.config/QtProject.conf";
                                        }),
+              std::vector<std::string>{});
+}
+
+// A marked photo deleted after the scan and replaced under its name by another file of the same
+// size and time (made at once in the same folder, where ext4 hands out the freed inode number
+// again): the removal leaves the other file where it is, and nothing goes to the Trash.
+TEST_F(PhotoCleanupPathsEndToEndTest, APhotoReplacedAfterItsScanStays) {
+    writePictures("Pictures");
+    const QDateTime may(QDate(2024, 5, 4), QTime(9, 30, 0));
+    const QImage beach = fixtures::makeScene(7);
+    m_root.makeDir("home/Pictures");
+    write("home/Pictures/IMG_1001.jpg", beach, may);
+    write("home/Pictures/IMG_1002.jpg", fixtures::shiftedVariant(beach, 4, 3), may.addSecs(1));
+
+    SorviSession sorvi;
+    ASSERT_TRUE(sorvi.start(m_root.environment())) << sorvi.transcript();
+    openPage(sorvi);
+    scan(sorvi);
+    const std::set<std::string> marked = selectedPaths(sorvi);
+    ASSERT_EQ(marked.size(), 1u) << "the burst's second shot";
+    const std::string path = *marked.begin();
+
+    struct stat old {};
+    ASSERT_EQ(::lstat(path.c_str(), &old), 0);
+    ASSERT_EQ(::unlink(path.c_str()), 0);
+    ::sorvi::testing::writeFileAt(path, std::string(static_cast<std::size_t>(old.st_size), 'n'));
+    const timespec times[2] = {old.st_atim, old.st_mtim};
+    ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW), 0);
+    struct stat now {};
+    ASSERT_EQ(::lstat(path.c_str(), &now), 0);
+    RecordProperty("inodeNumberReused", now.st_ino == old.st_ino ? "yes" : "no");
+    const TreeState before = describeTree(m_root.path());
+
+    ASSERT_TRUE(removeMarked(sorvi, QStringLiteral("Remove 1 item?"))) << sorvi.transcript();
+    EXPECT_TRUE(m_root.trashList().empty()) << sorvi.transcript();
+    EXPECT_EQ(::sorvi::testing::readFileText(path), std::string(static_cast<std::size_t>(old.st_size), 'n'));
+    EXPECT_EQ(sorvi.quit(), 0) << sorvi.transcript();
+    const TreeState after = describeTree(m_root.path());
+    EXPECT_EQ(m_root.unexpectedChanges(before, after, [](const std::string&) { return false; },
+                                       [](const std::string& relative) { return isAtOrBelow(relative, "home/.cache"); }),
               std::vector<std::string>{});
 }
 

@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <map>
 
@@ -123,6 +126,53 @@ TEST(PhotoCleanupHost, TrashesTheSelectedFilesOfAPicturesFolder) {
     EXPECT_EQ(after, stayed) << "the replaced file and everything else unchanged";
     EXPECT_TRUE(fs::exists(replaced));
     EXPECT_EQ(model.state().selection, (PhotoIdSet{replaced}));
+}
+
+// A marked photo deleted after the scan whose name goes to another file of the same size and
+// time that the file system gave the freed inode number (ext4 does so at once; forged here, as a
+// test cannot count on it): the other file stays, the unchanged photo goes.
+TEST(PhotoCleanupHost, AnotherFileGivenAScannedPhotosInodeNumberStays) {
+    pluginhost::testing::RouteTestHost host(features::registerPhotoCleanup);
+    const std::string pictures = host.home / "Pictures";
+    fs::create_directories(pictures);
+    fixtures::writeImage(pictures + "/Screenshot from 2020-01-01.png", fixtures::makeScene(40), "png");
+    fixtures::writeExif(pictures + "/Screenshot from 2020-01-01.png", {"2020:01:01 10:00:00", std::nullopt, std::nullopt});
+    fixtures::writeImage(pictures + "/Screenshot from 2020-01-02.png", fixtures::makeScene(41), "png");
+    fixtures::writeExif(pictures + "/Screenshot from 2020-01-02.png", {"2020:01:02 10:00:00", std::nullopt, std::nullopt});
+
+    pluginkit::FakePluginContext fake(PhotoCleanupPlugin::metadata());
+    PhotoCleanupModel model(contextWithHostTrash(fake, host), nullptr, {pictures});
+    settle(model.runScan());
+    ASSERT_TRUE(model.hasReport());
+    ASSERT_EQ(model.state().selection.size(), 2u) << "both old screenshots";
+    auto plan = model.state().removalPlan();
+    ASSERT_TRUE(plan);
+    ASSERT_EQ(plan->photos.size(), 2u);
+
+    // The first is deleted; another file of the same size and time takes its name.
+    PhotoItem& gone = plan->photos.front();
+    const std::string path = gone.id();
+    struct stat old {};
+    ASSERT_EQ(::lstat(path.c_str(), &old), 0);
+    ASSERT_EQ(::unlink(path.c_str()), 0);
+    sorvi::testing::writeFileAt(path, std::string(static_cast<std::size_t>(old.st_size), 'n'));
+    const timespec times[2] = {old.st_atim, old.st_mtim};
+    ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW), 0);
+    struct stat now {};
+    ASSERT_EQ(::lstat(path.c_str(), &now), 0);
+    const scan::FileIdentity reused{static_cast<std::uint64_t>(now.st_dev), static_cast<std::uint64_t>(now.st_ino)};
+    gone.fileIdentity = reused;
+    if (gone.objectIdentity) gone.objectIdentity->fileIdentity = reused;
+    const QByteArray other = hashOf(path);
+
+    const auto receipt = host.trash("photoCleanup").removeNow(PhotoCleanupModel::trashRequest(*plan),
+                                                              scan::CleanupDestination::Trash);
+    const auto results = pluginhost::testing::RouteTestHost::results(receipt);
+    EXPECT_EQ(results.at(path).first, cleanup::CleanupItemResult::Skipped) << results.at(path).second;
+    EXPECT_EQ(hashOf(path), other) << "the other file stays as it is";
+    const std::string kept = plan->photos.back().id();
+    EXPECT_EQ(results.at(kept).first, cleanup::CleanupItemResult::Succeeded) << results.at(kept).second;
+    EXPECT_FALSE(fs::exists(kept));
 }
 
 }  // namespace

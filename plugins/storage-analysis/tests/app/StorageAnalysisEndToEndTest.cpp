@@ -8,6 +8,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/time.h>
 #include <unistd.h>
 
@@ -199,6 +201,44 @@ TEST_F(StorageAnalysisEndToEndTest, AnalysesBrowsesMovesOneFolderAndRefusesAProt
     const auto removed = [&](const std::string& path) { return isAtOrBelow(path, moved) || path == movedFile; };
     const auto cache = [](const std::string& relative) { return isAtOrBelow(relative, "home/.cache"); };
     EXPECT_EQ(m_root.unexpectedChanges(before, after, removed, cache), std::vector<std::string>{});
+}
+
+// A listed file deleted after the analysis and replaced under its name by another file of the
+// same size and time (made at once in the same folder, where ext4 hands out the freed inode
+// number again): moving its row to the Trash leaves the other file where it is.
+TEST_F(StorageAnalysisEndToEndTest, ARowReplacedAfterTheAnalysisStays) {
+    SorviSession sorvi;
+    ASSERT_TRUE(sorvi.start(m_root.environment())) << sorvi.transcript();
+    ASSERT_FALSE(sorvi.run(QStringLiteral("key Ctrl+6")).startsWith(QStringLiteral("error"))) << sorvi.transcript();
+    ASSERT_TRUE(sorvi.waitFor(QStringLiteral("pageArea"), QStringLiteral("shownPage"), QStringLiteral("plugin:analyze"), 10000))
+        << sorvi.transcript();
+    ASSERT_TRUE(sorvi.click(QStringLiteral("analyzeButton"))) << sorvi.transcript();
+    ASSERT_TRUE(sorvi.waitFor(kPage, QStringLiteral("browsing"), QStringLiteral("true"), 120000)) << sorvi.transcript();
+    const std::string path = home() + "/big-file.bin";
+    ASSERT_TRUE(rowPaths(sorvi).contains(path));
+
+    struct stat old {};
+    ASSERT_EQ(::lstat(path.c_str(), &old), 0);
+    ASSERT_EQ(::unlink(path.c_str()), 0);
+    ::sorvi::testing::writeFileAt(path, std::string(static_cast<std::size_t>(old.st_size), 'n'));
+    const timespec times[2] = {old.st_atim, old.st_mtim};
+    ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW), 0);
+    struct stat now {};
+    ASSERT_EQ(::lstat(path.c_str(), &now), 0);
+    RecordProperty("inodeNumberReused", now.st_ino == old.st_ino ? "yes" : "no");
+    const TreeState before = describeTree(m_root.path());
+
+    const QString receiptBefore = sorvi.print(kPage, QStringLiteral("receiptJson"));
+    EXPECT_FALSE(confirmMove(sorvi, path).isEmpty()) << sorvi.transcript();
+    ASSERT_TRUE(sorvi.waitForChange(kPage, QStringLiteral("receiptJson"), receiptBefore, 60000)) << sorvi.transcript();
+    const auto results = receiptItemResults(QJsonDocument::fromJson(sorvi.print(kPage, QStringLiteral("receiptJson")).toUtf8()).object());
+    EXPECT_EQ(results.at(path).first, "skipped");
+    EXPECT_TRUE(m_root.trashList().empty());
+    EXPECT_EQ(sorvi.quit(), 0) << sorvi.transcript();
+    const TreeState after = describeTree(m_root.path());
+    EXPECT_EQ(m_root.unexpectedChanges(before, after, [](const std::string&) { return false; },
+                                       [](const std::string& relative) { return isAtOrBelow(relative, "home/.cache"); }),
+              std::vector<std::string>{});
 }
 
 // The numbers help and the notices, each opened from the keyboard, hold it (Tab stays inside)

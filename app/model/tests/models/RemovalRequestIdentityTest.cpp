@@ -1,0 +1,269 @@
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "core/app-previews/DuplicateDetector.h"
+#include "core/app-previews/DuplicateScanScope.h"
+#include "core/app-previews/ICloudCleanupReport.h"
+#include "core/app-previews/InstallerPreviewReport.h"
+#include "core/app-previews/UninstallPreviewReport.h"
+#include "core/coding-agents/CodingAgentReport.h"
+#include "core/coding-agents/FolderMeasure.h"
+#include "core/previews/CategoryCleanupReport.h"
+#include "core/previews/CategoryCleanupScanner.h"
+#include "core/previews/CategoryFileRules.h"
+#include "core/previews/CleanPreviewReport.h"
+#include "core/previews/ProjectCleanupService.h"
+#include "core/scan-model/ScanItemInspector.h"
+#include "core/worker-client/AnalysisListedIdentities.h"
+#include "platform/FileTimes.h"
+#include "platform/TreeWalker.h"
+#include "platform/testing/TempDir.h"
+#include "plugin-host/FeatureRegistry.h"
+#include "plugins/category-cleanup/CategoryCleanupModel.h"
+#include "plugins/category-cleanup/CategoryCleanupPlugin.h"
+#include "plugins/coding-agents/CodingAgentsClean.h"
+#include "plugins/coding-agents/CodingAgentsPlugin.h"
+#include "plugins/duplicates/DuplicatesModel.h"
+#include "plugins/duplicates/DuplicatesPlugin.h"
+#include "plugins/icloud-cleanup/ICloudCleanupModel.h"
+#include "plugins/icloud-cleanup/ICloudCleanupPlugin.h"
+#include "plugins/installers/InstallersModel.h"
+#include "plugins/installers/InstallersPlugin.h"
+#include "plugins/installers/InstallersRules.h"
+#include "plugins/photo-cleanup/PhotoCleanupModel.h"
+#include "plugins/photo-cleanup/PhotoCleanupPlugin.h"
+#include "plugins/project-cleanup/ProjectCleanupModel.h"
+#include "plugins/project-cleanup/ProjectCleanupPlugin.h"
+#include "plugins/smart-clean/SmartCleanModel.h"
+#include "plugins/smart-clean/SmartCleanPlugin.h"
+#include "plugins/storage-analysis/StorageAnalysisModel.h"
+#include "plugins/storage-analysis/StorageAnalysisPlugin.h"
+#include "plugins/uninstall/UninstallModel.h"
+#include "plugins/uninstall/UninstallPlugin.h"
+
+namespace sorvi::appmodel {
+namespace {
+
+using sorvi::testing::TempDir;
+
+// The requested paths of `request` that it does not carry the whole identity of (a known item of
+// that very path with its scan::ObjectIdentity), or whose identity is not of the object at the
+// path (by device and inode): every one of them the host refuses to remove.
+std::vector<std::string> pathsWithoutTheirScannedIdentity(const pluginkit::TrashRequest& request) {
+    std::map<std::string, const scan::ScanItem*> known;
+    for (const auto& item : request.knownItems)
+        if (item) known.try_emplace(item->path(), item.get());
+    std::vector<std::string> missing;
+    for (const std::string& path : request.paths) {
+        const auto found = known.find(path);
+        const auto status = platform::lstatPath(path);
+        if (found == known.end() || !found->second->objectIdentity() || !status ||
+            found->second->objectIdentity()->fileIdentity != scan::FileIdentity{status->device, status->inode}) {
+            missing.push_back(path);
+        }
+    }
+    return missing;
+}
+
+// What the scans below read of a path themselves, where the feature's scan value is made from an
+// item (the inspector every such scan goes through).
+scan::ScanItem inspected(const std::string& path, scan::ScanItemSource source) {
+    return scan::ScanItemInspector::inspect(
+               path, std::nullopt, std::move(source), std::nullopt,
+               scan::DeletionDisposition::allowed(scan::DeletionMethod::MoveToTrash, scan::DeletionRationale::UserSelected),
+               scan::DeletionRisk::Review)
+        .value();
+}
+
+// One feature's request builder, fed with that feature's scan value of a few real files.
+struct RequestRow {
+    std::string plugin;
+    std::function<pluginkit::TrashRequest(const TempDir&)> build;
+};
+
+std::vector<RequestRow> requestBuilders() {
+    return {
+        {smartclean::SmartCleanPlugin::metadata().id.rawValue,
+         [](const TempDir& home) {
+             home.writeFile(".cache/pip/http/entry", "cache");
+             const std::string location = home / ".cache/pip";
+             const previews::CleanPreviewReport report(
+                 {previews::CleanPreviewEntry("ROW", "caches", location, std::nullopt,
+                                              previews::CleanPreviewEntryStatus::Cleanable, 5, 1, false, {})
+                      .withIdentity(inspected(location, scan::ScanItemSource::smartCleanup()).objectIdentity())},
+                 std::chrono::system_clock::now(), std::nullopt, scan::AggregateReclaimable::exact(5), 5, false);
+             return smartclean::SmartCleanModel::cleanupRequest({location}, report);
+         }},
+        {categorycleanup::CategoryCleanupPlugin::metadata().id.rawValue,
+         [](const TempDir& home) {
+             home.writeFile("Documents/letter.txt", "letter");
+             const std::string path = home / "Documents/letter.txt";
+             const auto kind = previews::CategoryCleanupKind::Documents;
+             const auto walked = previews::CategoryFileRules::walkedFile(platform::lstatPath(path).value(), kind);
+             auto entry = previews::CategoryCleanupEntry::compact(path, "Documents", 6, std::nullopt, walked);
+             const previews::CategoryCleanupReport report(
+                 {previews::CategoryCleanupSummary::make(kind, {std::move(entry)}, 6, 1, 0)});
+             return categorycleanup::CategoryCleanupModel::removalRequest(report, kind, {path});
+         }},
+        {categorycleanup::CategoryCleanupPlugin::metadata().id.rawValue,  // a folder row: what it holds is counted
+         [](const TempDir& home) {
+             home.writeFile("Developer/cache/blob", "blob");
+             const std::string path = home / "Developer/cache";
+             const auto kind = previews::CategoryCleanupKind::Developer;
+             std::int64_t inaccessible = 0;
+             previews::CategorySource source;
+             source.path = home / "Developer";
+             source.label = "Developer";
+             source.home = home.path();
+             auto entry = previews::CategoryFileRules::fileEntry(
+                 path, platform::lstatPath(path).value(), source,
+                 previews::LocalCategoryCleanup::directoryAccounting(path, inaccessible), true);
+             const previews::CategoryCleanupReport report(
+                 {previews::CategoryCleanupSummary::make(kind, {std::move(entry.value())}, 4096, 1, 0)});
+             return categorycleanup::CategoryCleanupModel::removalRequest(report, kind, {path});
+         }},
+        {projectcleanup::ProjectCleanupPlugin::metadata().id.rawValue,
+         [](const TempDir& home) {
+             home.writeFile("web/node_modules/pad/index.js", "module");
+             workerclient::NativePurgeReport::Entry scanned;
+             scanned.name = "node_modules";
+             scanned.path = home / "web/node_modules";
+             scanned.target = "node_modules";
+             const auto file = platform::lstatPath(home / "web/node_modules/pad/index.js").value();
+             scanned.evidenceVersion = 2;
+             scanned.objects = {{home / "web/node_modules/pad/index.js", file.device, file.inode, 1, 6, 4096}};
+             const previews::PurgePreviewEntry entry = previews::convertNativePurgeEntry(scanned, true);
+             return projectcleanup::ProjectCleanupModel::trashRequest(
+                 {entry.path}, {entry}, projectcleanup::ProjectCleanupPreviewScope{home.path(), {entry.path}});
+         }},
+        {installers::InstallersPlugin::metadata().id.rawValue,
+         [](const TempDir& home) {
+             home.writeFile("Downloads/setup.run", "installer");
+             const std::string path = home / "Downloads/setup.run";
+             const apppreviews::InstallerPreviewReport report(
+                 {apppreviews::InstallerPreviewEntry::make("1", "setup.run", path, "Downloads", 9,
+                                                           inspected(path, scan::ScanItemSource::installerCleanup()))},
+                 std::chrono::system_clock::now(), 0);
+             return installers::InstallersModel::trashRequest(installers::InstallersRules::split(&report, {path}));
+         }},
+        {duplicates::DuplicatesPlugin::metadata().id.rawValue,
+         [](const TempDir& home) {
+             home.writeFile("Downloads/a.bin", std::string(4096, 'a'));
+             home.writeFile("Downloads/b.bin", std::string(4096, 'a'));
+             const std::vector<std::string> roots{home / "Downloads"};
+             const auto groups =
+                 apppreviews::DuplicateDetector::scan(apppreviews::DuplicateScanScope::make(roots), roots, nullptr, {}).groups;
+             return duplicates::DuplicatesModel::trashRequest({home / "Downloads/b.bin"}, groups);
+         }},
+        {uninstall::UninstallPlugin::metadata().id.rawValue,
+         [](const TempDir& home) {
+             home.writeFile("Applications/Tool.AppImage", "elf");
+             home.writeFile(".config/tool/settings.ini", "x=1");
+             apppreviews::UninstallPreviewEntry entry;
+             entry.name = "Tool";
+             entry.path = home / "Applications/Tool.AppImage";
+             entry.id = entry.path;
+             entry.scanItems = {inspected(entry.path, scan::ScanItemSource::uninstall()),
+                                inspected(home / ".config/tool", scan::ScanItemSource::uninstall())};
+             return uninstall::UninstallModel::uninstallRequest({entry});
+         }},
+        {storageanalysis::StorageAnalysisPlugin::metadata().id.rawValue,
+         [](const TempDir& home) {
+             home.writeFile("Videos/old.iso", std::string(8192, 'i'));
+             workerclient::AnalysisReport report;
+             report.path = home / "Videos";
+             report.largeFiles = {{std::string("old.iso"), home / "Videos/old.iso", 8192, false}};
+             return storageanalysis::StorageAnalysisModel::trashRequest(
+                 home / "Videos/old.iso", scan::AggregateReclaimable::unavailable(),
+                 workerclient::withListedIdentities(std::move(report)));
+         }},
+        {photocleanup::PhotoCleanupPlugin::metadata().id.rawValue,
+         [](const TempDir& home) {
+             home.writeFile("Pictures/shot.png", "png");
+             const std::string path = home / "Pictures/shot.png";
+             const auto status = platform::statusWithBirth(path).value();
+             photocleanup::PhotoItem photo;
+             photo.reference = photocleanup::PhotoItem::Reference::file(path);
+             photo.fileIdentity = scan::FileIdentity{status.stat.device, status.stat.inode};
+             photo.objectIdentity = scan::objectIdentityOf(status.stat, path, std::nullopt);
+             photocleanup::RemovalPlan plan;
+             plan.photos = {photo};
+             return photocleanup::PhotoCleanupModel::trashRequest(plan);
+         }},
+        {codingagentsfeature::CodingAgentsPlugin::metadata().id.rawValue,
+         [](const TempDir& home) {
+             home.writeFile(".claude/debug/old.txt", "log");
+             const std::string path = home / ".claude/debug/old.txt";
+             const codingagents::CodingAgentEntry entry(
+                 "claudeCode.log", "claudeCode", codingagents::CodingAgentEntry::Kind::Log, {"日志", "Logs"}, std::nullopt,
+                 {codingagents::FolderMeasure::member(path, {}, {})}, path,
+                 codingagents::CodingAgentEntry::Handling::suggested(), std::nullopt, false);
+             const codingagents::CodingAgentReport report({}, {entry}, std::chrono::system_clock::now(), false);
+             return codingagentsfeature::stepRequest({path}, scan::DeletionRationale::RegenerableData,
+                                                    codingagentsfeature::itemIndex(report, 30));
+         }},
+        {icloudcleanup::ICloudCleanupPlugin::metadata().id.rawValue,
+         [](const TempDir& home) {
+             home.writeFile("Drive/notes.pages", "notes");
+             const std::string path = home / "Drive/notes.pages";
+             auto entry = previews::CategoryCleanupEntry::make(
+                 "notes.pages", path, "Drive", 5, std::nullopt, false, 5, true, std::nullopt,
+                 std::vector{previews::CategoryAccountingObject::fromScanItem(
+                     inspected(path, scan::ScanItemSource::iCloudCleanup()))});
+             const apppreviews::ICloudCleanupReport report(home / "Drive", {std::move(entry)}, 5, 5, 1, std::nullopt,
+                                                           std::nullopt, 0, std::nullopt);
+             return icloudcleanup::ICloudCleanupModel::trashRequest(report, {path}, home / "Drive");
+         }},
+    };
+}
+
+// Every feature's removal request carries, for every path it names, the whole identity its
+// scan read of the object there, so that the host can refuse another object in its place.
+TEST(RemovalRequestIdentityTest, EveryFeaturesRequestCarriesTheWholeScannedIdentityOfEveryPath) {
+    for (const RequestRow& row : requestBuilders()) {
+        TempDir home{"sorvi-request-identity"};
+        const pluginkit::TrashRequest request = row.build(home);
+        EXPECT_FALSE(request.paths.empty()) << row.plugin;
+        EXPECT_EQ(pathsWithoutTheirScannedIdentity(request), std::vector<std::string>{}) << row.plugin;
+    }
+}
+
+// The check itself: a path the request names without an item, or with one that records device
+// and inode alone, is caught.
+TEST(RemovalRequestIdentityTest, APathWithoutItsWholeIdentityIsCaught) {
+    TempDir home{"sorvi-request-identity"};
+    home.writeFile("a.bin", "a");
+    home.writeFile("b.bin", "b");
+    pluginkit::TrashRequest request;
+    request.paths = {home / "a.bin", home / "b.bin"};
+    scan::ScanItemFields partial = inspected(home / "b.bin", scan::ScanItemSource::unknown()).fields();
+    partial.objectIdentity.reset();
+    request.knownItems = {std::make_shared<const scan::ScanItem>(std::move(partial))};
+    EXPECT_EQ(pathsWithoutTheirScannedIdentity(request), (std::vector<std::string>{home / "a.bin", home / "b.bin"}));
+}
+
+// The table covers every registered feature that moves files to the Trash or deletes them: a
+// feature added later fails here until its request builder is in the table above.
+TEST(RemovalRequestIdentityTest, TheTableCoversEveryFeatureThatRemovesFiles) {
+    std::set<std::string> covered;
+    for (const RequestRow& row : requestBuilders()) covered.insert(row.plugin);
+    for (const auto& registration : pluginhost::registeredFeatures().plugins) {
+        const auto& changes = registration.metadata.disclosure.changes;
+        if (!changes.contains(pluginkit::PluginChange::MovesToTrash) &&
+            !changes.contains(pluginkit::PluginChange::DeletesPermanently))
+            continue;
+        EXPECT_TRUE(covered.contains(registration.metadata.id.rawValue))
+            << registration.metadata.id.rawValue << " removes files but its request builder is not in the table";
+    }
+}
+
+}  // namespace
+}  // namespace sorvi::appmodel

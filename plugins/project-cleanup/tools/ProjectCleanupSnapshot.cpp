@@ -57,7 +57,7 @@ int runProjectCleanupSnapshot(int argc, char** argv) {
         // Two thirds of the selection moved; a removal cannot be cancelled.
         snapshot.after(100, [&fake, english] {
             fake.tasks().status().setCurrent(sorvi::scan::TaskState{
-                english ? "Moving to Trash" : "正在移到废纸篓",
+                english ? "Moving to Trash" : "正在移到回收站",
                 english ? "Processing the selected items, please wait." : "正在处理选中的项目，请稍等。", 0.66, false});
         });
     }

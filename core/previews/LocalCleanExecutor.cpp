@@ -523,11 +523,13 @@ LocalCleanResult LocalCleanExecutor::clean(const CleanPreviewReport& report, con
     const cleanup::CleanupPlanStore store = planStore ? *planStore : cleanup::CleanupPlanStore(*temporaryStore);
     // The user's list, read once per call; the plan road consults the same copy. Its Mac-like
     // patterns protect the data where the catalogue's layout keeps it, when that layout is the
-    // one of the list's home.
+    // one of the list's home. Each folder's links are followed once for the whole call.
     const std::string& protectionHome = scope.protectionHome();
-    const cleanup::CleanupProtectionListCheck protectionCheck = cleanup::CleanupProtectionListCheck::current(
-        protectionHome,
-        scope.layout.home() == protectionHome ? scope.layout : platform::HomeLayout::forHome(protectionHome));
+    const cleanup::CleanupProtectionListCheck protectionCheck(
+        cleanup::CleanupProtectionList::current(
+            protectionHome,
+            scope.layout.home() == protectionHome ? scope.layout : platform::HomeLayout::forHome(protectionHome))
+            .withParentsResolvedOnce());
     const cleanup::CleanupApprovalBroker defaultBroker;
     const Services services{store,
                             planExecutor,

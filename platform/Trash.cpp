@@ -428,11 +428,9 @@ Result<TrashedItem> moveIntoTrash(const FreedesktopTrashOptions& options, int pa
         return Error::fromErrno(EINVAL, "trash", std::string(originalPath));
     }
     const std::string folder = parentPath(standard);
-    if (auto current = SafeFs::statEntry(parentFd, name); !current) {
-        return current.error();
-    } else if (!(current.value() == before)) {
-        return Error{ESTALE, "trash", standard, "the item changed since it was checked"};
-    }
+    // The caller located the entry and checked it against `before` just now; the move below
+    // checks it again on the handle right before the rename and undoes the record when it no
+    // longer matches. A third read here would only refuse sooner.
 
     auto chosen = choose(folder, before.device);
     if (!chosen) return chosen.error();
@@ -489,6 +487,8 @@ Result<TrashedItem> moveIntoTrash(const FreedesktopTrashOptions& options, int pa
                 return Error{EXDEV, "renameat2", standard,
                              "the item is on another volume than its trash; items are never copied between volumes"};
             }
+            // A link found under the name where the checked object was is a changed item too.
+            if (code == ELOOP) return Error{ESTALE, "trash", standard, "the item changed since it was checked"};
             if (code == ESTALE) return Error{ESTALE, "trash", standard, "the item changed while it was being moved"};
             return moved.error();
         }

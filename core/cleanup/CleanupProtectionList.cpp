@@ -1,6 +1,8 @@
 #include "core/cleanup/CleanupProtectionList.h"
 
 #include <algorithm>
+#include <mutex>
+#include <unordered_map>
 #include <optional>
 #include <set>
 
@@ -169,6 +171,54 @@ CleanupProtectionList CleanupProtectionList::withPathResolver(PathResolver resol
     CleanupProtectionList copy = *this;
     copy.m_resolver = std::move(resolver);
     copy.resolvePatterns();
+    return copy;
+}
+
+namespace {
+
+// The default resolver with each folder's answer kept (CleanupProtectionList::withParentsResolvedOnce).
+class ParentFolderMemo {
+public:
+    explicit ParentFolderMemo(std::function<std::string(const std::string&)> resolveFolder)
+        : m_resolveFolder(std::move(resolveFolder)) {}
+
+    std::string operator()(const std::string& standardizedPath) {
+        if (standardizedPath.empty() || standardizedPath == "/") return standardizedPath;
+        const std::string parent = platform::parentPath(standardizedPath);
+        std::string folder;
+        {
+            const std::lock_guard<std::mutex> lock(m_mutex);
+            const auto found = m_folders.find(parent);
+            if (found != m_folders.end()) {
+                folder = found->second;
+            } else {
+                folder = m_resolveFolder(parent);
+                m_folders.emplace(parent, folder);
+            }
+        }
+        if (folder.empty()) return standardizedPath;
+        return folder == "/" ? "/" + platform::lastComponent(standardizedPath)
+                             : folder + "/" + platform::lastComponent(standardizedPath);
+    }
+
+private:
+    std::function<std::string(const std::string&)> m_resolveFolder;
+    std::mutex m_mutex;
+    std::unordered_map<std::string, std::string> m_folders;
+};
+
+}  // namespace
+
+CleanupProtectionList CleanupProtectionList::withParentsResolvedOnce(
+    std::function<std::string(const std::string& folder)> resolveFolder) const {
+    using Plain = std::string (*)(const std::string&);
+    const Plain* plain = m_resolver.target<Plain>();
+    if (plain == nullptr || *plain != &CleanupProtectionList::resolveParentLinks) return *this;
+    if (!resolveFolder) resolveFolder = [](const std::string& folder) { return platform::SafeFs::resolvedPath(folder); };
+    auto memo = std::make_shared<ParentFolderMemo>(std::move(resolveFolder));
+    CleanupProtectionList copy = *this;
+    // The same answers as the resolver the patterns were resolved with: they stand as they are.
+    copy.m_resolver = [memo](const std::string& path) { return (*memo)(path); };
     return copy;
 }
 

@@ -114,6 +114,19 @@ public:
 
     [[nodiscard]] CleanupProtectionList withPathResolver(PathResolver resolver) const;
 
+    // The list for one removal: the default resolver's answers with each parent folder followed
+    // once. The first path asked in a folder has that folder's links followed (`resolveFolder`,
+    // SafeFs::resolvedPath by default); every later path in the same folder gets the same
+    // folder, its own name appended; a path in any other folder is a new question. A removal
+    // asks for thousands of entries of a few folders, and every folder it moves from is opened
+    // from its allowed root without following any link and checked again right before each
+    // move, so a link changed during the removal cannot carry it anywhere the answers did not
+    // cover. The answers live with this copy and its copies only (each call starts empty), so a
+    // list made for the next removal follows the links again. A list with another resolver
+    // (tests) keeps it. Thread-safe.
+    [[nodiscard]] CleanupProtectionList withParentsResolvedOnce(
+        std::function<std::string(const std::string& folder)> resolveFolder = {}) const;
+
     // The default resolver: the longest existing prefix of the parent folder with its links
     // followed (SafeFs::resolvedPath), the rest and the item's own name appended as written.
     [[nodiscard]] static std::string resolveParentLinks(const std::string& standardizedPath);

@@ -19,6 +19,7 @@
 #include "core/previews/SmartCleanHeldBack.h"
 #include "core/scan-model/ScanItemInspector.h"
 #include "platform/Paths.h"
+#include "platform/linux/LinuxFileInspector.h"
 #include "platform/ProtectedLocations.h"
 #include "platform/Random.h"
 #include "platform/SafeFs.h"
@@ -125,19 +126,66 @@ struct Services {
     std::function<void(const cleanup::CleanupPlan&)> beforeApply;
 };
 
+// The system's inspector, with the status of one path answered from a read already made.
+class ReadOnceInspector final : public platform::FileInspector {
+public:
+    ReadOnceInspector(std::string standardizedPath, const platform::Result<platform::TreeEntryStat>& read)
+        : m_path(std::move(standardizedPath)), m_read(read) {}
+
+    [[nodiscard]] platform::Result<platform::FileStatus> statNoFollow(const std::string& path) const override {
+        if (path != m_path) return system().statNoFollow(path);
+        if (!m_read) return m_read.error();
+        return platform::fileStatusOf(*m_read);
+    }
+    [[nodiscard]] std::optional<platform::CloneEvidence> cloneEvidence(const std::string& path) const override {
+        return system().cloneEvidence(path);
+    }
+    [[nodiscard]] bool mayHoldDatalessFiles() const override { return system().mayHoldDatalessFiles(); }
+    [[nodiscard]] platform::Result<std::string> linkTarget(const std::string& path) const override {
+        return system().linkTarget(path);
+    }
+    [[nodiscard]] platform::Result<std::string> currentDirectory() const override { return system().currentDirectory(); }
+
+private:
+    static const platform::FileInspector& system() { return platform::systemFileInspector(); }
+
+    std::string m_path;
+    const platform::Result<platform::TreeEntryStat>& m_read;
+};
+
+// Allocated bytes of a target read as `stat`: a folder's files at any depth (links never
+// followed), a regular file's own, 0 for anything else.
+std::int64_t sizeOf(const std::string& target, const platform::TreeEntryStat& stat) {
+    if (!stat.isDirectory()) return stat.isRegularFile() ? std::max<std::int64_t>(stat.allocatedBytes, 0) : 0;
+    std::int64_t total = 0;
+    const auto visitor = [&](const platform::TreeWalker::Entry& entry) {
+        if (entry.stat.isRegularFile() && entry.stat.allocatedBytes > 0) {
+            total = platform::saturatingAdd(total, entry.stat.allocatedBytes);
+        }
+        return platform::TreeWalker::Visit::Descend;
+    };
+    (void)platform::TreeWalker::walk(target, {}, visitor, [](const platform::TreeWalker::Failure&) {});
+    return total;
+}
+
 // Removes a row's targets through one plan. A target that is gone already is not planned (there
 // is nothing left to remove); one that cannot be read fails alone; one that changes before the
-// plan is checked is refused alone with the executor's reason while the others go.
+// plan is checked is refused alone with the executor's reason while the others go. Each target's
+// status is read once, for its size (into `sizes`, by the standardised path the receipts name)
+// and for its plan item.
 PlanRun applyPlan(const std::vector<std::string>& targets, const std::string& location,
-                  CleanupDestination destination, const Services& services) {
+                  CleanupDestination destination, const Services& services, std::map<std::string, std::int64_t>& sizes) {
     PlanRun run;
     std::vector<scan::ScanItem> items;
     items.reserve(targets.size());
     const auto disposition =
         scan::DeletionDisposition::allowed(cleanup::deletionMethod(destination), scan::DeletionRationale::RegenerableData);
     for (const std::string& target : targets) {
-        auto item = scan::ScanItemInspector::inspect(target, std::nullopt, scan::ScanItemSource::smartCleanup(),
-                                                     std::nullopt, disposition, scan::DeletionRisk::Safe);
+        const platform::Result<platform::TreeEntryStat> read = platform::lstatPath(target);
+        if (read) sizes[cleanup::standardizedPlanPath(target)] = sizeOf(target, *read);
+        auto item = scan::ScanItemInspector::inspect(ReadOnceInspector(platform::standardizePath(target), read), target,
+                                                     std::nullopt, scan::ScanItemSource::smartCleanup(), std::nullopt,
+                                                     disposition, scan::DeletionRisk::Safe);
         if (item) {
             items.push_back(item.value());
             continue;
@@ -241,17 +289,7 @@ std::vector<std::string> LocalCleanExecutor::cleanupTargets(const std::string& l
 
 std::int64_t LocalCleanExecutor::measuredSize(const std::string& target) {
     const auto stat = platform::lstatPath(target);
-    if (!stat) return 0;
-    if (!stat->isDirectory()) return stat->isRegularFile() ? std::max<std::int64_t>(stat->allocatedBytes, 0) : 0;
-    std::int64_t total = 0;
-    const auto visitor = [&](const platform::TreeWalker::Entry& entry) {
-        if (entry.stat.isRegularFile() && entry.stat.allocatedBytes > 0) {
-            total = platform::saturatingAdd(total, entry.stat.allocatedBytes);
-        }
-        return platform::TreeWalker::Visit::Descend;
-    };
-    (void)platform::TreeWalker::walk(target, {}, visitor, [](const platform::TreeWalker::Failure&) {});
-    return total;
+    return stat ? sizeOf(target, *stat) : 0;
 }
 
 cleanup::CleanupExecutionReceipt LocalCleanResult::executionReceipt(cleanup::CleanupDestination destination,
@@ -432,15 +470,16 @@ private:
         }
         if (targets.empty() && records.empty()) return skippedRow(path, Executor::kNoTargets);
 
-        // By the standardised path the plans' receipts name.
+        // The targets' sizes measured before removal, by the standardised path the plans'
+        // receipts name.
         std::map<std::string, std::int64_t> sizes;
-        for (const std::string& target : targets) sizes[cleanup::standardizedPlanPath(target)] = Executor::measuredSize(target);
-        for (const auto& [record, item] : records) sizes[cleanup::standardizedPlanPath(record)] = Executor::measuredSize(record);
-
         RowOutcome outcome;
         // The reason of the first failed item.
         std::optional<std::string> firstFailure;
-        if (!targets.empty()) account(outcome, applyPlan(targets, location, effective, m_services), sizes, firstFailure);
+        if (!targets.empty()) {
+            const PlanRun run = applyPlan(targets, location, effective, m_services, sizes);
+            account(outcome, run, sizes, firstFailure);
+        }
         // A freedesktop record goes once its item is gone.
         std::vector<std::string> freedRecords;
         for (const auto& [record, item] : records) {
@@ -448,7 +487,8 @@ private:
             if (!itemStat && itemStat.error().code == ENOENT) freedRecords.push_back(record);
         }
         if (!freedRecords.empty()) {
-            account(outcome, applyPlan(freedRecords, location, effective, m_services), sizes, firstFailure);
+            const PlanRun run = applyPlan(freedRecords, location, effective, m_services, sizes);
+            account(outcome, run, sizes, firstFailure);
         }
         outcome.receipt = rowReceipt(path, outcome, trashRow, firstFailure);
         return outcome;
@@ -523,11 +563,13 @@ LocalCleanResult LocalCleanExecutor::clean(const CleanPreviewReport& report, con
     const cleanup::CleanupPlanStore store = planStore ? *planStore : cleanup::CleanupPlanStore(*temporaryStore);
     // The user's list, read once per call; the plan road consults the same copy. Its Mac-like
     // patterns protect the data where the catalogue's layout keeps it, when that layout is the
-    // one of the list's home.
+    // one of the list's home. Each folder's links are followed once for the whole call.
     const std::string& protectionHome = scope.protectionHome();
-    const cleanup::CleanupProtectionListCheck protectionCheck = cleanup::CleanupProtectionListCheck::current(
-        protectionHome,
-        scope.layout.home() == protectionHome ? scope.layout : platform::HomeLayout::forHome(protectionHome));
+    const cleanup::CleanupProtectionListCheck protectionCheck(
+        cleanup::CleanupProtectionList::current(
+            protectionHome,
+            scope.layout.home() == protectionHome ? scope.layout : platform::HomeLayout::forHome(protectionHome))
+            .withParentsResolvedOnce());
     const cleanup::CleanupApprovalBroker defaultBroker;
     const Services services{store,
                             planExecutor,

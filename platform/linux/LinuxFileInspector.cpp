@@ -25,13 +25,7 @@ FileType typeOf(mode_t mode) {
 
 }  // namespace
 
-Result<FileStatus> LinuxFileInspector::statNoFollow(const std::string& path) const {
-    if (path.find('\0') != std::string::npos) {
-        return Error::fromErrno(EINVAL, "lstat", path);
-    }
-    auto read = statusWithBirthAt(AT_FDCWD, path.c_str(), AT_NO_AUTOMOUNT, "lstat", path);
-    if (!read) return read.error();
-    const TreeEntryStat& st = read->stat;
+FileStatus fileStatusOf(const TreeEntryStat& st) {
     FileStatus status;
     status.device = st.device;
     status.inode = st.inode;
@@ -48,6 +42,15 @@ Result<FileStatus> LinuxFileInspector::statNoFollow(const std::string& path) con
         status.bornNanoseconds = static_cast<std::int64_t>(st.born->tv_nsec);
     }
     return status;
+}
+
+Result<FileStatus> LinuxFileInspector::statNoFollow(const std::string& path) const {
+    if (path.find('\0') != std::string::npos) {
+        return Error::fromErrno(EINVAL, "lstat", path);
+    }
+    auto read = statusWithBirthAt(AT_FDCWD, path.c_str(), AT_NO_AUTOMOUNT, "lstat", path);
+    if (!read) return read.error();
+    return fileStatusOf(read->stat);
 }
 
 Result<std::string> LinuxFileInspector::linkTarget(const std::string& path) const { return readLinkAt(AT_FDCWD, path); }

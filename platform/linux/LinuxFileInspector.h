@@ -1,8 +1,12 @@
 #pragma once
 
 #include "platform/FileInspector.h"
+#include "platform/TreeEntryStat.h"
 
 namespace sorvi::platform {
+
+// The status an lstat read (readStatusAt) holds, as statNoFollow answers it.
+[[nodiscard]] FileStatus fileStatusOf(const TreeEntryStat& stat);
 
 // fstatat(AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT) and getcwd.
 class LinuxFileInspector final : public FileInspector {

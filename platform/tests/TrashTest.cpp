@@ -269,8 +269,29 @@ TEST_F(TrashTest, EntryMoveChecksTheFullStampOnTheHeldFolder) {
     ASSERT_FALSE(refused.ok());
     EXPECT_EQ(refused.error().code, ESTALE);
     EXPECT_EQ(sorvi::testing::readFileText(work / "held/data.bin"), "12345");
+    // A refused entry leaves no record behind, and its name stays free for the next one.
+    const auto records = [&] {
+        std::vector<std::string> names;
+        std::error_code error;
+        for (fs::directory_iterator it(home / "data/Trash/info", error), end; !error && it != end; it.increment(error)) {
+            names.push_back(it->path().filename().string());
+        }
+        return names;
+    };
+    EXPECT_TRUE(records().empty());
     EXPECT_FALSE(trash.moveEntryToTrash(folder->get(), "data.bin", stamp.value(), work / "held/other").ok())
         << "the recorded path must name the entry";
+    // Another object under the name (a link to the checked file) is refused alike.
+    work.writeFile("held/swap.bin", "s");
+    auto swapStamp = SafeFs::statEntry(folder->get(), "swap.bin");
+    ASSERT_TRUE(swapStamp.ok());
+    ASSERT_EQ(::rename((work / "held/swap.bin").c_str(), (work / "held/kept.bin").c_str()), 0);
+    work.makeSymlink(work / "held/kept.bin", "held/swap.bin");
+    auto linked = trash.moveEntryToTrash(folder->get(), "swap.bin", swapStamp.value(), work / "held/swap.bin");
+    ASSERT_FALSE(linked.ok());
+    EXPECT_TRUE(S_ISLNK(lstatOf(work / "held/swap.bin").st_mode));
+    EXPECT_EQ(sorvi::testing::readFileText(work / "held/kept.bin"), "s");
+    EXPECT_TRUE(records().empty());
 
     auto fresh = SafeFs::statEntry(folder->get(), "data.bin");
     ASSERT_TRUE(fresh.ok());
@@ -280,6 +301,8 @@ TEST_F(TrashTest, EntryMoveChecksTheFullStampOnTheHeldFolder) {
     ASSERT_TRUE(moved.ok()) << moved.error().describe();
     EXPECT_FALSE(platform::pathExists(work / "renamed/data.bin"));
     EXPECT_EQ(sorvi::testing::readFileText(moved->trashedPath()), "12345");
+    EXPECT_EQ(moved->name, "data.bin");
+    EXPECT_EQ(records(), std::vector<std::string>{"data.bin.trashinfo"});
 }
 
 TEST(TrashInfoTest, ParsesAndRejectsRecords) {

@@ -1,6 +1,7 @@
 #include "core/cleanup/CleanupProtectionList.h"
 
 #include <fstream>
+#include <map>
 #include <random>
 #include <regex>
 #include <sstream>
@@ -522,6 +523,73 @@ TEST(CleanupProtectionListTest, ProtectedFolderBehindLinkedParentSurvives) {
     root.makeSymlink(home, "homelink");
     const CleanupProtectionList viaLink(CleanWhitelistStore::defaultPatterns(), root / "homelink", false);
     EXPECT_TRUE(viaLink.blocksRemoval(home + "/Library/Caches/JetBrains/index"));
+}
+
+// A list made for one removal follows each folder's links once: every later path of the same
+// folder gets that folder's answer, a path of any other folder (a sibling, a subfolder, a
+// parent) is asked afresh, and the answers are those of the plain list; a list made for the
+// next removal sees a link changed since.
+TEST(CleanupProtectionListTest, ListForOneRemovalFollowsEachFolderOnceAndNoFolderForAnother) {
+    TempDir root{"sorvi-protect-once"};
+    const std::string home = root / "home";
+    root.writeFile("home/Library/Caches/JetBrains/index/data.bin", "x");
+    root.writeFile("home/.cache/app/blob", "x");
+    root.makeDir("home/other");
+    root.makeSymlink(home + "/Library/Caches", "home/.cache/linked");
+    root.makeSymlink(home + "/Library/Caches/JetBrains", "home/other/jb");
+    const CleanupProtectionList plain(CleanWhitelistStore::defaultPatterns(), home, false);
+    std::map<std::string, int> asked;
+    const auto counted = [&asked](const std::string& folder) {
+        ++asked[folder];
+        return platform::SafeFs::resolvedPath(folder);
+    };
+    const CleanupProtectionList once = plain.withParentsResolvedOnce(counted);
+    struct Case {
+        std::string path;  // below the home folder
+        bool blocks;
+    };
+    const std::vector<Case> cases = {
+        {".cache/app", false},           {".cache/entry.bin", false},
+        {".cache/linked/JetBrains", true},  // through the link: a protected folder
+        {".cache/linked/Other", false},  {".cache/linked/JetBrains/index", true},
+        {".cache/app/blob", false},      {"other/jb/index", true},
+        {"other/jb", false},             {"other/jb/index/data.bin", true},
+        {".cache/app", false},           {".cache/linked/JetBrains", true},
+    };
+    for (int pass = 0; pass < 2; ++pass) {
+        for (const Case& c : cases) {
+            const std::string path = home + "/" + c.path;
+            EXPECT_EQ(once.blocksRemoval(path), c.blocks) << c.path;
+            EXPECT_EQ(once.blocksRemoval(path), plain.blocksRemoval(path)) << c.path;
+            EXPECT_EQ(once.isProtected(path), plain.isProtected(path)) << c.path;
+            EXPECT_EQ(once.mayProtectDescendant(path), plain.mayProtectDescendant(path)) << c.path;
+        }
+    }
+    // Each folder asked once, over both passes and all questions; only the folders asked about.
+    const std::map<std::string, int> expected = {{home + "/.cache", 1},
+                                                 {home + "/.cache/linked", 1},
+                                                 {home + "/.cache/linked/JetBrains", 1},
+                                                 {home + "/.cache/app", 1},
+                                                 {home + "/other", 1},
+                                                 {home + "/other/jb", 1},
+                                                 {home + "/other/jb/index", 1}};
+    EXPECT_EQ(asked, expected);
+    // Copies of the list share its answers; a list for another removal asks again.
+    const CleanupProtectionList copy = once;
+    EXPECT_TRUE(copy.blocksRemoval(home + "/.cache/linked/JetBrains"));
+    EXPECT_EQ(asked[home + "/.cache/linked"], 1);
+
+    // The link now leads elsewhere: the next removal's list sees it, as the plain list does.
+    ASSERT_EQ(::unlink((home + "/.cache/linked").c_str()), 0);
+    root.makeSymlink(home + "/other", "home/.cache/linked");
+    const CleanupProtectionList next = plain.withParentsResolvedOnce(counted);
+    EXPECT_FALSE(next.blocksRemoval(home + "/.cache/linked/JetBrains"));
+    EXPECT_EQ(asked[home + "/.cache/linked"], 2);
+    // A list with a resolver of its own keeps it.
+    const CleanupProtectionList injected =
+        plain.withPathResolver([](const std::string& path) { return path; }).withParentsResolvedOnce(counted);
+    EXPECT_FALSE(injected.blocksRemoval(home + "/.cache/linked/Other/JetBrains"));
+    EXPECT_EQ(asked.count(home + "/.cache/linked/Other"), 0U);
 }
 
 // An entry written through a link protects the place it names, whichever spelling the

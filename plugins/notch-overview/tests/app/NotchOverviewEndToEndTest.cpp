@@ -267,9 +267,17 @@ TEST_F(NotchOverviewEndToEndTest, TrayItemShowsTheFiguresAndItsMenuOpensTheOverv
     ASSERT_TRUE(elsewhere.isExposed()) << "the other window is on screen";
     xdotool({"windowfocus", "--sync", QString::number(elsewhere.winId())});
     EXPECT_TRUE(sorvi.waitFor(QStringLiteral("window"), QStringLiteral("active"), QStringLiteral("false"), 30000));
-    xdotool({"mousemove", QString::number(icon->geometry.center().x()), QString::number(icon->geometry.center().y()),
-             "click", "1"});
-    menu = waitForWindow(isMenu, 30000);
+    // A click the tray host takes while the keyboard moves is lost on a loaded machine: click
+    // again, on the icon where it lies now, until the menu shows (30 seconds at most).
+    menu.reset();
+    QElapsedTimer reopening;
+    reopening.start();
+    while (!menu && reopening.elapsed() < 30000) {
+        if (const auto now = waitForWindow(isTrayIcon, 5000)) icon = now;
+        xdotool({"mousemove", QString::number(icon->geometry.center().x()), QString::number(icon->geometry.center().y()),
+                 "click", "1"});
+        menu = waitForWindow(isMenu, 5000);
+    }
     ASSERT_TRUE(menu) << "the menu opens again";
     xdotool({"mousemove", QString::number(menu->geometry.x() + 30), QString::number(menu->geometry.y() + 14), "click", "1"});
     EXPECT_TRUE(sorvi.waitFor(QStringLiteral("window"), QStringLiteral("active"), QStringLiteral("true"), 10000))

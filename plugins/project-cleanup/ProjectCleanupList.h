@@ -19,9 +19,10 @@
 namespace sorvi::projectcleanup {
 
 // The rows of a grouping as the list lays them out: for each project a header row, then one row
-// per entry in the project's order, with the indexes the list reads them by. Laid out on any
-// thread (a preview's rows are laid out beside its scan, off the main thread) and handed to the
-// list whole; moved, never copied, since its indexes view into its own groups.
+// per entry in the project's order, with the indexes the list reads them by and what each entry
+// adds to a selection's capacity. Laid out on any thread (a preview's rows are laid out beside
+// its scan, off the main thread) and handed to the list whole; moved, never copied, since its
+// indexes view into its own groups.
 class ProjectCleanupRows {
 public:
     ProjectCleanupRows() = default;
@@ -45,7 +46,21 @@ private:
         // Entries: whether the entry needs review, and whether it is ticked.
         bool review = false;
         bool selected = false;
+        // Entries: the entry's position in display order.
+        std::size_t order = 0;
     };
+
+    // What an entry adds to the capacity of a selection: the capacity of the objects it counted
+    // that no other entry counted, and the positions in its counted items of those joined to
+    // another entry's (by a hard link to one file, or one path counted in both, directly or
+    // through other items). The selection's capacity is then the sum of its entries' own
+    // capacities and of the aggregate of their joined items, all sets disjoint: exactly the
+    // aggregate of every item they counted, at the cost of the joined items alone.
+    struct EntrySums {
+        scan::CapacitySummary own;
+        std::vector<std::size_t> joined;
+    };
+    void sumEntries();
 
     std::vector<previews::PurgeProjectGroup> m_groups;
     std::vector<Row> m_rows;
@@ -55,6 +70,8 @@ private:
     std::unordered_map<std::string_view, int> m_rowOfPath;          // views into m_groups
     // The entry paths in display order, views into m_groups.
     std::vector<std::string_view> m_order;
+    // Per entry, in display order.
+    std::vector<EntrySums> m_entrySums;
 };
 
 // The rows of the Project Cleanup list and what is ticked in it: for each shown project a header
@@ -193,12 +210,10 @@ private:
     mutable std::vector<std::optional<std::int64_t>> m_groupBytes;
     std::vector<std::size_t> m_selectedInGroup;
     int m_selectedCount = 0;
-    // The selected entries' capacity, summed when first asked after a change: from each entry's
-    // own capacity (per row, summed when first needed) while the shown entries share no counted
-    // object, so a change costs one addition per ticked entry, not a pass over their files.
+    // The selected entries' capacity, summed when first asked after a change from the sums the
+    // rows were laid out with: one addition per ticked entry, plus the aggregate of the items
+    // the ticked entries share with other entries (none unless entries share files).
     mutable std::optional<scan::CapacitySummary> m_selectedCapacity;
-    mutable std::vector<std::optional<scan::CapacitySummary>> m_entryCapacity;
-    mutable std::optional<bool> m_entriesDisjoint;
     scan::AppResolvedLanguage m_language = scan::AppResolvedLanguage::English;
 };
 

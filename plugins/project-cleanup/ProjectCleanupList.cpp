@@ -8,6 +8,7 @@
 #include <chrono>
 #include <deque>
 #include <set>
+#include <span>
 #include <unordered_set>
 #include <utility>
 
@@ -97,6 +98,8 @@ void ProjectCleanupRows::sumEntries() {
         if (a != b) parent[std::max(a, b)] = std::min(a, b);
     };
     std::deque<std::string> standardized;  // the paths written in another form, standardised
+    std::vector<std::string_view> keyOfItem(total);
+    std::vector<char> pathOfSeveral(total, 0);  // the item's path was counted by another entry too
     std::unordered_map<std::string_view, std::size_t> itemOfPath;
     std::unordered_map<scan::FileIdentity, std::size_t> itemOfObject;
     itemOfPath.reserve(total);
@@ -109,48 +112,75 @@ void ProjectCleanupRows::sumEntries() {
                 std::string standard = platform::standardizePath(path);
                 if (!standard.empty()) path = standardized.emplace_back(std::move(standard));
             }
-            if (const auto [at, inserted] = itemOfPath.try_emplace(path, item); !inserted) join(item, at->second);
+            keyOfItem[item] = path;
+            if (const auto [at, inserted] = itemOfPath.try_emplace(path, item); !inserted) {
+                join(item, at->second);
+                if (entryOfItem[at->second] != entryOfItem[item]) pathOfSeveral[item] = 1;
+            }
             if (const auto& identity = counted.fileIdentity()) {
                 if (const auto [at, inserted] = itemOfObject.try_emplace(*identity, item); !inserted) join(item, at->second);
             }
             ++item;
         }
     }
-    // Per set of joined items (by its root): the one entry that counted it, or several.
+    // Per set of joined items (by its root): the one entry that counted it, or several, and
+    // whether several counted one of its paths.
     constexpr std::size_t none = static_cast<std::size_t>(-1);
     constexpr std::size_t several = none - 1;
     std::vector<std::size_t> owner(total, none);
+    std::vector<char> samePath(total, 0);
     for (std::size_t k = 0; k < total; ++k) {
-        std::size_t& of = owner[root(k)];
+        const std::size_t r = root(k);
+        if (pathOfSeveral[k]) samePath[r] = 1;
+        std::size_t& of = owner[r];
         if (of == none) {
             of = entryOfItem[k];
         } else if (of != entryOfItem[k]) {
             of = several;
         }
     }
+    // The items of objects that several entries counted under paths of their own, by path (each
+    // path of one entry), merged as the accounting merges them, then gathered by object.
+    std::unordered_map<std::string_view, std::vector<const scan::ScanItem*>> sharedPaths;
+    std::vector<std::pair<std::string_view, std::size_t>> sharedPathOrder;  // with its entry
     m_entrySums.resize(entries.size());
     item = 0;
     for (std::size_t e = 0; e < entries.size(); ++e) {
         const auto& counted = entries[e]->accountingItems;
         EntrySums& sums = m_entrySums[e];
+        std::vector<scan::ScanItem> own;
+        bool allOwn = true;
         for (std::size_t k = 0; k < counted.size(); ++k) {
-            if (owner[root(item + k)] == several) sums.joined.push_back(k);
-        }
-        if (sums.joined.empty()) {
-            sums.own = scan::CapacitySummary::aggregate(counted);
-        } else {
-            std::vector<scan::ScanItem> own;
-            own.reserve(counted.size() - sums.joined.size());
-            for (std::size_t k = 0, next = 0; k < counted.size(); ++k) {
-                if (next < sums.joined.size() && sums.joined[next] == k) {
-                    ++next;
-                } else {
-                    own.push_back(counted[k]);
-                }
+            const std::size_t r = root(item + k);
+            if (owner[r] != several) {
+                if (!allOwn) own.push_back(counted[k]);
+                continue;
             }
-            sums.own = scan::CapacitySummary::aggregate(own);
+            if (allOwn) {
+                own.assign(counted.begin(), counted.begin() + static_cast<std::ptrdiff_t>(k));
+                allOwn = false;
+            }
+            if (samePath[r]) {
+                sums.samePath.push_back(k);
+                continue;
+            }
+            auto [at, inserted] = sharedPaths.try_emplace(keyOfItem[item + k]);
+            if (inserted) sharedPathOrder.emplace_back(at->first, e);
+            at->second.push_back(&counted[k]);
         }
+        sums.own = scan::CapacitySummary::aggregate(allOwn ? std::span<const scan::ScanItem>(counted) : own);
         item += counted.size();
+    }
+    std::unordered_map<scan::FileIdentity, std::size_t> sharedObjectOf;
+    for (const auto& [path, entry] : sharedPathOrder) {
+        scan::ScanItem name = scan::ScanItemAccounting::mergePath(sharedPaths.at(path), std::string(path));
+        std::size_t object = m_sharedObjects.size();
+        if (const auto& identity = name.fileIdentity()) {
+            object = sharedObjectOf.try_emplace(*identity, object).first->second;
+        }
+        if (object == m_sharedObjects.size()) m_sharedObjects.push_back({{}, {}, !name.fileIdentity()});
+        m_sharedObjects[object].entries.push_back(entry);
+        m_sharedObjects[object].names.push_back(std::move(name));
     }
 }
 
@@ -501,17 +531,37 @@ void ProjectCleanupList::forgetSelectionTotals() { m_selectedCapacity.reset(); }
 const scan::CapacitySummary& ProjectCleanupList::selectedCapacity() const {
     if (m_selectedCapacity) return *m_selectedCapacity;
     std::vector<scan::CapacitySummary> parts;
-    parts.reserve(static_cast<std::size_t>(m_selectedCount) + 1);
-    std::vector<scan::ScanItem> joined;
+    parts.reserve(static_cast<std::size_t>(m_selectedCount) + 2);
+    std::vector<char> chosen(m_shown.m_entrySums.size(), 0);
+    std::vector<scan::ScanItem> samePath;
     for (const Row& row : m_shown.m_rows) {
         if (!row.selected) continue;
+        chosen[row.order] = 1;
         const ProjectCleanupRows::EntrySums& sums = m_shown.m_entrySums[row.order];
         parts.push_back(sums.own);
-        if (sums.joined.empty()) continue;
+        if (sums.samePath.empty()) continue;
         const auto& counted = entryAt(row).accountingItems;
-        for (const std::size_t k : sums.joined) joined.push_back(counted[k]);
+        for (const std::size_t k : sums.samePath) samePath.push_back(counted[k]);
     }
-    if (!joined.empty()) parts.push_back(scan::CapacitySummary::aggregate(joined));
+    if (!samePath.empty()) parts.push_back(scan::CapacitySummary::aggregate(samePath));
+    scan::ScanItemAccounting::ObjectTotals shared;
+    bool anyShared = false;
+    std::vector<const scan::ScanItem*> names;
+    for (const ProjectCleanupRows::SharedObject& object : m_shown.m_sharedObjects) {
+        names.clear();
+        for (std::size_t k = 0; k < object.names.size(); ++k) {
+            if (chosen[object.entries[k]]) names.push_back(&object.names[k]);
+        }
+        if (names.empty()) continue;
+        shared.add(names, object.keyedByPath);
+        anyShared = true;
+    }
+    if (anyShared) {
+        scan::ScanItemAccounting accounting;
+        shared.finishInto(accounting);
+        parts.push_back({accounting.logicalBytes, accounting.allocatedBytes,
+                         scan::AggregateReclaimable::fromSummary(accounting.reclaimable)});
+    }
     m_selectedCapacity = scan::CapacitySummary::ofDisjointSets(parts);
     return *m_selectedCapacity;
 }

@@ -51,15 +51,22 @@ private:
     };
 
     // What an entry adds to the capacity of a selection: the capacity of the objects it counted
-    // that no other entry counted, and the positions in its counted items of those joined to
-    // another entry's (by a hard link to one file, or one path counted in both, directly or
-    // through other items). The selection's capacity is then the sum of its entries' own
-    // capacities and of the aggregate of their joined items, all sets disjoint: exactly the
-    // aggregate of every item they counted, at the cost of the joined items alone.
+    // that no other entry counted, and the positions in its counted items of those that another
+    // entry counted under the same path (directly or through hard links to one file).
     struct EntrySums {
         scan::CapacitySummary own;
-        std::vector<std::size_t> joined;
+        std::vector<std::size_t> samePath;
     };
+    // An object that several entries counted under paths of their own (hard links to one file):
+    // its names, merged per path as the accounting merges them, with the entry of each.
+    struct SharedObject {
+        std::vector<std::size_t> entries;
+        std::vector<scan::ScanItem> names;
+        bool keyedByPath = false;
+    };
+    // The selection's capacity is the sum of its entries' own capacities, of the shared objects'
+    // parts for the names it holds, and of the aggregate of its entries' items counted under one
+    // path by several entries: all disjoint, so exactly the aggregate of every item they counted.
     void sumEntries();
 
     std::vector<previews::PurgeProjectGroup> m_groups;
@@ -72,6 +79,7 @@ private:
     std::vector<std::string_view> m_order;
     // Per entry, in display order.
     std::vector<EntrySums> m_entrySums;
+    std::vector<SharedObject> m_sharedObjects;
 };
 
 // The rows of the Project Cleanup list and what is ticked in it: for each shown project a header
@@ -211,8 +219,9 @@ private:
     std::vector<std::size_t> m_selectedInGroup;
     int m_selectedCount = 0;
     // The selected entries' capacity, summed when first asked after a change from the sums the
-    // rows were laid out with: one addition per ticked entry, plus the aggregate of the items
-    // the ticked entries share with other entries (none unless entries share files).
+    // rows were laid out with: one addition per ticked entry, a pass over the names of the
+    // objects entries share (none unless they share files), and the aggregate of the items
+    // several entries counted under one path (none unless entries overlap).
     mutable std::optional<scan::CapacitySummary> m_selectedCapacity;
     scan::AppResolvedLanguage m_language = scan::AppResolvedLanguage::English;
 };

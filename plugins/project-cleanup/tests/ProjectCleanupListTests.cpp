@@ -347,18 +347,24 @@ TEST(ProjectCleanupListSelection, FiguresOfEverySelectionAreThoseOfItsCountedIte
         return PurgePreviewEntry::make(folder + "#id", name, folder, name, 1000, 1, 0, std::move(items), true);
     };
     // One file with three links in a, b and c; one with two links in b and c; one path counted
-    // by e and f (f writes it in another form), whose object f also counts under another name.
+    // by e and f (f writes it in another form), whose object f also counts under another name;
+    // d counts one name of two objects (a file replaced while it was read), one of them linked
+    // from g, and a blocked name of a file that g counts under another name at another size.
     const std::vector<PurgePreviewEntry> entries{
         entry("/p/a/node_modules", {file("/p/a/node_modules/x", 4096), file("/p/a/node_modules/h", 40960, linkOf(900, 3))}),
         entry("/p/b/node_modules", {file("/p/b/node_modules/h", 40960, linkOf(900, 3)),
                                     file("/p/b/node_modules/k", 8192, linkOf(901, 2)), file("/p/b/node_modules/u", 100, unknownSize)}),
         entry("/p/c/node_modules", {file("/p/c/node_modules/h", 40960, linkOf(900, 3)),
-                                    file("/p/c/node_modules/k", 8192, linkOf(901, 2)), file("/p/c/node_modules/y", 12288)}),
-        entry("/p/d/node_modules", {file("/p/d/node_modules/z", 1 << 20), file("/p/d/node_modules/n", 300, unidentified)}),
+                                    file("/p/c/node_modules/k", 8192, linkOf(901, 2)), file("/p/c/node_modules/y", 12288),
+                                    file("/p/c/node_modules/n", 300, unidentified)}),
+        entry("/p/d/node_modules", {file("/p/d/node_modules/z", 1 << 20),
+                                    file("/p/d/node_modules/m", 4096, linkOf(960, 2)), file("/p/d/node_modules/m", 4096, linkOf(961, 2)),
+                                    file("/p/d/node_modules/s", 4096, linkOf(970, 2), blocked)}),
         entry("/p/e/target", {file("/p/e/target/debug/o", 2048, objectOf(950)), file("/p/e/target/e", 512, estimated)}),
         entry("/p/e/target/debug", {file("/p/e/target//debug/./o", 2048, objectOf(951)),
                                     file("/p/e/target/debug/o2", 2048, objectOf(951)), file("/p/e/target/debug/w", 64, blocked)}),
-        entry("/p/g/dist", {file("/p/g/dist/app.js", 65536)}),
+        entry("/p/g/dist", {file("/p/g/dist/app.js", 65536), file("/p/g/dist/m", 4096, linkOf(960, 2)),
+                            file("/p/g/dist/s", 8192, linkOf(970, 2))}),
     };
     ProjectCleanupList list;
     list.show(PurgeProjectGroup::grouping(

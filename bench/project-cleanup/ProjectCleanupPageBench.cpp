@@ -6,11 +6,13 @@
 // thread in that stage, give or take the 10 ms a poll waits by itself). The polls ask for small
 // values only (a count, a flag), so no answer is slow for its own size.
 //
-//   bench_project_cleanup_page COUNT [FILES] [--quit-after-confirm]
+//   bench_project_cleanup_page COUNT [FILES] [--linked] [--quit-after-confirm]
 //
 // COUNT projects under ~/Projects, each with a package.json, a node_modules folder of FILES
 // small files (1 by default; safe by default) and a dist folder (needs review): three list rows
-// per project. With
+// per project. With --linked, each node_modules file is a hard link to one file of a package
+// store outside the projects (as pnpm lays out its dependencies), so every project counts the
+// same FILES files. With
 // --quit-after-confirm, Ctrl+Q is pressed right after the batch confirmation instead of after the
 // receipt: the figure is then the time until the process ended. Everything lies in a temporary
 // folder that is removed at the end.
@@ -22,6 +24,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <string>
 
@@ -113,31 +116,45 @@ void printStage(const char* name, const Stage& stage) {
 int runProjectCleanupPageBench(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     if (argc < 2) {
-        std::fprintf(stderr, "usage: bench_project_cleanup_page COUNT [FILES] [--quit-after-confirm]\n");
+        std::fprintf(stderr, "usage: bench_project_cleanup_page COUNT [FILES] [--linked] [--quit-after-confirm]\n");
         return 2;
     }
     const int count = std::max(1, std::atoi(argv[1]));
     int files = 1;
     bool quitAfterConfirm = false;
+    bool linked = false;
     for (int i = 2; i < argc; ++i) {
         if (std::string(argv[i]) == "--quit-after-confirm") quitAfterConfirm = true;
+        else if (std::string(argv[i]) == "--linked") linked = true;
         else files = std::max(1, std::atoi(argv[i]));
     }
 
     FixtureHome root("sorvi-bench-project-page");
+    const auto moduleFile = [](int file) {
+        return "package-" + std::to_string(file / 50) + "/file-" + std::to_string(file) + ".js";
+    };
+    const std::string store = "home/.local/share/pnpm/store/";
+    if (linked) {
+        for (int file = 0; file < files; ++file) root.writeFile(store + moduleFile(file), "module.exports = 1;\n", 2000);
+    }
     for (int i = 0; i < count; ++i) {
         const std::string project = "home/Projects/project-" + std::to_string(i);
         root.writeFile(project + "/package.json", "{\"name\": \"p\"}\n");
         root.writeFile(project + "/src/index.js", "console.log(1);\n");
         for (int file = 0; file < files; ++file) {
-            root.writeFile(project + "/node_modules/package-" + std::to_string(file / 50) + "/file-" + std::to_string(file) + ".js",
-                           "module.exports = 1;\n", 2000);
+            const std::string path = project + "/node_modules/" + moduleFile(file);
+            if (!linked) {
+                root.writeFile(path, "module.exports = 1;\n", 2000);
+                continue;
+            }
+            root.makeDir(path.substr(0, path.rfind('/')));
+            std::filesystem::create_hard_link(root / (store + moduleFile(file)), root / path);
         }
         root.writeFile(project + "/dist/app.js", "bundle\n", 1000);
     }
     root.writeSettings({"purge"});
-    std::printf("%d projects (%d list rows), %d files in each node_modules, load %s\n", count, 3 * count, files,
-                sorvi::bench::loadAverage().c_str());
+    std::printf("%d projects (%d list rows), %d files in each node_modules%s, load %s\n", count, 3 * count, files,
+                linked ? " (hard links to one store)" : "", sorvi::bench::loadAverage().c_str());
 
     SorviSession sorvi;
     const auto fail = [&sorvi](const char* what) {

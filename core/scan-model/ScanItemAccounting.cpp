@@ -179,6 +179,137 @@ ScanItem ScanItemAccounting::mergePath(std::span<const ScanItem* const> items, c
     return ScanItem(std::move(f));
 }
 
+void ScanItemAccounting::ObjectTotals::addMeasurement(Sum& sum, std::span<const ScanItem* const> members, bool logical) {
+    if (sum.failed) {
+        return;
+    }
+    m_values.clear();
+    for (const ScanItem* member : members) {
+        m_values.push_back(logical ? member->logicalBytes() : member->allocatedBytes());
+    }
+    const ByteMeasurement m = mergeMeasurements(m_values);
+    const auto bytes = m.bytes();
+    // The values are never negative: an overflow is one whatever the order of the objects.
+    if (!bytes || !checkedAdd(sum.bytes, *bytes)) {
+        sum.failed = true;
+        return;
+    }
+    sum.estimated = sum.estimated || m.kind() == ByteMeasurement::Kind::Estimated;
+}
+
+void ScanItemAccounting::ObjectTotals::add(std::span<const ScanItem* const> members, bool keyedByPath) {
+    m_anyKeyedByPath = m_anyKeyedByPath || keyedByPath;
+    addMeasurement(m_logical, members, true);
+    addMeasurement(m_allocated, members, false);
+
+    ReclaimableSummary& s = m_reclaimable;
+    const auto add = [&](std::int64_t& sum, std::int64_t value) {
+        if (!checkedAdd(sum, value)) {
+            m_overflowed = true;
+        }
+    };
+    bool anyNotEvaluated = false;
+    std::vector<const ScanItem*>& allowed = m_allowed;
+    allowed.clear();
+    for (const ScanItem* member : members) {
+        const auto kind = member->deletionDisposition().kind();
+        if (kind == DeletionDisposition::Kind::Blocked) {
+            ++s.blockedItemCount;
+        } else if (kind == DeletionDisposition::Kind::NotEvaluated) {
+            anyNotEvaluated = true;
+        } else {
+            allowed.push_back(member);
+        }
+    }
+    if (anyNotEvaluated) {
+        ++s.unavailableItemCount;
+        return;
+    }
+    if (allowed.empty()) {
+        return;
+    }
+
+    // The object's reclaimable value over its allowed items.
+    enum class Case { Exact, UpperBound, Shared, Unavailable };
+    Case r = Case::Exact;
+    std::int64_t largest = 0;
+    bool anyHardLinks = false;
+    bool allHardLinks = true;
+    bool anyOtherShared = false;
+    bool anyUpperBound = false;
+    std::uint64_t expectedLinks = 0;
+    for (const ScanItem* item : allowed) {
+        const ReclaimableBytes& value = item->reclaimableBytes();
+        const auto bytes = value.upperBound();
+        if (!bytes) {
+            r = Case::Unavailable;
+            break;
+        }
+        largest = std::max(largest, *bytes);
+        const auto reason = value.sharedReason();
+        const auto links = reason ? reason->expectedLinkCount() : std::nullopt;
+        if (links) {
+            anyHardLinks = true;
+            expectedLinks = std::max(expectedLinks, *links);
+        } else {
+            allHardLinks = false;
+            anyOtherShared = anyOtherShared || reason.has_value();
+            anyUpperBound = anyUpperBound || value.kind() == ReclaimableBytes::Kind::UpperBound;
+        }
+    }
+    if (r != Case::Unavailable) {
+        if (anyHardLinks) {
+            // Distinct paths among the allowed items: merged items have one path each.
+            const bool allLinksAllowed = allHardLinks && allowed.size() >= expectedLinks;
+            r = allLinksAllowed ? Case::Exact : Case::Shared;
+        } else if (anyOtherShared) {
+            r = Case::Shared;
+        } else if (anyUpperBound) {
+            r = Case::UpperBound;
+        }
+    }
+
+    if (keyedByPath) {
+        if (r == Case::Unavailable) {
+            ++s.unavailableItemCount;
+        } else {
+            ++s.upperBoundItemCount;
+            add(s.upperBoundBytes, largest);
+        }
+        return;
+    }
+    switch (r) {
+    case Case::Exact: add(s.exactBytes, largest); break;
+    case Case::UpperBound:
+        ++s.upperBoundItemCount;
+        add(s.upperBoundBytes, largest);
+        break;
+    case Case::Shared:
+        ++s.sharedItemCount;
+        add(s.sharedBytes, largest);
+        break;
+    case Case::Unavailable: ++s.unavailableItemCount; break;
+    }
+}
+
+void ScanItemAccounting::ObjectTotals::finishInto(ScanItemAccounting& out) const {
+    const auto total = [&](const Sum& sum) {
+        if (sum.failed) {
+            return ByteMeasurement::unavailable();
+        }
+        return sum.estimated || m_anyKeyedByPath ? ByteMeasurement::estimated(sum.bytes) : ByteMeasurement::exact(sum.bytes);
+    };
+    out.logicalBytes = total(m_logical);
+    out.allocatedBytes = total(m_allocated);
+    out.reclaimable = m_reclaimable;
+    if (m_overflowed) {
+        out.reclaimable.exactBytes = 0;
+        out.reclaimable.upperBoundBytes = 0;
+        out.reclaimable.sharedBytes = 0;
+        ++out.reclaimable.unavailableItemCount;
+    }
+}
+
 ScanItemAccounting ScanItemAccounting::aggregate(std::span<const ScanItem> items) {
     // A: group by standardised path, keeping first-seen order.
     // `groups` never reallocates (reserved for the worst case), so the keys may view its paths.
@@ -228,129 +359,17 @@ ScanItemAccounting ScanItemAccounting::aggregate(std::span<const ScanItem> items
     out.unidentifiedPathCount =
         std::count_if(merged.begin(), merged.end(), [](const ScanItem& m) { return !m.fileIdentity(); });
 
-    // E: logical and allocated totals, each object counted once.
-    const auto total = [&](auto field) {
-        bool anyEstimated = false;
-        std::int64_t sum = 0;
-        std::vector<ByteMeasurement> values;
-        for (const Object& object : objects) {
-            values.clear();
-            for (std::size_t i : object.members) {
-                values.push_back(field(merged[i]));
-            }
-            const ByteMeasurement m = mergeMeasurements(values);
-            const auto bytes = m.bytes();
-            if (!bytes || !checkedAdd(sum, *bytes)) {
-                return ByteMeasurement::unavailable();
-            }
-            anyEstimated = anyEstimated || m.kind() == ByteMeasurement::Kind::Estimated;
-        }
-        if (anyEstimated || out.unidentifiedPathCount > 0) {
-            return ByteMeasurement::estimated(sum);
-        }
-        return ByteMeasurement::exact(sum);
-    };
-    out.logicalBytes = total([](const ScanItem& m) { return m.logicalBytes(); });
-    out.allocatedBytes = total([](const ScanItem& m) { return m.allocatedBytes(); });
-
-    // F, G: the reclaimable summary.
-    ReclaimableSummary& s = out.reclaimable;
-    bool overflowed = false;
-    const auto add = [&](std::int64_t& sum, std::int64_t value) {
-        if (!checkedAdd(sum, value)) {
-            overflowed = true;
-        }
-    };
-    std::vector<const ScanItem*> allowed;
+    // E, F, G: the byte totals and the reclaimable summary, each object counted once.
+    ObjectTotals totals;
+    std::vector<const ScanItem*> members;
     for (const Object& object : objects) {
-        bool anyNotEvaluated = false;
-        allowed.clear();
+        members.clear();
         for (std::size_t i : object.members) {
-            const auto kind = merged[i].deletionDisposition().kind();
-            if (kind == DeletionDisposition::Kind::Blocked) {
-                ++s.blockedItemCount;
-            } else if (kind == DeletionDisposition::Kind::NotEvaluated) {
-                anyNotEvaluated = true;
-            } else {
-                allowed.push_back(&merged[i]);
-            }
+            members.push_back(&merged[i]);
         }
-        if (anyNotEvaluated) {
-            ++s.unavailableItemCount;
-            continue;
-        }
-        if (allowed.empty()) {
-            continue;
-        }
-
-        // The object's reclaimable value over its allowed items.
-        enum class Case { Exact, UpperBound, Shared, Unavailable };
-        Case r = Case::Exact;
-        std::int64_t largest = 0;
-        bool anyHardLinks = false;
-        bool allHardLinks = true;
-        bool anyOtherShared = false;
-        bool anyUpperBound = false;
-        std::uint64_t expectedLinks = 0;
-        for (const ScanItem* item : allowed) {
-            const ReclaimableBytes& value = item->reclaimableBytes();
-            const auto bytes = value.upperBound();
-            if (!bytes) {
-                r = Case::Unavailable;
-                break;
-            }
-            largest = std::max(largest, *bytes);
-            const auto reason = value.sharedReason();
-            const auto links = reason ? reason->expectedLinkCount() : std::nullopt;
-            if (links) {
-                anyHardLinks = true;
-                expectedLinks = std::max(expectedLinks, *links);
-            } else {
-                allHardLinks = false;
-                anyOtherShared = anyOtherShared || reason.has_value();
-                anyUpperBound = anyUpperBound || value.kind() == ReclaimableBytes::Kind::UpperBound;
-            }
-        }
-        if (r != Case::Unavailable) {
-            if (anyHardLinks) {
-                // Distinct paths among the allowed items: merged items have one path each.
-                const bool allLinksAllowed = allHardLinks && allowed.size() >= expectedLinks;
-                r = allLinksAllowed ? Case::Exact : Case::Shared;
-            } else if (anyOtherShared) {
-                r = Case::Shared;
-            } else if (anyUpperBound) {
-                r = Case::UpperBound;
-            }
-        }
-
-        if (object.keyedByPath) {
-            if (r == Case::Unavailable) {
-                ++s.unavailableItemCount;
-            } else {
-                ++s.upperBoundItemCount;
-                add(s.upperBoundBytes, largest);
-            }
-            continue;
-        }
-        switch (r) {
-        case Case::Exact: add(s.exactBytes, largest); break;
-        case Case::UpperBound:
-            ++s.upperBoundItemCount;
-            add(s.upperBoundBytes, largest);
-            break;
-        case Case::Shared:
-            ++s.sharedItemCount;
-            add(s.sharedBytes, largest);
-            break;
-        case Case::Unavailable: ++s.unavailableItemCount; break;
-        }
+        totals.add(members, object.keyedByPath);
     }
-    if (overflowed) {
-        s.exactBytes = 0;
-        s.upperBoundBytes = 0;
-        s.sharedBytes = 0;
-        ++s.unavailableItemCount;
-    }
+    totals.finishInto(out);
     return out;
 }
 

@@ -6,6 +6,7 @@
 #include <span>
 #include <string>
 #include <variant>
+#include <vector>
 
 #include "core/scan-model/ByteMeasurement.h"
 #include "core/scan-model/FileIdentity.h"
@@ -53,6 +54,35 @@ struct ScanItemAccounting {
     // Paths are standardised lexically (byte for byte); a path that cannot be standardised
     // (relative or empty) is taken as written.
     [[nodiscard]] static ScanItemAccounting aggregate(std::span<const ScanItem> items);
+
+    // aggregate()'s byte figures and reclaimable summary summed object by object, for callers
+    // that keep objects apart and add each of them when it is in a set: an object is added with
+    // its merged items (one per distinct standardised path, as mergePath gives them), all of one
+    // device and inode, or the one item of an object known by its path (`keyedByPath`). Adding
+    // the objects of a set, in any order, gives the figures aggregate() gives for their items.
+    class ObjectTotals {
+    public:
+        void add(std::span<const ScanItem* const> members, bool keyedByPath);
+        // Sets `out`'s byte figures and reclaimable summary (its counts stay as they are).
+        void finishInto(ScanItemAccounting& out) const;
+
+    private:
+        struct Sum {
+            std::int64_t bytes = 0;
+            bool failed = false;
+            bool estimated = false;
+        };
+        void addMeasurement(Sum& sum, std::span<const ScanItem* const> members, bool logical);
+
+        Sum m_logical;
+        Sum m_allocated;
+        bool m_anyKeyedByPath = false;
+        ReclaimableSummary m_reclaimable;
+        bool m_overflowed = false;
+        // Reused between objects.
+        std::vector<ByteMeasurement> m_values;
+        std::vector<const ScanItem*> m_allowed;
+    };
 
     // The merge of several reports of one path into one item (exposed for tests and for
     // callers that need the merged view of a path). `items` must be non-empty and share one

@@ -6,11 +6,13 @@
 
 #include <algorithm>
 #include <chrono>
+#include <deque>
 #include <set>
 #include <span>
 #include <unordered_set>
 #include <utility>
 
+#include "platform/Paths.h"
 #include "plugin-kit/Background.h"
 #include "plugins/project-cleanup/ProjectCleanupRules.h"
 #include "plugins/project-cleanup/ProjectCleanupTexts.h"
@@ -62,9 +64,123 @@ ProjectCleanupRows::ProjectCleanupRows(std::vector<PurgeProjectGroup> groups) : 
         m_rows.push_back({g, std::nullopt});
         for (std::size_t e = 0; e < group.entries.size(); ++e) {
             m_rowOfPath.try_emplace(group.entries[e].path, static_cast<int>(m_rows.size()));
+            m_rows.push_back({g, e, ProjectCleanupRules::needsReview(group.entries[e]), false, m_order.size()});
             m_order.push_back(group.entries[e].path);
-            m_rows.push_back({g, e, ProjectCleanupRules::needsReview(group.entries[e]), false});
         }
+    }
+    sumEntries();
+}
+
+void ProjectCleanupRows::sumEntries() {
+    // Every counted item of every entry, numbered in display order. Items of one standardised
+    // path or one object (device and inode) are joined, as the accounting merges them; a set of
+    // joined items counted by more than one entry is summed at selection time.
+    std::vector<const PurgePreviewEntry*> entries;
+    entries.reserve(m_order.size());
+    std::vector<std::size_t> entryOfItem;
+    for (const Row& row : m_rows) {
+        if (!row.entry) continue;
+        entries.push_back(&m_groups[row.group].entries[*row.entry]);
+        entryOfItem.insert(entryOfItem.end(), entries.back()->accountingItems.size(), entries.size() - 1);
+    }
+    const std::size_t total = entryOfItem.size();
+    std::vector<std::size_t> parent(total);
+    const auto root = [&](std::size_t item) {
+        while (parent[item] != item) {
+            parent[item] = parent[parent[item]];
+            item = parent[item];
+        }
+        return item;
+    };
+    const auto join = [&](std::size_t a, std::size_t b) {
+        a = root(a);
+        b = root(b);
+        if (a != b) parent[std::max(a, b)] = std::min(a, b);
+    };
+    std::deque<std::string> standardized;  // the paths written in another form, standardised
+    std::vector<std::string_view> keyOfItem(total);
+    std::vector<char> pathOfSeveral(total, 0);  // the item's path was counted by another entry too
+    std::unordered_map<std::string_view, std::size_t> itemOfPath;
+    std::unordered_map<scan::FileIdentity, std::size_t> itemOfObject;
+    itemOfPath.reserve(total);
+    std::size_t item = 0;
+    for (const PurgePreviewEntry* entry : entries) {
+        for (const scan::ScanItem& counted : entry->accountingItems) {
+            parent[item] = item;
+            std::string_view path = counted.path();
+            if (!platform::isStandardPath(path)) {
+                std::string standard = platform::standardizePath(path);
+                if (!standard.empty()) path = standardized.emplace_back(std::move(standard));
+            }
+            keyOfItem[item] = path;
+            if (const auto [at, inserted] = itemOfPath.try_emplace(path, item); !inserted) {
+                join(item, at->second);
+                if (entryOfItem[at->second] != entryOfItem[item]) pathOfSeveral[item] = 1;
+            }
+            if (const auto& identity = counted.fileIdentity()) {
+                if (const auto [at, inserted] = itemOfObject.try_emplace(*identity, item); !inserted) join(item, at->second);
+            }
+            ++item;
+        }
+    }
+    // Per set of joined items (by its root): the one entry that counted it, or several, and
+    // whether several counted one of its paths.
+    constexpr std::size_t none = static_cast<std::size_t>(-1);
+    constexpr std::size_t several = none - 1;
+    std::vector<std::size_t> owner(total, none);
+    std::vector<char> samePath(total, 0);
+    for (std::size_t k = 0; k < total; ++k) {
+        const std::size_t r = root(k);
+        if (pathOfSeveral[k]) samePath[r] = 1;
+        std::size_t& of = owner[r];
+        if (of == none) {
+            of = entryOfItem[k];
+        } else if (of != entryOfItem[k]) {
+            of = several;
+        }
+    }
+    // The items of objects that several entries counted under paths of their own, by path (each
+    // path of one entry), merged as the accounting merges them, then gathered by object.
+    std::unordered_map<std::string_view, std::vector<const scan::ScanItem*>> sharedPaths;
+    std::vector<std::pair<std::string_view, std::size_t>> sharedPathOrder;  // with its entry
+    m_entrySums.resize(entries.size());
+    item = 0;
+    for (std::size_t e = 0; e < entries.size(); ++e) {
+        const auto& counted = entries[e]->accountingItems;
+        EntrySums& sums = m_entrySums[e];
+        std::vector<scan::ScanItem> own;
+        bool allOwn = true;
+        for (std::size_t k = 0; k < counted.size(); ++k) {
+            const std::size_t r = root(item + k);
+            if (owner[r] != several) {
+                if (!allOwn) own.push_back(counted[k]);
+                continue;
+            }
+            if (allOwn) {
+                own.assign(counted.begin(), counted.begin() + static_cast<std::ptrdiff_t>(k));
+                allOwn = false;
+            }
+            if (samePath[r]) {
+                sums.samePath.push_back(k);
+                continue;
+            }
+            auto [at, inserted] = sharedPaths.try_emplace(keyOfItem[item + k]);
+            if (inserted) sharedPathOrder.emplace_back(at->first, e);
+            at->second.push_back(&counted[k]);
+        }
+        sums.own = scan::CapacitySummary::aggregate(allOwn ? std::span<const scan::ScanItem>(counted) : own);
+        item += counted.size();
+    }
+    std::unordered_map<scan::FileIdentity, std::size_t> sharedObjectOf;
+    for (const auto& [path, entry] : sharedPathOrder) {
+        scan::ScanItem name = scan::ScanItemAccounting::mergePath(sharedPaths.at(path), std::string(path));
+        std::size_t object = m_sharedObjects.size();
+        if (const auto& identity = name.fileIdentity()) {
+            object = sharedObjectOf.try_emplace(*identity, object).first->second;
+        }
+        if (object == m_sharedObjects.size()) m_sharedObjects.push_back({{}, {}, !name.fileIdentity()});
+        m_sharedObjects[object].entries.push_back(entry);
+        m_sharedObjects[object].names.push_back(std::move(name));
     }
 }
 
@@ -171,8 +287,6 @@ void ProjectCleanupList::show(ProjectCleanupRows rows) {
     const auto adopt = [&] {
         before = std::exchange(m_shown, std::move(rows));
         m_groupBytes.assign(m_shown.m_groups.size(), std::nullopt);
-        m_entryCapacity.assign(m_shown.m_rows.size(), std::nullopt);
-        m_entriesDisjoint.reset();
         m_selectedInGroup.assign(m_shown.m_groups.size(), 0);
         m_selectedCount = 0;
         if (ticked.empty()) return;
@@ -416,32 +530,39 @@ void ProjectCleanupList::forgetSelectionTotals() { m_selectedCapacity.reset(); }
 
 const scan::CapacitySummary& ProjectCleanupList::selectedCapacity() const {
     if (m_selectedCapacity) return *m_selectedCapacity;
-    if (!m_entriesDisjoint) {
-        std::vector<std::span<const scan::ScanItem>> counted;
-        for (const Row& row : m_shown.m_rows) {
-            if (row.entry) counted.emplace_back(entryAt(row).accountingItems);
-        }
-        m_entriesDisjoint = scan::CapacitySummary::areDisjoint(counted);
+    std::vector<scan::CapacitySummary> parts;
+    parts.reserve(static_cast<std::size_t>(m_selectedCount) + 2);
+    std::vector<char> chosen(m_shown.m_entrySums.size(), 0);
+    std::vector<scan::ScanItem> samePath;
+    for (const Row& row : m_shown.m_rows) {
+        if (!row.selected) continue;
+        chosen[row.order] = 1;
+        const ProjectCleanupRows::EntrySums& sums = m_shown.m_entrySums[row.order];
+        parts.push_back(sums.own);
+        if (sums.samePath.empty()) continue;
+        const auto& counted = entryAt(row).accountingItems;
+        for (const std::size_t k : sums.samePath) samePath.push_back(counted[k]);
     }
-    if (*m_entriesDisjoint) {
-        std::vector<scan::CapacitySummary> parts;
-        parts.reserve(static_cast<std::size_t>(m_selectedCount));
-        for (std::size_t row = 0; row < m_shown.m_rows.size(); ++row) {
-            if (!m_shown.m_rows[row].selected) continue;
-            if (!m_entryCapacity[row]) m_entryCapacity[row] = entryAt(m_shown.m_rows[row]).capacity();
-            parts.push_back(*m_entryCapacity[row]);
+    if (!samePath.empty()) parts.push_back(scan::CapacitySummary::aggregate(samePath));
+    scan::ScanItemAccounting::ObjectTotals shared;
+    bool anyShared = false;
+    std::vector<const scan::ScanItem*> names;
+    for (const ProjectCleanupRows::SharedObject& object : m_shown.m_sharedObjects) {
+        names.clear();
+        for (std::size_t k = 0; k < object.names.size(); ++k) {
+            if (chosen[object.entries[k]]) names.push_back(&object.names[k]);
         }
-        m_selectedCapacity = scan::CapacitySummary::ofDisjointSets(parts);
-    } else {
-        // Entries that share a file (hard links across projects): counted as one set.
-        std::vector<scan::ScanItem> items;
-        for (std::size_t row = 0; row < m_shown.m_rows.size(); ++row) {
-            if (!m_shown.m_rows[row].selected) continue;
-            const auto& counted = entryAt(m_shown.m_rows[row]).accountingItems;
-            items.insert(items.end(), counted.begin(), counted.end());
-        }
-        m_selectedCapacity = scan::CapacitySummary::aggregate(items);
+        if (names.empty()) continue;
+        shared.add(names, object.keyedByPath);
+        anyShared = true;
     }
+    if (anyShared) {
+        scan::ScanItemAccounting accounting;
+        shared.finishInto(accounting);
+        parts.push_back({accounting.logicalBytes, accounting.allocatedBytes,
+                         scan::AggregateReclaimable::fromSummary(accounting.reclaimable)});
+    }
+    m_selectedCapacity = scan::CapacitySummary::ofDisjointSets(parts);
     return *m_selectedCapacity;
 }
 

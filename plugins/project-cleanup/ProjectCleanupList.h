@@ -19,9 +19,10 @@
 namespace sorvi::projectcleanup {
 
 // The rows of a grouping as the list lays them out: for each project a header row, then one row
-// per entry in the project's order, with the indexes the list reads them by. Laid out on any
-// thread (a preview's rows are laid out beside its scan, off the main thread) and handed to the
-// list whole; moved, never copied, since its indexes view into its own groups.
+// per entry in the project's order, with the indexes the list reads them by and what each entry
+// adds to a selection's capacity. Laid out on any thread (a preview's rows are laid out beside
+// its scan, off the main thread) and handed to the list whole; moved, never copied, since its
+// indexes view into its own groups.
 class ProjectCleanupRows {
 public:
     ProjectCleanupRows() = default;
@@ -45,7 +46,28 @@ private:
         // Entries: whether the entry needs review, and whether it is ticked.
         bool review = false;
         bool selected = false;
+        // Entries: the entry's position in display order.
+        std::size_t order = 0;
     };
+
+    // What an entry adds to the capacity of a selection: the capacity of the objects it counted
+    // that no other entry counted, and the positions in its counted items of those that another
+    // entry counted under the same path (directly or through hard links to one file).
+    struct EntrySums {
+        scan::CapacitySummary own;
+        std::vector<std::size_t> samePath;
+    };
+    // An object that several entries counted under paths of their own (hard links to one file):
+    // its names, merged per path as the accounting merges them, with the entry of each.
+    struct SharedObject {
+        std::vector<std::size_t> entries;
+        std::vector<scan::ScanItem> names;
+        bool keyedByPath = false;
+    };
+    // The selection's capacity is the sum of its entries' own capacities, of the shared objects'
+    // parts for the names it holds, and of the aggregate of its entries' items counted under one
+    // path by several entries: all disjoint, so exactly the aggregate of every item they counted.
+    void sumEntries();
 
     std::vector<previews::PurgeProjectGroup> m_groups;
     std::vector<Row> m_rows;
@@ -55,6 +77,9 @@ private:
     std::unordered_map<std::string_view, int> m_rowOfPath;          // views into m_groups
     // The entry paths in display order, views into m_groups.
     std::vector<std::string_view> m_order;
+    // Per entry, in display order.
+    std::vector<EntrySums> m_entrySums;
+    std::vector<SharedObject> m_sharedObjects;
 };
 
 // The rows of the Project Cleanup list and what is ticked in it: for each shown project a header
@@ -193,12 +218,11 @@ private:
     mutable std::vector<std::optional<std::int64_t>> m_groupBytes;
     std::vector<std::size_t> m_selectedInGroup;
     int m_selectedCount = 0;
-    // The selected entries' capacity, summed when first asked after a change: from each entry's
-    // own capacity (per row, summed when first needed) while the shown entries share no counted
-    // object, so a change costs one addition per ticked entry, not a pass over their files.
+    // The selected entries' capacity, summed when first asked after a change from the sums the
+    // rows were laid out with: one addition per ticked entry, a pass over the names of the
+    // objects entries share (none unless they share files), and the aggregate of the items
+    // several entries counted under one path (none unless entries overlap).
     mutable std::optional<scan::CapacitySummary> m_selectedCapacity;
-    mutable std::vector<std::optional<scan::CapacitySummary>> m_entryCapacity;
-    mutable std::optional<bool> m_entriesDisjoint;
     scan::AppResolvedLanguage m_language = scan::AppResolvedLanguage::English;
 };
 

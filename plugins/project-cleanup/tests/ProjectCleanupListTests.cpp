@@ -11,7 +11,9 @@
 
 #include "core/previews/ProjectCleanupGrouping.h"
 #include "plugins/project-cleanup/ProjectCleanupList.h"
+#include "plugins/project-cleanup/ProjectCleanupTexts.h"
 #include "plugins/project-cleanup/tools/ProjectCleanupSamples.h"
+#include "ui-kit/rules/CapacityTexts.h"
 
 namespace sorvi::projectcleanup {
 namespace {
@@ -303,6 +305,97 @@ TEST_F(ProjectCleanupListTest, EntriesThatShareAFileAreSummedAsOneSet) {
     EXPECT_EQ(list.selectionDetail().toStdString(), "Disk usage 5 KB, at most 5 KB reclaimable");
     list.toggle(QStringLiteral("/p/b/node_modules"));
     EXPECT_EQ(list.selectionDetail().toStdString(), "Disk usage 5 KB, estimated reclaimable 5 KB");
+}
+
+// The selection's figures come from sums kept per entry, with the items entries share summed
+// at selection time: for every selection of entries that share hard-linked files (all of a
+// file's links in the selection or some), one path (written in two forms, and through it an
+// object), with files of unknown size, unidentified files and blocked ones, the texts are those
+// of the aggregate of every item the selected entries counted.
+TEST(ProjectCleanupListSelection, FiguresOfEverySelectionAreThoseOfItsCountedItems) {
+    const auto file = [](const std::string& path, std::int64_t bytes, const auto&... change) {
+        scan::ScanItemFields fields = samples::sampleFile(path, bytes).fields();
+        (change(fields), ...);
+        return scan::ScanItem(std::move(fields));
+    };
+    const auto linkOf = [](std::uint64_t inode, std::uint64_t links) {
+        return [=](scan::ScanItemFields& fields) {
+            fields.fileIdentity = scan::FileIdentity{1, inode};
+            fields.hardLinkCount = links;
+            fields.reclaimableBytes =
+                scan::ReclaimableBytes::shared(*fields.allocatedBytes.bytes(), scan::SharedAllocationReason::hardLinks(links));
+        };
+    };
+    const auto objectOf = [](std::uint64_t inode) {
+        return [=](scan::ScanItemFields& fields) { fields.fileIdentity = scan::FileIdentity{1, inode}; };
+    };
+    const auto unknownSize = [](scan::ScanItemFields& fields) {
+        fields.allocatedBytes = scan::ByteMeasurement::unavailable();
+        fields.reclaimableBytes = scan::ReclaimableBytes::unavailable();
+    };
+    const auto estimated = [](scan::ScanItemFields& fields) {
+        fields.logicalBytes = scan::ByteMeasurement::estimated(700);
+        fields.allocatedBytes = scan::ByteMeasurement::estimated(800);
+        fields.reclaimableBytes = scan::ReclaimableBytes::upperBound(800);
+    };
+    const auto unidentified = [](scan::ScanItemFields& fields) { fields.fileIdentity.reset(); };
+    const auto blocked = [](scan::ScanItemFields& fields) {
+        fields.deletionDisposition = scan::DeletionDisposition::blocked(scan::NonDeletableRationale::UnstableIdentity);
+    };
+    const auto entry = [](const std::string& folder, std::vector<scan::ScanItem> items) {
+        const std::string name = folder.substr(folder.rfind('/') + 1);
+        return PurgePreviewEntry::make(folder + "#id", name, folder, name, 1000, 1, 0, std::move(items), true);
+    };
+    // One file with three links in a, b and c; one with two links in b and c; one path counted
+    // by e and f (f writes it in another form), whose object f also counts under another name;
+    // d counts one name of two objects (a file replaced while it was read), one of them linked
+    // from g, and a blocked name of a file that g counts under another name at another size.
+    const std::vector<PurgePreviewEntry> entries{
+        entry("/p/a/node_modules", {file("/p/a/node_modules/x", 4096), file("/p/a/node_modules/h", 40960, linkOf(900, 3))}),
+        entry("/p/b/node_modules", {file("/p/b/node_modules/h", 40960, linkOf(900, 3)),
+                                    file("/p/b/node_modules/k", 8192, linkOf(901, 2)), file("/p/b/node_modules/u", 100, unknownSize)}),
+        entry("/p/c/node_modules", {file("/p/c/node_modules/h", 40960, linkOf(900, 3)),
+                                    file("/p/c/node_modules/k", 8192, linkOf(901, 2)), file("/p/c/node_modules/y", 12288),
+                                    file("/p/c/node_modules/n", 300, unidentified)}),
+        entry("/p/d/node_modules", {file("/p/d/node_modules/z", 1 << 20),
+                                    file("/p/d/node_modules/m", 4096, linkOf(960, 2)), file("/p/d/node_modules/m", 4096, linkOf(961, 2)),
+                                    file("/p/d/node_modules/s", 4096, linkOf(970, 2), blocked)}),
+        entry("/p/e/target", {file("/p/e/target/debug/o", 2048, objectOf(950)), file("/p/e/target/e", 512, estimated)}),
+        entry("/p/e/target/debug", {file("/p/e/target//debug/./o", 2048, objectOf(951)),
+                                    file("/p/e/target/debug/o2", 2048, objectOf(951)), file("/p/e/target/debug/w", 64, blocked)}),
+        entry("/p/g/dist", {file("/p/g/dist/app.js", 65536), file("/p/g/dist/m", 4096, linkOf(960, 2)),
+                            file("/p/g/dist/s", 8192, linkOf(970, 2))}),
+    };
+    ProjectCleanupList list;
+    list.show(PurgeProjectGroup::grouping(
+        PurgePreviewReport::make("/p", entries, std::chrono::system_clock::now(), true), {}));
+    ASSERT_EQ(list.displayPaths().size(), static_cast<qsizetype>(entries.size()));
+
+    for (unsigned chosen = 0; chosen < (1U << entries.size()); ++chosen) {
+        QStringList paths;
+        std::vector<scan::ScanItem> counted;
+        for (std::size_t e = 0; e < entries.size(); ++e) {
+            if ((chosen & (1U << e)) == 0) continue;
+            paths.push_back(QString::fromStdString(entries[e].path));
+            counted.insert(counted.end(), entries[e].accountingItems.begin(), entries[e].accountingItems.end());
+        }
+        list.setSelectedPaths(paths);
+        ASSERT_EQ(list.selectedCount(), paths.size());
+        const scan::CapacitySummary all = scan::CapacitySummary::aggregate(counted);
+        for (const auto language : {scan::AppResolvedLanguage::English, scan::AppResolvedLanguage::Chinese}) {
+            list.setLanguage(language);
+            SCOPED_TRACE(paths.join(QStringLiteral(", ")).toStdString());
+            EXPECT_EQ(list.selectionDetail().toStdString(),
+                      paths.empty() ? "" : kit::CapacityTexts::selectionDetail(all, language));
+            EXPECT_EQ(list.batchMessage().toStdString(),
+                      ProjectCleanupTexts::batchConfirmation(static_cast<std::size_t>(paths.size()), all, language));
+        }
+    }
+    // The cases above reach every kind of figure.
+    std::vector<scan::ScanItem> everything;
+    for (const auto& one : entries) everything.insert(everything.end(), one.accountingItems.begin(), one.accountingItems.end());
+    EXPECT_FALSE(scan::CapacitySummary::aggregate(everything).reclaimable.bytes());
+    EXPECT_FALSE(scan::CapacitySummary::aggregate(everything).allocated.bytes());
 }
 
 TEST_F(ProjectCleanupListTest, RowsReadTheirTextsInTheLanguage) {

@@ -253,7 +253,18 @@ TEST_F(NotchOverviewEndToEndTest, TrayItemShowsTheFiguresAndItsMenuOpensTheOverv
     ASSERT_TRUE(menusClosed(sorvi) && waitUntilHidden(menu->id, 30000)) << "Escape closes the menu";
 
     // The icon with the figures (the menu no longer over it): ink on both lines.
-    const QImage figures = grab(icon->geometry, QStringLiteral("tray-icon"));
+    // The tray host paints the icon again in its own time: grab until both figures show (30
+    // seconds at most), then check what the last grab holds.
+    QImage figures;
+    QElapsedTimer painting;
+    painting.start();
+    do {
+        if (const auto now = waitForWindow(isTrayIcon, 5000)) icon = now;
+        figures = grab(icon->geometry, QStringLiteral("tray-icon"));
+        if (inked(figures, 0, figures.height() / 2) > 5 && inked(figures, figures.height() / 2, figures.height()) > 5)
+            break;
+        QThread::msleep(100);
+    } while (painting.elapsed() < 30000);
     EXPECT_GT(inked(figures, 0, figures.height() / 2), 5) << "the left figure";
     EXPECT_GT(inked(figures, figures.height() / 2, figures.height()), 5) << "the right figure";
 

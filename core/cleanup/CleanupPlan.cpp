@@ -108,14 +108,40 @@ bool sameTimeBits(PlanTime a, PlanTime b) { return std::memcmp(&a.milliseconds, 
 
 }  // namespace
 
-platform::Result<void, CleanupPlanError> CleanupPlan::validateDigest() const {
-    if (!isSupportedSchemaVersion(schemaVersion)) return CleanupPlanError::unsupportedSchema();
+bool CleanupPlan::isAsSealed() const {
     // Equality covers every field the payload holds; the times are also compared bit for bit,
     // as 0 and -0 are equal yet written differently.
-    if (m_sealed && *this == *m_sealed && sameTimeBits(createdAt, m_sealed->createdAt) &&
-        sameTimeBits(expiresAt, m_sealed->expiresAt)) {
-        return {};
+    return m_sealed && *this == *m_sealed && sameTimeBits(createdAt, m_sealed->createdAt) &&
+           sameTimeBits(expiresAt, m_sealed->expiresAt);
+}
+
+platform::Result<void, CleanupPlanError> CleanupPlan::seal() {
+    m_sealed.reset();
+    m_sealedPayload.reset();
+    std::size_t digestAt = 0;
+    auto payload = CleanupPlanBytes::payload(*this, &digestAt);
+    if (payload) {
+        digest = platform::sha256Hex(*payload);
+        m_sealedPayload = std::make_shared<const std::string>(std::move(payload).value());
+        m_sealedDigestAt = digestAt;
+    } else {
+        // No canonical form: computing the digest names the fault.
+        auto computed = CleanupPlanDigest::compute(*this);
+        if (!computed) return computed.error();
+        digest = std::move(computed).value();
     }
+    m_sealed = std::make_shared<const CleanupPlan>(*this);
+    return {};
+}
+
+std::optional<std::string> CleanupPlan::sealedBytes() const {
+    if (!m_sealedPayload || !isAsSealed()) return std::nullopt;
+    return CleanupPlanBytes::planAround(*m_sealedPayload, m_sealedDigestAt, digest);
+}
+
+platform::Result<void, CleanupPlanError> CleanupPlan::validateDigest() const {
+    if (!isSupportedSchemaVersion(schemaVersion)) return CleanupPlanError::unsupportedSchema();
+    if (isAsSealed()) return {};
     auto computed = CleanupPlanDigest::compute(*this);
     if (!computed) return computed.error();
     if (computed.value() != digest) return CleanupPlanError::tampered();

@@ -117,6 +117,10 @@ struct CleanupPlan {
     // True only for a plan that the factory made in this process (and its copies); a plan
     // read from JSON never is. Approvals are issued only for such plans.
     [[nodiscard]] bool isFromFactory() const noexcept { return m_fromFactory; }
+    // True for a plan the factory sealed in this process (or a copy, or a record of it read back
+    // by this process) while every field, digest included, is exactly as sealed (times bit for
+    // bit): its requested capacity was then worked out by this code from these very items.
+    [[nodiscard]] bool isAsSealed() const;
 
     friend bool operator==(const CleanupPlan& a, const CleanupPlan& b) {
         return a.schemaVersion == b.schemaVersion && a.id == b.id && a.createdAt == b.createdAt &&
@@ -128,9 +132,19 @@ struct CleanupPlan {
 private:
     friend class CleanupPlanFactory;
     friend class CleanupPlanStore;  // hands out a stored copy of a plan as a plan read back
+    // Computes the digest over the fields as they are and keeps them, with the bytes the digest
+    // was taken over, as sealed.
+    [[nodiscard]] platform::Result<void, CleanupPlanError> seal();
+    // The whole plan's canonical bytes, digest included, made from the bytes the seal was taken
+    // over: only while the plan is still exactly as sealed, else nothing.
+    [[nodiscard]] std::optional<std::string> sealedBytes() const;
+
     bool m_fromFactory = false;
     // The fields as the factory sealed them, shared by every copy; see validateDigest.
     std::shared_ptr<const CleanupPlan> m_sealed;
+    // The canonical payload the seal was taken over, and where its digest member goes.
+    std::shared_ptr<const std::string> m_sealedPayload;
+    std::size_t m_sealedDigestAt = 0;
 };
 
 struct CleanupPlanRecord {

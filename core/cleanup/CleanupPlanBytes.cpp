@@ -21,6 +21,7 @@ public:
     explicit PlanBytesWriter(std::string& out) : m_out(out) {}
 
     [[nodiscard]] bool ok() const noexcept { return m_ok; }
+    [[nodiscard]] std::size_t size() const noexcept { return m_out.size(); }
 
     void raw(std::string_view bytes) { m_out.append(bytes); }
     void raw(char c) { m_out.push_back(c); }
@@ -168,8 +169,10 @@ void writeItem(PlanBytesWriter& w, const PlannedCleanupItem& item) {
     w.raw("}}");
 }
 
-// The plan object; the digest member only when `digest` is given.
-void writePlan(PlanBytesWriter& w, const CleanupPlan& plan, const std::string* digest) {
+// The plan object; the digest member only when `digest` is given. `digestAt`, when given,
+// receives the offset in the output where the digest member is (or would be) written.
+void writePlan(PlanBytesWriter& w, const CleanupPlan& plan, const std::string* digest,
+               std::size_t* digestAt = nullptr) {
     w.raw("{\"allowedRoots\":[");
     for (std::size_t i = 0; i < plan.allowedRoots.size(); ++i) {
         if (i != 0) w.raw(',');
@@ -182,6 +185,7 @@ void writePlan(PlanBytesWriter& w, const CleanupPlan& plan, const std::string* d
     w.raw(",\"destination\":\"");
     w.raw(scan::rawValue(plan.destination));
     w.raw('"');
+    if (digestAt != nullptr) *digestAt = w.size();
     if (digest != nullptr) {
         w.raw(",\"digest\":");
         w.text(*digest);
@@ -268,12 +272,28 @@ std::optional<std::string> planRecordTail(const CleanupPlanRecord& record) {
 
 }  // namespace
 
-std::optional<std::string> CleanupPlanBytes::payload(const CleanupPlan& plan) {
+std::optional<std::string> CleanupPlanBytes::payload(const CleanupPlan& plan, std::size_t* digestAt) {
     std::string out;
     out.reserve(1024 + plan.items.size() * kItemBytesEstimate);
     PlanBytesWriter w(out);
-    writePlan(w, plan, nullptr);
+    writePlan(w, plan, nullptr, digestAt);
     if (!w.ok()) return std::nullopt;
+    return out;
+}
+
+std::optional<std::string> CleanupPlanBytes::planAround(std::string_view payload, std::size_t digestAt,
+                                                        std::string_view digest) {
+    if (digestAt > payload.size()) return std::nullopt;
+    std::string member;
+    PlanBytesWriter w(member);
+    w.raw(",\"digest\":");
+    w.text(digest);
+    if (!w.ok()) return std::nullopt;
+    std::string out;
+    out.reserve(payload.size() + member.size());
+    out.append(payload.substr(0, digestAt));
+    out.append(member);
+    out.append(payload.substr(digestAt));
     return out;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -22,8 +23,13 @@ enum class CleanupPlanState;
 struct CleanupPlanBytes {
     CleanupPlanBytes() = delete;
 
-    // Fields 1 to 12, without the digest: what the digest covers.
-    [[nodiscard]] static std::optional<std::string> payload(const CleanupPlan& plan);
+    // Fields 1 to 12, without the digest: what the digest covers. With `digestAt`, also where
+    // in those bytes the digest member goes in the whole plan's bytes (see planAround).
+    [[nodiscard]] static std::optional<std::string> payload(const CleanupPlan& plan, std::size_t* digestAt = nullptr);
+    // The whole plan's bytes made from its payload's bytes and the offset payload() gave for
+    // them: byte for byte what plan() writes, without writing the items again.
+    [[nodiscard]] static std::optional<std::string> planAround(std::string_view payload, std::size_t digestAt,
+                                                               std::string_view digest);
     // The whole plan, digest included, as its record stores it.
     [[nodiscard]] static std::optional<std::string> plan(const CleanupPlan& plan);
     // The record: plan, receipt, rejection reason and state.

@@ -381,14 +381,14 @@ platform::Result<CleanupPlanApplication, CleanupPlanError> CleanupPlanExecutor::
     }
     std::vector<CleanupPlanItemReceipt> receipts;
     receipts.reserve(plan.items.size());
-    std::vector<scan::ScanItem> removed;
+    std::vector<std::size_t> removed;
     std::int64_t failedCount = 0;
     for (std::size_t index = 0; index < plan.items.size(); ++index) {
         const PlannedCleanupItem& item = plan.items[index];
         ItemOutcome& outcome = outcomes[index];
         if (outcome.result == CleanupItemResult::Succeeded) {
             receipts.push_back({item.id, CleanupItemResult::Succeeded, std::nullopt});
-            removed.push_back(item.scanItem());
+            removed.push_back(index);
             continue;
         }
         if (outcome.result == CleanupItemResult::Failed) ++failedCount;
@@ -397,7 +397,15 @@ platform::Result<CleanupPlanApplication, CleanupPlanError> CleanupPlanExecutor::
     }
 
     const auto after = sample(m_services.capacitySampler, folders);
-    const auto successful = scan::AggregateReclaimable::fromSummary(scan::ScanItemAccounting::aggregate(removed).reclaimable);
+    // Every item gone from a plan sealed here: what went is what the factory summed over the same
+    // items in the same order when it sealed the plan, and is not summed again.
+    const auto successful = [&] {
+        if (removed.size() == plan.items.size() && plan.isAsSealed()) return plan.requestedCapacity.reclaimable;
+        std::vector<scan::ScanItem> items;
+        items.reserve(removed.size());
+        for (const std::size_t index : removed) items.push_back(plan.items[index].scanItem());
+        return scan::AggregateReclaimable::fromSummary(scan::ScanItemAccounting::aggregate(items).reclaimable);
+    }();
     const auto capacity = scan::CleanupCapacityReceipt::make(
         deletionMethod(plan.destination), plan.requestedCapacity.reclaimable, successful,
         static_cast<std::int64_t>(removed.size()), failedCount, before, after);

@@ -167,11 +167,8 @@ platform::Result<CleanupPlan, CleanupPlanError> CleanupPlanFactory::prepare(cons
     plan.destination = request.destination;
     plan.allowedRoots = roots;
     plan.items = std::move(planned);
-    auto digest = CleanupPlanDigest::compute(plan);
-    if (!digest) return digest.error();
-    plan.digest = std::move(digest).value();
     plan.m_fromFactory = true;
-    plan.m_sealed = std::make_shared<const CleanupPlan>(plan);
+    if (auto sealed = plan.seal(); !sealed) return sealed.error();
     return plan;
 }
 

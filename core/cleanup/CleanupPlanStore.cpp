@@ -194,7 +194,10 @@ platform::Result<void, CleanupPlanError> CleanupPlanStore::insert(const CleanupP
         auto existing = platform::SafeFs::statEntry(folder, *fileName);
         if (existing || existing.error().code != ENOENT) return CleanupPlanError::storage(sm::alreadyExists);
         CleanupPlanRecord record{plan, CleanupPlanState::Prepared, std::nullopt, std::nullopt};
-        auto written = writeBytes(folder, record);
+        // A plan still as its factory sealed it is written around the bytes its seal was taken
+        // over, without writing its items again.
+        const auto sealedBytes = plan.sealedBytes();
+        auto written = sealedBytes ? writeBytes(folder, record, std::string_view(*sealedBytes)) : writeBytes(folder, record);
         if (!written) return written.error();
         // Kept as a record read back from the file would be: not the factory's own plan.
         record.plan.m_fromFactory = false;

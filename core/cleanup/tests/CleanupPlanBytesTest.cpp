@@ -186,6 +186,10 @@ TEST(CleanupPlanBytesTest, PlansAreWrittenAsTheirJsonTreeWritesThem) {
         EXPECT_EQ(*whole, platform::json::writeCanonical(toJson(plan)).value()) << planCase.name;
         // The seal is taken over those bytes.
         EXPECT_EQ(CleanupPlanDigest::canonicalPayload(plan).value(), *payload) << planCase.name;
+        // The whole plan made around them is the plan's own bytes.
+        std::size_t digestAt = 0;
+        EXPECT_EQ(CleanupPlanBytes::payload(plan, &digestAt), payload) << planCase.name;
+        EXPECT_EQ(CleanupPlanBytes::planAround(*payload, digestAt, plan.digest), whole) << planCase.name;
     }
 }
 

@@ -11,11 +11,15 @@
 #include <unistd.h>
 
 #include "core/cleanup/CleanupPlanFactory.h"
+#include "core/cleanup/CleanupPlanStore.h"
 #include "core/cleanup/CleanupProtectionCheck.h"
 #include "core/cleanup/tests/PlanTestSupport.h"
+#include "platform/AtomicFile.h"
+#include "platform/Json.h"
 #include "platform/Paths.h"
 #include "platform/ProtectedLocations.h"
 #include "platform/SafeFs.h"
+#include "platform/Sha256.h"
 #include "platform/UnicodeCase.h"
 #include "platform/testing/TempDir.h"
 
@@ -532,6 +536,45 @@ TEST_F(CleanupPlanFactoryTest, ASealedPlanChangedAfterwardsIsTampered) {
         CleanupPlan changed = sealed.value();
         changes[i](changed);
         EXPECT_EQ(changed.validateDigest().error(), CleanupPlanError::tampered()) << "change " << i;
+    }
+}
+
+// A sealed plan is stored around the bytes its seal was taken over: the file holds byte for
+// byte what the plan's JSON tree writes, and its digest is the tree payload's. A plan changed
+// after sealing (and sealed again by hand) is written from its own fields.
+TEST_F(CleanupPlanFactoryTest, ASealedPlanIsStoredAsItsJsonTreeWritesIt) {
+    const std::string names[] = {"清理 é.bin", "quote\"back\\slash.bin", "tab\tline\n.bin", "e\xCC\x81 decomposed"};
+    std::vector<scan::ScanItem> items;
+    for (const std::string& name : names) {
+        m_dir.writeFile("root/cache/" + name, name);
+        items.push_back(allowedItem(m_dir / ("root/cache/" + name)));
+    }
+    auto r = request(items);
+    r.pluginID = "plugin.smart";
+    r.now = PlanTime{1765650000123.4567};
+    const auto sealed = prepare(r);
+    ASSERT_TRUE(sealed.ok()) << sealed.error().errorDescription();
+    auto treeRecord = [](const CleanupPlan& plan) {
+        return platform::json::writeCanonical(toJson(CleanupPlanRecord{plan, CleanupPlanState::Prepared, std::nullopt,
+                                                                       std::nullopt}))
+            .value();
+    };
+    nlohmann::json payloadTree = toJson(sealed.value());
+    payloadTree.erase("digest");
+    EXPECT_EQ(sealed->digest, platform::sha256Hex(platform::json::writeCanonical(payloadTree).value()));
+
+    CleanupPlan changed = sealed.value();
+    changed.id = CleanupPlanID("9a1d3c4b-0000-4000-8000-000000000021");
+    changed.items.pop_back();
+    changed.digest = CleanupPlanDigest::compute(changed).value();
+    const CleanupPlanStore store(m_dir / "plans");
+    for (const CleanupPlan& plan : {sealed.value(), changed}) {
+        ASSERT_TRUE(store.insert(plan).ok());
+        const std::string path = store.rootPath() + "/" + plan.id.rawValue() + ".json";
+        EXPECT_EQ(platform::readFileLimited(path, 1 << 20).value(), treeRecord(plan));
+        auto loaded = store.load(plan.id);
+        ASSERT_TRUE(loaded.ok());
+        EXPECT_EQ(loaded->plan, plan);
     }
 }
 

@@ -22,6 +22,7 @@
 #include "core/scan-model/VolumeCapacity.h"
 #include "platform/CommandRunner.h"
 #include "platform/Trash.h"
+#include "bench/BenchPeers.h"
 #include "bench/BenchTiming.h"
 
 namespace {
@@ -118,27 +119,11 @@ RoadTimes runPlan(const std::string& base, const std::string& root, const std::v
 
 double runPeer(platform::CommandRunner& runner, const std::string& program, std::vector<std::string> arguments,
                const std::string& base) {
-    platform::CommandRequest request;
-    request.program = program;
-    request.arguments = std::move(arguments);
-    request.environment = std::vector<std::string>{"HOME=" + base + "/home", "XDG_DATA_HOME=" + base + "/data",
-                                                   "PATH=/usr/bin:/bin", "LANG=C"};
-    request.timeout = std::chrono::minutes(5);
-    const auto start = Clock::now();
-    auto outcome = runner.run(request);
-    const double seconds = secondsSince(start);
-    if (!outcome || !outcome->succeeded()) {
-        std::fprintf(stderr, "%s failed: %s\n", program.c_str(),
-                     outcome ? outcome->standardError.c_str() : outcome.error().describe().c_str());
-        return -1;
-    }
-    return seconds;
+    return bench::timePeer(runner, program, std::move(arguments), {"HOME=" + base + "/home", "XDG_DATA_HOME=" + base + "/data",
+                                                                     "PATH=/usr/bin:/bin", "LANG=C"});
 }
 
-double medianOf(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values.empty() ? 0.0 : values[values.size() / 2];
-}
+using bench::medianOf;
 
 using sorvi::bench::loadAverage;
 

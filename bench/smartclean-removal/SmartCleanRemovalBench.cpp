@@ -25,6 +25,7 @@
 #include <utility>
 #include <vector>
 
+#include "bench/BenchPeers.h"
 #include "bench/BenchTiming.h"
 #include "core/cleanup/CleanupHistory.h"
 #include "core/cleanup/CleanupPlanStore.h"
@@ -148,27 +149,11 @@ SorviRun runSorvi(const std::string& home) {
 
 double runPeer(platform::CommandRunner& runner, const std::string& program, std::vector<std::string> arguments,
                const std::string& home) {
-    platform::CommandRequest request;
-    request.program = program;
-    request.arguments = std::move(arguments);
-    request.environment = std::vector<std::string>{"HOME=" + home, "XDG_DATA_HOME=" + home + "/.local/share",
-                                                   "PATH=/usr/bin:/bin", "LANG=C.UTF-8"};
-    request.timeout = std::chrono::minutes(5);
-    const auto start = Clock::now();
-    auto outcome = runner.run(request);
-    const double seconds = secondsSince(start);
-    if (!outcome || !outcome->succeeded()) {
-        std::fprintf(stderr, "%s failed: %s\n", program.c_str(),
-                     outcome ? outcome->standardError.c_str() : outcome.error().describe().c_str());
-        return -1;
-    }
-    return seconds;
+    return bench::timePeer(runner, program, std::move(arguments), {"HOME=" + home, "XDG_DATA_HOME=" + home + "/.local/share",
+                                                                     "PATH=/usr/bin:/bin", "LANG=C.UTF-8"});
 }
 
-double medianOf(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values.empty() ? -1 : values[values.size() / 2];
-}
+using bench::medianOf;
 
 }  // namespace
 

@@ -11,9 +11,10 @@ namespace sorvi::apppreviews {
 
 // Splits the paths a user selected for removal into those that may go and those that must
 // stay, from the file system's current metadata and the values the scan recorded; it never
-// reads contents and never removes anything. A selected file that is gone is skipped as missing;
-// one that is there must still be the file the scan saw (size; device, inode and birth when recorded, the birth being the birth time or its
-// stand-in, scan::bornAtNanosecondsOf; modification time within 10 µs when recorded), and
+// reads contents and never removes anything. A selected file that is gone is skipped as
+// missing; one that is there must still be the file the scan saw (size; device, inode and birth
+// when recorded, the birth being the birth time or its stand-in, scan::bornAtNanosecondsOf;
+// modification time within 10 µs when recorded), and
 // a group loses copies only while at least one unselected copy of it still verifies and is not
 // the same copy as a selected one, told by file identity (device and inode of the entry, never
 // the path's text: a bind mount or "/d/./x" reaches the same copy, while a hard link is a copy of

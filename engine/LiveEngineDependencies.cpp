@@ -234,9 +234,10 @@ public:
     // (then `startFailure` says why and nothing was yielded).
     bool run(const workerclient::NativeWorkerClient& client, const std::string& path, const CancellationPointer& token,
              std::optional<SorviError>& startFailure) {
-        m_store.resetLive(path);
+        // Taken before the worker starts: the identities of the rows it lists are held to it.
+        m_walkStart = m_store.resetLive(path);
         std::optional<std::string> indexPath;
-        if (auto session = m_store.begin(path)) {
+        if (auto session = m_store.begin(path, m_walkStart)) {
             m_session = std::move(session.value());
             if (auto handed = m_session->handOffRows()) {
                 indexPath = handed.value();
@@ -290,6 +291,7 @@ private:
                 m_indexWritten = true;
             } else if (auto* analysis = std::get_if<we::Analysis>(&*next)) {
                 m_store.completeLive(analysis->report.totalSize.value_or(0), analysis->report.totalFiles.value_or(0));
+                analysis->report.walkStartedAt = m_walkStart;
                 m_stream->yield(signal::Items{EngineResult(AnalysisResult::from(workerclient::withListedIdentities(analysis->report)))});
                 m_report = analysis->report;
             } else if (auto* warning = std::get_if<we::Warning>(&*next)) {
@@ -334,6 +336,7 @@ private:
     workerclient::AnalysisIndexStore m_store;
     std::unique_ptr<workerclient::AnalysisIndexSession> m_session;
     std::optional<workerclient::AnalysisReport> m_report;
+    scan::WalkStart m_walkStart;
     bool m_indexWritten = false;
 };
 

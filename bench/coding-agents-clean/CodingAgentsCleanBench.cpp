@@ -61,8 +61,9 @@ std::vector<std::string> makeTree(const std::string& base, int count) {
 // The members as the scan records them: each folder with its whole identity.
 std::vector<CodingAgentEntry::Member> membersOf(const std::vector<std::string>& folders) {
     std::vector<CodingAgentEntry::Member> members;
+    const auto walkStart = scan::WalkStart::now();
     for (const auto& folder : folders)
-        members.push_back(codingagents::FolderMeasure::member(folder, {{folder, 16 * kPerFolder}}, {}));
+        members.push_back(codingagents::FolderMeasure::member(folder, {{folder, 16 * kPerFolder}}, {}, walkStart));
     return members;
 }
 

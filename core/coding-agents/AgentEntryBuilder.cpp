@@ -61,13 +61,14 @@ class AgentEntryAssembly {
 public:
     AgentEntryAssembly(const CodingAgentPlan& plan, const FolderMeasure::Sizes& sizes, const FolderMeasure::Dates& dates,
             const CodingAgentEnvironment& environment, const std::vector<std::string>& processPaths,
-            const std::vector<std::string>& workingDirectories)
+            const std::vector<std::string>& workingDirectories, scan::WalkStart walkStart)
         : m_plan(plan),
           m_sizes(sizes),
           m_dates(dates),
           m_environment(environment),
           m_processPaths(processPaths),
           m_workingDirectories(workingDirectories),
+          m_walkStart(walkStart),
           m_id(plan.agent.id),
           m_name(plan.agent.name) {}
 
@@ -78,7 +79,7 @@ public:
     }
 
 private:
-    Member member(const std::string& path) const { return FolderMeasure::member(path, m_sizes, m_dates); }
+    Member member(const std::string& path) const { return FolderMeasure::member(path, m_sizes, m_dates, m_walkStart); }
 
     std::vector<Member> members(const std::vector<std::string>& paths) const {
         std::vector<Member> result;
@@ -272,6 +273,7 @@ private:
     const CodingAgentEnvironment& m_environment;
     const std::vector<std::string>& m_processPaths;
     const std::vector<std::string>& m_workingDirectories;
+    scan::WalkStart m_walkStart;
     std::string m_id;
     LocalizedText m_name;
     std::map<Kind, RegenerableGroup> m_suggested;
@@ -285,8 +287,9 @@ private:
 CodingAgentResult AgentEntryBuilder::result(const CodingAgentPlan& plan, const FolderMeasure::Sizes& sizes,
                                             const FolderMeasure::Dates& dates, const CodingAgentEnvironment& environment,
                                             const std::vector<std::string>& processPaths,
-                                            const std::vector<std::string>& workingDirectories) {
-    return AgentEntryAssembly(plan, sizes, dates, environment, processPaths, workingDirectories).build();
+                                            const std::vector<std::string>& workingDirectories,
+                                            scan::WalkStart walkStart) {
+    return AgentEntryAssembly(plan, sizes, dates, environment, processPaths, workingDirectories, walkStart).build();
 }
 
 LocalizedText AgentEntryBuilder::kindTitle(CodingAgentEntry::Kind kind) {

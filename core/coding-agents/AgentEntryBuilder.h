@@ -17,11 +17,14 @@ struct CodingAgentEnvironment;
 struct AgentEntryBuilder {
     AgentEntryBuilder() = delete;
 
+    // `sizes` and `dates` are of a measuring that began at `walkStart`
+    // (FolderMeasure::member).
     [[nodiscard]] static CodingAgentResult result(const CodingAgentPlan& plan, const FolderMeasure::Sizes& sizes,
                                                   const FolderMeasure::Dates& dates,
                                                   const CodingAgentEnvironment& environment,
                                                   const std::vector<std::string>& processPaths,
-                                                  const std::vector<std::string>& workingDirectories);
+                                                  const std::vector<std::string>& workingDirectories,
+                                                  scan::WalkStart walkStart);
 
     // The title of entries of a kind.
     [[nodiscard]] static LocalizedText kindTitle(CodingAgentEntry::Kind kind);

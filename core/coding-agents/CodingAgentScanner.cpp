@@ -217,13 +217,16 @@ CodingAgentReport CodingAgentScanner::scan(const std::vector<CodingAgent>& catal
     }
     for (const auto& planned : plans) rootList.insert(rootList.end(), planned.foreignRoots.begin(), planned.foreignRoots.end());
 
+    // Before anything is measured: the identities of the members, read after, are held to it.
+    const scan::WalkStart walkStart = scan::WalkStart::now();
     const auto [sizes, dates] = measure(rootList, items, dated, environment.sizing, cancellation, onProgress);
 
     std::vector<CodingAgentReport::Agent> agents;
     std::vector<CodingAgentEntry> entries;
     for (const auto& planned : plans) {
         if (scanIsCancelled(cancellation)) break;
-        auto result = AgentEntryBuilder::result(planned, sizes, dates, environment, processPaths, workingDirectories);
+        auto result =
+            AgentEntryBuilder::result(planned, sizes, dates, environment, processPaths, workingDirectories, walkStart);
         agents.push_back(std::move(result.agent));
         entries.insert(entries.end(), std::make_move_iterator(result.entries.begin()),
                        std::make_move_iterator(result.entries.end()));

@@ -109,13 +109,15 @@ Sizes allocatedSizes(const std::vector<std::string>& paths, const scan::ScanCanc
     return addShared();
 }
 
-CodingAgentEntry::Member member(const std::string& path, const Sizes& sizes, const Dates& dates) {
+CodingAgentEntry::Member member(const std::string& path, const Sizes& sizes, const Dates& dates,
+                                scan::WalkStart walkStart) {
     const auto size = sizes.find(path);
     const auto date = dates.find(path);
-    const auto status = platform::lstatPath(path);
+    scan::WalkedObject measured;
+    if (size != sizes.end()) measured.bytes = size->second;
     return CodingAgentEntry::Member(path, size == sizes.end() ? 0 : size->second,
                                     date == dates.end() ? std::nullopt : std::optional<Date>(date->second),
-                                    status ? scan::objectIdentityOf(status.value(), path, std::nullopt) : std::nullopt);
+                                    scan::identitySinceWalk(path, walkStart, measured));
 }
 
 }  // namespace sorvi::codingagents::FolderMeasure

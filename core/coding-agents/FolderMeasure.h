@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/coding-agents/CodingAgentEntry.h"
+#include "core/scan-model/WalkStart.h"
 
 namespace sorvi::scan {
 class ScanCancellationToken;
@@ -40,8 +41,12 @@ struct FolderMeasurement {
 // file was counted for it.
 [[nodiscard]] Sizes allocatedSizes(const std::vector<std::string>& paths, const scan::ScanCancellationToken* token);
 
-// The member record of `path` from the tables (missing size 0, missing date none), with the
-// whole identity of what lies at `path` now (none when it cannot be read, or for a link).
-[[nodiscard]] CodingAgentEntry::Member member(const std::string& path, const Sizes& sizes, const Dates& dates);
+// The member record of `path` from the tables of a measuring that began at `walkStart` (missing
+// size 0, missing date none), with the whole identity of what lies at `path` now, kept only when
+// it is what the measuring saw (scan::identitySinceWalk: a folder or a regular file, a file of
+// the bytes the table counted, unchanged since `walkStart`). None when it cannot be read, for a
+// link, or for an object replaced or changed since: such a member is never removed.
+[[nodiscard]] CodingAgentEntry::Member member(const std::string& path, const Sizes& sizes, const Dates& dates,
+                                              scan::WalkStart walkStart);
 
 }  // namespace sorvi::codingagents::FolderMeasure

@@ -60,23 +60,21 @@ ScanItem makePurgeObjectItem(NativePurgeReport::Entry::ObjectEvidence&& object, 
     });
 }
 
-std::optional<scan::ObjectIdentity> purgeFolderIdentity(const std::string& path) {
-    const auto item = scan::ScanItemInspector::inspect(path, std::nullopt, scan::ScanItemSource::projectCleanup(),
-                                                       std::nullopt, scan::DeletionDisposition::notEvaluated(),
-                                                       scan::DeletionRisk::Review);
-    if (!item) return std::nullopt;
-    return item->objectIdentity();
+std::optional<scan::ObjectIdentity> purgeFolderIdentity(const std::string& path, scan::WalkStart walkStart) {
+    return scan::identitySinceWalk(path, walkStart, {.isDirectory = true, .bytes = std::nullopt});
 }
 
 ScanItem makePurgePartialScanMarker(std::string_view entryPath) {
     return makeIncompleteScanMarker("project-cleanup.native-v2.partial", entryPath);
 }
 
-PurgePreviewEntry convertNativePurgeEntry(const NativePurgeReport::Entry& entry, bool usesObjectEvidence) {
-    return convertNativePurgeEntry(NativePurgeReport::Entry(entry), usesObjectEvidence);
+PurgePreviewEntry convertNativePurgeEntry(const NativePurgeReport::Entry& entry, bool usesObjectEvidence,
+                                          scan::WalkStart walkStart) {
+    return convertNativePurgeEntry(NativePurgeReport::Entry(entry), usesObjectEvidence, walkStart);
 }
 
-PurgePreviewEntry convertNativePurgeEntry(NativePurgeReport::Entry&& entry, bool usesObjectEvidence) {
+PurgePreviewEntry convertNativePurgeEntry(NativePurgeReport::Entry&& entry, bool usesObjectEvidence,
+                                          scan::WalkStart walkStart) {
     const DeveloperCleanupRule* rule = DeveloperCleanupRule::matching(entry.path);
     if (rule == nullptr) rule = DeveloperCleanupRule::matchingDirectoryName(entry.target);
     const scan::DeletionRisk risk = rule != nullptr ? rule->risk : scan::DeletionRisk::Review;
@@ -102,7 +100,7 @@ PurgePreviewEntry convertNativePurgeEntry(NativePurgeReport::Entry&& entry, bool
             .kind = scan::ScanItemKind::Directory,
         }));
     }
-    std::optional<scan::ObjectIdentity> identity = purgeFolderIdentity(entry.path);
+    std::optional<scan::ObjectIdentity> identity = purgeFolderIdentity(entry.path, walkStart);
     PurgePreviewEntry converted =
         PurgePreviewEntry::make(makePurgeEntryID(), std::move(entry.name), std::move(entry.path), std::move(entry.target),
                                 entry.byteCount, entry.fileCount, entry.directoryCount, std::move(items), complete);
@@ -110,11 +108,13 @@ PurgePreviewEntry convertNativePurgeEntry(NativePurgeReport::Entry&& entry, bool
     return converted;
 }
 
-PurgePreviewReport convertNativePurgeReport(const NativePurgeReport& report, bool usesObjectEvidence) {
-    return convertNativePurgeReport(NativePurgeReport(report), usesObjectEvidence);
+PurgePreviewReport convertNativePurgeReport(const NativePurgeReport& report, bool usesObjectEvidence,
+                                            scan::WalkStart walkStart) {
+    return convertNativePurgeReport(NativePurgeReport(report), usesObjectEvidence, walkStart);
 }
 
-PurgePreviewReport convertNativePurgeReport(NativePurgeReport&& report, bool usesObjectEvidence) {
+PurgePreviewReport convertNativePurgeReport(NativePurgeReport&& report, bool usesObjectEvidence,
+                                            scan::WalkStart walkStart) {
     // Entries convert independently, a few hundred thousand accounting items for a large
     // tree: the calling thread and a few helpers take them one at a time. The first failure
     // (memory) stops the others and is thrown here, as a conversion on one thread would.
@@ -127,7 +127,7 @@ PurgePreviewReport convertNativePurgeReport(NativePurgeReport&& report, bool use
     const auto convertSome = [&] {
         try {
             for (std::size_t i = next.fetch_add(1); i < n && !stop.load(); i = next.fetch_add(1)) {
-                converted[i] = convertNativePurgeEntry(std::move(report.entries[i]), usesObjectEvidence);
+                converted[i] = convertNativePurgeEntry(std::move(report.entries[i]), usesObjectEvidence, walkStart);
             }
         } catch (...) {
             stop.store(true);

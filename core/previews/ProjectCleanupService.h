@@ -9,6 +9,7 @@
 
 #include "core/previews/ProjectCleanupReport.h"
 #include "core/previews/ProjectPurgePreview.h"
+#include "core/scan-model/WalkStart.h"
 #include "core/worker-client/WorkerPayloads.h"
 
 namespace sorvi::previews {
@@ -26,21 +27,29 @@ using NativePurgeReport = workerclient::NativePurgeReport;
 // The item standing for what the worker could not see of a folder.
 [[nodiscard]] scan::ScanItem makePurgePartialScanMarker(std::string_view entryPath);
 // The whole identity of the candidate folder at `path` (the folder itself, a final link not
-// followed), read when the scan reports it; nothing when it cannot be read.
-[[nodiscard]] std::optional<scan::ObjectIdentity> purgeFolderIdentity(const std::string& path);
-// One worker entry: object evidence only with `usesObjectEvidence` and evidence version 2;
-// otherwise one folder-without-evidence item and an incomplete entry.
+// followed), read when the scan reports it, after the scan's walk that began at `walkStart`
+// measured it: kept only for a folder unchanged since then (scan::identitySinceWalk), so that a
+// folder replaced or given other entries between the walk and this read is never removed;
+// nothing when it cannot be read.
+[[nodiscard]] std::optional<scan::ObjectIdentity> purgeFolderIdentity(const std::string& path,
+                                                                      scan::WalkStart walkStart);
+// One worker entry of a walk that began at `walkStart`: object evidence only with
+// `usesObjectEvidence` and evidence version 2; otherwise one folder-without-evidence item and an
+// incomplete entry. The folder's identity as purgeFolderIdentity reads it.
 [[nodiscard]] PurgePreviewEntry convertNativePurgeEntry(const NativePurgeReport::Entry& entry,
-                                                        bool usesObjectEvidence);
+                                                        bool usesObjectEvidence, scan::WalkStart walkStart);
 // The same entry, taking the worker entry's texts instead of copying them.
-[[nodiscard]] PurgePreviewEntry convertNativePurgeEntry(NativePurgeReport::Entry&& entry, bool usesObjectEvidence);
+[[nodiscard]] PurgePreviewEntry convertNativePurgeEntry(NativePurgeReport::Entry&& entry, bool usesObjectEvidence,
+                                                        scan::WalkStart walkStart);
 // The whole payload, in report order, generated now; discovery is complete when the worker
 // reported no inaccessible item.
-[[nodiscard]] PurgePreviewReport convertNativePurgeReport(const NativePurgeReport& report, bool usesObjectEvidence);
+[[nodiscard]] PurgePreviewReport convertNativePurgeReport(const NativePurgeReport& report, bool usesObjectEvidence,
+                                                          scan::WalkStart walkStart);
 // The same report, consuming the payload: each worker entry's evidence is released as soon as
 // it is converted, so the payload and the report never both hold every object (a large tree
 // has hundreds of thousands).
-[[nodiscard]] PurgePreviewReport convertNativePurgeReport(NativePurgeReport&& report, bool usesObjectEvidence);
+[[nodiscard]] PurgePreviewReport convertNativePurgeReport(NativePurgeReport&& report, bool usesObjectEvidence,
+                                                          scan::WalkStart walkStart);
 
 // The scanning worker's one-shot purge run ({"kind":"purge","path","maxDepth","fast"}) through the
 // worker client, with the process environment; nothing when the worker is missing or fails.

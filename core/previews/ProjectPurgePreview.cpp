@@ -55,8 +55,8 @@ bool passesPurgeRuleGates(const PurgePreviewEntry& entry, const std::string& roo
 
 class InProcessWalk {
 public:
-    InProcessWalk(std::string root, const ProjectHomeFolders& homeFolders)
-        : m_root(std::move(root)), m_homeFolders(homeFolders) {}
+    InProcessWalk(std::string root, const ProjectHomeFolders& homeFolders, scan::WalkStart walkStart)
+        : m_root(std::move(root)), m_homeFolders(homeFolders), m_walkStart(walkStart) {}
 
     // Reports the folder when a rule recognises it and allows it here.
     bool examine(const std::string& path) {
@@ -69,7 +69,7 @@ public:
         m_entries.push_back(PurgePreviewEntry::make(makePurgeEntryID(), rule->matchKey(), path, rule->matchKey(),
                                                     summary.bytes, summary.files, summary.directories,
                                                     std::move(summary.items), std::nullopt));
-        m_entries.back().identity = purgeFolderIdentity(path);
+        m_entries.back().identity = purgeFolderIdentity(path, m_walkStart);
         return true;
     }
 
@@ -88,6 +88,7 @@ private:
     const ProjectHomeFolders& m_homeFolders;
     std::unordered_set<std::string> m_reported;
     std::vector<PurgePreviewEntry> m_entries;
+    scan::WalkStart m_walkStart;
 };
 
 // The identity of the folder at `path`, links followed.
@@ -148,11 +149,12 @@ std::optional<PurgePreviewReport> LocalPurgePreview::fastSnapshot(const std::str
                                                                   const PurgeWorkerRun& worker,
                                                                   const ProjectHomeFolders& homeFolders) {
     if (!worker) return std::nullopt;
+    const scan::WalkStart walkStart = scan::WalkStart::now();
     PurgeWorkerPayload payload = worker(rootPath, maxDepth, true, cancellation, onProgress);
     if (!payload) return std::nullopt;
     auto native = std::move(payload).decode();
     if (!native.ok()) return std::nullopt;
-    return applyingRuleGates(convertNativePurgeReport(std::move(native).value(), false), homeFolders);
+    return applyingRuleGates(convertNativePurgeReport(std::move(native).value(), false, walkStart), homeFolders);
 }
 
 PurgePreviewReport LocalPurgePreview::snapshot(const std::string& rootPath, int maxDepth,
@@ -160,10 +162,13 @@ PurgePreviewReport LocalPurgePreview::snapshot(const std::string& rootPath, int 
                                                const ProgressCallback& onProgress, const PurgeWorkerRun& worker,
                                                const ProjectHomeFolders& homeFolders) {
     if (worker) {
+        // Before the worker reads anything: the folders it reports are held to it.
+        const scan::WalkStart walkStart = scan::WalkStart::now();
         if (PurgeWorkerPayload payload = worker(rootPath, maxDepth, false, cancellation, onProgress)) {
             auto native = std::move(payload).decode();
             if (native.ok()) {
-                return applyingRuleGates(convertNativePurgeReport(std::move(native).value(), true), homeFolders);
+                return applyingRuleGates(convertNativePurgeReport(std::move(native).value(), true, walkStart),
+                                         homeFolders);
             }
         }
     }
@@ -179,7 +184,7 @@ PurgePreviewReport LocalPurgePreview::walkInProcess(const std::string& rootPath,
 
     // The root must open as a real folder; a link or a file is no root.
     if (!isRealDirectory(root)) return emptyReport(rootPath);
-    InProcessWalk walk(root, homeFolders);
+    InProcessWalk walk(root, homeFolders, scan::WalkStart::now());
     // A reported folder is never searched for further candidates, the root included.
     if (walk.examine(root)) {
         return PurgePreviewReport::make(rootPath, walk.takeEntries(), std::chrono::system_clock::now(), true);

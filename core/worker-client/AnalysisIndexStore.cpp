@@ -211,8 +211,9 @@ struct AnalysisIndexStore::State {
         return a < b;
     }
 
-    void resetLiveLocked(std::string root) {
+    void resetLiveLocked(std::string root, std::optional<scan::WalkStart> walkStart) {
         liveRootPath = std::move(root);
+        liveWalkStart = walkStart;
         liveCompleted = false;
         liveTotalSize = 0;
         liveTotalFiles = 0;
@@ -228,6 +229,7 @@ struct AnalysisIndexStore::State {
     std::unique_ptr<icu::Collator> collator;
     mutable std::mutex mutex;
     std::optional<std::string> liveRootPath;
+    std::optional<scan::WalkStart> liveWalkStart;
     bool liveCompleted = false;
     std::int64_t liveTotalSize = 0;
     std::int64_t liveTotalFiles = 0;
@@ -288,8 +290,10 @@ const std::string& AnalysisIndexStore::directory() const { return m_state->direc
 
 std::string AnalysisIndexStore::currentIndexPath() const { return m_state->currentPath(); }
 
-platform::Result<std::unique_ptr<AnalysisIndexSession>> AnalysisIndexStore::begin(std::string_view rootPath) {
+platform::Result<std::unique_ptr<AnalysisIndexSession>> AnalysisIndexStore::begin(std::string_view rootPath,
+                                                                                std::optional<scan::WalkStart> walkStart) {
     State& state = *m_state;
+    const scan::WalkStart started = walkStart ? *walkStart : scan::WalkStart::now();
     if (state.directory.empty()) {
         return platform::Error{EINVAL, "analysis index", "", "no private caches folder"};
     }
@@ -301,7 +305,7 @@ platform::Result<std::unique_ptr<AnalysisIndexSession>> AnalysisIndexStore::begi
     const std::string root = standardizedIndexPath(rootPath);
     {
         std::lock_guard guard(state.mutex);
-        state.resetLiveLocked(root);
+        state.resetLiveLocked(root, started);
     }
 
     std::string staging;
@@ -335,16 +339,17 @@ platform::Result<std::unique_ptr<AnalysisIndexSession>> AnalysisIndexStore::begi
               exec(db,
                    "CREATE TABLE metadata (root_path TEXT NOT NULL, total_size INTEGER NOT NULL DEFAULT 0, "
                    "total_files INTEGER NOT NULL DEFAULT 0, partial INTEGER NOT NULL DEFAULT 0, completed_at REAL "
-                   "NOT NULL DEFAULT 0)") &&
+                   "NOT NULL DEFAULT 0, walk_started_at INTEGER)") &&
               exec(db,
                    "CREATE TABLE entries (path TEXT PRIMARY KEY, parent_path TEXT NOT NULL, name TEXT NOT NULL, "
                    "size INTEGER NOT NULL, is_directory INTEGER NOT NULL, file_count INTEGER NOT NULL DEFAULT 0)") &&
               exec(db, "BEGIN IMMEDIATE");
     if (ok) {
-        Statement insert(db, "INSERT INTO metadata(root_path) VALUES (?)");
+        Statement insert(db, "INSERT INTO metadata(root_path, walk_started_at) VALUES (?, ?)");
         ok = static_cast<bool>(insert);
         if (ok) {
             insert.bind(1, root);
+            insert.bind(2, started.nanoseconds);
             ok = sqlite3_step(insert.get()) == SQLITE_DONE;
         }
     }
@@ -355,12 +360,14 @@ platform::Result<std::unique_ptr<AnalysisIndexSession>> AnalysisIndexStore::begi
         return makeAnalysisIndexError(AnalysisIndexError::WriteFailed);
     }
     return std::unique_ptr<AnalysisIndexSession>(
-        new AnalysisIndexSession(m_state, root, staging, std::move(lock), std::move(connection)));
+        new AnalysisIndexSession(m_state, root, staging, started, std::move(lock), std::move(connection)));
 }
 
-void AnalysisIndexStore::resetLive(std::string_view rootPath) {
+scan::WalkStart AnalysisIndexStore::resetLive(std::string_view rootPath, std::optional<scan::WalkStart> walkStart) {
+    const scan::WalkStart started = walkStart ? *walkStart : scan::WalkStart::now();
     std::lock_guard guard(m_state->mutex);
-    m_state->resetLiveLocked(standardizedIndexPath(rootPath));
+    m_state->resetLiveLocked(standardizedIndexPath(rootPath), started);
+    return started;
 }
 
 void AnalysisIndexStore::ingest(const std::vector<AnalysisIndexRecord>& records) {
@@ -445,7 +452,13 @@ std::optional<AnalysisReport> AnalysisIndexStore::State::fileAnswer(const std::s
         for (const auto& entry : entries) totalSize += entry.size.value_or(0);
         totalFiles = static_cast<std::int64_t>(largeFiles.size());
     }
-    return AnalysisReport{path, false, std::move(entries), std::move(largeFiles), totalSize, totalFiles};
+    AnalysisReport report{path, false, std::move(entries), std::move(largeFiles), totalSize, totalFiles};
+    // An index written before its walk's start was kept has none: its entries can be shown, never removed.
+    Statement started(database.db, "SELECT walk_started_at FROM metadata WHERE walk_started_at IS NOT NULL LIMIT 1");
+    if (started && sqlite3_step(started.get()) == SQLITE_ROW) {
+        report.walkStartedAt = scan::WalkStart{sqlite3_column_int64(started.get(), 0)};
+    }
+    return report;
 }
 
 std::optional<AnalysisReport> AnalysisIndexStore::State::liveAnswer(const std::string& path) const {
@@ -490,7 +503,9 @@ std::optional<AnalysisReport> AnalysisIndexStore::State::liveAnswer(const std::s
         for (const auto& entry : entries) totalSize += entry.size.value_or(0);
         totalFiles = static_cast<std::int64_t>(largeFiles.size());
     }
-    return AnalysisReport{path, false, std::move(entries), std::move(largeFiles), totalSize, totalFiles};
+    AnalysisReport report{path, false, std::move(entries), std::move(largeFiles), totalSize, totalFiles};
+    report.walkStartedAt = liveWalkStart;
+    return report;
 }
 
 std::optional<AnalysisReport> AnalysisIndexStore::snapshot(std::string_view path) const {
@@ -629,7 +644,7 @@ void AnalysisIndexStore::remove(const std::set<std::string>& paths) {
 void AnalysisIndexStore::removeAll() {
     State& state = *m_state;
     std::lock_guard guard(state.mutex);
-    state.resetLiveLocked({});
+    state.resetLiveLocked({}, std::nullopt);
     state.liveRootPath.reset();
     if (state.directory.empty()) return;
     // The folder holds only our flat index, staging and lock files; nothing in it is followed.
@@ -643,11 +658,12 @@ void AnalysisIndexStore::removeAll() {
 }
 
 AnalysisIndexSession::AnalysisIndexSession(std::shared_ptr<AnalysisIndexStore::State> store, std::string rootPath,
-                                           std::string stagingPath, std::unique_ptr<StagingLock> lock,
-                                           std::unique_ptr<Connection> connection)
+                                           std::string stagingPath, scan::WalkStart walkStartedAt,
+                                           std::unique_ptr<StagingLock> lock, std::unique_ptr<Connection> connection)
     : m_store(std::move(store)),
       m_rootPath(std::move(rootPath)),
       m_stagingPath(std::move(stagingPath)),
+      m_walkStartedAt(walkStartedAt),
       m_connection(std::move(connection)),
       m_lock(std::move(lock)) {}
 

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/worker-client/AnalysisIndexRecord.h"
+#include "core/scan-model/WalkStart.h"
 #include "core/worker-client/AnalysisReport.h"
 #include "platform/Result.h"
 
@@ -50,10 +51,15 @@ public:
 
     // Starts writing a new index of `rootPath`: prepares the folder (0700, no symbolic link on
     // the way), sweeps staging files nobody owns, resets the live view to the root, and creates
-    // a locked staging file with the schema and an open transaction.
-    [[nodiscard]] platform::Result<std::unique_ptr<AnalysisIndexSession>> begin(std::string_view rootPath);
+    // a locked staging file with the schema and an open transaction. The index keeps the moment
+    // its walk began, `walkStart` or else now (so the walk must start after begin returns): its
+    // reports carry it (AnalysisReport::walkStartedAt).
+    [[nodiscard]] platform::Result<std::unique_ptr<AnalysisIndexSession>> begin(
+        std::string_view rootPath, std::optional<scan::WalkStart> walkStart = std::nullopt);
 
-    void resetLive(std::string_view rootPath);
+    // Empties the live view for a walk of `rootPath` that begins at `walkStart`, or else now
+    // (after this returns); returns that moment, which the live view's reports carry.
+    scan::WalkStart resetLive(std::string_view rootPath, std::optional<scan::WalkStart> walkStart = std::nullopt);
     void ingest(const std::vector<AnalysisIndexRecord>& records);
     void completeLive(std::int64_t totalSize, std::int64_t totalFiles);
 
@@ -88,6 +94,7 @@ public:
 
     [[nodiscard]] const std::string& rootPath() const noexcept { return m_rootPath; }
     [[nodiscard]] const std::string& stagingPath() const noexcept { return m_stagingPath; }
+    [[nodiscard]] scan::WalkStart walkStartedAt() const noexcept { return m_walkStartedAt; }
 
     // Adds rows in the open transaction (insert or replace by path). An empty list does nothing.
     [[nodiscard]] platform::Status append(const std::vector<AnalysisIndexRecord>& records);
@@ -105,13 +112,14 @@ public:
 private:
     friend class AnalysisIndexStore;
     AnalysisIndexSession(std::shared_ptr<AnalysisIndexStore::State> store, std::string rootPath,
-                         std::string stagingPath, std::unique_ptr<StagingLock> lock,
+                         std::string stagingPath, scan::WalkStart walkStartedAt, std::unique_ptr<StagingLock> lock,
                          std::unique_ptr<Connection> connection);
     void failAndCleanUp();  // with m_mutex held
 
     std::shared_ptr<AnalysisIndexStore::State> m_store;
     const std::string m_rootPath;
     const std::string m_stagingPath;
+    const scan::WalkStart m_walkStartedAt;
     mutable std::mutex m_mutex;
     std::unique_ptr<Connection> m_connection;
     bool m_finished = false;

@@ -1,25 +1,22 @@
 #include "core/worker-client/AnalysisListedIdentities.h"
 
-#include "core/scan-model/ScanItemInspector.h"
-
 namespace sorvi::workerclient {
 
 namespace {
 
-void recordIdentity(AnalysisReport::Entry& entry) {
+void recordIdentity(AnalysisReport::Entry& entry, const std::optional<scan::WalkStart>& walkStartedAt) {
     entry.identity.reset();
-    if (!entry.path) return;
-    const auto item = scan::ScanItemInspector::inspect(
-        *entry.path, std::nullopt, scan::ScanItemSource::storageAnalysis(), std::nullopt,
-        scan::DeletionDisposition::notEvaluated(), scan::DeletionRisk::Review);
-    if (item) entry.identity = item->objectIdentity();
+    if (!entry.path || !walkStartedAt || !entry.isDirectory || !entry.size) return;
+    scan::WalkedObject walked{.isDirectory = *entry.isDirectory, .bytes = std::nullopt};
+    if (!*entry.isDirectory) walked.bytes = *entry.size;
+    entry.identity = scan::identitySinceWalk(*entry.path, *walkStartedAt, walked);
 }
 
 }  // namespace
 
 AnalysisReport withListedIdentities(AnalysisReport report) {
-    for (auto& entry : report.entries) recordIdentity(entry);
-    for (auto& entry : report.largeFiles) recordIdentity(entry);
+    for (auto& entry : report.entries) recordIdentity(entry, report.walkStartedAt);
+    for (auto& entry : report.largeFiles) recordIdentity(entry, report.walkStartedAt);
     return report;
 }
 

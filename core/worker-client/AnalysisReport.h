@@ -9,6 +9,7 @@
 
 #include "core/scan-model/ObjectIdentity.h"
 #include "core/scan-model/RecordEquality.h"
+#include "core/scan-model/WalkStart.h"
 
 namespace sorvi::workerclient {
 
@@ -40,6 +41,11 @@ struct AnalysisReport {
     std::vector<Entry> largeFiles{};        // "large_files"
     std::optional<std::int64_t> totalSize{};   // "total_size", bytes
     std::optional<std::int64_t> totalFiles{};  // "total_files"
+    // When the walk that measured these figures began (an index keeps it with its rows): what
+    // the identities of the listed entries, read later, are held to (withListedIdentities).
+    // Nothing: not known, and no entry can be removed. Not part of what the report says:
+    // equality and the JSON form leave it out.
+    std::optional<scan::WalkStart> walkStartedAt{};
 
     // A copy without the entries and large files whose path is one of `paths` (whole-text
     // canonical equality: a removed folder's own entry goes, entries inside it stay). Entries

@@ -270,8 +270,13 @@ private:
 
 AnalysisReport snapshot(std::string_view rootPath, bool preferNativeScanner, AnalysisIndexStore& store,
                         std::string_view homeFolder) {
+    // Before anything of the folder is read: the report's entries are held to it.
+    const scan::WalkStart walkStart = scan::WalkStart::now();
     if (preferNativeScanner) {
-        if (auto report = NativeWorkerSnapshotBridge::analysis(rootPath, currentEnvironment())) return *report;
+        if (auto report = NativeWorkerSnapshotBridge::analysis(rootPath, currentEnvironment())) {
+            report->walkStartedAt = walkStart;
+            return *report;
+        }
     }
     const std::string given(rootPath);
     const std::string root = standardizedIndexPath(rootPath);
@@ -292,11 +297,12 @@ AnalysisReport snapshot(std::string_view rootPath, bool preferNativeScanner, Ana
     walk.listTopLevel();
     // begin also resets the live view to this root. When it fails — possibly before that reset —
     // the live view is reset here, so this walk's records never mix with an earlier root's.
-    auto begun = store.begin(root);
+    auto begun = store.begin(root, walkStart);
     std::unique_ptr<AnalysisIndexSession> session = begun.ok() ? std::move(begun).value() : nullptr;
-    if (!session) store.resetLive(root);
+    if (!session) store.resetLive(root, walkStart);
     walk.run(session.get());
     AnalysisReport report = walk.report(given);
+    report.walkStartedAt = walkStart;
     store.completeLive(walk.totalSize(), walk.totalFiles());
     if (session) {
         (void)session->finish(report, walk.unreadable() > 0, std::chrono::system_clock::now());

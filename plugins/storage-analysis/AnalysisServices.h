@@ -26,7 +26,9 @@ public:
     virtual ~AnalysisServices() = default;
 
     // The report of one folder from the index, or nothing when the index does not cover it. Its
-    // listed entries carry the identity of what lies at their paths when it is read.
+    // listed entries carry the identity of what lies at their paths when it is read, when that is
+    // still the object the analysis measured (workerclient::withListedIdentities); an entry whose
+    // object was replaced or changed since the analysis began carries none and is never removed.
     [[nodiscard]] virtual std::optional<workerclient::AnalysisReport> snapshot(const std::string& path) = 0;
     // The index of exactly `path` when it is complete, has entries and was completed between 0
     // and `maxAge` before `now`, with its completion time.

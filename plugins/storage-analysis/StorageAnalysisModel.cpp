@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/scan-model/ReceiptReason.h"
 #include "core/scan-model/ScanItem.h"
 #include "core/scan-model/SizeText.h"
 #include "plugin-kit/Background.h"
@@ -247,6 +248,22 @@ pluginkit::TrashRequest StorageAnalysisModel::trashRequest(const std::string& pa
     return request;
 }
 
+namespace {
+
+// Whether the move was refused because the row's object could not be confirmed as the one the
+// analysis measured: the row kept no identity (read after the walk, it did not agree with it),
+// or what lies there now is not what it recorded.
+bool changedSinceAnalysis(const cleanup::CleanupExecutionReceipt& receipt) {
+    for (const auto& item : receipt.itemReceipts) {
+        if (item.result != cleanup::CleanupItemResult::Skipped || !item.reason) continue;
+        const auto reason = scan::ReceiptReasons::fromStored(*item.reason);
+        return reason == scan::ReceiptReason::IdentityUnavailable || reason == scan::ReceiptReason::ChangedSinceScan;
+    }
+    return false;
+}
+
+}  // namespace
+
 QFuture<void> StorageAnalysisModel::runMoveToTrash(AnalysisReport::Entry entry) {
     if (!entry.path) return done();
     const scan::AggregateReclaimable reclaimable = trashEstimate(entry).reclaimable;
@@ -278,6 +295,8 @@ QFuture<void> StorageAnalysisModel::runMoveToTrash(AnalysisReport::Entry entry) 
             m_services->remove(succeeded);
             if (m_report) m_report = reportWithout(*m_report, succeeded, folderFiles);
             reloadInsightsAfterRemoval();
+        } else if (receipt.skippedCount >= 1 && changedSinceAnalysis(receipt)) {
+            m_alert = StorageAnalysisTexts::changedSinceAnalysisAlert().in(language());
         } else if (receipt.skippedCount >= 1) {
             const auto reason = m_services->skipReason(receipt);
             m_alert = StorageAnalysisTexts::skippedAlert(reason ? &reason->first : nullptr,

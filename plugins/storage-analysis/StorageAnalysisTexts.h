@@ -31,6 +31,9 @@ struct StorageAnalysisTexts {
     [[nodiscard]] static const LocalizedText& trashFailed();
     // The alert of a skipped move: "<why>" after the fixed opening, or the opening alone.
     [[nodiscard]] static LocalizedText skippedAlert(const LocalizedText* reasonTitle, const LocalizedText* reasonDetail);
+    // The alert of a move refused because what lies at the row's place may not be what the
+    // analysis measured there (replaced, changed or grown since): analyse again.
+    [[nodiscard]] static const LocalizedText& changedSinceAnalysisAlert();
     // The segment titles of the list-mode switch.
     [[nodiscard]] static LocalizedText contentsTitle(std::size_t count);
     [[nodiscard]] static LocalizedText largeFilesTitle(std::size_t count);

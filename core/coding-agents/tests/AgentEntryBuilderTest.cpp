@@ -31,7 +31,7 @@ protected:
     }
 
     CodingAgentResult build() {
-        return AgentEntryBuilder::result(plan, sizes, dates, environment, processPaths, {});
+        return AgentEntryBuilder::result(plan, sizes, dates, environment, processPaths, {}, scan::WalkStart::now());
     }
 
     std::vector<std::string> ids(const CodingAgentResult& result) {

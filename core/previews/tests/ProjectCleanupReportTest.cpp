@@ -94,7 +94,7 @@ TEST(ProjectCleanupConversionTest, EvidenceIsUsedOnlyForVersionTwoWhenAsked) {
     NativePurgeReport::Entry entry{"node_modules", "/p/node_modules", "node_modules", 8192, 2, 1, 2,
                                    std::vector{object("/p/node_modules/a", 3, 4096), object("/p/node_modules/b", 0, -1)},
                                    false, std::nullopt};
-    const auto evidence = convertNativePurgeEntry(entry, true);
+    const auto evidence = convertNativePurgeEntry(entry, true, scan::WalkStart::now());
     ASSERT_EQ(evidence.accountingItems.size(), 2u);
     // Completeness follows the worker's own truncation flags, not the sizes of single objects.
     EXPECT_TRUE(evidence.isComplete);
@@ -107,7 +107,7 @@ TEST(ProjectCleanupConversionTest, EvidenceIsUsedOnlyForVersionTwoWhenAsked) {
     for (const auto& [flag, version] : {std::pair{false, std::optional<std::int64_t>(2)}, {true, 1}, {true, std::nullopt}}) {
         auto variant = entry;
         variant.evidenceVersion = version;
-        const auto converted = convertNativePurgeEntry(variant, flag);
+        const auto converted = convertNativePurgeEntry(variant, flag, scan::WalkStart::now());
         ASSERT_EQ(converted.accountingItems.size(), 1u);
         EXPECT_EQ(converted.accountingItems[0].kind(), scan::ScanItemKind::Directory);
         EXPECT_FALSE(converted.isComplete);
@@ -115,9 +115,9 @@ TEST(ProjectCleanupConversionTest, EvidenceIsUsedOnlyForVersionTwoWhenAsked) {
 
     auto truncated = entry;
     truncated.objects = std::vector<NativePurgeReport::Entry::ObjectEvidence>{};
-    EXPECT_TRUE(convertNativePurgeEntry(truncated, true).isComplete);
+    EXPECT_TRUE(convertNativePurgeEntry(truncated, true, scan::WalkStart::now()).isComplete);
     truncated.truncated = true;
-    const auto partial = convertNativePurgeEntry(truncated, true);
+    const auto partial = convertNativePurgeEntry(truncated, true, scan::WalkStart::now());
     ASSERT_EQ(partial.accountingItems.size(), 1u);
     EXPECT_EQ(partial.accountingItems[0].deletionDisposition(), scan::DeletionDisposition::notEvaluated());
     EXPECT_FALSE(partial.isComplete);
@@ -130,7 +130,7 @@ TEST(ProjectCleanupConversionTest, DecodesTheWorkerPayloadAndJudgesDiscovery) {
         R"("inaccessible_item_count":1,"root_path":"/p"})";
     auto decoded = workerclient::decodePurgeReport(payload);
     ASSERT_TRUE(decoded.ok()) << decoded.error().describe();
-    const auto report = convertNativePurgeReport(decoded.value(), true);
+    const auto report = convertNativePurgeReport(decoded.value(), true, scan::WalkStart::now());
     EXPECT_FALSE(report.discoveryIsComplete);
     ASSERT_EQ(report.entries.size(), 1u);
     EXPECT_EQ(report.entries[0].byteCount, 0);
@@ -168,10 +168,10 @@ TEST(ProjectCleanupConversionTest, LargePayloadConvertsLikeEachEntryAlone) {
         return text;
     };
     std::vector<std::string> expected;
-    for (const auto& entry : payload.entries) expected.push_back(spelled(convertNativePurgeEntry(entry, true)));
+    for (const auto& entry : payload.entries) expected.push_back(spelled(convertNativePurgeEntry(entry, true, scan::WalkStart::now())));
     std::sort(expected.begin(), expected.end());
 
-    const PurgePreviewReport report = convertNativePurgeReport(std::move(payload), true);
+    const PurgePreviewReport report = convertNativePurgeReport(std::move(payload), true, scan::WalkStart::now());
     std::vector<std::string> converted;
     for (const auto& entry : report.entries) converted.push_back(spelled(entry));
     std::sort(converted.begin(), converted.end());

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <cstdio>
+#include <functional>
 #include <map>
 #include <sstream>
 #include <string_view>
@@ -107,6 +109,38 @@ TEST_F(ProjectPurgeParityTest, ARootThatIsItselfACandidateIsOfferedOnlyByTheInPr
     const auto fromWorker = LocalPurgePreview::snapshot(root, PurgePreviewService::maximumDepth, nullptr, nullptr,
                                                         nativePurgeWorkerRun());
     for (const auto& entry : fromWorker.entries) EXPECT_NE(entry.path, root);
+}
+
+// A folder the worker measured and reported, put in another's place before the report is read
+// into entries: its entry records no identity (nothing of it is ever removed), while a folder left
+// alone keeps its own. Both the full and the fast run.
+TEST_F(ProjectPurgeParityTest, AFolderReplacedAfterTheWalkKeepsNoIdentity) {
+    const std::string root = dir / "projects";
+    const std::string replaced = dir / "projects/web/node_modules";
+    const std::string untouched = dir / "projects/rusty/target";
+    for (const bool fast : {false, true}) {
+        SCOPED_TRACE(fast ? "fast" : "full");
+        const PurgeWorkerRun worker = [&](const std::string& path, int depth, bool fastRun,
+                                          const scan::ScanCancellationToken* token,
+                                          const std::function<void(std::int64_t)>& progress) {
+            auto payload = nativePurgeWorkerRun()(path, depth, fastRun, token, progress);
+            // After the walk, before its report is read: another folder under the measured one's name.
+            const std::string aside = dir / (std::string("aside-") + (fastRun ? "fast" : "full"));
+            EXPECT_EQ(::rename(replaced.c_str(), aside.c_str()), 0);
+            dir.writeFile("projects/web/node_modules/other/index.js", "module.exports = 2;");
+            return payload;
+        };
+        const auto report = fast ? LocalPurgePreview::fastSnapshot(root, PurgePreviewService::maximumDepth, nullptr,
+                                                                   nullptr, worker)
+                                 : std::optional(LocalPurgePreview::snapshot(root, PurgePreviewService::maximumDepth,
+                                                                             nullptr, nullptr, worker));
+        ASSERT_TRUE(report);
+        std::map<std::string, bool> identified;
+        for (const auto& entry : report->entries) identified[entry.path] = entry.identity.has_value();
+        ASSERT_TRUE(identified.contains(replaced));
+        EXPECT_FALSE(identified[replaced]) << "the folder in its place was never measured";
+        EXPECT_TRUE(identified[untouched]);
+    }
 }
 
 // Every field of a decoded purge payload, one line per entry and object.

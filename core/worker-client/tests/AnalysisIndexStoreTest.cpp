@@ -14,6 +14,7 @@
 #include <regex>
 
 #include "core/worker-client/AnalysisIndexStore.h"
+#include "core/worker-client/AnalysisListedIdentities.h"
 #include "platform/TreeWalker.h"
 #include "platform/testing/TempDir.h"
 
@@ -110,7 +111,10 @@ TEST_F(AnalysisIndexStoreTest, FinishedSessionBecomesTheCurrentIndexAndAnswersQu
 // and the totals record must be exactly what both sides expect.
 TEST_F(AnalysisIndexStoreTest, IndexFileHoldsTheSharedSchemaAndTheTotalsRecord) {
     const auto at = std::chrono::system_clock::time_point(std::chrono::milliseconds(1'700'000'000'250));
-    auto session = begin("/a/./b/");
+    const scan::WalkStart walkStart{1'699'999'990'123'456'789};
+    auto begun = m_store.begin("/a/./b/", walkStart);
+    ASSERT_TRUE(begun.ok());
+    auto session = std::move(begun).value();
     ASSERT_TRUE(session);
     ASSERT_TRUE(session->append({dir("/a/b/c", 10, 1)}).ok());
     ASSERT_TRUE(session->finish(AnalysisReport{"/a/b", false, {}, {}, std::nullopt, 9}, true, at).ok());
@@ -129,7 +133,8 @@ TEST_F(AnalysisIndexStoreTest, IndexFileHoldsTheSharedSchemaAndTheTotalsRecord) 
     const std::map<std::string, std::string> expected{
         {"metadata",
          "CREATE TABLE metadata (root_path TEXT NOT NULL, total_size INTEGER NOT NULL DEFAULT 0, total_files INTEGER "
-         "NOT NULL DEFAULT 0, partial INTEGER NOT NULL DEFAULT 0, completed_at REAL NOT NULL DEFAULT 0)"},
+         "NOT NULL DEFAULT 0, partial INTEGER NOT NULL DEFAULT 0, completed_at REAL NOT NULL DEFAULT 0, walk_started_at "
+         "INTEGER)"},
         {"entries",
          "CREATE TABLE entries (path TEXT PRIMARY KEY, parent_path TEXT NOT NULL, name TEXT NOT NULL, size INTEGER NOT "
          "NULL, is_directory INTEGER NOT NULL, file_count INTEGER NOT NULL DEFAULT 0)"},
@@ -140,7 +145,7 @@ TEST_F(AnalysisIndexStoreTest, IndexFileHoldsTheSharedSchemaAndTheTotalsRecord) 
 
     ASSERT_EQ(sqlite3_prepare_v2(db,
                                  "SELECT count(*), root_path, total_size, total_files, partial, typeof(completed_at), "
-                                 "completed_at FROM metadata",
+                                 "completed_at, walk_started_at FROM metadata",
                                  -1, &statement, nullptr),
               SQLITE_OK);
     ASSERT_EQ(sqlite3_step(statement), SQLITE_ROW);
@@ -151,8 +156,38 @@ TEST_F(AnalysisIndexStoreTest, IndexFileHoldsTheSharedSchemaAndTheTotalsRecord) 
     EXPECT_EQ(sqlite3_column_int64(statement, 4), 1);
     EXPECT_STREQ(reinterpret_cast<const char*>(sqlite3_column_text(statement, 5)), "real");
     EXPECT_DOUBLE_EQ(sqlite3_column_double(statement, 6), 1'700'000'000.25);
+    EXPECT_EQ(sqlite3_column_int64(statement, 7), walkStart.nanoseconds);
     sqlite3_finalize(statement);
     sqlite3_close(db);
+
+    // Its reports carry the moment the walk began, which the live view keeps too.
+    const auto report = m_store.snapshot("/a/b");
+    ASSERT_TRUE(report);
+    EXPECT_EQ(report->walkStartedAt, walkStart);
+    EXPECT_EQ(m_store.snapshot("/a/b/c")->walkStartedAt, walkStart);
+}
+
+// An index written before the walk's start was kept lists its rows, and none of them can be
+// removed: none is given an identity.
+TEST_F(AnalysisIndexStoreTest, AnIndexThatDoesNotKnowWhenItsWalkBeganGivesNoIdentity) {
+    const sorvi::testing::TempDir folder{"sorvi-index-no-start"};
+    folder.writeFile("big.bin", "");
+    const std::string root = folder.path();
+    const std::string file = folder / "big.bin";
+    writeIndex(root, {AnalysisIndexRecord::make("big.bin", file, root, 0, false, 0)});
+    const auto known = withListedIdentities(*m_store.snapshot(root));
+    ASSERT_EQ(known.largeFiles.size(), 1u);
+    EXPECT_TRUE(known.largeFiles[0].identity) << "an unchanged file of the bytes listed";
+
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(m_store.currentIndexPath().c_str(), &db, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db, "UPDATE metadata SET walk_started_at = NULL", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(db);
+    m_store.resetLive("/elsewhere");
+    const auto unknown = withListedIdentities(*m_store.snapshot(root));
+    ASSERT_EQ(unknown.largeFiles.size(), 1u);
+    EXPECT_FALSE(unknown.walkStartedAt);
+    EXPECT_FALSE(unknown.largeFiles[0].identity);
 }
 
 TEST_F(AnalysisIndexStoreTest, JournalLeftByADeadWriterOfThePreviousIndexNeverReachesTheNewOne) {

@@ -112,7 +112,7 @@ TEST_F(ProjectCleanupRouteTest, AFolderPutInPlaceOfAScannedOneStays) {
         entry.name = "node_modules";
         entry.path = folder;
         entry.target = "node_modules";
-        return previews::convertNativePurgeEntry(entry, false);
+        return previews::convertNativePurgeEntry(entry, false, scan::WalkStart::now());
     };
     const previews::PurgePreviewEntry replaced = scanned(home / "web/node_modules");
     const previews::PurgePreviewEntry kept = scanned(home / "app/node_modules");

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <functional>
 
 #include "app/testing/FeatureEndToEnd.h"
 #include "core/cleanup/CleanupHistory.h"
@@ -241,6 +242,116 @@ TEST(StorageAnalysisOnTheRealEngine, AFileReplacedAfterTheAnalysisStays) {
     const auto changes = h.fixture.unexpectedChanges(before, describeTree(h.fixture.path()),
                                                      [](const std::string&) { return false; });
     EXPECT_TRUE(changes.empty()) << "the other file and everything else unchanged: " << ::testing::PrintToString(changes);
+}
+
+
+std::string fileText(const std::string& path) {
+    std::string text;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return text;
+    char buffer[65536];
+    for (ssize_t n; (n = ::read(fd, buffer, sizeof buffer)) > 0;) text.append(buffer, static_cast<std::size_t>(n));
+    ::close(fd);
+    return text;
+}
+
+// Another file under the listed one's name, of `bytes` bytes, with the old one's times when
+// `sameTimes` (its change time cannot be set back).
+void replaceFile(const std::string& path, std::size_t bytes, bool sameTimes) {
+    struct stat old {};
+    ASSERT_EQ(::lstat(path.c_str(), &old), 0);
+    ASSERT_EQ(::unlink(path.c_str()), 0);
+    sorvi::testing::writeFileAt(path, std::string(bytes, 'n'));
+    if (sameTimes) {
+        const timespec times[2] = {old.st_atim, old.st_mtim};
+        ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW), 0);
+    }
+}
+
+// A listed file replaced or rewritten after the analysis and before its row is shown again: the
+// index shown again on a new page, or a folder opened from it. The row still shows what the
+// analysis measured; moving it leaves what lies there now, and the page says to analyse again.
+// A row left alone still moves.
+TEST(StorageAnalysisOnTheRealEngine, AFileReplacedBeforeItsRowIsShownAgainStays) {
+    enum class Shown { OnANewPage, InAFolderOpenedFromTheIndex };
+    struct Case {
+        const char* what;
+        const char* file;         // below the home
+        std::size_t listedBytes;  // written before the analysis; 0: the fixture's own
+        std::function<void(const std::string&)> change;
+        Shown shown;
+    };
+    const std::vector<Case> cases = {
+        {"replaced by a 30-byte file", "Projects/old.iso", 0,
+         [](const std::string& path) { replaceFile(path, 30, false); }, Shown::OnANewPage},
+        {"rewritten in place as 5 MiB of other bytes", "Projects/disk.img", 2 << 20,
+         [](const std::string& path) {
+             const int fd = ::open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+             ASSERT_GE(fd, 0);
+             const std::string bytes(5 << 20, 'o');
+             ASSERT_EQ(::write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+             ::close(fd);
+         },
+         Shown::OnANewPage},
+        {"replaced by a 30-byte file", "Projects/old.iso", 0,
+         [](const std::string& path) { replaceFile(path, 30, false); }, Shown::InAFolderOpenedFromTheIndex},
+        {"replaced by a file of its size and times", "Projects/old.iso", 0,
+         [](const std::string& path) { replaceFile(path, 5 << 20, true); }, Shown::InAFolderOpenedFromTheIndex},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.what) + (c.shown == Shown::OnANewPage ? ", on a new page" : ", in an opened folder"));
+        RealEngineHome h;
+        const std::string home = h.fixture.home();
+        if (c.listedBytes != 0) h.fixture.writeFile(std::string("home/") + c.file, "img", c.listedBytes);
+        const std::string path = home + "/" + c.file;
+        std::int64_t listedBytes = 0;
+        {
+            StorageAnalysisModel analysed(h.context, h.analysis);
+            awaited(analysed.runAnalyze());
+            ASSERT_TRUE(analysed.report());
+            const auto* listed = entryAt(analysed.report()->largeFiles, path);
+            ASSERT_NE(listed, nullptr);
+            listedBytes = listed->size.value_or(0);
+            ASSERT_GE(listedBytes, 1 << 20);
+        }
+
+        c.change(path);
+        const std::string now = fileText(path);
+
+        StorageAnalysisModel model(h.context, h.analysis);
+        std::string untouched;
+        if (c.shown == Shown::OnANewPage) {
+            awaited(model.runAnalyze());
+            ASSERT_TRUE(model.recentScanDate()) << "the recent index is shown again";
+            untouched = home + "/Music";
+        } else {
+            awaited(model.runOpenFolder(home + "/Projects"));
+            untouched = home + "/Projects/app";
+        }
+        EXPECT_EQ(h.scanning->jobs.load(), 1) << "no new analysis";
+        ASSERT_TRUE(model.report());
+        const auto* row = entryAt(model.report()->largeFiles, path);
+        ASSERT_NE(row, nullptr);
+        EXPECT_EQ(row->size, listedBytes) << "the row shows what the analysis measured";
+
+        awaited(model.runMoveToTrash(*row));
+        ASSERT_TRUE(model.lastReceipt());
+        EXPECT_EQ(model.lastReceipt()->succeededCount, 0);
+        EXPECT_EQ(model.lastReceipt()->skippedCount, 1);
+        EXPECT_TRUE(h.fixture.trashList().empty());
+        EXPECT_EQ(fileText(path), now) << "what lies there now stays";
+        ASSERT_TRUE(model.alert());
+        EXPECT_NE(model.alert()->find("Reanalyze"), std::string::npos) << *model.alert();
+
+        const auto* kept = entryAt(model.report()->entries, untouched);
+        ASSERT_NE(kept, nullptr);
+        awaited(model.runMoveToTrash(*kept));
+        ASSERT_TRUE(model.lastReceipt());
+        EXPECT_EQ(model.lastReceipt()->succeededCount, 1)
+            << "a row left alone still moves: " << model.alert().value_or("") << " "
+            << model.lastReceipt()->itemReceipts.front().reason.value_or("") << " identity " << kept->identity.has_value();
+        EXPECT_EQ(h.fixture.trashList(), (std::set<std::string>{untouched}));
+    }
 }
 
 }  // namespace

@@ -140,7 +140,7 @@ std::vector<RequestRow> requestBuilders() {
              const auto file = platform::lstatPath(home / "web/node_modules/pad/index.js").value();
              scanned.evidenceVersion = 2;
              scanned.objects = {{home / "web/node_modules/pad/index.js", file.device, file.inode, 1, 6, 4096}};
-             const previews::PurgePreviewEntry entry = previews::convertNativePurgeEntry(scanned, true);
+             const previews::PurgePreviewEntry entry = previews::convertNativePurgeEntry(scanned, true, scan::WalkStart::now());
              return projectcleanup::ProjectCleanupModel::trashRequest(
                  {entry.path}, {entry}, projectcleanup::ProjectCleanupPreviewScope{home.path(), {entry.path}});
          }},
@@ -181,6 +181,7 @@ std::vector<RequestRow> requestBuilders() {
              workerclient::AnalysisReport report;
              report.path = home / "Videos";
              report.largeFiles = {{std::string("old.iso"), home / "Videos/old.iso", 8192, false}};
+             report.walkStartedAt = scan::WalkStart::now();
              return storageanalysis::StorageAnalysisModel::trashRequest(
                  home / "Videos/old.iso", scan::AggregateReclaimable::unavailable(),
                  workerclient::withListedIdentities(std::move(report)));
@@ -204,7 +205,7 @@ std::vector<RequestRow> requestBuilders() {
              const std::string path = home / ".claude/debug/old.txt";
              const codingagents::CodingAgentEntry entry(
                  "claudeCode.log", "claudeCode", codingagents::CodingAgentEntry::Kind::Log, {"日志", "Logs"}, std::nullopt,
-                 {codingagents::FolderMeasure::member(path, {}, {})}, path,
+                 {codingagents::FolderMeasure::member(path, {}, {}, scan::WalkStart::now())}, path,
                  codingagents::CodingAgentEntry::Handling::suggested(), std::nullopt, false);
              const codingagents::CodingAgentReport report({}, {entry}, std::chrono::system_clock::now(), false);
              return codingagentsfeature::stepRequest({path}, scan::DeletionRationale::RegenerableData,

@@ -92,7 +92,7 @@ protected:
             found.evidenceVersion = 2;
             found.objects = std::vector<workerclient::NativePurgeReport::Entry::ObjectEvidence>{
                 {found.path + "/left-pad/index.js", file.device, file.inode, 1, file.logicalBytes, 4096}};
-            entries.push_back(previews::convertNativePurgeEntry(found, true));
+            entries.push_back(previews::convertNativePurgeEntry(found, true, scan::WalkStart::now()));
         }
         Road road{"Project Cleanup", home / "Projects/web/node_modules", home / "Projects/app/node_modules", {}, {}};
         road.request = projectcleanup::ProjectCleanupModel::trashRequest(

@@ -303,6 +303,7 @@ TEST(StorageAnalysisOnTheRealEngine, AFileReplacedBeforeItsRowIsShownAgainStays)
         RealEngineHome h;
         const std::string home = h.fixture.home();
         if (c.listedBytes != 0) h.fixture.writeFile(std::string("home/") + c.file, "img", c.listedBytes);
+        h.fixture.writeFile("home/Work/notes.txt", "notes", 6000);
         const std::string path = home + "/" + c.file;
         std::int64_t listedBytes = 0;
         {
@@ -323,7 +324,7 @@ TEST(StorageAnalysisOnTheRealEngine, AFileReplacedBeforeItsRowIsShownAgainStays)
         if (c.shown == Shown::OnANewPage) {
             awaited(model.runAnalyze());
             ASSERT_TRUE(model.recentScanDate()) << "the recent index is shown again";
-            untouched = home + "/Music";
+            untouched = home + "/Work";
         } else {
             awaited(model.runOpenFolder(home + "/Projects"));
             untouched = home + "/Projects/app";
@@ -347,9 +348,7 @@ TEST(StorageAnalysisOnTheRealEngine, AFileReplacedBeforeItsRowIsShownAgainStays)
         ASSERT_NE(kept, nullptr);
         awaited(model.runMoveToTrash(*kept));
         ASSERT_TRUE(model.lastReceipt());
-        EXPECT_EQ(model.lastReceipt()->succeededCount, 1)
-            << "a row left alone still moves: " << model.alert().value_or("") << " "
-            << model.lastReceipt()->itemReceipts.front().reason.value_or("") << " identity " << kept->identity.has_value();
+        EXPECT_EQ(model.lastReceipt()->succeededCount, 1) << "a row left alone still moves";
         EXPECT_EQ(h.fixture.trashList(), (std::set<std::string>{untouched}));
     }
 }

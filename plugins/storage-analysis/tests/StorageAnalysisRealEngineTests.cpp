@@ -341,8 +341,7 @@ TEST(StorageAnalysisOnTheRealEngine, AFileReplacedBeforeItsRowIsShownAgainStays)
         EXPECT_EQ(model.lastReceipt()->skippedCount, 1);
         EXPECT_TRUE(h.fixture.trashList().empty());
         EXPECT_EQ(fileText(path), now) << "what lies there now stays";
-        ASSERT_TRUE(model.alert());
-        EXPECT_NE(model.alert()->find("Reanalyze"), std::string::npos) << *model.alert();
+        EXPECT_NE(model.alert().value_or("").find("Reanalyze"), std::string::npos) << model.alert().value_or("");
 
         const auto* kept = entryAt(model.report()->entries, untouched);
         ASSERT_NE(kept, nullptr);

@@ -51,11 +51,11 @@ struct WalkedObject {
 
 // The whole identity of the object at `path` (a final link not followed), read now after a walk
 // that began at `start` measured `walked` there, and kept only when the object read is the one
-// the walk measured: a folder or a regular file (never a link or another object), a folder
-// where it saw a folder and a regular file where it saw a file, a file of the bytes it counted
-// (allocated or logical), and a change time before `start`. Otherwise nothing,
-// and whatever the walk's list showed of that path can no longer be removed: the object there
-// may be another one, or hold what the list never showed.
+// the walk measured: a folder or a regular file (never a link or another object), a folder where
+// it saw a folder and a regular file where it saw a file, a file of the bytes it counted
+// (allocated or logical), and a change time before `start`. Otherwise nothing, and whatever the
+// walk's list showed of that path can no longer be removed: the object there may be another one,
+// or hold what the list never showed.
 //
 // A folder's own change time moves when an entry is added to it, removed or renamed in it; its
 // bytes are those of everything below it, which only another walk can measure.

@@ -421,7 +421,7 @@ TEST(ICloudTrashCleanupTest, AFileTheScanDidNotIdentifyIsSkippedAndTheRestGoes) 
     unidentified.paths = {f.drive.at("later.txt")};
     unidentified.authorizedRoot = f.drive.root;
     const auto protection = f.protection();
-    const ICloudTrashServices services{f.grant, protection, f.store, f.trash, f.coordinator, f.drive.layout, nullptr, {}};
+    const ICloudTrashServices services{f.grant, protection, f.store, f.trash, f.coordinator, f.drive.layout, nullptr, {}, {}};
     const auto refused = ICloudTrashCleanup::execute(unidentified, services);
 
     ASSERT_EQ(receipt.itemReceipts.size(), 2u);

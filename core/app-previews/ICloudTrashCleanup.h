@@ -21,6 +21,7 @@ namespace sorvi::scan {
 class VolumeCapacitySampling;
 }
 namespace sorvi::cleanup {
+struct CleanupPlan;
 class CleanupPlanStore;
 class CleanupProtectionList;
 }

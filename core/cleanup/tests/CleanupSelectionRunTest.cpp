@@ -67,8 +67,10 @@ TEST(CleanupSelectionRunTest, EveryChangedItemIsAnsweredAloneWhicheverStepFindsI
         EXPECT_FALSE(outcome.failure);
         // The first plan to reach the check holds no file the factory refused, and a plan is
         // checked at most once more after a refusal at the check.
-        ASSERT_FALSE(plannedCounts.empty());
-        EXPECT_EQ(plannedCounts.front(), kSelectionFileCount - c.beforePlan.size());
+        EXPECT_FALSE(plannedCounts.empty()) << "no plan reached the check";
+        if (!plannedCounts.empty()) {
+            EXPECT_EQ(plannedCounts.front(), kSelectionFileCount - c.beforePlan.size());
+        }
         const bool restLeft = c.beforePlan.size() + c.beforeCheck.size() < kSelectionFileCount;
         EXPECT_EQ(plannedCounts.size(), !c.beforeCheck.empty() && restLeft ? 2u : 1u);
         for (const auto& [name, told] : expected) {

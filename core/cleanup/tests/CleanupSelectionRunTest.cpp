@@ -80,5 +80,67 @@ TEST(CleanupSelectionRunTest, EveryChangedItemIsAnsweredAloneWhicheverStepFindsI
     }
 }
 
+// Removes for good, after another program has removed one chosen file and rewritten another
+// while the first removal was under way.
+class RemovalWhileOthersChange final : public PermanentRemoval {
+public:
+    explicit RemovalWhileOthersChange(std::string folder) : m_folder(std::move(folder)) {}
+    [[nodiscard]] platform::Status removePermanently(const LocatedCleanupItem& item) const override {
+        if (!m_changed) {
+            m_changed = true;
+            changeSelectionFiles(m_folder, {{3, SelectionChange::Removed}, {4, SelectionChange::Edited}});
+        }
+        return SafePermanentRemoval().removePermanently(item);
+    }
+
+private:
+    std::string m_folder;
+    mutable bool m_changed = false;
+};
+
+// A file removed by another program once the removal has begun, before its own turn, is skipped
+// as missing as at every other step; one rewritten then fails with the executor's reason.
+TEST(CleanupSelectionRunTest, AFileGoneDuringTheRemovalIsMissingAndAChangedOneFails) {
+    const ScopedLanguage english{scan::AppLanguagePreference::English};
+    TempDir dir("sorvi-selection");
+    dir.makeDir("home");
+    std::vector<scan::ScanItem> scanned;
+    for (int number = 0; number < kSelectionFileCount; ++number) {
+        dir.writeFile("chosen/" + selectionFileName(number), selectionFileContent(number));
+        scanned.push_back(scan::ScanItemInspector::inspect(
+                              dir / ("chosen/" + selectionFileName(number)), std::nullopt,
+                              scan::ScanItemSource::smartCleanup(), std::nullopt,
+                              scan::DeletionDisposition::allowed(scan::DeletionMethod::Permanent,
+                                                                 scan::DeletionRationale::UserSelected),
+                              scan::DeletionRisk::Review)
+                              .value());
+    }
+    const CleanupPlanPolicy policy(dir / "home");
+    const CleanupPlanStore store(dir / "plans");
+    const CleanupApprovalBroker broker;
+    const RemovalWhileOthersChange removal(dir / "chosen");
+    CleanupPlanExecutorServices executorServices;
+    executorServices.permanent = &removal;
+    const CleanupPlanExecutor executor(policy, executorServices);
+    const CleanupSelectionServices services{policy, store, broker, executor, 300, nullptr, nullptr};
+    CleanupPlanRequest request;
+    request.items = scanned;
+    request.caller = "test";
+    request.sessionID = platform::makeUuid(platform::UuidLetters::Lower);
+    request.allowedRoots = {dir / "chosen"};
+    request.destination = CleanupDestination::Permanent;
+    request.expiresAfter = 900;
+    request.now = PlanTime::now();
+    const CleanupSelectionOutcome outcome = CleanupSelectionRun::apply(request, services);
+
+    SelectionOutcomes expected = expectedSelectionOutcomes({"none", {}, {}});
+    expected[selectionFileName(3)] = {CleanupItemResult::Skipped, "missing"};
+    expected[selectionFileName(4)] = {CleanupItemResult::Failed, CleanupPlanError::identityConflict("x").errorDescription()};
+    EXPECT_EQ(selectionOutcomes(outcome.itemReceipts), expected);
+    ASSERT_TRUE(outcome.application);
+    EXPECT_EQ(outcome.application->receipt.itemReceipts.size(), static_cast<std::size_t>(kSelectionFileCount));
+    EXPECT_TRUE(platform::pathExists(dir / ("chosen/" + selectionFileName(4))));
+}
+
 }  // namespace
 }  // namespace sorvi::cleanup

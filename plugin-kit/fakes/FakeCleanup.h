@@ -12,7 +12,9 @@ namespace sorvi::pluginkit {
 
 // In-memory trash and deletion: records every request and answers with a receipt in which
 // every path succeeded except those primed in failures(), after calling the request's
-// `afterRecord` with it on the calling thread, as the host does.
+// `afterRecord` with it on the calling thread, as the host does. With setSeesTheDisk(true) a
+// path that no longer leads anywhere is skipped as missing, as the host's road answers a file
+// another program removed after the scan.
 class FakeCleanup final : public PluginTrash, public PluginDeletion {
 public:
     using PluginTrash::moveToTrash;
@@ -25,6 +27,7 @@ public:
     void setFailures(std::map<std::string, std::string> failures);
     [[nodiscard]] std::vector<TrashRequest> trashRequests() const;
     void setPreferred(CleanupDestination destination);
+    void setSeesTheDisk(bool sees);
     [[nodiscard]] std::vector<std::pair<TrashRequest, CleanupDestination>> deletions() const;
 
 private:
@@ -35,6 +38,7 @@ private:
     std::map<std::string, std::string> m_failures;
     std::vector<TrashRequest> m_trashRequests;
     CleanupDestination m_preferred = CleanupDestination::Trash;
+    bool m_seesTheDisk = false;
     std::vector<std::pair<TrashRequest, CleanupDestination>> m_deletions;
 };
 

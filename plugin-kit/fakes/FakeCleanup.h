@@ -11,8 +11,8 @@
 namespace sorvi::pluginkit {
 
 // In-memory trash and deletion: records every request and answers with a receipt in which
-// every path succeeded except those primed in failures(), after calling the request's
-// `afterRecord` with it on the calling thread, as the host does.
+// every path succeeded except those primed in failures() and skips() (with their reasons),
+// after calling the request's `afterRecord` with it on the calling thread, as the host does.
 class FakeCleanup final : public PluginTrash, public PluginDeletion {
 public:
     using PluginTrash::moveToTrash;
@@ -23,6 +23,9 @@ public:
     [[nodiscard]] std::vector<std::vector<std::string>> requests() const;
     [[nodiscard]] std::map<std::string, std::string> failures() const;
     void setFailures(std::map<std::string, std::string> failures);
+    // Paths the host leaves where they are, with the stored reason ("changed since scan" ...).
+    [[nodiscard]] std::map<std::string, std::string> skips() const;
+    void setSkips(std::map<std::string, std::string> skips);
     [[nodiscard]] std::vector<TrashRequest> trashRequests() const;
     void setPreferred(CleanupDestination destination);
     [[nodiscard]] std::vector<std::pair<TrashRequest, CleanupDestination>> deletions() const;
@@ -33,6 +36,7 @@ private:
     mutable std::mutex m_mutex;
     std::vector<std::vector<std::string>> m_requests;
     std::map<std::string, std::string> m_failures;
+    std::map<std::string, std::string> m_skips;
     std::vector<TrashRequest> m_trashRequests;
     CleanupDestination m_preferred = CleanupDestination::Trash;
     std::vector<std::pair<TrashRequest, CleanupDestination>> m_deletions;

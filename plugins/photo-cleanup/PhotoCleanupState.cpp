@@ -4,6 +4,8 @@
 #include <utility>
 
 #include "core/cleanup/CleanupReceipt.h"
+#include "core/cleanup/SkipReasonClassifier.h"
+#include "core/scan-model/SystemMessageText.h"
 #include "core/scan-model/ScanItem.h"
 #include "platform/Paths.h"
 #include "plugins/photo-cleanup/PhotoAnalysis.h"
@@ -90,8 +92,24 @@ std::vector<std::shared_ptr<const scan::ScanItem>> RemovalPlan::knownItems() con
 
 RemovalResult RemovalResult::ofReceipt(const cleanup::CleanupExecutionReceipt& receipt) {
     RemovalResult result;
-    for (const auto& item : receipt.itemReceipts)
-        if (item.result == cleanup::CleanupItemResult::Succeeded) result.removed.insert(platform::standardizePath(item.path));
+    for (const auto& item : receipt.itemReceipts) {
+        switch (item.result) {
+        case cleanup::CleanupItemResult::Succeeded:
+            result.removed.insert(platform::standardizePath(item.path));
+            break;
+        case cleanup::CleanupItemResult::Skipped: {
+            const cleanup::CleanupSkipKind kind = cleanup::CleanupSkipClassifier::kind(item.reason, item.path);
+            result.kept.push_back({item.path, cleanup::CleanupSkipClassifier::title(kind),
+                                   cleanup::CleanupSkipClassifier::detail(kind)});
+            break;
+        }
+        case cleanup::CleanupItemResult::Failed:
+            result.kept.push_back({item.path, PhotoCleanupTexts::notMoved(),
+                                   item.reason ? scan::SystemMessageText::localized(*item.reason)
+                                               : PhotoCleanupTexts::unknownReason()});
+            break;
+        }
+    }
     result.failed = receipt.skippedCount + receipt.failedCount;
     return result;
 }
@@ -296,6 +314,7 @@ void PhotoCleanupState::applyRemoval(const RemovalPlan& plan, const RemovalResul
     CleanupSummary summary;
     summary.source = plan.kind;
     summary.failed = result.failed;
+    summary.kept = result.kept;
     for (const auto& photo : plan.photos) {
         if (!result.removed.contains(photo.id())) continue;
         ++summary.count;

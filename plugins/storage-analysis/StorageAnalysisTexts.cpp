@@ -109,8 +109,13 @@ const LocalizedText& StorageAnalysisTexts::trashFailed() {
     return text;
 }
 
-LocalizedText StorageAnalysisTexts::skippedAlert(const LocalizedText* reasonTitle, const LocalizedText* reasonDetail) {
-    LocalizedText text{"这个项目没有移到回收站。", "This item was not moved to Trash."};
+LocalizedText StorageAnalysisTexts::trashFailed(const std::string& name, const LocalizedText& message) {
+    return {"没能把 " + name + " 移到回收站：" + message.zh, "Could not move " + name + " to Trash: " + message.en};
+}
+
+LocalizedText StorageAnalysisTexts::skippedAlert(const std::string& name, const LocalizedText* reasonTitle,
+                                                 const LocalizedText* reasonDetail) {
+    LocalizedText text{name + " 没有移到回收站。", name + " was not moved to Trash."};
     if (reasonTitle != nullptr) {
         text.zh += "原因：" + reasonTitle->zh + "。";
         text.en += " Reason: " + reasonTitle->en + ".";

@@ -29,8 +29,12 @@ struct StorageAnalysisTexts {
     // The primary action and the bar's analysis button, before and after a report.
     [[nodiscard]] static const LocalizedText& analyzeTitle(bool hasReport);
     [[nodiscard]] static const LocalizedText& trashFailed();
-    // The alert of a skipped move: "<why>" after the fixed opening, or the opening alone.
-    [[nodiscard]] static LocalizedText skippedAlert(const LocalizedText* reasonTitle, const LocalizedText* reasonDetail);
+    // A move the Trash refused, naming the item, with the refusal's message.
+    [[nodiscard]] static LocalizedText trashFailed(const std::string& name, const LocalizedText& message);
+    // The alert of a skipped move: the item it left where it was, and "<why>" after the opening
+    // (or the opening alone).
+    [[nodiscard]] static LocalizedText skippedAlert(const std::string& name, const LocalizedText* reasonTitle,
+                                                    const LocalizedText* reasonDetail);
     // The segment titles of the list-mode switch.
     [[nodiscard]] static LocalizedText contentsTitle(std::size_t count);
     [[nodiscard]] static LocalizedText largeFilesTitle(std::size_t count);

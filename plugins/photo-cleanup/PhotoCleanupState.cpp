@@ -4,9 +4,10 @@
 #include <utility>
 
 #include "core/cleanup/CleanupReceipt.h"
+#include "core/cleanup/ReceiptRows.h"
 #include "core/cleanup/SkipReasonClassifier.h"
-#include "core/scan-model/SystemMessageText.h"
 #include "core/scan-model/ScanItem.h"
+#include "core/scan-model/SystemMessageText.h"
 #include "platform/Paths.h"
 #include "plugins/photo-cleanup/PhotoAnalysis.h"
 #include "plugins/photo-cleanup/PhotoCleanupTexts.h"
@@ -92,25 +93,29 @@ std::vector<std::shared_ptr<const scan::ScanItem>> RemovalPlan::knownItems() con
 
 RemovalResult RemovalResult::ofReceipt(const cleanup::CleanupExecutionReceipt& receipt) {
     RemovalResult result;
+    std::int64_t alreadyGone = 0;
     for (const auto& item : receipt.itemReceipts) {
-        switch (item.result) {
-        case cleanup::CleanupItemResult::Succeeded:
-            result.removed.insert(platform::standardizePath(item.path));
-            break;
-        case cleanup::CleanupItemResult::Skipped: {
+        const std::string id = platform::standardizePath(item.path);
+        if (cleanup::ReceiptRows::isGone(item)) {
+            if (item.result == cleanup::CleanupItemResult::Succeeded) {
+                result.removed.insert(id);
+            } else {
+                result.gone.insert(id);
+                ++alreadyGone;
+            }
+            continue;
+        }
+        if (item.result == cleanup::CleanupItemResult::Skipped) {
             const cleanup::CleanupSkipKind kind = cleanup::CleanupSkipClassifier::kind(item.reason, item.path);
             result.kept.push_back({item.path, cleanup::CleanupSkipClassifier::title(kind),
                                    cleanup::CleanupSkipClassifier::detail(kind)});
-            break;
-        }
-        case cleanup::CleanupItemResult::Failed:
+        } else if (item.result == cleanup::CleanupItemResult::Failed) {
             result.kept.push_back({item.path, PhotoCleanupTexts::notMoved(),
                                    item.reason ? scan::SystemMessageText::localized(*item.reason)
                                                : PhotoCleanupTexts::unknownReason()});
-            break;
         }
     }
-    result.failed = receipt.skippedCount + receipt.failedCount;
+    result.failed = std::max<std::int64_t>(receipt.skippedCount + receipt.failedCount - alreadyGone, 0);
     return result;
 }
 
@@ -309,8 +314,10 @@ void PhotoCleanupState::applyRemoval(const RemovalPlan& plan, const RemovalResul
         notice = PhotoCleanupTexts::declinedInPhotos();
         return;
     }
-    if (report) report = report->removing(result.removed);
-    for (const auto& id : result.removed) selection.erase(id);
+    PhotoIdSet leaving = result.gone;
+    leaving.insert(result.removed.begin(), result.removed.end());
+    if (report) report = report->removing(leaving);
+    for (const auto& id : leaving) selection.erase(id);
     CleanupSummary summary;
     summary.source = plan.kind;
     summary.failed = result.failed;

@@ -96,14 +96,17 @@ struct RemovalPlan {
 // What a removal did.
 struct RemovalResult {
     PhotoIdSet removed;
+    // Photos the removal found already gone: they leave the page with the removed ones.
+    PhotoIdSet gone;
     std::int64_t failed = 0;
     bool declined = false;
     // The files the receipt names as skipped or failed, with why they stayed.
     std::vector<KeptPhoto> kept{};
 
-    // The paths of the succeeded item receipts, standardised as the photo ids are; skipped and
-    // failed items count as failed and are kept with their reasons: a skipped item's reason
-    // group, a failed item's message.
+    // The paths of the succeeded item receipts, standardised as the photo ids are; a photo found
+    // already gone leaves the page without counting as removed or failed; every other skipped or
+    // failed item counts as failed and is kept with its reason: a skipped item's reason group, a
+    // failed item's message.
     [[nodiscard]] static RemovalResult ofReceipt(const cleanup::CleanupExecutionReceipt& receipt);
     // A library removal: all removed when the count matches, else the ids whose assets are
     // gone. The failed count is the requested ids that were not removed.

@@ -392,7 +392,7 @@ TEST_F(StorageAnalysisModelTest, AFolderGoneBeforeTheMoveLeavesTheListsAndTheInd
     model.clearAlert();
     settled(model.runMoveToTrash(Entry{"a_b", "/h/a_b", 300, true}));
     EXPECT_EQ(pathsOf(model.report()->entries), (std::vector<std::string>{"/h/dir_x", "/h/a_b", "/h/aXb"}));
-    EXPECT_EQ(model.alert(), "changed since scan");
+    EXPECT_EQ(model.alert(), "Could not move a_b to Trash: changed since scan");
 }
 
 TEST_F(StorageAnalysisModelTest, NoticesLoadOnceAtATimeAndLeadWhereTheySay) {

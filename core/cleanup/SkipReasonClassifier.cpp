@@ -63,8 +63,8 @@ KindTexts textsOf(CleanupSkipKind kind) {
                 "这些项目没有可清理的内容，因此被跳过。", "These items had nothing to clean, so Sorvi skipped them."};
     case CleanupSkipKind::ChangedSinceScan:
         return {"扫描后有变化", "Changed since scan",
-                "这些文件在扫描后被修改、替换或移动过，可能已经不是重复文件。重新扫描后再决定。",
-                "These files were modified, replaced, or moved after the scan and may no longer be duplicates. Scan again before deciding."};
+                "这些文件在扫描后被修改、替换或移动过，和你看到的不一样了，所以 Sorvi 没有动它们。重新扫描后再决定。",
+                "These files were modified, replaced, or moved after the scan, so they are not what you reviewed and Sorvi left them alone. Scan again before deciding."};
     case CleanupSkipKind::LastVerifiedCopy:
         return {"唯一剩下的副本", "Last remaining copy",
                 "删除这些文件后，这一组将不再有未改动过的副本，所以 Sorvi 保留了它们。",

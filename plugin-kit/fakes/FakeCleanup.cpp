@@ -31,11 +31,13 @@ PluginFuture<CleanupExecutionReceipt> FakeCleanup::remove(const TrashRequest& re
 
 CleanupExecutionReceipt FakeCleanup::receipt(const TrashRequest& request, CleanupDestination destination) {
     std::map<std::string, std::string> failures;
+    std::map<std::string, std::string> skips;
     bool seesTheDisk = false;
     {
         std::lock_guard lock(m_mutex);
         m_requests.push_back(request.paths);
         failures = m_failures;
+        skips = m_skips;
         seesTheDisk = m_seesTheDisk;
     }
     const auto gone = [&](const std::string& path) {
@@ -53,6 +55,10 @@ CleanupExecutionReceipt FakeCleanup::receipt(const TrashRequest& request, Cleanu
             item.result = cleanup::CleanupItemResult::Failed;
             item.reason = failure->second;
             ++result.failedCount;
+        } else if (auto skip = skips.find(path); skip != skips.end()) {
+            item.result = cleanup::CleanupItemResult::Skipped;
+            item.reason = skip->second;
+            ++result.skippedCount;
         } else if (gone(path)) {
             item.result = cleanup::CleanupItemResult::Skipped;
             item.reason = scan::ReceiptReasons::stored(scan::ReceiptReason::Missing);
@@ -79,6 +85,14 @@ std::map<std::string, std::string> FakeCleanup::failures() const {
 void FakeCleanup::setFailures(std::map<std::string, std::string> failures) {
     std::lock_guard lock(m_mutex);
     m_failures = std::move(failures);
+}
+std::map<std::string, std::string> FakeCleanup::skips() const {
+    std::lock_guard lock(m_mutex);
+    return m_skips;
+}
+void FakeCleanup::setSkips(std::map<std::string, std::string> skips) {
+    std::lock_guard lock(m_mutex);
+    m_skips = std::move(skips);
 }
 std::vector<TrashRequest> FakeCleanup::trashRequests() const {
     std::lock_guard lock(m_mutex);

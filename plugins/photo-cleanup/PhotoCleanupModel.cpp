@@ -543,6 +543,7 @@ QVariantMap PhotoCleanupModel::lastCleanup() const {
         {QStringLiteral("title"), text(PhotoCleanupTexts::doneTitle(summary.count, summary.bytes))},
         {QStringLiteral("where"), text(PhotoCleanupTexts::doneWhere(summary.source))},
         {QStringLiteral("failedLine"), summary.failed >= 1 ? text(PhotoCleanupTexts::doneFailed(summary.failed)) : QString()},
+        {QStringLiteral("keptLine"), text(PhotoCleanupTexts::doneKept(summary.kept))},
     };
 }
 

@@ -80,7 +80,7 @@ class PhotoCleanupModel : public QObject {
     // {title, aboutLine, library, rows: [{symbol, title, count}], explanation, confirmTitle}
     Q_PROPERTY(QVariantMap removalSheet READ removalSheet NOTIFY changed)
     Q_PROPERTY(bool hasLastCleanup READ hasLastCleanup NOTIFY changed)
-    // {title, where, failedLine}; empty without a finished removal.
+    // {title, where, failedLine, keptLine}; empty without a finished removal.
     Q_PROPERTY(QVariantMap lastCleanup READ lastCleanup NOTIFY changed)
     Q_PROPERTY(bool hasReview READ hasReview NOTIFY changed)
     // {category, index, count, historyCount, lastOutcome, items}; empty without a review.

@@ -4,9 +4,12 @@
 #include <unicode/timezone.h>
 #include <unicode/unistr.h>
 
+#include <algorithm>
 #include <memory>
 
 #include "core/scan-model/EnglishCount.h"
+#include "platform/Paths.h"
+#include "plugins/photo-cleanup/PhotoCleanupState.h"
 #include "core/scan-model/SizeText.h"
 #include "plugins/photo-cleanup/PhotoCleanupTexts.h"
 
@@ -208,6 +211,51 @@ const LocalizedText& PhotoCleanupTexts::doneWhere(PhotoSourceKind kind) {
 
 LocalizedText PhotoCleanupTexts::doneFailed(std::int64_t failed) {
     return {"另有 " + number(failed) + " 项没有移走。", EnglishCount::text(failed, "item", "items") + " could not be moved."};
+}
+
+LocalizedText PhotoCleanupTexts::doneKept(const std::vector<KeptPhoto>& kept) {
+    // One line per reason, in the order the reasons first come.
+    struct Line {
+        const KeptPhoto* first;
+        std::vector<std::string> names;
+        std::int64_t count = 0;
+    };
+    std::vector<Line> lines;
+    for (const KeptPhoto& photo : kept) {
+        auto line = std::find_if(lines.begin(), lines.end(), [&](const Line& l) {
+            return l.first->reason == photo.reason && l.first->explanation == photo.explanation;
+        });
+        if (line == lines.end()) line = lines.insert(lines.end(), Line{&photo, {}, 0});
+        ++line->count;
+        std::string name(platform::lastPathComponent(photo.path));
+        if (name.empty()) name = photo.path;
+        if (line->names.size() < 3) line->names.push_back(std::move(name));
+    }
+    LocalizedText text;
+    for (const Line& line : lines) {
+        std::string names;
+        for (const std::string& name : line.names) names += (names.empty() ? "" : ", ") + name;
+        const auto more = line.count - static_cast<std::int64_t>(line.names.size());
+        const std::string& zhExplanation = line.first->explanation.zh;
+        const std::string& enExplanation = line.first->explanation.en;
+        if (!text.zh.empty()) text.zh += "\n";
+        if (!text.en.empty()) text.en += "\n";
+        text.zh += line.first->reason.zh + "：" + names + (more > 0 ? " 等 " + number(line.count) + " 项" : "") + "。" +
+                   zhExplanation;
+        text.en += line.first->reason.en + ": " + names + (more > 0 ? " and " + number(more) + " more" : "") + ". " +
+                   enExplanation;
+    }
+    return text;
+}
+
+const LocalizedText& PhotoCleanupTexts::notMoved() {
+    static const LocalizedText text{"没能移到回收站", "Could not be moved to the Trash"};
+    return text;
+}
+
+const LocalizedText& PhotoCleanupTexts::unknownReason() {
+    static const LocalizedText text{"原因不明。", "The reason is unknown."};
+    return text;
 }
 
 std::string PhotoCleanupTexts::photoDate(Instant date, Language language, bool longDate) {

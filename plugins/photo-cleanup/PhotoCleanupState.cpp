@@ -5,7 +5,9 @@
 
 #include "core/cleanup/CleanupReceipt.h"
 #include "core/cleanup/ReceiptRows.h"
+#include "core/cleanup/SkipReasonClassifier.h"
 #include "core/scan-model/ScanItem.h"
+#include "core/scan-model/SystemMessageText.h"
 #include "platform/Paths.h"
 #include "plugins/photo-cleanup/PhotoAnalysis.h"
 #include "plugins/photo-cleanup/PhotoCleanupTexts.h"
@@ -93,13 +95,24 @@ RemovalResult RemovalResult::ofReceipt(const cleanup::CleanupExecutionReceipt& r
     RemovalResult result;
     std::int64_t alreadyGone = 0;
     for (const auto& item : receipt.itemReceipts) {
-        if (!cleanup::ReceiptRows::isGone(item)) continue;
         const std::string id = platform::standardizePath(item.path);
-        if (item.result == cleanup::CleanupItemResult::Succeeded) {
-            result.removed.insert(id);
-        } else {
-            result.gone.insert(id);
-            ++alreadyGone;
+        if (cleanup::ReceiptRows::isGone(item)) {
+            if (item.result == cleanup::CleanupItemResult::Succeeded) {
+                result.removed.insert(id);
+            } else {
+                result.gone.insert(id);
+                ++alreadyGone;
+            }
+            continue;
+        }
+        if (item.result == cleanup::CleanupItemResult::Skipped) {
+            const cleanup::CleanupSkipKind kind = cleanup::CleanupSkipClassifier::kind(item.reason, item.path);
+            result.kept.push_back({item.path, cleanup::CleanupSkipClassifier::title(kind),
+                                   cleanup::CleanupSkipClassifier::detail(kind)});
+        } else if (item.result == cleanup::CleanupItemResult::Failed) {
+            result.kept.push_back({item.path, PhotoCleanupTexts::notMoved(),
+                                   item.reason ? scan::SystemMessageText::localized(*item.reason)
+                                               : PhotoCleanupTexts::unknownReason()});
         }
     }
     result.failed = std::max<std::int64_t>(receipt.skippedCount + receipt.failedCount - alreadyGone, 0);
@@ -308,6 +321,7 @@ void PhotoCleanupState::applyRemoval(const RemovalPlan& plan, const RemovalResul
     CleanupSummary summary;
     summary.source = plan.kind;
     summary.failed = result.failed;
+    summary.kept = result.kept;
     for (const auto& photo : plan.photos) {
         if (!result.removed.contains(photo.id())) continue;
         ++summary.count;

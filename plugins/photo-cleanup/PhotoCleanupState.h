@@ -23,12 +23,24 @@ struct CleanupExecutionReceipt;
 
 namespace sorvi::photocleanup {
 
+// A photo a removal asked for and left where it was, and why: the reason's short title and its
+// explanation, in both languages.
+struct KeptPhoto {
+    std::string path;
+    scan::LocalizedText reason;
+    scan::LocalizedText explanation;
+
+    friend bool operator==(const KeptPhoto&, const KeptPhoto&) = default;
+};
+
 // The outcome of the last finished removal.
 struct CleanupSummary {
     std::int64_t count = 0;   // photos removed
     std::int64_t bytes = 0;   // their known sizes (unknown ones count 0)
     std::int64_t failed = 0;  // photos asked for and not removed
     PhotoSourceKind source = PhotoSourceKind::Folders;
+    // The files among the failed ones that the receipt names, in its order.
+    std::vector<KeptPhoto> kept{};
 
     friend bool operator==(const CleanupSummary&, const CleanupSummary&) = default;
 };
@@ -88,10 +100,13 @@ struct RemovalResult {
     PhotoIdSet gone;
     std::int64_t failed = 0;
     bool declined = false;
+    // The files the receipt names as skipped or failed, with why they stayed.
+    std::vector<KeptPhoto> kept{};
 
     // The paths of the succeeded item receipts, standardised as the photo ids are; a photo found
     // already gone leaves the page without counting as removed or failed; every other skipped or
-    // failed item counts as failed.
+    // failed item counts as failed and is kept with its reason: a skipped item's reason group, a
+    // failed item's message.
     [[nodiscard]] static RemovalResult ofReceipt(const cleanup::CleanupExecutionReceipt& receipt);
     // A library removal: all removed when the count matches, else the ids whose assets are
     // gone. The failed count is the requested ids that were not removed.

@@ -15,6 +15,8 @@ namespace sorvi::photocleanup {
 
 using scan::LocalizedText;
 
+struct KeptPhoto;
+
 // The feature's own texts in both languages. Pure; thread-safe.
 struct PhotoCleanupTexts {
     PhotoCleanupTexts() = delete;
@@ -75,6 +77,12 @@ struct PhotoCleanupTexts {
     [[nodiscard]] static LocalizedText doneTitle(std::int64_t count, std::int64_t bytes);
     [[nodiscard]] static const LocalizedText& doneWhere(PhotoSourceKind kind);
     [[nodiscard]] static LocalizedText doneFailed(std::int64_t failed);
+    // What kept them, one line per reason: "<reason>: a.png, b.png, c.png and 2 more. <explanation>";
+    // empty texts for none.
+    [[nodiscard]] static LocalizedText doneKept(const std::vector<KeptPhoto>& kept);
+    // The reason of a file the Trash refused, and the explanation when the refusal gave none.
+    [[nodiscard]] static const LocalizedText& notMoved();
+    [[nodiscard]] static const LocalizedText& unknownReason();
 
     // One photo. Dates in the zone the process has now; `longDate` for the details title.
     [[nodiscard]] static std::string photoDate(Instant date, scan::AppResolvedLanguage language, bool longDate = false);

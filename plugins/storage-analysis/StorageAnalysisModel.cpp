@@ -3,6 +3,7 @@
 #include <QPointer>
 #include <QPromise>
 
+#include <algorithm>
 #include <set>
 #include <utility>
 #include <vector>
@@ -11,6 +12,8 @@
 #include "core/scan-model/ReceiptReason.h"
 #include "core/scan-model/ScanItem.h"
 #include "core/scan-model/SizeText.h"
+#include "core/scan-model/SystemMessageText.h"
+#include "platform/Paths.h"
 #include "plugin-kit/Background.h"
 #include "plugin-kit/EngineScanOutcome.h"
 #include "plugin-kit/PluginTasks.h"
@@ -32,6 +35,12 @@ using workerclient::AnalysisReport;
 QString textOf(const std::string& text) { return QString::fromStdString(text); }
 
 QFuture<void> done() { return QtFuture::makeReadyFuture(); }
+
+// The name an alert gives a path: its last component, or the whole path when it has none.
+std::string itemName(const std::string& path) {
+    const std::string_view last = platform::lastPathComponent(path);
+    return last.empty() ? path : std::string(last);
+}
 
 std::string_view kindName(previews::HiddenSpaceInsight::Kind kind) {
     using Kind = previews::HiddenSpaceInsight::Kind;
@@ -278,7 +287,7 @@ QFuture<void> StorageAnalysisModel::runMoveToTrash(AnalysisReport::Entry entry) 
             if (!removal.ok()) return removal.error();
             return removal.value();
         });
-    return task.then(this, [this](TaskOutcome<cleanup::CleanupExecutionReceipt> outcome) {
+    return task.then(this, [this, requested = *entry.path](TaskOutcome<cleanup::CleanupExecutionReceipt> outcome) {
         if (outcome.kind != TaskOutcome<cleanup::CleanupExecutionReceipt>::Case::Finished || !outcome.value) return;
         const cleanup::CleanupExecutionReceipt& receipt = *outcome.value;
         m_lastReceipt = receipt;
@@ -300,18 +309,26 @@ QFuture<void> StorageAnalysisModel::runMoveToTrash(AnalysisReport::Entry entry) 
             Q_EMIT changed();
             return;
         }
+        const auto skipped = std::find_if(receipt.itemReceipts.begin(), receipt.itemReceipts.end(), [](const auto& item) {
+            return item.result == cleanup::CleanupItemResult::Skipped;
+        });
+        const std::string name = skipped == receipt.itemReceipts.end() ? std::string() : itemName(skipped->path);
         if (receipt.skippedCount >= 1 && changedSinceAnalysis(receipt)) {
-            m_alert = StorageAnalysisTexts::changedSinceAnalysisAlert().in(language());
+            m_alert = StorageAnalysisTexts::changedSinceAnalysisAlert(name.empty() ? itemName(requested) : name)
+                          .in(language());
         } else if (receipt.skippedCount >= 1) {
             const auto reason = m_services->skipReason(receipt);
-            m_alert = StorageAnalysisTexts::skippedAlert(reason ? &reason->first : nullptr,
+            m_alert = StorageAnalysisTexts::skippedAlert(name.empty() ? itemName(requested) : name,
+                                                         reason ? &reason->first : nullptr,
                                                          reason ? &reason->second : nullptr)
                           .in(language());
         } else {
             m_alert = StorageAnalysisTexts::trashFailed().in(language());
             for (const auto& item : receipt.itemReceipts) {
                 if (item.result != cleanup::CleanupItemResult::Failed) continue;
-                if (item.reason && !item.reason->empty()) m_alert = *item.reason;
+                if (item.reason && !item.reason->empty())
+                    m_alert = StorageAnalysisTexts::trashFailed(itemName(item.path), scan::SystemMessageText::localized(*item.reason))
+                                  .in(language());
                 break;
             }
         }

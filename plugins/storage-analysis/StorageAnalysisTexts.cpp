@@ -109,17 +109,20 @@ const LocalizedText& StorageAnalysisTexts::trashFailed() {
     return text;
 }
 
-const LocalizedText& StorageAnalysisTexts::changedSinceAnalysisAlert() {
-    static const LocalizedText text{
-        "这个项目没有移到回收站：它在分析后有变化，这个位置上的文件或文件夹可能已不是列表中显示的那个。"
-        "点按「重新分析」查看它现在的情况，再决定是否移除。",
-        "This item was not moved to Trash. It changed after the analysis, so what is at this location may not "
-        "be what the list shows. Click Reanalyze to see it as it is now, then decide."};
-    return text;
+LocalizedText StorageAnalysisTexts::changedSinceAnalysisAlert(const std::string& name) {
+    return {name + " 没有移到回收站：它在分析后有变化，这个位置上的文件或文件夹可能已不是列表中显示的那个。"
+                   "点按「重新分析」查看它现在的情况，再决定是否移除。",
+            name + " was not moved to Trash. It changed after the analysis, so what is at this location may not "
+                   "be what the list shows. Click Reanalyze to see it as it is now, then decide."};
 }
 
-LocalizedText StorageAnalysisTexts::skippedAlert(const LocalizedText* reasonTitle, const LocalizedText* reasonDetail) {
-    LocalizedText text{"这个项目没有移到回收站。", "This item was not moved to Trash."};
+LocalizedText StorageAnalysisTexts::trashFailed(const std::string& name, const LocalizedText& message) {
+    return {"没能把 " + name + " 移到回收站：" + message.zh, "Could not move " + name + " to Trash: " + message.en};
+}
+
+LocalizedText StorageAnalysisTexts::skippedAlert(const std::string& name, const LocalizedText* reasonTitle,
+                                                 const LocalizedText* reasonDetail) {
+    LocalizedText text{name + " 没有移到回收站。", name + " was not moved to Trash."};
     if (reasonTitle != nullptr) {
         text.zh += "原因：" + reasonTitle->zh + "。";
         text.en += " Reason: " + reasonTitle->en + ".";

@@ -29,11 +29,15 @@ struct StorageAnalysisTexts {
     // The primary action and the bar's analysis button, before and after a report.
     [[nodiscard]] static const LocalizedText& analyzeTitle(bool hasReport);
     [[nodiscard]] static const LocalizedText& trashFailed();
-    // The alert of a skipped move: "<why>" after the fixed opening, or the opening alone.
-    [[nodiscard]] static LocalizedText skippedAlert(const LocalizedText* reasonTitle, const LocalizedText* reasonDetail);
+    // A move the Trash refused, naming the item, with the refusal's message.
+    [[nodiscard]] static LocalizedText trashFailed(const std::string& name, const LocalizedText& message);
+    // The alert of a skipped move: the item it left where it was, and "<why>" after the opening
+    // (or the opening alone).
+    [[nodiscard]] static LocalizedText skippedAlert(const std::string& name, const LocalizedText* reasonTitle,
+                                                    const LocalizedText* reasonDetail);
     // The alert of a move refused because what lies at the row's place may not be what the
-    // analysis measured there (replaced, changed or grown since): analyse again.
-    [[nodiscard]] static const LocalizedText& changedSinceAnalysisAlert();
+    // analysis measured there (replaced, changed or grown since), naming the item: analyse again.
+    [[nodiscard]] static LocalizedText changedSinceAnalysisAlert(const std::string& name);
     // The segment titles of the list-mode switch.
     [[nodiscard]] static LocalizedText contentsTitle(std::size_t count);
     [[nodiscard]] static LocalizedText largeFilesTitle(std::size_t count);

@@ -8,6 +8,7 @@
 #include <functional>
 
 #include "core/cleanup/ReceiptRows.h"
+#include "core/cleanup/SkipReasonClassifier.h"
 #include "core/scan-model/CapacitySummary.h"
 #include "core/scan-model/SizeText.h"
 #include "core/scan-model/UnicodeTrim.h"
@@ -511,7 +512,11 @@ QVariantMap UninstallModel::receiptMap() const {
             --shown.succeededCount;
             continue;
         }
-        if (item.reason) item.reason = UninstallTexts::receiptReason(*item.reason, language());
+        // A reason of the guarded road stays as stored: the banner groups it by its kind and gives
+        // the kind's title and explanation in the page's language. The page's own reasons it
+        // writes out here.
+        if (item.reason && cleanup::CleanupSkipClassifier::kind(*item.reason, {}) == cleanup::CleanupSkipKind::Unknown)
+            item.reason = UninstallTexts::receiptReason(*item.reason, language());
         shown.itemReceipts.push_back(std::move(item));
     }
     return kit::receiptVariant(shown);

@@ -1,9 +1,9 @@
 import QtQuick
 import Sorvi.Kit
 
-// What the last cleanup run did: counts, the estimate before it, why items were skipped (in a
-// tooltip), the first failure, and Open Trash when items went to the Trash. Shows the receipt
-// it is given and never changes it.
+// What the last cleanup run did: counts, the estimate before it, what it kept and why (the
+// explanations in a tooltip), the first failure, and Open Trash when items went to the Trash.
+// Shows the receipt it is given and never changes it.
 Panel {
     id: banner
     // The receipt as a map (see ReceiptBannerModel), or set `bannerModel.receipt`.
@@ -88,6 +88,17 @@ Panel {
                 font: Typography.caption
                 color: Theme.muted
                 wrapMode: Text.Wrap
+            }
+            KitText {
+                objectName: "kept"
+                visible: bannerModel.keptText.length > 0
+                width: parent.width
+                text: bannerModel.keptText
+                font: Typography.caption
+                color: Theme.amber
+                wrapMode: Text.Wrap
+                maximumLineCount: 3
+                elide: Text.ElideRight
             }
             KitText {
                 objectName: "failureExample"

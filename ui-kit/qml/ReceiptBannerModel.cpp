@@ -81,6 +81,7 @@ QString ReceiptBannerModel::failedText() const { return receiptQ(m_content->fail
 QString ReceiptBannerModel::estimateText() const { return receiptQ(m_content->estimateText); }
 QString ReceiptBannerModel::trashNote() const { return receiptQ(m_content->trashNote); }
 QString ReceiptBannerModel::failureExample() const { return receiptQ(m_content->failureExample); }
+QString ReceiptBannerModel::keptText() const { return receiptQ(m_content->keptText); }
 QString ReceiptBannerModel::openTrashTitle() const { return receiptQ(m_content->openTrashTitle); }
 QString ReceiptBannerModel::skippedAccessibleValue() const {
     return QString::fromStdString(m_content->skippedAccessibleValue);

@@ -33,6 +33,7 @@ class ReceiptBannerModel : public QObject {
     Q_PROPERTY(QString estimateText READ estimateText NOTIFY contentChanged)
     Q_PROPERTY(QString trashNote READ trashNote NOTIFY contentChanged)
     Q_PROPERTY(QString failureExample READ failureExample NOTIFY contentChanged)
+    Q_PROPERTY(QString keptText READ keptText NOTIFY contentChanged)
     Q_PROPERTY(QString openTrashTitle READ openTrashTitle NOTIFY contentChanged)
     // [{heading, detail, examples}] or, with no group, one entry {heading, detail, fallback: true}.
     Q_PROPERTY(QVariantList skipGroups READ skipGroups NOTIFY contentChanged)
@@ -58,6 +59,7 @@ public:
     [[nodiscard]] QString estimateText() const;
     [[nodiscard]] QString trashNote() const;
     [[nodiscard]] QString failureExample() const;
+    [[nodiscard]] QString keptText() const;
     [[nodiscard]] QString openTrashTitle() const;
     [[nodiscard]] QVariantList skipGroups() const;
     [[nodiscard]] QString skippedAccessibleValue() const;

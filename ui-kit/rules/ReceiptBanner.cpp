@@ -66,7 +66,37 @@ ReceiptBannerContent ReceiptBannerContent::of(const cleanup::CleanupExecutionRec
                            (failure->reason ? scan::SystemMessageText::in(*failure->reason, language)
                                             : std::string(en ? "Unknown reason" : "未知原因"));
     }
-    for (const auto& group : cleanup::CleanupSkipClassifier::groups(receipt)) {
+    // What stayed, by reason in the order the reasons first come: the kind's title, or the
+    // item's own reason where it is of no kind (a page's own reason, already in its language).
+    struct Kept {
+        std::string reason;
+        std::vector<std::string> names;
+        std::int64_t count = 0;
+    };
+    std::vector<Kept> kept;
+    for (const cleanup::SkippedItem& item : cleanup::CleanupSkipClassifier::skippedItems(receipt)) {
+        const cleanup::CleanupSkipKind kind = cleanup::CleanupSkipClassifier::kind(item.reason, item.path);
+        const std::string reason = kind == cleanup::CleanupSkipKind::Unknown && item.reason && !item.reason->empty()
+                                       ? scan::SystemMessageText::in(*item.reason, language)
+                                       : cleanup::CleanupSkipClassifier::title(kind).in(language);
+        auto found = std::find_if(kept.begin(), kept.end(), [&](const Kept& k) { return k.reason == reason; });
+        if (found == kept.end()) found = kept.insert(kept.end(), Kept{reason, {}, 0});
+        ++found->count;
+        const std::string name = ReviewRowRules::displayName(item.path);
+        if (found->names.size() < 3 && std::find(found->names.begin(), found->names.end(), name) == found->names.end())
+            found->names.push_back(name);
+    }
+    std::string keptLine;
+    for (const Kept& k : kept) {
+        if (!keptLine.empty()) keptLine += en ? "; " : "；";
+        keptLine += receiptJoined(k.names);
+        const std::int64_t more = k.count - static_cast<std::int64_t>(k.names.size());
+        if (more > 0) keptLine += en ? " and " + std::to_string(more) + " more" : " 等 " + std::to_string(k.count) + " 项";
+        keptLine += " — " + k.reason;
+    }
+    if (!keptLine.empty()) c.keptText = (en ? "Kept: " : "保留了：") + keptLine;
+    const std::vector<cleanup::CleanupSkipGroup> groups = cleanup::CleanupSkipClassifier::groups(receipt);
+    for (const auto& group : groups) {
         ReceiptSkipGroupText text;
         text.heading = cleanup::CleanupSkipClassifier::title(group.kind).in(language) + " (" +
                        std::to_string(group.count) + ")";

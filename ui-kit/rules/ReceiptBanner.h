@@ -32,6 +32,10 @@ struct ReceiptBannerContent {
     std::optional<std::string> estimateText;  // "Estimated before 1.2 GB" unless unavailable
     std::optional<std::string> trashNote;     // when items went to the Trash
     std::optional<std::string> failureExample;// "Example: name — reason" of the first failure
+    // What the run left where it was and why, by skip group: "Kept: a, b — <title>; c — <title>".
+    // Shown whenever an item receipt is skipped, whatever the counts say (a page that counts
+    // rows counts a row that kept one file and removed the rest as succeeded).
+    std::optional<std::string> keptText;
     std::optional<std::string> openTrashTitle;// the button, when items went to the Trash
     // The skip tooltip: either groups, or the two fallback lines when no group was derived.
     std::vector<ReceiptSkipGroupText> skipGroups;

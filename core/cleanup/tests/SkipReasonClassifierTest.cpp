@@ -116,6 +116,21 @@ TEST(SkipReasonClassifierTest, TooltipInBothLanguages) {
               "Example: /");
 }
 
+// Every road (Smart Clean, Storage Analysis, Photo Cleanup, Coding Agents ...) shows these
+// explanations, so none speaks of one road's notion; and "changed since scan" says what Sorvi
+// did with what changed.
+TEST(SkipReasonClassifierTest, EveryExplanationFitsEveryRoad) {
+    for (const Kind kind : CleanupSkipClassifier::displayOrder) {
+        const scan::LocalizedText detail = CleanupSkipClassifier::detail(kind);
+        EXPECT_EQ(detail.en.find("duplicate"), std::string::npos) << detail.en;
+        EXPECT_EQ(detail.zh.find("重复"), std::string::npos) << detail.zh;
+    }
+    EXPECT_EQ(CleanupSkipClassifier::detail(Kind::ChangedSinceScan),
+              (scan::LocalizedText{"这些文件在扫描后被修改、替换或移动过，和你看到的不一样了，所以 Sorvi 没有动它们。重新扫描后再决定。",
+                                   "These files were modified, replaced, or moved after the scan, so they are not what "
+                                   "you reviewed and Sorvi left them alone. Scan again before deciding."}));
+}
+
 // The receipt forms read the language in force each time a text is built.
 TEST(SkipReasonClassifierTest, ReceiptTextsFollowTheLanguageInForce) {
     const scan::LanguageSources saved = scan::AppLocalization::standardSources();

@@ -1,6 +1,6 @@
 // sorvi-coding-agents-snapshot: renders the Coding Agents page over in-memory services in one state.
 //   sorvi-coding-agents-snapshot --out FILE.png
-//       --state empty|scanning|suggested|review|kept|confirming|cleaned
+//       --state empty|scanning|suggested|review|kept|confirming|cleaned|cleanedkept
 //       [--language chinese|english] [--theme light|dark] [--destination trash|permanent]
 //       [--width N] [--height N]
 // Entries are sample paths under /home/you; nothing on disk is read or changed.
@@ -59,6 +59,17 @@ int runCodingAgentsSnapshot(int argc, char** argv) {
         snapshot.after(100, [page] { QMetaObject::invokeMethod(page, "askToClean"); });
     }
     if (snapshot.isState("cleaned")) {
+        snapshot.after(100, [pageState] { QMetaObject::invokeMethod(pageState, "cleanSelection"); });
+    }
+    // cleanedkept: the old conversations cleaned, one of them left where it was (changed since
+    // the scan) while the others went.
+    if (snapshot.isState("cleanedkept")) {
+        fake.cleanup().setSkips({{"/home/you/.claude/projects/app/session-0.jsonl", "changed since scan"}});
+        pageState->setProperty("bucket", 1);
+        snapshot.after(0, [pageState] {
+            QMetaObject::invokeMethod(pageState, "clearSelection");
+            QMetaObject::invokeMethod(pageState, "toggle", Q_ARG(QString, "claude-history"));
+        });
         snapshot.after(100, [pageState] { QMetaObject::invokeMethod(pageState, "cleanSelection"); });
     }
     return snapshot.render(900);

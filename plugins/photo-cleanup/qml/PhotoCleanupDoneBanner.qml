@@ -2,10 +2,10 @@ import QtQuick
 import Sorvi.Kit
 
 // The last finished removal: how many and about how much, where they went and when the space
-// is freed, and how many could not be moved.
+// is freed, how many could not be moved, and which ones and why.
 Rectangle {
     id: banner
-    // {title, where, failedLine}
+    // {title, where, failedLine, keptLine}
     property var summary: ({})
 
     implicitHeight: Math.max(lines.implicitHeight, 26) + 28
@@ -51,6 +51,15 @@ Rectangle {
             text: banner.summary.failedLine ?? ""
             font: Typography.caption
             color: Theme.amber
+            wrapMode: Text.Wrap
+        }
+        KitText {
+            objectName: "doneKept"
+            width: parent.width
+            visible: text !== ""
+            text: banner.summary.keptLine ?? ""
+            font: Typography.caption
+            color: Theme.muted
             wrapMode: Text.Wrap
         }
     }

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "core/scan-model/SizeText.h"
+#include "plugins/photo-cleanup/PhotoCleanupState.h"
 #include "plugins/photo-cleanup/PhotoCleanupTexts.h"
 #include "plugins/photo-cleanup/tests/PhotoTestItems.h"
 
@@ -83,6 +84,22 @@ TEST(PhotoCleanupPageTexts, EnglishCountsOfOneTakeTheSingular) {
         EXPECT_EQ(c.text.zh, c.zh);
         EXPECT_EQ(c.text.en, c.en);
     }
+}
+
+// The done banner names what stayed, one line per reason, at most three names a line.
+TEST(PhotoCleanupPageTexts, TheKeptLineNamesEachPhotoUnderItsReason) {
+    const LocalizedText changed{"扫描后有变化", "Changed since scan"};
+    const LocalizedText why{"重新扫描后再决定。", "Scan again before deciding."};
+    const LocalizedText refused{"没能移到回收站", "Could not be moved to the Trash"};
+    const LocalizedText denied{"没有权限", "Permission denied"};
+    std::vector<KeptPhoto> kept{{"/p/a.png", changed, why}, {"/p/x.heic", refused, denied}, {"/p/b.png", changed, why},
+                                {"/p/c.png", changed, why}, {"/p/d.png", changed, why},  {"/p/e.png", changed, why}};
+    const LocalizedText text = Texts::doneKept(kept);
+    EXPECT_EQ(text.en, "Changed since scan: a.png, b.png, c.png and 2 more. Scan again before deciding.\n"
+                       "Could not be moved to the Trash: x.heic. Permission denied");
+    EXPECT_EQ(text.zh, "扫描后有变化：a.png, b.png, c.png 等 5 项。重新扫描后再决定。\n"
+                       "没能移到回收站：x.heic。没有权限");
+    EXPECT_EQ(Texts::doneKept({}), (LocalizedText{"", ""}));
 }
 
 TEST(PhotoCleanupPageTexts, NameNoOtherSystemsPlaces) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "core/cleanup/CleanupReceipt.h"
+#include "core/cleanup/SkipReasonClassifier.h"
 #include "core/scan-model/ScanItem.h"
 #include "plugins/photo-cleanup/PhotoCalendar.h"
 #include "plugins/photo-cleanup/PhotoCleanupState.h"
@@ -258,6 +259,15 @@ TEST(PhotoCleanupState, ReadsWhatARemovalDid) {
     EXPECT_EQ(trashed.removed, ids({"a", "b"}));
     EXPECT_EQ(trashed.failed, 2);
     EXPECT_FALSE(trashed.declined);
+    // What stayed, each with why: the skip's reason group, the failure's own message.
+    ASSERT_EQ(trashed.kept.size(), 2u);
+    EXPECT_EQ(trashed.kept[0].path, idOf("c"));
+    EXPECT_EQ(trashed.kept[0].reason, (scan::LocalizedText{"扫描后有变化", "Changed since scan"}));
+    EXPECT_EQ(trashed.kept[0].explanation,
+              cleanup::CleanupSkipClassifier::detail(cleanup::CleanupSkipKind::ChangedSinceScan));
+    EXPECT_EQ(trashed.kept[1].path, idOf("s"));
+    EXPECT_EQ(trashed.kept[1].reason, (scan::LocalizedText{"没能移到回收站", "Could not be moved to the Trash"}));
+    EXPECT_EQ(trashed.kept[1].explanation.en, "denied");
 
     const std::vector<std::string> asked{"L1", "L2", "L3"};
     EXPECT_EQ(RemovalResult::ofLibrary(asked, 3, {}).removed, (PhotoIdSet{"L1", "L2", "L3"}));
@@ -287,13 +297,17 @@ TEST(PhotoCleanupState, APhotoGoneBeforeTheRemovalLeavesTheListsAndTheMarks) {
     const auto result = RemovalResult::ofReceipt(receipt);
     EXPECT_EQ(result.removed, ids({"b"}));
     EXPECT_EQ(result.failed, 1);
+    // The photo already gone is not among those the banner says stayed.
+    const std::vector<KeptPhoto> kept{{idOf("s"), cleanup::CleanupSkipClassifier::title(cleanup::CleanupSkipKind::ChangedSinceScan),
+                                       cleanup::CleanupSkipClassifier::detail(cleanup::CleanupSkipKind::ChangedSinceScan)}};
+    EXPECT_EQ(result.kept, kept);
 
     f.state.applyRemoval(*plan, result);
     EXPECT_EQ(f.state.selection, ids({"s"}));
     ASSERT_TRUE(f.state.report);
     EXPECT_EQ(names(f.state.report->all), (std::vector<std::string>{"z", "s", "a"}));
     EXPECT_TRUE(f.state.report->similarGroups.empty());
-    EXPECT_EQ(f.state.lastCleanup, (CleanupSummary{1, 200, 1, PhotoSourceKind::Folders}));
+    EXPECT_EQ(f.state.lastCleanup, (CleanupSummary{1, 200, 1, PhotoSourceKind::Folders, kept}));
 }
 
 TEST(PhotoCleanupState, AppliesTheRemovalToTheReportAsItIsNow) {
@@ -305,12 +319,13 @@ TEST(PhotoCleanupState, AppliesTheRemovalToTheReportAsItIsNow) {
     RemovalResult result;
     result.removed = ids({"b", "s"});
     result.failed = 2;
+    result.kept = {{idOf("c"), {"扫描后有变化", "Changed since scan"}, {"说明", "why"}}};
     f.state.applyRemoval(*plan, result);
     EXPECT_EQ(f.state.selection, ids({"c", "z"}));
     ASSERT_TRUE(f.state.report);
     EXPECT_EQ(names(f.state.report->all), (std::vector<std::string>{"z", "c", "a"}));
     EXPECT_EQ(f.state.report->all[1].byteSize, 9);
-    EXPECT_EQ(f.state.lastCleanup, (CleanupSummary{2, 230, 2, PhotoSourceKind::Folders}));
+    EXPECT_EQ(f.state.lastCleanup, (CleanupSummary{2, 230, 2, PhotoSourceKind::Folders, result.kept}));
     EXPECT_FALSE(f.state.notice);
 }
 

@@ -1,8 +1,8 @@
 // sorvi-photo-cleanup-snapshot: renders the Photo Cleanup page over in-memory services and a
 // generated photo folder (in a temporary folder, removed afterwards).
 //   sorvi-photo-cleanup-snapshot --out FILE.png
-//       [--state intro|scanning|empty|nofindings|report|preview|removal|done|notice|review|
-//                reviewdrag|reviewend]
+//       [--state intro|scanning|empty|nofindings|report|preview|removal|done|donekept|notice|
+//                review|reviewdrag|reviewend]
 //       [--category similar|screenshots|blurry|all] [--language chinese|english]
 //       [--theme light|dark] [--width N]
 // The page is rendered at its full height so every block shows (sheets over a 900-point window).
@@ -39,7 +39,11 @@ int runPhotoCleanupSnapshot(int argc, char** argv) {
     model.setEnglish(snapshot.english());
     if (state != QLatin1String("intro") && state != QLatin1String("scanning")) snapshot.settle(model.runScan());
     if (snapshot.isSet(categoryOption)) model.setCategoryText(snapshot.value(categoryOption));
-    if (state == QLatin1String("done")) {
+    if (state == QLatin1String("done") || state == QLatin1String("donekept")) {
+        // donekept: the host leaves one chosen photo where it is, changed since the scan.
+        const QStringList chosen = model.selectedIds();
+        if (state == QLatin1String("donekept") && !chosen.isEmpty())
+            fake.cleanup().setSkips({{chosen.front().toStdString(), "changed since scan"}});
         snapshot.settle(model.runRemoval());
         model.setCategoryText(QStringLiteral("all"));
     }

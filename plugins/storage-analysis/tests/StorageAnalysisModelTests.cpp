@@ -343,19 +343,32 @@ TEST_F(StorageAnalysisModelTest, ARowsConfirmationSaysTheRowsSize) {
     }
 }
 
+// A move the host refused or left undone names the item it kept and why, in the page's language.
 TEST_F(StorageAnalysisModelTest, AFailedMoveShowsItsReasonAndKeepsTheLists) {
     writeHomeIndex(wallNow);
     ASSERT_TRUE(model.loadRecentIndex());
     const AnalysisReport before = *model.report();
     fake.cleanup().setFailures({{"/h/dir", "Permission denied"}, {"/h/aXb", ""}});
     settled(model.runMoveToTrash(Entry{"dir", "/h/dir", 3000, true}));
-    EXPECT_EQ(model.alert(), "Permission denied");
+    EXPECT_EQ(model.alert(), "Could not move dir to Trash: Permission denied");
     EXPECT_EQ(*model.report(), before);
     model.clearAlert();
     model.setEnglish(false);
+    settled(model.runMoveToTrash(Entry{"dir", "/h/dir", 3000, true}));
+    EXPECT_EQ(model.alert(), "没能把 dir 移到回收站：没有权限");
+    model.clearAlert();
     settled(model.runMoveToTrash(Entry{"aXb", "/h/aXb", 200, true}));
     EXPECT_EQ(model.alert(), "移到回收站失败。");
     EXPECT_EQ(services->store.snapshot("/h")->entries.size(), 4u);
+
+    fake.cleanup().setFailures({});
+    fake.cleanup().setSkips({{"/h/dir", "changed since scan"}});
+    model.clearAlert();
+    model.setEnglish(true);
+    settled(model.runMoveToTrash(Entry{"dir", "/h/dir", 3000, true}));
+    EXPECT_EQ(model.alert(), "dir was not moved to Trash.");
+    EXPECT_EQ(*model.report(), before);
+    fake.cleanup().setSkips({});
 }
 
 // The index lists /h/dir, which another program removed after the analysis (nothing is at /h
@@ -379,7 +392,7 @@ TEST_F(StorageAnalysisModelTest, AFolderGoneBeforeTheMoveLeavesTheListsAndTheInd
     model.clearAlert();
     settled(model.runMoveToTrash(Entry{"a_b", "/h/a_b", 300, true}));
     EXPECT_EQ(pathsOf(model.report()->entries), (std::vector<std::string>{"/h/dir_x", "/h/a_b", "/h/aXb"}));
-    EXPECT_EQ(model.alert(), "changed since scan");
+    EXPECT_EQ(model.alert(), "Could not move a_b to Trash: changed since scan");
 }
 
 TEST_F(StorageAnalysisModelTest, NoticesLoadOnceAtATimeAndLeadWhereTheySay) {

@@ -342,6 +342,8 @@ TEST(StorageAnalysisOnTheRealEngine, AFileReplacedBeforeItsRowIsShownAgainStays)
         EXPECT_TRUE(h.fixture.trashList().empty());
         EXPECT_EQ(fileText(path), now) << "what lies there now stays";
         EXPECT_NE(model.alert().value_or("").find("Reanalyze"), std::string::npos) << model.alert().value_or("");
+        EXPECT_NE(model.alert().value_or("").find(path.substr(path.rfind('/') + 1) + " was not moved"), std::string::npos)
+            << "the alert names the item it kept: " << model.alert().value_or("");
 
         const auto* kept = entryAt(model.report()->entries, untouched);
         ASSERT_NE(kept, nullptr);

@@ -319,6 +319,17 @@ TEST_F(UninstallModelTest, AFlatpakIsToldApartFromTheTrashAndOneThatCannotGoIsNe
     // Flatpak refuses (the application is running): nothing of it moved, the header stays, and
     // the Chinese page gives the reasons in Chinese.
     model->setEnglish(false);
+    // A skip of the guarded road keeps its stored reason, so that the banner names its kind in
+    // the page's language rather than "other reason".
+    fake.cleanup().setSkips({{kKrita, "changed since scan"}});
+    settled(model->runUninstall({entry(*model, kKrita)}));
+    QVariantMap kept;
+    for (const QVariant& item : model->receiptMap().value(QStringLiteral("itemReceipts")).toList()) {
+        if (item.toMap().value(QStringLiteral("path")).toString() == QString::fromStdString(kKrita)) kept = item.toMap();
+    }
+    EXPECT_EQ(kept.value(QStringLiteral("result")), QStringLiteral("skipped"));
+    EXPECT_EQ(kept.value(QStringLiteral("reason")), QStringLiteral("changed since scan"));
+    fake.cleanup().setSkips({});
     fake.cleanup().setFailures({{maps, kReasonFlatpakRunning}, {mapsData, kReasonAppStayed}});
     settled(model->runUninstall({entry(*model, maps)}));
     EXPECT_EQ(model->lastUninstallDate(), 0);

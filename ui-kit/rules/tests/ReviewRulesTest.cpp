@@ -352,6 +352,9 @@ TEST(ReceiptBannerTest, FirstFailureAndSkipGroups) {
     EXPECT_FALSE(en.skipFallbackHeading);
     EXPECT_EQ(en.skippedAccessibleHint, "Shows why these items were skipped");
     EXPECT_NE(en.skippedAccessibleValue.find("Skipped 2 items."), std::string::npos);
+    // What stayed is named on the banner itself, with the reason.
+    EXPECT_EQ(en.keptText, "Kept: kept.txt — Cleanup protection list; old.txt — File no longer there");
+    EXPECT_EQ(ReceiptBannerContent::of(r, Zh).keptText, "保留了：kept.txt — 清理保护名单；old.txt — 文件已不在");
 
     // Skipped count without skipped receipts: the two fallback lines.
     const auto fallback = ReceiptBannerContent::of(receipt(1, 0, 1, 0, scan::CleanupDestination::Trash), Zh);
@@ -366,6 +369,31 @@ TEST(ReceiptBannerTest, FirstFailureAndSkipGroups) {
               "Skipped 2 items. Sorvi did not move them to Trash.");
     EXPECT_EQ(ReceiptBannerContent::of(receipt(2, 0, 2, 0, scan::CleanupDestination::Trash), Zh).skipFallbackHeading,
               "跳过 2 项。Sorvi 没有把它们移到回收站。");
+}
+
+// A page that counts its own rows can count a row that kept one file and removed the rest as
+// succeeded: the kept file is still named, and so is why it stayed.
+TEST(ReceiptBannerTest, AKeptItemIsNamedWhateverTheCountsSay) {
+    auto r = receipt(1, 1, 0, 0, scan::CleanupDestination::Trash);
+    r.itemReceipts = {{"/h/.claude/debug/a.txt", cleanup::CleanupItemResult::Succeeded, std::nullopt},
+                      {"/h/.claude/debug/old.txt", cleanup::CleanupItemResult::Skipped, std::string("changed since scan")}};
+    EXPECT_EQ(ReceiptBannerContent::of(r, En).keptText, "Kept: old.txt — Changed since scan");
+    EXPECT_EQ(ReceiptBannerContent::of(r, Zh).keptText, "保留了：old.txt — 扫描后有变化");
+
+    auto many = receipt(5, 0, 5, 0, scan::CleanupDestination::Trash);
+    for (const char* name : {"a", "b", "c", "d", "e"})
+        many.itemReceipts.push_back({std::string("/h/") + name, cleanup::CleanupItemResult::Skipped, std::string("missing")});
+    EXPECT_EQ(ReceiptBannerContent::of(many, En).keptText, "Kept: a, b, c and 2 more — File no longer there");
+    EXPECT_EQ(ReceiptBannerContent::of(many, Zh).keptText, "保留了：a, b, c 等 5 项 — 文件已不在");
+    EXPECT_FALSE(ReceiptBannerContent::of(receipt(2, 2, 0, 0, scan::CleanupDestination::Trash), En).keptText);
+
+    // A page's own reason, of no kind, is its own explanation (not "Other reason").
+    auto own = receipt(1, 0, 1, 0, scan::CleanupDestination::Trash);
+    own.itemReceipts = {{"/h/.var/app/org.gnome.Maps", cleanup::CleanupItemResult::Skipped,
+                         std::string("Kept: the application itself was not uninstalled")}};
+    EXPECT_EQ(ReceiptBannerContent::of(own, En).keptText, "Kept: org.gnome.Maps — Kept: the application itself was not uninstalled");
+    own.itemReceipts.front().reason = "已保留：应用本身没有卸载";
+    EXPECT_EQ(ReceiptBannerContent::of(own, Zh).keptText, "保留了：org.gnome.Maps — 已保留：应用本身没有卸载");
 }
 
 TEST(ProtectionListEditingTest, LinesChecksAndWarning) {

@@ -2,6 +2,8 @@
 
 #include <sys/stat.h>
 
+#include <QImage>
+
 #include <functional>
 #include <map>
 #include <memory>
@@ -13,6 +15,9 @@
 #include "core/app-previews/DuplicateScanScope.h"
 #include "core/app-previews/ICloudCleanupReport.h"
 #include "core/app-previews/InstallerPreviewReport.h"
+#include "core/app-previews/LocalICloudCleanup.h"
+#include "core/app-previews/LocalInstallerPreview.h"
+#include "core/app-previews/UninstallPreview.h"
 #include "core/app-previews/UninstallPreviewReport.h"
 #include "core/coding-agents/CodingAgentReport.h"
 #include "core/coding-agents/FolderMeasure.h"
@@ -20,10 +25,14 @@
 #include "core/previews/CategoryCleanupScanner.h"
 #include "core/previews/CategoryFileRules.h"
 #include "core/previews/CleanPreviewReport.h"
+#include "core/previews/LocalCleanPreview.h"
 #include "core/previews/ProjectCleanupService.h"
 #include "core/scan-model/ScanItemInspector.h"
 #include "core/worker-client/AnalysisListedIdentities.h"
 #include "platform/FileTimes.h"
+#include "platform/HomeLayout.h"
+#include "platform/LinuxApplications.h"
+#include "platform/Paths.h"
 #include "platform/TreeWalker.h"
 #include "platform/testing/TempDir.h"
 #include "plugin-host/FeatureRegistry.h"
@@ -38,6 +47,7 @@
 #include "plugins/installers/InstallersModel.h"
 #include "plugins/installers/InstallersPlugin.h"
 #include "plugins/installers/InstallersRules.h"
+#include "plugins/photo-cleanup/FolderPhotoSource.h"
 #include "plugins/photo-cleanup/PhotoCleanupModel.h"
 #include "plugins/photo-cleanup/PhotoCleanupPlugin.h"
 #include "plugins/project-cleanup/ProjectCleanupModel.h"
@@ -54,9 +64,10 @@ namespace {
 
 using sorvi::testing::TempDir;
 
-// The requested paths of `request` that it does not carry the whole identity of (a known item of
-// that very path with its scan::ObjectIdentity), or whose identity is not of the object at the
-// path (by device and inode): every one of them the host refuses to remove.
+// The requested paths of `request` that it does not carry the whole identity of: a known item of
+// that very path whose scan::ObjectIdentity is of the object there now (device and inode, the
+// kind of object) and, for a regular file, records its size and time of last change as they are.
+// Every other path the host refuses to remove.
 std::vector<std::string> pathsWithoutTheirScannedIdentity(const pluginkit::TrashRequest& request) {
     std::map<std::string, const scan::ScanItem*> known;
     for (const auto& item : request.knownItems)
@@ -65,10 +76,17 @@ std::vector<std::string> pathsWithoutTheirScannedIdentity(const pluginkit::Trash
     for (const std::string& path : request.paths) {
         const auto found = known.find(path);
         const auto status = platform::lstatPath(path);
-        if (found == known.end() || !found->second->objectIdentity() || !status ||
-            found->second->objectIdentity()->fileIdentity != scan::FileIdentity{status->device, status->inode}) {
-            missing.push_back(path);
+        const std::optional<scan::ObjectIdentity> recorded =
+            found == known.end() ? std::nullopt : found->second->objectIdentity();
+        const std::optional<scan::ObjectIdentity> now =
+            status ? scan::objectIdentityOf(*status, path, std::nullopt) : std::nullopt;
+        bool whole = recorded && now && recorded->fileIdentity == now->fileIdentity &&
+                     scan::isSameObjectKind(recorded->kind, now->kind);
+        if (whole && status->isRegularFile()) {
+            whole = recorded->kind == scan::ScanItemKind::File && recorded->logicalSize == status->logicalBytes &&
+                    recorded->modifiedAtNanoseconds != 0 && recorded->modifiedAtNanoseconds == now->modifiedAtNanoseconds;
         }
+        if (!whole) missing.push_back(path);
     }
     return missing;
 }
@@ -83,6 +101,17 @@ scan::ScanItem inspected(const std::string& path, scan::ScanItemSource source) {
         .value();
 }
 
+// The Linux desktop layout of a temporary home, its base folders at their defaults below it.
+platform::HomeLayout linuxLayout(const TempDir& home) {
+    const std::string path = home.path();
+    auto made = platform::HomeLayout::forThisMachine([path](std::string_view name) -> std::optional<std::string> {
+        if (name == "HOME") return path;
+        return std::nullopt;
+    });
+    if (!made) std::abort();
+    return std::move(made).value();
+}
+
 // One feature's request builder, fed with that feature's scan value of a few real files.
 struct RequestRow {
     std::string plugin;
@@ -94,13 +123,18 @@ std::vector<RequestRow> requestBuilders() {
         {smartclean::SmartCleanPlugin::metadata().id.rawValue,
          [](const TempDir& home) {
              home.writeFile(".cache/pip/http/entry", "cache");
-             const std::string location = home / ".cache/pip";
-             const previews::CleanPreviewReport report(
-                 {previews::CleanPreviewEntry("ROW", "caches", location, std::nullopt,
-                                              previews::CleanPreviewEntryStatus::Cleanable, 5, 1, false, {})
-                      .withIdentity(inspected(location, scan::ScanItemSource::smartCleanup()).objectIdentity())},
-                 std::chrono::system_clock::now(), std::nullopt, scan::AggregateReclaimable::exact(5), 5, false);
-             return smartclean::SmartCleanModel::cleanupRequest({location}, report);
+             home.writeFile(".config/user-dirs.dirs", "");
+             previews::LocalCleanPreview::invalidateCache();
+             previews::LocalCleanPreview::Options options;
+             options.layout = linuxLayout(home);
+             options.preferNativeScanner = false;
+             options.runningApps = previews::RunningProcessNames{};
+             const previews::CleanPreviewReport report = previews::LocalCleanPreview::snapshot(options);
+             previews::LocalCleanPreview::invalidateCache();
+             std::vector<std::string> rows;
+             for (const auto& entry : report.entries())
+                 if (platform::isWithin(home / ".cache/pip/http/entry", entry.path())) rows.push_back(entry.path());
+             return smartclean::SmartCleanModel::cleanupRequest(rows, report);
          }},
         {categorycleanup::CategoryCleanupPlugin::metadata().id.rawValue,
          [](const TempDir& home) {
@@ -146,13 +180,17 @@ std::vector<RequestRow> requestBuilders() {
          }},
         {installers::InstallersPlugin::metadata().id.rawValue,
          [](const TempDir& home) {
-             home.writeFile("Downloads/setup.run", "installer");
-             const std::string path = home / "Downloads/setup.run";
-             const apppreviews::InstallerPreviewReport report(
-                 {apppreviews::InstallerPreviewEntry::make("1", "setup.run", path, "Downloads", 9,
-                                                           inspected(path, scan::ScanItemSource::installerCleanup()))},
-                 std::chrono::system_clock::now(), 0);
-             return installers::InstallersModel::trashRequest(installers::InstallersRules::split(&report, {path}));
+             home.writeFile("Downloads/tool_1.0_amd64.deb", "installer");
+             apppreviews::InstallerScanRequest scan;
+             scan.home = home.path();
+             scan.currentUserHome = home / "another-user";
+             scan.sharedRoot = home / "shared";
+             scan.layout = linuxLayout(home);
+             scan.road = apppreviews::InstallerScanRoad::InProcessOnly;
+             const apppreviews::InstallerPreviewReport report = apppreviews::LocalInstallerPreview::inProcessSnapshot(scan);
+             std::vector<std::string> paths;
+             for (const auto& entry : report.entries()) paths.push_back(entry.path);
+             return installers::InstallersModel::trashRequest(installers::InstallersRules::split(&report, paths));
          }},
         {duplicates::DuplicatesPlugin::metadata().id.rawValue,
          [](const TempDir& home) {
@@ -165,15 +203,24 @@ std::vector<RequestRow> requestBuilders() {
          }},
         {uninstall::UninstallPlugin::metadata().id.rawValue,
          [](const TempDir& home) {
-             home.writeFile("Applications/Tool.AppImage", "elf");
-             home.writeFile(".config/tool/settings.ini", "x=1");
-             apppreviews::UninstallPreviewEntry entry;
-             entry.name = "Tool";
-             entry.path = home / "Applications/Tool.AppImage";
-             entry.id = entry.path;
-             entry.scanItems = {inspected(entry.path, scan::ScanItemSource::uninstall()),
-                                inspected(home / ".config/tool", scan::ScanItemSource::uninstall())};
-             return uninstall::UninstallModel::uninstallRequest({entry});
+             home.writeFile("Applications/Tool-1.0-x86_64.AppImage", std::string(4096, 'e'));
+             home.writeFile(".local/share/applications/appimagekit_1a2b-tool.desktop",
+                            "[Desktop Entry]\nType=Application\nName=Tool\nExec=\"" + (home / "Applications/Tool-1.0-x86_64.AppImage") +
+                                "\" %U\nIcon=tool\n");
+             const platform::UserFolders folders{home.path(), home / ".local/share", home / ".cache", home / ".config"};
+             platform::LinuxApplicationFolders applications = platform::LinuxApplicationFolders::forUser(folders);
+             applications.systemFlatpakApplications = {};
+             applications.systemDesktopEntries = {};
+             apppreviews::UninstallScanSetup setup{
+                 apppreviews::UninstallHomeLayout::linuxDesktop(folders).withLinuxApplications(std::move(applications))};
+             setup.currentUserHome = home.path();
+             setup.applicationsFolder = home / "system-applications";
+             setup.systemApplicationFolders = {};
+             apppreviews::LocalUninstallPreview::invalidateCache();
+             const apppreviews::UninstallPreviewReport report =
+                 apppreviews::LocalUninstallPreview::snapshot(setup, false, nullptr, {});
+             apppreviews::LocalUninstallPreview::invalidateCache();
+             return uninstall::UninstallModel::uninstallRequest(report.entries);
          }},
         {storageanalysis::StorageAnalysisPlugin::metadata().id.rawValue,
          [](const TempDir& home) {
@@ -188,15 +235,13 @@ std::vector<RequestRow> requestBuilders() {
          }},
         {photocleanup::PhotoCleanupPlugin::metadata().id.rawValue,
          [](const TempDir& home) {
-             home.writeFile("Pictures/shot.png", "png");
-             const std::string path = home / "Pictures/shot.png";
-             const auto status = platform::statusWithBirth(path).value();
-             photocleanup::PhotoItem photo;
-             photo.reference = photocleanup::PhotoItem::Reference::file(path);
-             photo.fileIdentity = scan::FileIdentity{status.stat.device, status.stat.inode};
-             photo.objectIdentity = scan::objectIdentityOf(status.stat, path, std::nullopt);
+             home.makeDir("Pictures");
+             QImage image(96, 96, QImage::Format_RGB32);
+             image.fill(Qt::darkCyan);
+             if (!image.save(QString::fromStdString(home / "Pictures/shot.png"))) return pluginkit::TrashRequest{};
+             const photocleanup::FolderPhotoSource source({home / "Pictures"});
              photocleanup::RemovalPlan plan;
-             plan.photos = {photo};
+             plan.photos = source.loadItems({}).value_or(std::vector<photocleanup::PhotoItem>{});
              return photocleanup::PhotoCleanupModel::trashRequest(plan);
          }},
         {codingagentsfeature::CodingAgentsPlugin::metadata().id.rawValue,
@@ -214,14 +259,10 @@ std::vector<RequestRow> requestBuilders() {
         {icloudcleanup::ICloudCleanupPlugin::metadata().id.rawValue,
          [](const TempDir& home) {
              home.writeFile("Drive/notes.pages", "notes");
-             const std::string path = home / "Drive/notes.pages";
-             auto entry = previews::CategoryCleanupEntry::make(
-                 "notes.pages", path, "Drive", 5, std::nullopt, false, 5, true, std::nullopt,
-                 std::vector{previews::CategoryAccountingObject::fromScanItem(
-                     inspected(path, scan::ScanItemSource::iCloudCleanup()))});
-             const apppreviews::ICloudCleanupReport report(home / "Drive", {std::move(entry)}, 5, 5, 1, std::nullopt,
-                                                           std::nullopt, 0, std::nullopt);
-             return icloudcleanup::ICloudCleanupModel::trashRequest(report, {path}, home / "Drive");
+             const apppreviews::ICloudCleanupReport report = apppreviews::LocalICloudCleanup::summary(home / "Drive");
+             std::vector<std::string> paths;
+             for (const auto& entry : report.entries()) paths.push_back(entry.path);
+             return icloudcleanup::ICloudCleanupModel::trashRequest(report, paths, home / "Drive");
          }},
     };
 }
@@ -249,6 +290,23 @@ TEST(RemovalRequestIdentityTest, APathWithoutItsWholeIdentityIsCaught) {
     partial.objectIdentity.reset();
     request.knownItems = {std::make_shared<const scan::ScanItem>(std::move(partial))};
     EXPECT_EQ(pathsWithoutTheirScannedIdentity(request), (std::vector<std::string>{home / "a.bin", home / "b.bin"}));
+
+    // A regular file recorded with a size or a time of last change it does not have: the
+    // identity is not of the file as it is.
+    const scan::ScanItem whole = inspected(home / "a.bin", scan::ScanItemSource::unknown());
+    request.paths = {home / "a.bin"};
+    request.knownItems = {std::make_shared<const scan::ScanItem>(whole)};
+    EXPECT_EQ(pathsWithoutTheirScannedIdentity(request), std::vector<std::string>{});
+    for (const auto& change : std::vector<std::function<void(scan::ObjectIdentity&)>>{
+             [](scan::ObjectIdentity& identity) { identity.logicalSize += 1; },
+             [](scan::ObjectIdentity& identity) { identity.modifiedAtNanoseconds = 0; },
+             [](scan::ObjectIdentity& identity) { identity.modifiedAtNanoseconds -= 1'000'000'000; },
+             [](scan::ObjectIdentity& identity) { identity.kind = scan::ScanItemKind::Directory; }}) {
+        scan::ScanItemFields fields = whole.fields();
+        change(*fields.objectIdentity);
+        request.knownItems = {std::make_shared<const scan::ScanItem>(std::move(fields))};
+        EXPECT_EQ(pathsWithoutTheirScannedIdentity(request), std::vector<std::string>{home / "a.bin"});
+    }
 }
 
 // The table covers every registered feature that moves files to the Trash or deletes them: a

@@ -31,8 +31,10 @@ class CodingAgentsTestSupport : public QObject {
 public:
     explicit CodingAgentsTestSupport(sorvi::pluginkit::FakePluginContext& fake) : m_fake(fake) {}
 
-    // Owned by this object (a parent keeps QML from collecting it). Starts as never cleaned.
+    // Owned by this object (a parent keeps QML from collecting it). Starts as never cleaned,
+    // with nothing the cleanup leaves behind.
     Q_INVOKABLE QObject* newModel() {
+        m_fake.cleanup().setSkips({});
         m_fake.settings().set(sorvi::codingagentsfeature::CodingAgentsModel::lastCleanDateKey, 0.0);
         m_fake.settings().set(sorvi::codingagentsfeature::CodingAgentsModel::lastCleanedBytesKey, std::int64_t{0});
         auto checks = sorvi::codingagentsfeature::samples::sampleChecks();
@@ -46,6 +48,10 @@ public:
         } else {
             m_fake.tasks().status().setCurrent(std::nullopt);
         }
+    }
+    // The next cleanups leave `path` where it is, for `reason` (as the host would record it).
+    Q_INVOKABLE void keepOnClean(const QString& path, const QString& reason) {
+        m_fake.cleanup().setSkips({{path.toStdString(), reason.toStdString()}});
     }
     Q_INVOKABLE int cleanCount() const {
         return static_cast<int>(m_fake.cleanup().deletions().size() + m_fake.cleanup().trashRequests().size());

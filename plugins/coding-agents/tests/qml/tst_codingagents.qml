@@ -200,6 +200,34 @@ Item {
             verify(!page.showsActionBar)
         }
 
+        // A clean that left one file of a row where it was (changed since the scan) and took the
+        // rest: the row counts as cleaned, and the receipt on the page still names the file it
+        // kept and why, in either language.
+        function test_theReceiptNamesTheFileTheCleanKept() {
+            const page = makePage()
+            scanned(page)
+            codingAgentsSupport.keepOnClean("/home/you/.claude/projects/app/session-0.jsonl", "changed since scan")
+            page.pageState.clearSelection()
+            page.pageState.bucket = 1
+            page.pageState.toggle("claude-history")
+            tryCompare(page, "showsActionBar", true, 30000)
+            keyClick(Qt.Key_Delete, Qt.ControlModifier)
+            const dialog = findChild(page, "cleanConfirmation")
+            tryCompare(dialog, "opened", true, 30000)
+            mouseClick(findChild(dialog.contentItem, "confirmClean"))
+            tryCompare(dialog, "visible", false, 30000)
+            tryVerify(() => page.pageState.receipts.length === 1, 30000)
+            tryCompare(findChild(page, "reportBody"), "visible", true, 30000)
+            const kept = findChild(findChild(page, "reportBody"), "kept")
+            verify(kept, "the receipt has no line for what it kept")
+            tryCompare(kept, "visible", true, 30000)
+            compare(kept.text, "Kept: session-0.jsonl — Changed since scan")
+            verify(kept.height > 0 && kept.width > 0)
+            Localization.preference = "chinese"
+            tryCompare(kept, "text", "保留了：session-0.jsonl — 扫描后有变化", 30000)
+            Localization.preference = "english"
+        }
+
         function test_theTilesSwitchTheBucket() {
             const page = makePage()
             scanned(page)

@@ -35,6 +35,7 @@ public:
 
     // Only the sample folder, scanned again: its default selection, no notice, no review.
     Q_INVOKABLE void reset() {
+        m_fake.cleanup().setSkips({});
         for (const QString& folder : m_model.folderList())
             if (folder != m_folder) m_model.removeFolder(folder);
         if (!m_model.folderList().contains(m_folder)) {
@@ -45,6 +46,11 @@ public:
         m_model.endReview();
         settle(m_model.runScan());
         m_model.clearNotice();
+    }
+    // The next removals leave the photo `id` (its path) where it is, for `reason` (as the host
+    // would record it).
+    Q_INVOKABLE void keepOnRemoval(const QString& id, const QString& reason) {
+        m_fake.cleanup().setSkips({{id.toStdString(), reason.toStdString()}});
     }
     Q_INVOKABLE void answerChooserWithOtherFolder() { m_fake.files().chosenFolder = m_other.toStdString(); }
     Q_INVOKABLE [[nodiscard]] QString otherFolder() const { return m_other; }

@@ -299,6 +299,37 @@ Item {
             tryCompare(known, "state_", "picture", 30000)
         }
 
+        // A removal that left one chosen photo where it was (changed since the scan): the done
+        // banner names that photo and tells why, inside the banner, in either language.
+        function test_theDoneBannerNamesThePhotoItKeptAndWhy() {
+            const chosen = photoModel.selectedIds
+            verify(chosen.length >= 2)
+            photoSupport.keepOnRemoval(chosen[0], "changed since scan")
+            const name = chosen[0].substring(chosen[0].lastIndexOf("/") + 1)
+            const bar = findChild(page, "actionBar")
+            tryCompare(bar, "opacity", 1, 30000)
+            mouseClick(findChild(bar, "actionBarRemove"))
+            tryCompare(page, "confirmingRemoval", true, 30000)
+            tryCompare(findChild(page, "removalSheet"), "opened", true, 30000)
+            keyClick(Qt.Key_Return)
+            tryCompare(photoModel, "hasLastCleanup", true, 30000)
+            const banner = findChild(page, "doneBanner")
+            tryCompare(banner, "visible", true, 30000)
+            compare(findChild(banner, "doneFailed").text, "1 item could not be moved.")
+            const kept = findChild(banner, "doneKept")
+            verify(kept, "the banner has no line for what it kept")
+            tryCompare(kept, "visible", true, 30000)
+            compare(kept.text, "Changed since scan: " + name + ". These files were modified, replaced, or moved after the "
+                    + "scan, so they are not what you reviewed and Sorvi left them alone. Scan again before deciding.")
+            waitForRendering(banner)
+            verify(kept.height > 0)
+            verify(kept.mapToItem(banner, 0, kept.height).y <= banner.height, "the line runs out of the banner")
+            Localization.preference = "chinese"
+            tryCompare(kept, "text", "扫描后有变化：" + name + "。这些文件在扫描后被修改、替换或移动过，和你看到的不一样了，"
+                       + "所以 Sorvi 没有动它们。重新扫描后再决定。", 30000)
+            Localization.preference = "english"
+        }
+
         function test_theNoticeIsDismissed() {
             photoModel.category = "similar"
             const groups = photoModel.groups()

@@ -50,9 +50,9 @@ void smartCleanScan(const engine::AppScanRun& run) {
 
 // The requested rows the executor may clean: a removable row of the report only when the request
 // carries the whole identity the preview read of its location and the folder found there now is
-// still that folder, by the comparison every removal road makes (scan::isStillScannedObject). The others are answered in `refused` ("identity unavailable", "changed
-// since scan"); a path that is no removable row, or whose location is gone, is left to the
-// executor, which says why.
+// still that folder, by the comparison every removal road makes (scan::isStillScannedObject).
+// The others are answered in `refused` ("identity unavailable", "changed since scan"); a path
+// that is no removable row, or whose location is gone, is left to the executor, which says why.
 std::set<std::string> smartCleanIdentifiedRows(const TrashRequest& request, const previews::CleanPreviewReport& report,
                                                std::vector<cleanup::CleanupItemReceipt>& refused) {
     std::set<std::string_view> rows;

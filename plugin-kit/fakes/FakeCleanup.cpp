@@ -25,10 +25,12 @@ PluginFuture<CleanupExecutionReceipt> FakeCleanup::remove(const TrashRequest& re
 
 CleanupExecutionReceipt FakeCleanup::receipt(const TrashRequest& request, CleanupDestination destination) {
     std::map<std::string, std::string> failures;
+    std::map<std::string, RemovedInPart> inPart;
     {
         std::lock_guard lock(m_mutex);
         m_requests.push_back(request.paths);
         failures = m_failures;
+        inPart = m_inPart;
     }
     CleanupExecutionReceipt result;
     result.requestedCount = static_cast<std::int64_t>(request.paths.size());
@@ -45,7 +47,14 @@ CleanupExecutionReceipt FakeCleanup::receipt(const TrashRequest& request, Cleanu
             item.result = cleanup::CleanupItemResult::Succeeded;
             ++result.succeededCount;
         }
+        const auto part = item.result == cleanup::CleanupItemResult::Succeeded ? inPart.find(path) : inPart.end();
+        if (part != inPart.end()) item.removedPart = part->second.removed;
         result.itemReceipts.push_back(std::move(item));
+        if (part == inPart.end()) continue;
+        for (const auto& stayed : part->second.stayed) {
+            result.itemReceipts.push_back(stayed);
+            ++(stayed.result == cleanup::CleanupItemResult::Failed ? result.failedCount : result.skippedCount);
+        }
     }
     // As the host does once the history event is written.
     if (request.afterRecord) request.afterRecord(result);
@@ -63,6 +72,10 @@ std::map<std::string, std::string> FakeCleanup::failures() const {
 void FakeCleanup::setFailures(std::map<std::string, std::string> failures) {
     std::lock_guard lock(m_mutex);
     m_failures = std::move(failures);
+}
+void FakeCleanup::setRemovedInPart(std::map<std::string, RemovedInPart> paths) {
+    std::lock_guard lock(m_mutex);
+    m_inPart = std::move(paths);
 }
 std::vector<TrashRequest> FakeCleanup::trashRequests() const {
     std::lock_guard lock(m_mutex);

@@ -11,7 +11,7 @@
 namespace sorvi::pluginkit {
 
 // In-memory trash and deletion: records every request and answers with a receipt in which
-// every path succeeded except those primed in failures(), after calling the request's
+// every path succeeded except those primed in failures() (or as removed in part), after calling the request's
 // `afterRecord` with it on the calling thread, as the host does.
 class FakeCleanup final : public PluginTrash, public PluginDeletion {
 public:
@@ -23,6 +23,13 @@ public:
     [[nodiscard]] std::vector<std::vector<std::string>> requests() const;
     [[nodiscard]] std::map<std::string, std::string> failures() const;
     void setFailures(std::map<std::string, std::string> failures);
+    // Paths answered as removed in part: succeeded with what went, followed by the receipts of
+    // what stayed (counted by their results).
+    struct RemovedInPart {
+        cleanup::CleanupRemovedPart removed;
+        std::vector<cleanup::CleanupItemReceipt> stayed;
+    };
+    void setRemovedInPart(std::map<std::string, RemovedInPart> paths);
     [[nodiscard]] std::vector<TrashRequest> trashRequests() const;
     void setPreferred(CleanupDestination destination);
     [[nodiscard]] std::vector<std::pair<TrashRequest, CleanupDestination>> deletions() const;
@@ -33,6 +40,7 @@ private:
     mutable std::mutex m_mutex;
     std::vector<std::vector<std::string>> m_requests;
     std::map<std::string, std::string> m_failures;
+    std::map<std::string, RemovedInPart> m_inPart;
     std::vector<TrashRequest> m_trashRequests;
     CleanupDestination m_preferred = CleanupDestination::Trash;
     std::vector<std::pair<TrashRequest, CleanupDestination>> m_deletions;

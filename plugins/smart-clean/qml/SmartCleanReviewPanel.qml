@@ -40,7 +40,6 @@ Column {
         compact: true
         visible: panel.pageModel.hasReceipt && panel.pageModel.partialRows.length > 0
         Column {
-            id: partialList
             width: parent.width
             spacing: 10
             Repeater {
@@ -50,7 +49,7 @@ Column {
                     required property var modelData
                     required property int index
                     objectName: "partialRow" + partialRow.index
-                    width: partialList.width
+                    width: partialRow.parent ? partialRow.parent.width : 0
                     implicitHeight: partialText.implicitHeight
                     SymbolIcon {
                         id: partialSymbol
@@ -77,7 +76,7 @@ Column {
                                 required property string modelData
                                 required property int index
                                 objectName: "stayed" + stayedLine.index
-                                width: partialText.width
+                                width: stayedLine.parent ? stayedLine.parent.width : 0
                                 text: stayedLine.modelData
                                 font: Typography.caption
                                 color: Theme.muted

@@ -315,6 +315,43 @@ TEST_F(SmartCleanModelTest, RemovedRowsLeaveTheReportWhenTheClosingScanYieldsNot
     EXPECT_EQ(model.lastCleanCount(), 1);
 }
 
+// A row the run removed in part: the page lists it under the receipt with what went and what
+// stayed (at most three entries, then a count of the others), in the page's language, and a
+// new preview clears it with the receipt.
+TEST_F(SmartCleanModelTest, ARowRemovedInPartIsListedWithWhatWentAndWhatStayed) {
+    SmartCleanModel model(fake.context());
+    fake.engine().setOutcome(outcomeWith(mixedReport(1000)), engine::ScanKind::smartClean());
+    settled(model.runPreview());
+    const std::string chromium = kHome + "/.cache/chromium";
+    const std::string home = QDir::homePath().toStdString();
+    std::vector<cleanup::CleanupItemReceipt> stayed;
+    for (const char* name : {"a", "b", "c", "d", "e"}) {
+        stayed.push_back({chromium + "/" + name, cleanup::CleanupItemResult::Failed, std::string("Permission denied")});
+    }
+    fake.cleanup().setRemovedInPart({{chromium, {{299, 1'228'800}, stayed}}});
+    settled(model.runClean({chromium}, CleanupDestination::Permanent));
+
+    const QVariantList rows = model.partialRows();
+    ASSERT_EQ(rows.size(), 1);
+    const QVariantMap row = rows[0].toMap();
+    EXPECT_EQ(row.value("path").toString().toStdString(), chromium);
+    EXPECT_EQ(row.value("title").toString().toStdString(),
+              SmartCleanTexts::partialRowTitle(chromium, home, 299, 1'228'800, 5, true, AppResolvedLanguage::English));
+    const QStringList lines = row.value("stayed").toStringList();
+    ASSERT_EQ(lines.size(), 4);
+    EXPECT_EQ(lines[0].toStdString(),
+              SmartCleanTexts::stayedLine(chromium + "/a", home, "Permission denied", AppResolvedLanguage::English));
+    EXPECT_EQ(lines[3], QStringLiteral("And 2 more stayed."));
+    EXPECT_EQ(model.lastCleanCount(), 1) << "the row went, in part";
+    QSignalSpy texts(&model, &SmartCleanModel::textsChanged);
+    model.setEnglish(false);
+    EXPECT_GE(texts.count(), 1);
+    EXPECT_EQ(model.partialRows()[0].toMap().value("stayed").toStringList()[3], QStringLiteral("另有 2 项保留。"));
+
+    settled(model.runPreview());
+    EXPECT_TRUE(model.partialRows().isEmpty());
+}
+
 // The closing scan still finds the emptied cache folders, at no bytes: they leave the list and
 // the selection (no "Move to Trash" for 0 KB). A folder the run did not touch stays, whatever it
 // weighs, and so does one the run emptied only in part.

@@ -97,6 +97,14 @@ const std::vector<LayoutRow>& linuxLayoutRows() {
     return rows;
 }
 
+// Where developer tools keep their own data below a Linux home when nothing moves it: Android's
+// emulator images and SDK, the Rust, Go, JVM, Node, Python, Ruby, .NET, Dart, Haskell, OCaml and
+// Julia toolchains and package stores. What the tools keep in the XDG folders is counted there.
+constexpr std::array<std::string_view, 22> kLinuxDeveloperFolders{
+    ".android", "Android/Sdk", ".cargo", ".rustup", "go",      ".gradle", ".m2",    ".npm",
+    ".nvm",     ".bun",        ".deno",  ".pyenv",  ".conda",  ".rbenv",  ".dotnet", ".nuget",
+    ".pub-cache", ".sdkman",   ".ghcup", ".stack",  ".opam",   ".julia"};
+
 struct ProcessAliasRow {
     std::string_view application;
     std::vector<std::string_view> processes;
@@ -177,6 +185,8 @@ HomeLayout HomeLayout::macOS(std::string_view home) {
     for (const char* base : {"Library/Caches", "Library/Application Support"}) {
         appendUnique(layout.m_bases, homeLayoutJoin(layout.m_home, base));
     }
+    layout.m_developer.push_back(homeLayoutJoin(layout.m_home, "Library/Developer"));
+    layout.m_applications.push_back(homeLayoutJoin(layout.m_home, "Applications"));
     return layout;
 }
 
@@ -233,6 +243,14 @@ HomeLayout HomeLayout::linuxDesktop(const UserFolders& folders, std::string_view
     }
     layout.m_sharedBases = layout.m_bases;
     layout.m_sharedBases.push_back(homeLayoutJoin(layout.m_home, ".local/bin"));
+
+    for (const std::string_view relative : kLinuxDeveloperFolders) {
+        appendUnique(layout.m_developer, homeLayoutJoin(layout.m_home, relative));
+    }
+    for (const std::string_view relative : {"Applications", ".local/bin"}) {
+        appendUnique(layout.m_applications, homeLayoutJoin(layout.m_home, relative));
+    }
+    appendUnique(layout.m_applications, homeLayoutJoin(folders.dataHome, "flatpak"));
 
     for (const ProcessAliasRow& row : linuxProcessAliasRows()) {
         ProcessAlias alias{std::string(row.application), {}};

@@ -91,6 +91,18 @@ public:
     [[nodiscard]] std::optional<std::string> userFolder(UserFolder folder) const;
     // Every user folder the layout has, standardised, in UserFolder order.
     [[nodiscard]] std::vector<std::string> userFolders() const;
+    // Where developer tools keep their own data in the home, standardised, in a stable order:
+    // toolchains, package and module stores, build caches kept outside the cache folder and
+    // emulator images. On a Mac "Library/Developer"; on Linux the tools' own folders at their
+    // default places (".cargo", ".rustup", "go", ".gradle", ".m2", ".npm", ".android",
+    // "Android/Sdk", ...). Lexical: nothing is read from disk, so a caller leaves out what does
+    // not exist. At their default places none lies in a base or user folder: what a tool keeps in
+    // $XDG_CACHE_HOME or $XDG_DATA_HOME belongs to those.
+    [[nodiscard]] const std::vector<std::string>& developerFolders() const noexcept { return m_developer; }
+    // Where the user's own applications are kept, standardised: on a Mac "Applications"; on
+    // Linux "~/Applications" and "~/.local/bin" (AppImages) and the per-user Flatpak
+    // installation ($XDG_DATA_HOME/flatpak). Lexical, like developerFolders().
+    [[nodiscard]] const std::vector<std::string>& userApplicationFolders() const noexcept { return m_applications; }
     // The home's base folders, where applications keep their data, standardised: on Linux the
     // configuration, data, cache and state folders ($XDG_CONFIG_HOME, $XDG_DATA_HOME,
     // $XDG_CACHE_HOME, $XDG_STATE_HOME); on a Mac "Library/Caches" and "Library/Application
@@ -129,6 +141,8 @@ private:
     std::vector<ProcessAlias> m_processAliases;
     std::vector<std::optional<std::string>> m_userFolders;  // indexed by UserFolder
     std::vector<std::string> m_bases;
+    std::vector<std::string> m_developer;
+    std::vector<std::string> m_applications;
     // The folders whose entries isSharedDesktopPlace tests by name (none in the macOS layout).
     std::vector<std::string> m_sharedBases;
     // The places of `designed` through the row of `table` with the longest prefix of whole

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <bit>
 #include <cstddef>
 #include <cstdint>
@@ -109,7 +110,31 @@ struct DirectorySpan {
     std::size_t begin = 0;
     std::size_t end = 0;
     ZipTailListing listing = ZipTailListing::Unreadable;
+    // The steps spent finding it: one per entry read and one per kEntrySize bytes searched for an
+    // entry's signature.
+    std::size_t steps = 0;
 };
+
+// The steps findDirectory may spend on `size` bytes: a directory fills at most the bytes with its
+// smallest entries, so four passes over them cover the honest cases, and hostile bytes cost no
+// more.
+[[nodiscard]] constexpr std::size_t directoryStepBudget(std::size_t size) noexcept {
+    return 4 * (size / kEntrySize) + 16;
+}
+
+// The first entry signature in bytes[from, limit), or `limit` when none begins there, for one step
+// per kEntrySize bytes looked at (at least one), taken from `budget`; `limit` too once it is
+// spent.
+[[nodiscard]] inline std::size_t findEntrySignature(std::string_view bytes, std::size_t from, std::size_t limit,
+                                                    std::size_t& budget) noexcept {
+    if (from >= limit) return limit;
+    const std::size_t searchable = std::min(budget * kEntrySize, limit - from);
+    const std::size_t last = std::min(from + searchable + kEntrySignatureBytes.size() - 1, bytes.size());
+    const std::size_t found = bytes.substr(0, last).find(kEntrySignatureBytes, from);
+    const std::size_t looked = (found == std::string_view::npos ? searchable : found - from + 1);
+    budget -= std::min(budget, (looked + kEntrySize - 1) / kEntrySize);
+    return found == std::string_view::npos || found >= limit ? limit : found;
+}
 
 // Where the central directory's whole entries lie in `tail`. `walk(begin, end, budget)` reads the
 // entries from `begin` and tells whether they lead exactly up to `end` (entriesReach); it is
@@ -120,9 +145,13 @@ struct DirectorySpan {
 template <typename Walk>
 [[nodiscard]] DirectorySpan findDirectory(std::string_view tail, Walk&& walk) {
     if (tail.size() < kEndSize) return {};
-    // One step per entry read, shared by every attempt: a directory fills at most the bytes with
-    // its smallest entries, so four passes cover the honest cases, and hostile bytes cost no more.
-    std::size_t budget = 4 * (tail.size() / kEntrySize) + 16;
+    // One budget for every attempt, the entries read and the searches for where they begin alike:
+    // however many end records the last bytes hold, the work stays within a few passes over them.
+    const std::size_t granted = directoryStepBudget(tail.size());
+    std::size_t budget = granted;
+    const auto span = [&](std::size_t begin, std::size_t end, ZipTailListing listing) {
+        return DirectorySpan{begin, end, listing, granted - budget};
+    };
     const std::size_t last = tail.size() - kEndSize;
     const std::size_t first = last > kMaxCommentSize ? last - kMaxCommentSize : 0;
     for (std::size_t at = last + 1; at-- > first;) {
@@ -131,18 +160,18 @@ template <typename Walk>
         if (!end.found) continue;
         if (end.length <= end.end) {
             const std::size_t begin = end.end - static_cast<std::size_t>(end.length);
-            if (walk(begin, end.end, budget)) return {begin, end.end, ZipTailListing::Whole};
+            if (walk(begin, end.end, budget)) return span(begin, end.end, ZipTailListing::Whole);
             continue;
         }
         // The directory began before these bytes: its first whole entry here is the first place
         // from which whole entries lead exactly up to its end.
-        for (std::size_t begin = tail.find(kEntrySignatureBytes); begin < end.end;
-             begin = tail.find(kEntrySignatureBytes, begin + 1)) {
-            if (walk(begin, end.end, budget)) return {begin, end.end, ZipTailListing::FromWindow};
-            if (budget == 0) return {};
+        for (std::size_t begin = findEntrySignature(tail, 0, end.end, budget); begin < end.end;
+             begin = findEntrySignature(tail, begin + 1, end.end, budget)) {
+            if (walk(begin, end.end, budget)) return span(begin, end.end, ZipTailListing::FromWindow);
         }
+        if (budget == 0) return span(0, 0, ZipTailListing::Unreadable);
     }
-    return {};
+    return span(0, 0, ZipTailListing::Unreadable);
 }
 
 }  // namespace zipdetail

@@ -1,6 +1,7 @@
 #include "plugin-host/HostStorageHistory.h"
 
 #include "core/system-status/StorageHistoryStore.h"
+#include "platform/HomeLayout.h"
 
 namespace sorvi::pluginhost {
 
@@ -12,8 +13,9 @@ pluginkit::PluginError storageHistoryError(const platform::Error& error) {
 
 }  // namespace
 
-HostStorageHistory::HostStorageHistory(std::string fileLocation, std::string home)
-    : m_fileLocation(std::move(fileLocation)), m_home(std::move(home)) {}
+HostStorageHistory::HostStorageHistory(std::string fileLocation, std::string home,
+                                       std::shared_ptr<const platform::HomeLayout> layout)
+    : m_fileLocation(std::move(fileLocation)), m_home(std::move(home)), m_layout(std::move(layout)) {}
 
 std::vector<pluginkit::StorageHistorySnapshot> HostStorageHistory::load() {
     return status::StorageHistoryStore(m_fileLocation).load();
@@ -22,6 +24,7 @@ std::vector<pluginkit::StorageHistorySnapshot> HostStorageHistory::load() {
 pluginkit::PluginResult<pluginkit::StorageHistorySnapshot> HostStorageHistory::capture(
     std::chrono::system_clock::time_point now) {
     if (m_home.empty()) return pluginkit::PluginError::failed("No home folder to measure.", kStorageHistoryDomain);
+    if (m_layout) return status::StorageHistorySampler::capture(*m_layout, now);
     return status::StorageHistorySampler::capture(m_home, now);
 }
 

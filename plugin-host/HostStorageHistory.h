@@ -7,6 +7,10 @@
 
 #include "plugin-kit/PluginStorageHistory.h"
 
+namespace sorvi::platform {
+class HomeLayout;
+}
+
 namespace sorvi::pluginhost {
 
 // The storage snapshots of this user: the store's file (in the application's data folder) and
@@ -18,7 +22,9 @@ class HostStorageHistory final : public pluginkit::PluginStorageHistory {
 public:
     static constexpr const char* kStorageHistoryDomain = "sorvi.storage-history";
 
-    HostStorageHistory(std::string fileLocation, std::string home);
+    // `layout` is the run's home layout; nothing: the Linux layout of `home` given alone.
+    HostStorageHistory(std::string fileLocation, std::string home,
+                       std::shared_ptr<const platform::HomeLayout> layout = nullptr);
 
     [[nodiscard]] std::string fileLocation() const override { return m_fileLocation; }
     [[nodiscard]] std::vector<pluginkit::StorageHistorySnapshot> load() override;
@@ -33,6 +39,7 @@ public:
 private:
     std::string m_fileLocation;
     std::string m_home;
+    std::shared_ptr<const platform::HomeLayout> m_layout;
     std::mutex m_writing;
     std::atomic<std::uint64_t> m_generation{0};
 };

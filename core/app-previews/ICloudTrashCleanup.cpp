@@ -67,7 +67,7 @@ public:
 };
 
 // Moves the allowed paths, each with the item its scan identified, to the Trash through one
-// plan: a path gone since the scan is skipped as missing, and an item that is no longer the
+// plan: a path gone since the scan is skipped as missing, and every item that is no longer the
 // object its scan saw, or that changes before the plan is checked, is refused alone while the
 // others go (CleanupSelectionRun).
 std::vector<cleanup::CleanupItemReceipt> iCloudApplyPlan(const std::vector<std::string>& allowed,
@@ -110,7 +110,7 @@ std::vector<cleanup::CleanupItemReceipt> iCloudApplyPlan(const std::vector<std::
     const cleanup::CleanupPlanExecutor executor(policy, executorServices);
     const cleanup::CleanupApprovalBroker broker;
     const cleanup::CleanupSelectionServices selection{
-        policy, services.store, broker, executor, ICloudTrashCleanup::approvalLifetimeSeconds, now, nullptr};
+        policy, services.store, broker, executor, ICloudTrashCleanup::approvalLifetimeSeconds, now, services.beforeApply};
     cleanup::CleanupSelectionOutcome outcome = cleanup::CleanupSelectionRun::apply(std::move(planRequest), selection);
     receipts.insert(receipts.end(), std::make_move_iterator(outcome.itemReceipts.begin()),
                     std::make_move_iterator(outcome.itemReceipts.end()));

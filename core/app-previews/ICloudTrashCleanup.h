@@ -21,6 +21,7 @@ namespace sorvi::scan {
 class VolumeCapacitySampling;
 }
 namespace sorvi::cleanup {
+struct CleanupPlan;
 class CleanupPlanStore;
 class CleanupProtectionList;
 }
@@ -35,8 +36,9 @@ struct ICloudTrashRequest {
     // The folder the feature says it works in; it must be the authorised folder itself.
     std::string authorizedRoot;
     // What the caller's scan saw, by exact path: a path without an item that records its whole
-    // identity is skipped ("identity unavailable"), one whose file changed since fails with the
-    // plan (nothing is ever moved on the strength of a path alone).
+    // identity is skipped ("identity unavailable"), one whose file changed since is skipped as
+    // "changed since scan", one gone since as "missing", and the others go (nothing is ever
+    // moved on the strength of a path alone).
     std::map<std::string, scan::ScanItem> knownItems;
     scan::AggregateReclaimable estimatedBytesBefore;  // copied into the receipt
     std::optional<std::string> pluginID;
@@ -56,6 +58,9 @@ struct ICloudTrashServices {
     const scan::VolumeCapacitySampling* capacitySampler = nullptr;
     // None: the system clock.
     std::function<cleanup::PlanTime()> clock;
+    // Told of each plan once it is stored and approved, right before it is applied; none: nobody
+    // is told.
+    std::function<void(const cleanup::CleanupPlan&)> beforeApply;
 };
 
 // Moves chosen iCloud Drive files to the Trash through a sealed cleanup plan: each path must lie

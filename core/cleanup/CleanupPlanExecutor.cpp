@@ -18,7 +18,9 @@
 #include "core/cleanup/TrashItemFailure.h"
 #include "core/scan-model/AppLocalization.h"
 #include "core/scan-model/EnglishCount.h"
+#include "core/scan-model/ReceiptReason.h"
 #include "core/scan-model/ScanItemAccounting.h"
+#include "core/scan-model/ScanItemInspector.h"
 #include "core/scan-model/VolumeCapacity.h"
 #include "platform/Paths.h"
 #include "platform/Trash.h"
@@ -146,8 +148,16 @@ CleanupPlanExecutor::ItemOutcome CleanupPlanExecutor::removeItem(const PlannedCl
                                              removedObjectOf(item.identity.kind))) {
         return {CleanupItemResult::Skipped, m_services.protection->skipReason(), std::nullopt};
     }
+    // An item no longer there when its turn comes is skipped as missing, as every road tells an
+    // item gone since it was chosen: nothing is left of it to remove.
+    const auto refused = [&](const CleanupPlanError& error) -> ItemOutcome {
+        if (scan::ScanItemInspector::isGone(item.path)) {
+            return {CleanupItemResult::Skipped, scan::ReceiptReasons::stored(scan::ReceiptReason::Missing), std::nullopt};
+        }
+        return {CleanupItemResult::Failed, error.errorDescription(), std::nullopt};
+    };
     auto located = locateAndCheck(item, plan, roots);
-    if (!located) return {CleanupItemResult::Failed, located.error().errorDescription(), std::nullopt};
+    if (!located) return refused(located.error());
     const LocatedCleanupItem target{located->parentFd, located->entry.name, located->entry.stamp, item.path};
     platform::Status done = platform::Error::make("move to Trash", "Moving to the Trash is not available.");
     if (plan.destination == CleanupDestination::Trash) {
@@ -160,9 +170,7 @@ CleanupPlanExecutor::ItemOutcome CleanupPlanExecutor::removeItem(const PlannedCl
     // planned: the same codes also come from a Trash folder that is missing, a link, or not a
     // folder, while the item itself stands untouched.
     if (planErrorFor(done.error(), item.path)) {
-        if (auto again = locateAndCheckFully(item, plan, &roots.rootIndex()); !again) {
-            return {CleanupItemResult::Failed, again.error().errorDescription(), std::nullopt};
-        }
+        if (auto again = locateAndCheckFully(item, plan, &roots.rootIndex()); !again) return refused(again.error());
     }
     return {CleanupItemResult::Failed, std::nullopt, done.error()};
 }

@@ -136,7 +136,7 @@ public:
     // open handles, no links) before touching anything, then removes item by item, each
     // found again and checked right before removal, fd-relative. Failures before any removal
     // are errors (after the claim, the plan is stored as rejected); a single item's failure is
-    // its receipt's.
+    // its receipt's (an item no longer there by its turn is skipped as "missing").
     [[nodiscard]] platform::Result<CleanupPlanApplication, CleanupPlanError> apply(
         const CleanupPlanID& planID, std::optional<std::string_view> approvalToken, const CleanupPlanStore& store,
         const CleanupApprovalBroker* approvalBroker, PlanTime now) const;

@@ -32,20 +32,16 @@ CleanupPlanError notUtf8() {
     return CleanupPlanError::encoding("A cleanup path is not valid UTF-8 and cannot be sealed into a plan.");
 }
 
-}  // namespace
-
-platform::Result<CleanupPlan, CleanupPlanError> CleanupPlanFactory::prepare(const CleanupPlanRequest& request,
-                                                                            const CleanupPlanPolicy& policy) {
-    if (request.items.empty()) return CleanupPlanError::empty();
-
+// The request's allowed roots, standardised, sorted and checked: none, the file system's
+// root, a name that is not UTF-8 or a root that is a link refuses the whole request.
+platform::Result<std::vector<std::string>, CleanupPlanError> checkedRoots(const CleanupPlanRequest& request) {
     std::set<std::string> rootSet;
     for (const std::string& root : request.allowedRoots) {
         std::string standardized = standardizedPlanPath(root);
         if (!standardized.empty()) rootSet.insert(std::move(standardized));
     }
     if (rootSet.empty()) return CleanupPlanError::outsideAllowedScope({});
-    const std::vector<std::string> roots(rootSet.begin(), rootSet.end());
-    const AllowedRootIndex rootIndex(roots);
+    std::vector<std::string> roots(rootSet.begin(), rootSet.end());
     for (const std::string& root : roots) {
         if (root == "/") return CleanupPlanError::protectedPath("/");
         if (!platform::isValidUtf8(root)) return notUtf8();
@@ -53,7 +49,30 @@ platform::Result<CleanupPlan, CleanupPlanError> CleanupPlanFactory::prepare(cons
             return CleanupPlanError::symbolicLink(root);
         }
     }
+    return roots;
+}
 
+// Whether the factory refuses an item on its own with `error` (the item is out of scope,
+// protected, a link, gone or changed), rather than the whole request.
+bool refusesOneItem(const CleanupPlanError& error) {
+    switch (error.kind()) {
+        case CleanupPlanError::Kind::OutsideAllowedScope:
+        case CleanupPlanError::Kind::SymbolicLink:
+        case CleanupPlanError::Kind::ProtectedPath:
+        case CleanupPlanError::Kind::OnProtectionList:
+        case CleanupPlanError::Kind::MissingIdentity:
+        case CleanupPlanError::Kind::IdentityConflict: return !error.payload().empty();
+        default: return false;
+    }
+}
+
+// The pass over the request's items that prepare makes. Without `refused`, the first failure
+// ends it. With it, each item refused on its own is told there (by its index in the request)
+// and the pass goes on; a failure that is the whole request's still ends it.
+platform::Result<std::vector<PlannedCleanupItem>, CleanupPlanError> planItems(
+    const CleanupPlanRequest& request, const CleanupPlanPolicy& policy, const std::vector<std::string>& roots,
+    std::vector<CleanupPlanFactory::RefusedItem>* refused) {
+    const AllowedRootIndex rootIndex(roots);
     std::vector<const scan::ScanItem*> sorted;
     sorted.reserve(request.items.size());
     for (const auto& item : request.items) sorted.push_back(&item);
@@ -80,9 +99,9 @@ platform::Result<CleanupPlan, CleanupPlanError> CleanupPlanFactory::prepare(cons
         });
     }
     std::unordered_set<std::string> taken;
-    std::vector<PlannedCleanupItem> planned;
     CleanupRootChecks rootChecks(policy, roots, CleanupRootChecks::Handles::Hold);
-    for (std::size_t index = 0; index < sorted.size(); ++index) {
+    // One item: planned, dropped (none) or refused.
+    const auto planItem = [&](std::size_t index) -> platform::Result<std::optional<PlannedCleanupItem>, CleanupPlanError> {
         const scan::ScanItem* item = sorted[index];
         // A scan item of a link is always blocked (a scan never offers what a link leads to); a
         // request for links as links takes the link itself, by the request's own method.
@@ -97,10 +116,10 @@ platform::Result<CleanupPlan, CleanupPlanError> CleanupPlanFactory::prepare(cons
 
         std::string path = standardizedPlanPath(item->path());
         if (path.empty()) return CleanupPlanError::outsideAllowedScope(item->path());
-        if (!taken.insert(path).second) continue;
+        if (!taken.insert(path).second) return std::optional<PlannedCleanupItem>();
         // Removed together with the planned folder that holds it: planning it again would
         // count its bytes twice and report it failed once its folder is gone.
-        if (hasPlannedAncestor(path, allPaths)) continue;
+        if (hasPlannedAncestor(path, allPaths)) return std::optional<PlannedCleanupItem>();
 
         // Located through handles when it can be, else checked the long way, which names the
         // exact refusal.
@@ -144,8 +163,31 @@ platform::Result<CleanupPlan, CleanupPlanError> CleanupPlanFactory::prepare(cons
         plannedItem.source = item->source();
         plannedItem.method = linkItself ? wanted : *disposition.method();
         plannedItem.rationale = disposition.allowedReason().value_or(scan::DeletionRationale::UserSelected);
-        planned.push_back(std::move(plannedItem));
+        return std::optional<PlannedCleanupItem>(std::move(plannedItem));
+    };
+    std::vector<PlannedCleanupItem> planned;
+    for (std::size_t index = 0; index < sorted.size(); ++index) {
+        auto item = planItem(index);
+        if (!item) {
+            if (refused == nullptr || !refusesOneItem(item.error())) return item.error();
+            refused->push_back({static_cast<std::size_t>(sorted[index] - request.items.data()), item.error()});
+            continue;
+        }
+        if (*item) planned.push_back(std::move(**item));
     }
+    return planned;
+}
+
+}  // namespace
+
+platform::Result<CleanupPlan, CleanupPlanError> CleanupPlanFactory::prepare(const CleanupPlanRequest& request,
+                                                                            const CleanupPlanPolicy& policy) {
+    if (request.items.empty()) return CleanupPlanError::empty();
+    auto roots = checkedRoots(request);
+    if (!roots) return roots.error();
+    auto items = planItems(request, policy, roots.value(), nullptr);
+    if (!items) return items.error();
+    std::vector<PlannedCleanupItem> planned = std::move(items.value());
     if (planned.empty()) return CleanupPlanError::empty();
 
     CleanupPlan plan;
@@ -165,11 +207,20 @@ platform::Result<CleanupPlan, CleanupPlanError> CleanupPlanFactory::prepare(cons
     plan.scope = request.scope;
     plan.pluginID = request.pluginID;
     plan.destination = request.destination;
-    plan.allowedRoots = roots;
+    plan.allowedRoots = std::move(roots.value());
     plan.items = std::move(planned);
     plan.m_fromFactory = true;
     if (auto sealed = plan.seal(); !sealed) return sealed.error();
     return plan;
+}
+
+std::vector<CleanupPlanFactory::RefusedItem> CleanupPlanFactory::refusedItems(const CleanupPlanRequest& request,
+                                                                              const CleanupPlanPolicy& policy) {
+    std::vector<RefusedItem> refused;
+    auto roots = checkedRoots(request);
+    if (!roots || request.items.empty()) return refused;
+    (void)planItems(request, policy, roots.value(), &refused);
+    return refused;
 }
 
 }  // namespace sorvi::cleanup

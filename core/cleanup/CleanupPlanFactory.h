@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <vector>
@@ -48,6 +49,20 @@ public:
     // valid UTF-8 fails with encoding, as it cannot be sealed without loss.
     [[nodiscard]] static platform::Result<CleanupPlan, CleanupPlanError> prepare(const CleanupPlanRequest& request,
                                                                                  const CleanupPlanPolicy& policy);
+
+    // One item of a request that the factory refuses on its own, and why.
+    struct RefusedItem {
+        std::size_t index = 0;  // in request.items
+        CleanupPlanError error;
+    };
+    // Every item of `request` checked as prepare checks them, but through to the end: each item
+    // refused on its own (out of scope, protected, a link, gone, or no longer the object its
+    // scan saw), in path order. The pass stops at a failure that is the whole request's (its
+    // roots, a destination, an unreadable protection list), with the items refused before it.
+    // Empty when prepare refuses no single item now. For a caller whose request prepare
+    // refused, to learn which items to leave out.
+    [[nodiscard]] static std::vector<RefusedItem> refusedItems(const CleanupPlanRequest& request,
+                                                               const CleanupPlanPolicy& policy);
 };
 
 }  // namespace sorvi::cleanup

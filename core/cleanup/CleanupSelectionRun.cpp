@@ -9,6 +9,8 @@
 #include "core/cleanup/CleanupApprovalBroker.h"
 #include "core/cleanup/CleanupPlanPolicy.h"
 #include "core/cleanup/CleanupPlanStore.h"
+#include "core/scan-model/ReceiptReason.h"
+#include "core/scan-model/ScanItemInspector.h"
 #include "platform/Random.h"
 
 namespace sorvi::cleanup {
@@ -67,24 +69,55 @@ Attempt attempt(const CleanupPlanRequest& request, const CleanupSelectionService
     return out;
 }
 
-// The items of the request that `error` refuses alone, by their standardised paths, each with
-// its own error: every item the executor's check refuses now when it refused the plan (the
-// named one at least), else the one item the error names. Empty when the error is the plan's.
-std::vector<std::pair<std::string, CleanupPlanError>> refusedAlone(const Attempt& tried,
-                                                                   const std::unordered_set<std::string>& requested,
-                                                                   const CleanupPlanExecutor& executor) {
-    std::vector<std::pair<std::string, CleanupPlanError>> alone;
+// One item answered alone: its standardised path, why it was refused, and whether the
+// executor's check of a stored plan refused it (else the factory did, as the plan was made).
+struct RefusedAlone {
+    std::string path;
+    CleanupPlanError error;
+    bool byCheck = false;
+};
+
+// The items of the request that the error of `tried` refuses alone, each with its own error:
+// every item the step that refused the plan refuses now (the factory's pass over the request,
+// or the executor's check of the stored plan), and the one the error names at least. Empty when
+// the error is the plan's.
+std::vector<RefusedAlone> refusedAlone(const Attempt& tried, const CleanupPlanRequest& request,
+                                       const CleanupSelectionServices& services) {
+    std::vector<RefusedAlone> alone;
     const CleanupPlanError& error = *tried.error;
     if (!isAboutOneItem(error)) return alone;
     if (tried.refusedByCheck && tried.plan) {
-        for (CleanupPlanExecutor::RefusedItem& refused : executor.refusedItems(*tried.plan)) {
-            alone.emplace_back(tried.plan->items[refused.index].path, std::move(refused.error));
+        for (CleanupPlanExecutor::RefusedItem& refused : services.executor.refusedItems(*tried.plan)) {
+            alone.push_back({tried.plan->items[refused.index].path, std::move(refused.error), true});
+        }
+    } else if (!tried.refusedByCheck) {
+        for (CleanupPlanFactory::RefusedItem& refused : CleanupPlanFactory::refusedItems(request, services.policy)) {
+            alone.push_back({standardizedPlanPath(request.items[refused.index].path()), std::move(refused.error), false});
         }
     }
     const std::string named = standardizedPlanPath(error.payload());
-    const bool told = std::any_of(alone.begin(), alone.end(), [&](const auto& item) { return item.first == named; });
-    if (!told && requested.contains(named)) alone.emplace_back(named, error);
+    const bool told = std::any_of(alone.begin(), alone.end(), [&](const RefusedAlone& item) { return item.path == named; });
+    const bool requested = std::any_of(request.items.begin(), request.items.end(), [&](const scan::ScanItem& item) {
+        return standardizedPlanPath(item.path()) == named;
+    });
+    if (!told && requested) alone.push_back({named, error, tried.refusedByCheck});
     return alone;
+}
+
+// The receipt of an item refused alone. One cause reads the same whichever step found it: a
+// path that leads nowhere any more is skipped as missing, an object that is no longer the one
+// its scan saw when the plan is made is skipped as changed since the scan; anything else (the
+// object changed after its plan was made, out of scope, protected, a link) fails with its
+// error.
+CleanupItemReceipt receiptOfRefused(const RefusedAlone& refused) {
+    if (scan::ScanItemInspector::isGone(refused.path)) {
+        return {refused.path, CleanupItemResult::Skipped, scan::ReceiptReasons::stored(scan::ReceiptReason::Missing)};
+    }
+    if (!refused.byCheck && refused.error.kind() == CleanupPlanError::Kind::IdentityConflict) {
+        return {refused.path, CleanupItemResult::Skipped,
+                scan::ReceiptReasons::stored(scan::ReceiptReason::ChangedSinceScan)};
+    }
+    return {refused.path, CleanupItemResult::Failed, refused.error.errorDescription()};
 }
 
 }  // namespace
@@ -93,8 +126,9 @@ CleanupSelectionOutcome CleanupSelectionRun::apply(CleanupPlanRequest request, c
     const std::function<PlanTime()> now = services.clock ? services.clock : [] { return PlanTime::now(); };
     CleanupSelectionOutcome outcome;
     std::vector<CleanupItemReceipt> aside;  // refused alone, then not begun
-    for (int round = 0; round < 2 && !request.items.empty(); ++round) {
-        if (round > 0) {
+    int refusedByCheck = 0;
+    for (bool first = true; !request.items.empty(); first = false) {
+        if (!first) {
             request.sessionID = platform::makeUuid(platform::UuidLetters::Lower);
             request.now = now();
         }
@@ -110,9 +144,7 @@ CleanupSelectionOutcome CleanupSelectionRun::apply(CleanupPlanRequest request, c
             outcome.application = std::move(tried.application);
             break;
         }
-        std::unordered_set<std::string> requested;
-        for (const scan::ScanItem& item : request.items) requested.insert(standardizedPlanPath(item.path()));
-        auto alone = refusedAlone(tried, requested, services.executor);
+        const std::vector<RefusedAlone> alone = refusedAlone(tried, request, services);
         if (alone.empty()) {
             // Nothing of the selection went: every item not refused alone fails with the error.
             const std::string reason = tried.error->errorDescription();
@@ -123,18 +155,23 @@ CleanupSelectionOutcome CleanupSelectionRun::apply(CleanupPlanRequest request, c
             break;
         }
         std::unordered_set<std::string> left;
-        for (auto& [path, error] : alone) {
-            aside.push_back({path, CleanupItemResult::Failed, error.errorDescription()});
-            left.insert(path);
+        for (const RefusedAlone& refused : alone) {
+            aside.push_back(receiptOfRefused(refused));
+            left.insert(refused.path);
         }
+        // Each refusal takes at least one item out of the request (every refused path is one of
+        // its items), so the rounds end.
         std::erase_if(request.items,
                       [&](const scan::ScanItem& item) { return left.contains(standardizedPlanPath(item.path())); });
-        // The rest is planned again once; a second refusal leaves it as it stands.
-        if (round > 0) {
+        // The factory's refusals cost no stored plan: the rest is always planned again. The
+        // executor's check refuses a stored plan of the rest once more at most; after that the
+        // rest is left as it stands.
+        if (tried.refusedByCheck && ++refusedByCheck == 2) {
             for (const scan::ScanItem& item : request.items) {
                 aside.push_back({standardizedPlanPath(item.path()), CleanupItemResult::Skipped,
                                  CleanupPlanExecutor::stoppedReason()});
             }
+            break;
         }
     }
     outcome.itemReceipts.insert(outcome.itemReceipts.end(), std::make_move_iterator(aside.begin()),

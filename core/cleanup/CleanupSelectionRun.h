@@ -34,8 +34,8 @@ struct CleanupSelectionServices {
 // How a selection went: one receipt per item of the selection (its path the standardised path
 // of the item, as the plan holds it), and the application of the plan that removed what went.
 struct CleanupSelectionOutcome {
-    // First the applied plan's item receipts in plan order, then the items refused alone, then
-    // those not begun. When no plan could be applied, every item in the selection's order.
+    // First the applied plan's item receipts in plan order, then the items refused alone (in the
+    // order they were found), then those not begun. When no plan could be applied, every item in the selection's order.
     std::vector<CleanupItemReceipt> itemReceipts;
     std::optional<CleanupPlanApplication> application;
     // The plan error that kept every item not refused alone from being removed (no plan was
@@ -43,15 +43,21 @@ struct CleanupSelectionOutcome {
     std::optional<CleanupPlanError> failure;
 };
 
-// Removes a person's selection through a sealed plan, so that one changed item never takes the
-// selection down. The plan is prepared, stored, approved and applied; when the factory or the
-// executor's check before any removal refuses the plan for one of its items (changed, gone,
-// become a link, out of scope or protected since it was read), every item refused at that
-// moment is answered alone with the executor's reason ("failed"), and the rest is planned again
-// once, without them. The executor keeps its rule that one changed item refuses a plan: should
-// the plan of the rest be refused in its turn, its refused items are answered the same way and
-// the others are skipped as not begun. An error that is no item's (the store, an approval, an
-// expired plan) fails every item with its text. Synchronous; adds no lock of its own.
+// Removes a person's selection through a sealed plan, so that no changed item takes the
+// selection down, however many there are. The plan is prepared, stored, approved and applied;
+// when the factory or the executor's check before any removal refuses the plan for one of its
+// items (changed, gone, become a link, out of scope or protected since it was read), every item
+// that step refuses now (CleanupPlanFactory::refusedItems, CleanupPlanExecutor::refusedItems)
+// is answered alone and the rest is planned again without them. An item answered alone reads
+// the same whichever step found it: one whose path leads nowhere any more is skipped as
+// "missing", one that is no longer the object its scan saw when the plan is made is skipped as
+// "changed since scan", and any other (changed after its plan was made among them) fails with
+// the error's text. The factory's refusals store no plan, so the rest is always planned again
+// after them; the executor keeps its rule that one changed item refuses a stored plan, and
+// refuses the plan of the rest once more at most: then its refused items are answered the same
+// way and the others are skipped as not begun. An error that is no item's (the store, an
+// approval, an expired plan) fails every item with its text. Synchronous; adds no lock of its
+// own.
 struct CleanupSelectionRun {
     CleanupSelectionRun() = delete;
 

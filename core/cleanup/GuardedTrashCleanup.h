@@ -60,9 +60,9 @@ struct GuardedTrashServices {
 // The checked road by which the plugin host removes a feature's paths: the caller's test, the
 // protection list (by the standardised and the resolved path), an identity read of every item,
 // the plan policy and digest, the plan store, a one-time approval and the executor's re-checks.
-// An item found changed or gone when the plan is made or checked is refused alone, with the
-// executor's reason, and the others go (CleanupSelectionRun); a path that leads nowhere any more
-// is skipped as missing. Never fails: every path comes back in the receipt. Synchronous; blocks until the executor has
+// Every item found changed or gone when the plan is made or checked is refused alone, and the
+// others go (CleanupSelectionRun); a path that leads nowhere any more is skipped as missing at
+// whichever step finds it. Never fails: every path comes back in the receipt. Synchronous; blocks until the executor has
 // finished; adds no lock of its own.
 class GuardedTrashCleanup {
 public:

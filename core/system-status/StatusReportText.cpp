@@ -13,9 +13,10 @@ std::string or_unknown(const std::optional<T>& value, const char* format = "{}")
     return fmt::format(fmt::runtime(format), *value);
 }
 
+// Every size as the window writes it: decimal units, the window's digits.
 std::string bytesText(const std::optional<std::int64_t>& bytes) {
     if (!bytes) return "unknown";
-    return fmt::format("{:.1f} GB", static_cast<double>(*bytes) / 1073741824.0);
+    return scan::SizeText::bytes(*bytes, "en_US_POSIX");
 }
 
 }  // namespace
@@ -53,7 +54,7 @@ std::string describeReport(const status::SystemReport& r) {
     } else {
         line("disk io", "unknown");
     }
-    line("trash", fmt::format("{}{}", r.trashSize ? scan::SizeText::bytes(*r.trashSize, "en") : "unknown",
+    line("trash", fmt::format("{}{}", bytesText(r.trashSize),
                               r.trashApprox.value_or(false) ? " (at least)" : ""));
     if (r.network) {
         for (const auto& net : *r.network) {

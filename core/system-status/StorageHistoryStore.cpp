@@ -2,13 +2,15 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <filesystem>
 #include <map>
 
 #include "core/scan-model/VolumeCapacity.h"
 #include "core/system-status/LowSpaceAlertPolicy.h"
-#include "platform/Random.h"
 #include "platform/AllocatedSize.h"
+#include "platform/HomeLayout.h"
+#include "platform/Random.h"
+#include "platform/Saturating.h"
+#include "platform/TreeWalker.h"
 #include "platform/JsonHistoryFile.h"
 #include "platform/Json.h"
 #include "platform/Paths.h"
@@ -111,34 +113,109 @@ StorageHistorySampler::Measurement StorageHistorySampler::measureAllocatedBytes(
     return Measurement{measured.bytes, measured.complete};
 }
 
-StorageHistorySnapshot StorageHistorySampler::capture(const std::string& home, StorageHistorySnapshot::TimePoint now) {
-    struct Location {
-        const char* relative;
-        StorageHistoryKind kind;
+namespace {
+
+// Deeper trees are cut off and marked incomplete, as measureAllocatedSize does.
+constexpr int kMaximumDepth = 200;
+
+// measureAllocatedBytes over a folder whose walk passes over the folders of `excluded` (other
+// tracked places inside it, which their own entries count).
+StorageHistorySampler::Measurement measureExcluding(const std::string& path, std::int64_t limit,
+                                                    const std::vector<std::string>& excluded) {
+    if (excluded.empty()) return StorageHistorySampler::measureAllocatedBytes(path, limit);
+    const auto root = platform::lstatPath(path);
+    if (!root) return {0, true};
+    if (!root->isDirectory()) return StorageHistorySampler::measureAllocatedBytes(path, limit);
+    StorageHistorySampler::Measurement result;
+    std::int64_t visited = 0;
+    platform::TreeWalker::Options options;
+    options.skipHidden = true;
+    options.expectedRoot = std::pair{root->device, root->inode};
+    const auto visitor = [&](const platform::TreeWalker::Entry& entry) {
+        if (++visited > limit) {
+            result.isComplete = false;
+            return platform::TreeWalker::Visit::Stop;
+        }
+        if (entry.stat.isRegularFile()) {
+            result.bytes = platform::saturatingAdd(result.bytes, std::max<std::int64_t>(entry.stat.allocatedBytes, 0));
+        } else if (entry.stat.isDirectory()) {
+            if (std::find(excluded.begin(), excluded.end(), entry.path) != excluded.end()) {
+                return platform::TreeWalker::Visit::SkipDescendants;
+            }
+            if (entry.depth > kMaximumDepth && !entry.onOtherDevice) {
+                result.isComplete = false;
+                return platform::TreeWalker::Visit::SkipDescendants;
+            }
+        }
+        return platform::TreeWalker::Visit::Descend;
     };
-    static const Location kLocations[] = {
-        {"Desktop", StorageHistoryKind::directory},
-        {"Documents", StorageHistoryKind::directory},
-        {"Downloads", StorageHistoryKind::directory},
-        {"Movies", StorageHistoryKind::directory},
-        {"Music", StorageHistoryKind::directory},
-        {"Pictures", StorageHistoryKind::directory},
-        {"Library/Caches", StorageHistoryKind::cache},
-        {"Library/Developer", StorageHistoryKind::project},
-        {"Library/Application Support", StorageHistoryKind::directory},
-        {"Applications", StorageHistoryKind::application},
+    const auto onError = [&](const platform::TreeWalker::Failure& failure) {
+        if (failure.step != platform::TreeWalker::Step::Stat) result.isComplete = false;
     };
-    std::vector<StorageHistoryEntry> entries;
-    for (const Location& location : kLocations) {
-        const std::string path = home + "/" + location.relative;
-        std::error_code error;
-        if (!std::filesystem::exists(std::filesystem::symlink_status(path, error))) continue;
-        const Measurement measured = measureAllocatedBytes(path, itemLimit);
-        entries.push_back(StorageHistoryEntry::make(path, measured.bytes, location.kind, measured.isComplete));
+    if (!platform::TreeWalker::walk(path, options, visitor, onError).ok()) result.isComplete = false;
+    return result;
+}
+
+struct TrackedPlace {
+    std::string path;
+    StorageHistoryKind kind;
+};
+
+// The places a snapshot measures, in the order of the page's sentence: the user folders
+// (Desktop, Documents, Downloads, videos, music, pictures), the cache folder, the developer
+// tools' folders, the applications' data folders and the user's applications, each where this
+// platform keeps it. A place named twice is measured once; a place that is or holds the home
+// is never measured (a user folder switched off onto the home is none already).
+std::vector<TrackedPlace> trackedPlaces(const platform::HomeLayout& layout) {
+    std::vector<TrackedPlace> places;
+    const auto add = [&](const std::string& path, StorageHistoryKind kind) {
+        if (path.empty() || platform::isWithin(layout.home(), path)) return;
+        const bool known = std::any_of(places.begin(), places.end(), [&](const auto& p) { return p.path == path; });
+        if (!known) places.push_back({path, kind});
+    };
+    using platform::UserFolder;
+    for (const UserFolder folder : {UserFolder::Desktop, UserFolder::Documents, UserFolder::Downloads,
+                                    UserFolder::Videos, UserFolder::Music, UserFolder::Pictures}) {
+        if (const auto path = layout.userFolder(folder)) add(*path, StorageHistoryKind::directory);
     }
-    const auto volume = scan::LocalSystemStatus::volumeCapacity(home);
+    for (const std::string& path : layout.locate("Library/Caches")) add(path, StorageHistoryKind::cache);
+    for (const std::string& path : layout.developerFolders()) add(path, StorageHistoryKind::project);
+    for (const std::string& path : layout.locate("Library/Application Support")) add(path, StorageHistoryKind::directory);
+    for (const std::string& path : layout.userApplicationFolders()) add(path, StorageHistoryKind::application);
+    return places;
+}
+
+}  // namespace
+
+StorageHistorySnapshot StorageHistorySampler::capture(const platform::HomeLayout& layout,
+                                                      StorageHistorySnapshot::TimePoint now) {
+    const std::vector<TrackedPlace> places = trackedPlaces(layout);
+    // The desktop's Trash (in the data folder) holds what was removed, not any application's
+    // data: counting it there would show a cleanup as growth.
+    std::vector<std::string> passedOver;
+    if (auto trash = layout.baseFolderPlace(".local/share/Trash")) passedOver.push_back(std::move(*trash));
+    std::vector<StorageHistoryEntry> entries;
+    for (const TrackedPlace& place : places) {
+        if (!platform::pathExists(place.path)) continue;
+        // A tracked place inside another one (a cache folder moved into Documents, Flatpak in the
+        // data folder) is counted by its own entry alone.
+        std::vector<std::string> excluded;
+        for (const TrackedPlace& other : places) {
+            if (platform::isStrictlyWithin(other.path, place.path)) excluded.push_back(other.path);
+        }
+        for (const std::string& path : passedOver) {
+            if (platform::isStrictlyWithin(path, place.path)) excluded.push_back(path);
+        }
+        const Measurement measured = measureExcluding(place.path, itemLimit, excluded);
+        entries.push_back(StorageHistoryEntry::make(place.path, measured.bytes, place.kind, measured.isComplete));
+    }
+    const auto volume = scan::LocalSystemStatus::volumeCapacity(layout.home());
     return StorageHistorySnapshot::make(platform::makeUuid(), now, volume.available, volume.total,
                                         std::move(entries));
+}
+
+StorageHistorySnapshot StorageHistorySampler::capture(const std::string& home, StorageHistorySnapshot::TimePoint now) {
+    return capture(platform::HomeLayout::forHome(home), now);
 }
 
 }  // namespace sorvi::status

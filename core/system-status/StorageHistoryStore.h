@@ -8,6 +8,10 @@
 #include "core/system-status/StorageHistory.h"
 #include "platform/Result.h"
 
+namespace sorvi::platform {
+class HomeLayout;
+}
+
 namespace sorvi::status {
 
 // Keeps storage snapshots in one JSON file, {"schemaVersion": 1, "snapshots": [...]}, oldest
@@ -69,15 +73,23 @@ private:
     std::string m_fileURL;
 };
 
-// Measures the tracked locations under a home folder.
+// Measures the tracked locations of a home folder.
 class StorageHistorySampler {
 public:
     static constexpr std::int64_t itemLimit = 12000;
 
-    // Desktop, Documents, Downloads, Movies, Music, Pictures, Library/Caches, Library/Developer,
-    // Library/Application Support and Applications, each walked over at most 12,000 visible
-    // items without following links; missing ones are left out. The volume figures are those of
-    // the home folder's volume. Never fails.
+    // The home's Desktop, Documents, Downloads, videos, music and pictures folders, its cache
+    // folder, the developer tools' folders, the applications' data folders and the user's own
+    // applications, each where the layout says this platform keeps it (on Linux the folders of
+    // user-dirs.dirs, $XDG_CACHE_HOME, ~/.cargo and the like, $XDG_CONFIG_HOME and
+    // $XDG_DATA_HOME, ~/Applications, ~/.local/bin and the user's Flatpak installation). Each is
+    // walked over at most 12,000 visible items without following links; missing ones are left
+    // out; a place inside another is counted by its own entry only, and the desktop's Trash in
+    // the data folder by none. The volume figures are those of the home folder's volume. Never
+    // fails.
+    [[nodiscard]] static StorageHistorySnapshot capture(const platform::HomeLayout& layout,
+                                                        StorageHistorySnapshot::TimePoint now);
+    // capture() through the Linux layout of `home` given alone (HomeLayout::forHome).
     [[nodiscard]] static StorageHistorySnapshot capture(const std::string& home, StorageHistorySnapshot::TimePoint now);
 
     struct Measurement {

@@ -1,5 +1,6 @@
 #include "platform/testing/ZipArchiveBytes.h"
 
+#include <algorithm>
 #include <cstdint>
 
 namespace sorvi::testing {
@@ -55,6 +56,17 @@ std::string zipArchiveOfNames(const std::vector<std::string>& names) {
     entries.reserve(names.size());
     for (const auto& name : names) entries.push_back({name, {}});
     return zipArchiveBytes(entries);
+}
+
+std::string zipEndRecordFlood(std::size_t size, std::size_t recordBytes, char filler) {
+    std::string record;
+    // Signature, disk numbers, counts, then a directory of 0x7fffffff bytes at offset 0, no comment.
+    put(record, 0x06054b50, 4), put(record, 0, 2), put(record, 0, 2), put(record, 1, 2), put(record, 1, 2);
+    put(record, 0x7fffffff, 4), put(record, 0, 4), put(record, 0, 2);
+    const std::size_t records = std::min(recordBytes, size) / record.size();
+    std::string out(size - records * record.size(), filler);
+    for (std::size_t i = 0; i < records; ++i) out += record;
+    return out;
 }
 
 }  // namespace sorvi::testing

@@ -31,4 +31,10 @@ struct ZipFixtureOptions {
 // An archive of empty entries with these names.
 [[nodiscard]] std::string zipArchiveOfNames(const std::vector<std::string>& names);
 
+// `size` bytes that no zip writer makes but anyone can send: `filler` bytes, then end records
+// one after another through the last `recordBytes`, each stating a directory longer than all
+// the bytes before it, so that a reader looks for that directory's entries in the whole window
+// once per record.
+[[nodiscard]] std::string zipEndRecordFlood(std::size_t size, std::size_t recordBytes = 65'536, char filler = 'P');
+
 }  // namespace sorvi::testing

@@ -1,5 +1,6 @@
 #include "platform/HomeLayout.h"
 
+#include <algorithm>
 #include <map>
 #include <string>
 #include <vector>
@@ -259,6 +260,34 @@ TEST(HomeLayoutTest, PathsBelowTheXdgDefaultsMoveWithTheRunsBaseFolders) {
     };
     for (const auto& [relative, place] : cases) EXPECT_EQ(layout.baseFolderPlace(relative), place) << relative;
     EXPECT_EQ(HomeLayout::macOS("/Users/ana").baseFolderPlace(".cache/huggingface"), std::nullopt);
+}
+
+TEST(HomeLayoutTest, DeveloperAndApplicationFoldersAreTheToolsOwnAndFollowTheDataFolder) {
+    UserFolders folders = linuxFolders();
+    folders.dataHome = "/srv/ana-data";
+    const HomeLayout layout = HomeLayout::linuxDesktop(folders, "XDG_DOWNLOAD_DIR=\"$HOME/Téléchargements\"\n");
+    EXPECT_EQ(layout.userApplicationFolders(),
+              (Places{"/home/ana/Applications", "/home/ana/.local/bin", "/srv/ana-data/flatpak"}));
+    const Places& developer = layout.developerFolders();
+    for (const char* expected : {"/home/ana/.cargo", "/home/ana/.rustup", "/home/ana/go", "/home/ana/.gradle",
+                                 "/home/ana/.m2", "/home/ana/.npm", "/home/ana/.android", "/home/ana/Android/Sdk"}) {
+        EXPECT_NE(std::find(developer.begin(), developer.end(), expected), developer.end()) << expected;
+    }
+    // Each is the tools' own: never a base or user folder, nor inside or around one, so a
+    // measurement of both counts nothing twice.
+    Places kept = layout.baseFolders();
+    for (const std::string& folder : layout.userFolders()) kept.push_back(folder);
+    for (const std::string& place : developer) {
+        EXPECT_TRUE(isStrictlyWithin(place, "/home/ana")) << place;
+        for (const std::string& folder : kept) {
+            EXPECT_FALSE(isWithin(place, folder) || isWithin(folder, place)) << place << " and " << folder;
+        }
+    }
+
+    const HomeLayout mac = HomeLayout::macOS("/Users/ana");
+    EXPECT_EQ(mac.developerFolders(), Places{"/Users/ana/Library/Developer"});
+    EXPECT_EQ(mac.userApplicationFolders(), Places{"/Users/ana/Applications"});
+    EXPECT_EQ(HomeLayout::macOS("relative").developerFolders(), Places{});
 }
 
 TEST(HomeLayoutTest, MacLayoutAnswersEveryLocationAsWritten) {

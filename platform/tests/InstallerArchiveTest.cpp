@@ -16,6 +16,7 @@ namespace {
 using namespace std::string_view_literals;
 using sorvi::testing::zipArchiveBytes;
 using sorvi::testing::zipArchiveOfNames;
+using sorvi::testing::zipEndRecordFlood;
 using sorvi::testing::ZipFixtureEntry;
 using sorvi::testing::ZipFixtureOptions;
 
@@ -241,6 +242,53 @@ TEST(ZipCentralDirectoryTest, BrokenOrHostileBytesListOnlyTrueEntriesOrNothing) 
     const Listed longer = listed(patched(end + 12, "\x00\x00\x01\x00"sv));
     EXPECT_EQ(longer.listing, ZipTailListing::FromWindow);
     EXPECT_EQ(longer.names, std::vector<std::string>{"Tool.app/"});
+}
+
+// Every end record in the last 64 KiB that says its directory began before the bytes sends the
+// reader looking for that directory's first entry; bytes holding thousands of such records (any
+// download can) must cost a few passes over the bytes, not one per record.
+TEST(ZipCentralDirectoryTest, TheWorkIsBoundedByTheBytesHoweverManyEndRecordsTheyHold) {
+    const std::string flood = zipEndRecordFlood(kInstallerArchiveTailBytes);
+    // A signature first, and signatures all through the bytes before the records.
+    const std::string signatureFirst = std::string("PK\x01\x02", 4) + flood.substr(4);
+    std::string signaturesThroughout = flood;
+    for (std::size_t at = 0; at + 65'536 < flood.size(); at += 997) signaturesThroughout.replace(at, 4, "PK\x01\x02");
+    std::vector<std::string> names = numberedNames(20'000);
+    names[19'000] = "Big.app/Contents/Info.plist";
+    std::vector<ZipFixtureEntry> entries;
+    for (const auto& name : names) entries.push_back({name, {}});
+    const std::string longDirectory = zipArchiveBytes(entries);
+    // That archive's window with the flood's records for a comment: an end record, then thousands.
+    const std::string commentFlood = zipArchiveBytes(entries, commentOptions(zipEndRecordFlood(60'000, 60'000)));
+    struct Case {
+        const char* what;
+        std::string_view tail;
+        ZipTailListing listing;
+        bool installer;
+    };
+    const std::vector<Case> cases = {
+        {"end records after filler", flood, ZipTailListing::Unreadable, false},
+        {"a signature first", signatureFirst, ZipTailListing::Unreadable, false},
+        {"signatures throughout", signaturesThroughout, ZipTailListing::Unreadable, false},
+        {"a directory longer than the window", window(longDirectory), ZipTailListing::FromWindow, true},
+        {"a comment of end records", window(commentFlood), ZipTailListing::Unreadable, false},
+    };
+    for (const auto& c : cases) {
+        ASSERT_EQ(c.tail.size(), kInstallerArchiveTailBytes) << c.what;
+        std::size_t entriesRead = 0;
+        const zipdetail::DirectorySpan span =
+            zipdetail::findDirectory(c.tail, [&](std::size_t begin, std::size_t end, std::size_t& budget) {
+                const std::size_t before = budget;
+                const bool reached = zipdetail::entriesReach(c.tail, begin, end, budget, [](std::string_view) {});
+                entriesRead += before - budget;
+                return reached;
+            });
+        EXPECT_EQ(span.listing, c.listing) << c.what;
+        EXPECT_EQ(archiveTailListsInstaller(c.tail), c.installer) << c.what;
+        // One step reads one entry or looks at 46 bytes for where one begins: at most a few passes.
+        EXPECT_LE(span.steps, c.tail.size() / 8) << c.what;
+        EXPECT_GE(span.steps, entriesRead) << c.what;
+    }
 }
 
 }  // namespace

@@ -1,5 +1,11 @@
 #include "plugin-kit/fakes/FakeCleanup.h"
 
+#include <sys/stat.h>
+
+#include <cerrno>
+
+#include "core/scan-model/ReceiptReason.h"
+
 namespace sorvi::pluginkit {
 
 PluginFuture<CleanupExecutionReceipt> FakeCleanup::moveToTrash(const TrashRequest& request) {
@@ -26,12 +32,18 @@ PluginFuture<CleanupExecutionReceipt> FakeCleanup::remove(const TrashRequest& re
 CleanupExecutionReceipt FakeCleanup::receipt(const TrashRequest& request, CleanupDestination destination) {
     std::map<std::string, std::string> failures;
     std::map<std::string, RemovedInPart> inPart;
+    bool seesTheDisk = false;
     {
         std::lock_guard lock(m_mutex);
         m_requests.push_back(request.paths);
         failures = m_failures;
         inPart = m_inPart;
+        seesTheDisk = m_seesTheDisk;
     }
+    const auto gone = [&](const std::string& path) {
+        struct stat status {};
+        return seesTheDisk && ::lstat(path.c_str(), &status) != 0 && errno == ENOENT;
+    };
     CleanupExecutionReceipt result;
     result.requestedCount = static_cast<std::int64_t>(request.paths.size());
     result.estimatedBytesBefore = request.estimatedBytes;
@@ -43,6 +55,10 @@ CleanupExecutionReceipt FakeCleanup::receipt(const TrashRequest& request, Cleanu
             item.result = cleanup::CleanupItemResult::Failed;
             item.reason = failure->second;
             ++result.failedCount;
+        } else if (gone(path)) {
+            item.result = cleanup::CleanupItemResult::Skipped;
+            item.reason = scan::ReceiptReasons::stored(scan::ReceiptReason::Missing);
+            ++result.skippedCount;
         } else {
             item.result = cleanup::CleanupItemResult::Succeeded;
             ++result.succeededCount;
@@ -84,6 +100,10 @@ std::vector<TrashRequest> FakeCleanup::trashRequests() const {
 void FakeCleanup::setPreferred(CleanupDestination destination) {
     std::lock_guard lock(m_mutex);
     m_preferred = destination;
+}
+void FakeCleanup::setSeesTheDisk(bool sees) {
+    std::lock_guard lock(m_mutex);
+    m_seesTheDisk = sees;
 }
 std::vector<std::pair<TrashRequest, CleanupDestination>> FakeCleanup::deletions() const {
     std::lock_guard lock(m_mutex);

@@ -11,8 +11,10 @@
 namespace sorvi::pluginkit {
 
 // In-memory trash and deletion: records every request and answers with a receipt in which
-// every path succeeded except those primed in failures() (or as removed in part), after calling the request's
-// `afterRecord` with it on the calling thread, as the host does.
+// every path succeeded except those primed in failures() (or as removed in part), after calling
+// the request's `afterRecord` with it on the calling thread, as the host does. With
+// setSeesTheDisk(true) a path that no longer leads anywhere is skipped as missing, as the host's
+// road answers a file another program removed after the scan.
 class FakeCleanup final : public PluginTrash, public PluginDeletion {
 public:
     using PluginTrash::moveToTrash;
@@ -32,6 +34,7 @@ public:
     void setRemovedInPart(std::map<std::string, RemovedInPart> paths);
     [[nodiscard]] std::vector<TrashRequest> trashRequests() const;
     void setPreferred(CleanupDestination destination);
+    void setSeesTheDisk(bool sees);
     [[nodiscard]] std::vector<std::pair<TrashRequest, CleanupDestination>> deletions() const;
 
 private:
@@ -43,6 +46,7 @@ private:
     std::map<std::string, RemovedInPart> m_inPart;
     std::vector<TrashRequest> m_trashRequests;
     CleanupDestination m_preferred = CleanupDestination::Trash;
+    bool m_seesTheDisk = false;
     std::vector<std::pair<TrashRequest, CleanupDestination>> m_deletions;
 };
 

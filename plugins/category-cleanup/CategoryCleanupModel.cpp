@@ -7,6 +7,7 @@
 #include <chrono>
 #include <set>
 
+#include "core/cleanup/ReceiptRows.h"
 #include "core/scan-model/CapacitySummary.h"
 #include "plugin-kit/EngineScanOutcome.h"
 #include "plugin-kit/PluginTasks.h"
@@ -180,11 +181,9 @@ QFuture<void> CategoryCleanupModel::runRemoval(std::vector<std::string> paths, C
     return task.then(this, [this](TaskOutcome<cleanup::CleanupExecutionReceipt> outcome) {
         if (outcome.kind != TaskOutcome<cleanup::CleanupExecutionReceipt>::Case::Finished || !outcome.value) return;
         m_lastReceipt = *outcome.value;
-        std::set<std::string> removed;
-        for (const auto& item : outcome.value->itemReceipts) {
-            if (item.result == cleanup::CleanupItemResult::Succeeded) removed.insert(item.path);
-        }
-        if (!removed.empty() && m_report) setReport(m_report->removing(removed));
+        // What went and what was found already gone leave the list; what stayed keeps its row.
+        const std::set<std::string> gone = cleanup::ReceiptRows::gonePaths(*outcome.value);
+        if (!gone.empty() && m_report) setReport(m_report->removing(gone));
         Q_EMIT changed();
     });
 }

@@ -34,8 +34,9 @@ const std::array<CategoryPresentation, 8>& presentations() {
          "hammer.fill",
          "accent"},
         {{"创作者缓存", "Creator Caches"},
-         {"Premiere / Final Cut / Resolve 等可重建缓存与代理；不进入剪辑工程包。",
-          "Regenerable Premiere / Final Cut / Resolve caches and proxies. Edit packages stay closed."},
+         {"DaVinci Resolve 等视频剪辑软件的可重建缓存与代理，以及视频、桌面和文档中的旧导出；不打开工程文件。",
+          "Regenerable caches and proxies of video editors such as DaVinci Resolve, and old exports in Videos, "
+          "Desktop, and Documents. Project files stay closed."},
          {"没有发现可列出的创作者缓存或代理媒体目录。", "No creator caches or proxy media folders were found."},
          "video.fill",
          "info"},

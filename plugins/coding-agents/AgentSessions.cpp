@@ -194,18 +194,28 @@ TrashApplied applyTrash(const std::vector<AgentSession>& current, const std::vec
     std::int64_t unfinished = 0;
     for (const AgentSession& session : chosen) {
         const std::vector<std::string> paths = session.paths();
-        const bool moved = std::all_of(paths.begin(), paths.end(),
-                                       [&](const std::string& path) { return outcome.moved.contains(path); });
-        if (moved) {
+        const bool left = std::all_of(paths.begin(), paths.end(), [&](const std::string& path) {
+            return outcome.moved.contains(path) || outcome.gone.contains(path);
+        });
+        if (left) {
             applied.movedIDs.insert(session.id);
-            ++applied.result.moved;
-            applied.result.bytes += session.bytes();
+            std::int64_t movedBytes = 0;
+            bool anyMoved = false;
+            for (const CodingAgentEntry::Member& member : session.members) {
+                if (!outcome.moved.contains(member.path())) continue;
+                anyMoved = true;
+                movedBytes += member.bytes();
+            }
+            if (anyMoved) {
+                ++applied.result.moved;
+                applied.result.bytes += movedBytes;
+            }
             continue;
         }
         const CleanupItemReceipt* skip = nullptr;
         bool hasFailure = false;
         for (const CleanupItemReceipt& receipt : outcome.receipts) {
-            if (receipt.result == cleanup::CleanupItemResult::Succeeded) continue;
+            if (receipt.result == cleanup::CleanupItemResult::Succeeded || outcome.gone.contains(receipt.path)) continue;
             if (std::find(paths.begin(), paths.end(), receipt.path) == paths.end()) continue;
             if (receipt.result == cleanup::CleanupItemResult::Skipped && skip == nullptr) skip = &receipt;
             if (receipt.result == cleanup::CleanupItemResult::Failed) hasFailure = true;
@@ -235,7 +245,7 @@ TrashApplied applyTrash(const std::vector<AgentSession>& current, const std::vec
         if (applied.movedIDs.contains(session.id)) continue;
         AgentSession kept = session;
         std::erase_if(kept.members, [&](const CodingAgentEntry::Member& member) {
-            return outcome.moved.contains(member.path());
+            return outcome.moved.contains(member.path()) || outcome.gone.contains(member.path());
         });
         if (kept.members.empty()) {
             applied.movedIDs.insert(session.id);

@@ -37,11 +37,12 @@ struct SessionReaders {
     std::function<std::vector<std::pair<std::string, std::int64_t>>(const std::vector<CleanupItemReceipt>&)> skipReasons;
 };
 
-// What a move of sessions to the Trash did: the chosen paths that are gone and the item
-// receipts of the chosen paths.
+// What a move of sessions to the Trash did: the chosen paths that moved, those the move found
+// already gone, and the item receipts of the chosen paths.
 struct SessionTrashOutcome {
     std::set<std::string> moved;
     std::vector<CleanupItemReceipt> receipts;
+    std::set<std::string> gone{};
     friend bool operator==(const SessionTrashOutcome&, const SessionTrashOutcome&) = default;
 };
 
@@ -143,15 +144,16 @@ struct SessionsResult {
 // What a move to the Trash leaves.
 struct TrashApplied {
     SessionsResult result;
-    std::set<std::string> movedIDs;           // sessions all of whose paths moved
+    std::set<std::string> movedIDs;           // sessions all of whose paths moved or were gone
     std::vector<AgentSession> sessions;       // what remains: moved sessions gone, partly moved ones cut
 };
 
 // Applies a trash outcome to the current sessions. `chosen` are the sessions sent (as they were
-// then). A session moves when all its paths moved; a session that moved only in part keeps only
-// the members that stayed. Every chosen session that stayed counts in one reason: its first
-// skipped receipt (grouped by `skipReasons`), else "Couldn't be moved to the Trash" when one
-// failed, else "The cleanup didn't finish".
+// then). A session leaves when all its paths moved or were found already gone, and counts as
+// moved (with the bytes of what moved) when any of them moved; a session that left only in part
+// keeps only the members still there. Every chosen session that stayed counts in one reason: its
+// first skipped receipt of a path still there (grouped by `skipReasons`), else "Couldn't be moved
+// to the Trash" when one failed, else "The cleanup didn't finish".
 [[nodiscard]] TrashApplied applyTrash(const std::vector<AgentSession>& current, const std::vector<AgentSession>& chosen,
                                       const SessionTrashOutcome& outcome, const SessionReaders& readers,
                                       AppResolvedLanguage language);

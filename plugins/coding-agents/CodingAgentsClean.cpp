@@ -4,6 +4,7 @@
 #include <map>
 #include <utility>
 
+#include "core/cleanup/ReceiptRows.h"
 #include "core/scan-model/CapacitySummary.h"
 
 namespace sorvi::codingagentsfeature {
@@ -75,9 +76,8 @@ std::vector<CleanupItemReceipt> untakenMembers(const std::vector<CodingAgentEntr
 std::set<std::string> removedPaths(const std::vector<CleanupExecutionReceipt>& receipts) {
     std::set<std::string> removed;
     for (const CleanupExecutionReceipt& receipt : receipts) {
-        for (const CleanupItemReceipt& item : receipt.itemReceipts) {
-            if (item.result == cleanup::CleanupItemResult::Succeeded) removed.insert(item.path);
-        }
+        const std::set<std::string> succeeded = cleanup::ReceiptRows::succeededPaths(receipt);
+        removed.insert(succeeded.begin(), succeeded.end());
     }
     return removed;
 }
@@ -196,7 +196,11 @@ std::optional<CleanResult> cleanResult(const std::vector<CodingAgentEntry>& entr
                                        const std::vector<CleanupExecutionReceipt>& receipts) {
     CleanResult result;
     result.removed = removedPaths(receipts);
-    if (result.removed.empty()) return std::nullopt;
+    for (const CleanupExecutionReceipt& receipt : receipts) {
+        const std::set<std::string> gone = cleanup::ReceiptRows::gonePaths(receipt);
+        result.gone.insert(gone.begin(), gone.end());
+    }
+    if (result.gone.empty()) return std::nullopt;
     result.freedBytes = freedBytes(entries, result.removed);
     return result;
 }

@@ -116,10 +116,12 @@ struct CleanFigures {
     friend bool operator==(const CleanFigures&, const CleanFigures&) = default;
 };
 
-// What a finished clean leaves: the report pruned of the removed paths and the new figures;
-// nothing when no path was removed.
+// What a finished clean leaves: the paths removed, with the bytes they freed, and the paths that
+// leave the report (those removed and those the removal found already gone); nothing when no
+// path left.
 struct CleanResult {
     std::set<std::string> removed;
+    std::set<std::string> gone;
     std::int64_t freedBytes = 0;
 };
 [[nodiscard]] std::optional<CleanResult> cleanResult(const std::vector<CodingAgentEntry>& entries,

@@ -46,7 +46,7 @@ std::function<void(const CleanupExecutionReceipt&)> lastCleanRecord(std::shared_
             recorded->receipts.push_back(receipt);
             result = cleanResult(entries, recorded->receipts);
         }
-        if (!result) return;
+        if (!result || result->removed.empty()) return;
         settings->set(CodingAgentsModel::lastCleanDateKey, secondsNow());
         settings->set(CodingAgentsModel::lastCleanedBytesKey, result->freedBytes);
     };
@@ -161,16 +161,19 @@ void CodingAgentsModel::applyClean(const std::vector<CodingAgentEntry>& entries,
     m_receiptEntries = entries;
     setReceipts(run.receipts);
     if (const std::optional<CleanResult> result = cleanResult(entries, m_receipts)) {
+        // What was removed and what the removal found already gone leave the report.
         if (m_report) {
-            m_report = m_report->removing(result->removed);
+            m_report = m_report->removing(result->gone);
             Q_EMIT reportChanged();
         }
-        const CleanFigures previous = m_figures;
-        // The removals wrote the figures (lastCleanRecord); the page shows what was written.
-        m_figures = {m_context->settings().get(lastCleanDateKey), m_context->settings().get(lastCleanedBytesKey)};
-        // Both figures are set before either is announced: a reader sees a consistent pair.
-        if (previous.lastCleanDate != m_figures.lastCleanDate) Q_EMIT lastCleanDateChanged();
-        if (previous.lastCleanedBytes != m_figures.lastCleanedBytes) Q_EMIT lastCleanedBytesChanged();
+        if (!result->removed.empty()) {
+            const CleanFigures previous = m_figures;
+            // The removals wrote the figures (lastCleanRecord); the page shows what was written.
+            m_figures = {m_context->settings().get(lastCleanDateKey), m_context->settings().get(lastCleanedBytesKey)};
+            // Both figures are set before either is announced: a reader sees a consistent pair.
+            if (previous.lastCleanDate != m_figures.lastCleanDate) Q_EMIT lastCleanDateChanged();
+            if (previous.lastCleanedBytes != m_figures.lastCleanedBytes) Q_EMIT lastCleanedBytesChanged();
+        }
     }
     // A step that failed after another removed data: what was removed is shown, then the error.
     if (run.error) m_context->tasks().status().setProblem(CodingAgentsTexts::cleanFailure(run.error->description()));
@@ -210,15 +213,20 @@ QFuture<SessionTrashOutcome> CodingAgentsModel::trashSessions(std::set<std::stri
                     for (const auto& member : entry.members()) after.insert(member.path());
                 }
             }
-            for (const std::string& path : before) {
-                if (paths.contains(path) && !after.contains(path)) outcome.moved.insert(path);
-            }
+            std::set<std::string> foundGone;
             if (self) {
                 for (const CleanupExecutionReceipt& receipt : self->m_receipts) {
                     for (const CleanupItemReceipt& item : receipt.itemReceipts) {
-                        if (paths.contains(item.path)) outcome.receipts.push_back(item);
+                        if (!paths.contains(item.path)) continue;
+                        outcome.receipts.push_back(item);
+                        if (item.result != cleanup::CleanupItemResult::Succeeded && cleanup::ReceiptRows::isGone(item))
+                            foundGone.insert(item.path);
                     }
                 }
+            }
+            for (const std::string& path : before) {
+                if (!paths.contains(path) || after.contains(path)) continue;
+                (foundGone.contains(path) ? outcome.gone : outcome.moved).insert(path);
             }
             return outcome;
         });
@@ -319,4 +327,5 @@ void CodingAgentsModel::clean(const QStringList& entryIDs) {
     (void)runClean(selection);
 }
 
-}  // namespace sorvi::codingagentsfeature
+}  // namespace sorvi::codingagentsfeature#include "core/cleanup/ReceiptRows.h"
+

@@ -7,6 +7,7 @@
 
 #include <set>
 
+#include "core/cleanup/ReceiptRows.h"
 #include "core/scan-model/SizeText.h"
 #include "platform/HomeLayout.h"
 #include "platform/Paths.h"
@@ -166,13 +167,12 @@ QFuture<void> DuplicatesModel::runMoveToTrash(std::vector<std::string> paths) {
     return task.then(this, [this](TaskOutcome<cleanup::CleanupExecutionReceipt> outcome) {
         if (outcome.kind != TaskOutcome<cleanup::CleanupExecutionReceipt>::Case::Finished || !outcome.value) return;
         m_lastReceipt = *outcome.value;
-        std::set<std::string> succeeded;
-        for (const auto& item : outcome.value->itemReceipts) {
-            if (item.result == cleanup::CleanupItemResult::Succeeded) succeeded.insert(item.path);
-        }
+        // A copy found already gone leaves its group as one that went: a group left with one
+        // copy is no group of duplicates any more, and that copy is nothing to reclaim.
+        const std::set<std::string> gone = cleanup::ReceiptRows::gonePaths(*outcome.value);
         // The report of now, not the captured one: a keep change made meanwhile survives.
-        if (m_report && !succeeded.empty()) {
-            setReport(DuplicatesRules::withGroups(*m_report, DuplicatesRules::remainingGroups(m_report->groups, succeeded)));
+        if (m_report && !gone.empty()) {
+            setReport(DuplicatesRules::withGroups(*m_report, DuplicatesRules::remainingGroups(m_report->groups, gone)));
         }
         Q_EMIT changed();
     });

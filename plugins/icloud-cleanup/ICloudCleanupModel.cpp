@@ -7,6 +7,7 @@
 #include <chrono>
 #include <set>
 
+#include "core/cleanup/ReceiptRows.h"
 #include "core/scan-model/CapacitySummary.h"
 #include "plugin-kit/EngineScanOutcome.h"
 #include "plugin-kit/PluginTasks.h"
@@ -200,11 +201,9 @@ QFuture<void> ICloudCleanupModel::runRemoval(std::vector<std::string> paths) {
                                TaskOutcome<cleanup::CleanupExecutionReceipt> outcome) {
         if (outcome.kind != TaskOutcome<cleanup::CleanupExecutionReceipt>::Case::Finished || !outcome.value) return;
         m_lastReceipt = unlisted.empty() ? *outcome.value : outcome.value->addingSkipped(unlisted, requested);
-        std::set<std::string> removed;
-        for (const auto& item : outcome.value->itemReceipts) {
-            if (item.result == cleanup::CleanupItemResult::Succeeded) removed.insert(item.path);
-        }
-        if (!removed.empty() && m_report) setReport(m_report->removing(removed));
+        // What went and what the removal found already gone leave the list.
+        const std::set<std::string> gone = cleanup::ReceiptRows::gonePaths(*outcome.value);
+        if (!gone.empty() && m_report) setReport(m_report->removing(gone));
         Q_EMIT changed();
     });
 }

@@ -8,6 +8,7 @@
 #include <set>
 
 #include "core/cleanup/GuardedTrashCleanup.h"
+#include "core/cleanup/ReceiptRows.h"
 #include "core/scan-model/CapacitySummary.h"
 #include "plugin-kit/EngineScanOutcome.h"
 #include "plugin-kit/PluginTasks.h"
@@ -45,21 +46,13 @@ std::optional<InstallerPreviewReport> installerReportOf(const EngineScanOutcome&
     return std::nullopt;
 }
 
-std::set<std::string> succeededPaths(const cleanup::CleanupExecutionReceipt& receipt) {
-    std::set<std::string> out;
-    for (const auto& item : receipt.itemReceipts) {
-        if (item.result == cleanup::CleanupItemResult::Succeeded) out.insert(item.path);
-    }
-    return out;
-}
-
 // The last-cleaned figures of a move that took anything, written where the host records the
 // removal (TrashRequest::afterRecord): a move the application quits during still leaves them
 // beside its history event, where a continuation on the main thread would never run.
 std::function<void(const cleanup::CleanupExecutionReceipt&)> lastCleanRecord(
     std::shared_ptr<pluginkit::PluginSettings> settings, std::vector<apppreviews::InstallerPreviewEntry> chosen) {
     return [settings = std::move(settings), chosen = std::move(chosen)](const cleanup::CleanupExecutionReceipt& receipt) {
-        const std::set<std::string> succeeded = succeededPaths(receipt);
+        const std::set<std::string> succeeded = cleanup::ReceiptRows::succeededPaths(receipt);
         if (succeeded.empty()) return;
         std::vector<const apppreviews::InstallerPreviewEntry*> removed;
         for (const auto& entry : chosen) {
@@ -164,10 +157,12 @@ QFuture<void> InstallersModel::runMoveToTrash(std::vector<std::string> paths) {
     return task.then(this, [this](TaskOutcome<cleanup::CleanupExecutionReceipt> outcome) {
         if (outcome.kind != TaskOutcome<cleanup::CleanupExecutionReceipt>::Case::Finished || !outcome.value) return;
         m_lastReceipt = *outcome.value;
-        const std::set<std::string> succeeded = succeededPaths(*outcome.value);
-        if (!succeeded.empty()) {
-            setReport(InstallersRules::afterCleanup(m_report ? &*m_report : nullptr, succeeded,
-                                                    std::chrono::system_clock::now()));
+        // A file found already gone leaves the list as one that went; only what went counts as cleaned.
+        const std::set<std::string> gone = cleanup::ReceiptRows::gonePaths(*outcome.value);
+        if (!gone.empty()) {
+            setReport(InstallersRules::afterCleanup(m_report ? &*m_report : nullptr, gone, std::chrono::system_clock::now()));
+        }
+        if (!cleanup::ReceiptRows::succeededPaths(*outcome.value).empty()) {
             // The removal wrote the figures; the page shows what was written.
             m_lastScanDate = m_context->settings().get(lastScanDateKey);
             m_lastCleanedCount = m_context->settings().get(lastCleanedCountKey);

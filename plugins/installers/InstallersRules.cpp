@@ -66,12 +66,12 @@ InstallerRemovalSplit InstallersRules::split(const InstallerPreviewReport* repor
 }
 
 InstallerPreviewReport InstallersRules::afterCleanup(const InstallerPreviewReport* report,
-                                                     const std::set<std::string>& succeeded,
+                                                     const std::set<std::string>& gone,
                                                      InstallerPreviewReport::TimePoint now) {
     if (report == nullptr) return InstallerPreviewReport({}, now, 0);
     std::vector<InstallerPreviewEntry> kept;
     for (const auto& entry : report->entries()) {
-        if (!succeeded.contains(entry.path)) kept.push_back(entry);
+        if (!gone.contains(entry.path)) kept.push_back(entry);
     }
     return InstallerPreviewReport(std::move(kept), report->generatedAt(), report->inaccessibleItemCount());
 }

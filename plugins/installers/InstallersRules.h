@@ -47,11 +47,11 @@ struct InstallersRules {
     [[nodiscard]] static InstallerRemovalSplit split(const InstallerPreviewReport* report,
                                                      const std::vector<std::string>& paths);
 
-    // The report a cleanup leaves: the entries that did not go to the Trash, in their order. The
+    // The report a cleanup leaves: the entries not among `gone`, in their order. The
     // scan's date and its count of places not fully read stay, so an incomplete scan still reads
     // as incomplete. An absent report becomes an empty one dated `now`.
     [[nodiscard]] static InstallerPreviewReport afterCleanup(const InstallerPreviewReport* report,
-                                                             const std::set<std::string>& succeeded,
+                                                             const std::set<std::string>& gone,
                                                              InstallerPreviewReport::TimePoint now);
 
     // The disk usage of the removed entries: their summed allocated measurement when exact or

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "core/cleanup/CleanupReceipt.h"
+#include "core/cleanup/ReceiptRows.h"
 #include "core/scan-model/ScanItem.h"
 #include "platform/Paths.h"
 #include "plugins/photo-cleanup/PhotoAnalysis.h"
@@ -90,9 +91,18 @@ std::vector<std::shared_ptr<const scan::ScanItem>> RemovalPlan::knownItems() con
 
 RemovalResult RemovalResult::ofReceipt(const cleanup::CleanupExecutionReceipt& receipt) {
     RemovalResult result;
-    for (const auto& item : receipt.itemReceipts)
-        if (item.result == cleanup::CleanupItemResult::Succeeded) result.removed.insert(platform::standardizePath(item.path));
-    result.failed = receipt.skippedCount + receipt.failedCount;
+    std::int64_t alreadyGone = 0;
+    for (const auto& item : receipt.itemReceipts) {
+        if (!cleanup::ReceiptRows::isGone(item)) continue;
+        const std::string id = platform::standardizePath(item.path);
+        if (item.result == cleanup::CleanupItemResult::Succeeded) {
+            result.removed.insert(id);
+        } else {
+            result.gone.insert(id);
+            ++alreadyGone;
+        }
+    }
+    result.failed = std::max<std::int64_t>(receipt.skippedCount + receipt.failedCount - alreadyGone, 0);
     return result;
 }
 
@@ -291,8 +301,10 @@ void PhotoCleanupState::applyRemoval(const RemovalPlan& plan, const RemovalResul
         notice = PhotoCleanupTexts::declinedInPhotos();
         return;
     }
-    if (report) report = report->removing(result.removed);
-    for (const auto& id : result.removed) selection.erase(id);
+    PhotoIdSet leaving = result.gone;
+    leaving.insert(result.removed.begin(), result.removed.end());
+    if (report) report = report->removing(leaving);
+    for (const auto& id : leaving) selection.erase(id);
     CleanupSummary summary;
     summary.source = plan.kind;
     summary.failed = result.failed;

@@ -84,11 +84,14 @@ struct RemovalPlan {
 // What a removal did.
 struct RemovalResult {
     PhotoIdSet removed;
+    // Photos the removal found already gone: they leave the page with the removed ones.
+    PhotoIdSet gone;
     std::int64_t failed = 0;
     bool declined = false;
 
-    // The paths of the succeeded item receipts, standardised as the photo ids are; skipped and
-    // failed items count as failed.
+    // The paths of the succeeded item receipts, standardised as the photo ids are; a photo found
+    // already gone leaves the page without counting as removed or failed; every other skipped or
+    // failed item counts as failed.
     [[nodiscard]] static RemovalResult ofReceipt(const cleanup::CleanupExecutionReceipt& receipt);
     // A library removal: all removed when the count matches, else the ids whose assets are
     // gone. The failed count is the requested ids that were not removed.

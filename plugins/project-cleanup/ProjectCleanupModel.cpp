@@ -8,6 +8,7 @@
 #include <chrono>
 #include <functional>
 
+#include "core/cleanup/ReceiptRows.h"
 #include "core/previews/DeveloperCleanupRules.h"
 #include "core/scan-model/CapacitySummary.h"
 #include "platform/TreeWalker.h"
@@ -58,10 +59,7 @@ std::function<void(const cleanup::CleanupExecutionReceipt&)> lastCleanRecord(
     // Shared, so that copies of the request do not copy every counted file.
     return [settings = std::move(settings), selected = std::make_shared<const std::vector<previews::PurgePreviewEntry>>(
                                                 std::move(selected))](const cleanup::CleanupExecutionReceipt& receipt) {
-        std::set<std::string> succeeded;
-        for (const auto& item : receipt.itemReceipts) {
-            if (item.result == cleanup::CleanupItemResult::Succeeded) succeeded.insert(item.path);
-        }
+        const std::set<std::string> succeeded = cleanup::ReceiptRows::succeededPaths(receipt);
         if (succeeded.empty()) return;
         std::vector<scan::ScanItem> removed;
         for (const auto& entry : *selected) {
@@ -254,13 +252,15 @@ QFuture<void> ProjectCleanupModel::runMoveToTrash(std::vector<std::string> paths
     auto settings = m_context->settingsObject();
     TaskSpec spec{ProjectCleanupTexts::fixed(Fixed::TrashTaskTitle), ProjectCleanupTexts::fixed(Fixed::TrashTaskDetail),
                   false};
-    // What the task hands back: the receipt and, when anything went, the shown report less what
-    // went, prepared there so the main thread only takes it in.
+    // What the task hands back: the receipt and, when anything is gone (it went, or the removal
+    // found it already gone), the shown report less what is gone, prepared there so the main
+    // thread only takes it in.
     struct Removal {
         cleanup::CleanupExecutionReceipt receipt;
         QString receiptJson;
         QVariantMap bannerReceipt;
         bool anySucceeded = false;
+        bool anyGone = false;
         std::shared_ptr<Prepared> left;
     };
     // The request is made in the task from the report shown now, which the task shares: it
@@ -293,15 +293,13 @@ QFuture<void> ProjectCleanupModel::runMoveToTrash(std::vector<std::string> paths
                 receipt = std::move(moved.value());
             }
             receipt = receipt.addingSkipped(split.rejected, requested);
-            std::set<std::string> succeeded;
-            for (const auto& item : receipt.itemReceipts) {
-                if (item.result == cleanup::CleanupItemResult::Succeeded) succeeded.insert(item.path);
-            }
+            const std::set<std::string> gone = cleanup::ReceiptRows::gonePaths(receipt);
             removal.receiptJson = QString::fromUtf8(
                 QJsonDocument(QJsonObject::fromVariantMap(kit::receiptVariant(receipt))).toJson(QJsonDocument::Compact));
             removal.bannerReceipt = kit::receiptVariant(bannerReceiptOf(receipt));
-            removal.anySucceeded = !succeeded.empty();
-            if (removal.anySucceeded && report) removal.left = prepare(report->removing(succeeded));
+            removal.anySucceeded = !cleanup::ReceiptRows::succeededPaths(receipt).empty();
+            removal.anyGone = !gone.empty();
+            if (removal.anyGone && report) removal.left = prepare(report->removing(gone));
             return removal;
         });
     return task.then(this, [this, revision = m_reportRevision](QFuture<TaskOutcome<Removal>> done) {
@@ -315,16 +313,14 @@ QFuture<void> ProjectCleanupModel::runMoveToTrash(std::vector<std::string> paths
         m_receiptJson = std::move(removal.receiptJson);
         m_bannerReceipt = std::move(removal.bannerReceipt);
         Q_EMIT receiptChanged();
-        if (!removal.anySucceeded) {
-            Q_EMIT changed();
-            return;
-        }
         // What is left of the report the removal started from; a report chosen since stays.
-        if (m_report && revision == m_reportRevision) present(std::move(removal.left));
-        // The removal wrote the figures; the page shows what was written.
-        m_lastScanDate = m_context->settings().get(lastScanDateKey);
-        m_lastCleanedCount = m_context->settings().get(lastCleanedCountKey);
-        m_lastCleanedBytes = m_context->settings().get(lastCleanedBytesKey);
+        if (removal.anyGone && m_report && revision == m_reportRevision) present(std::move(removal.left));
+        if (removal.anySucceeded) {
+            // The removal wrote the figures; the page shows what was written.
+            m_lastScanDate = m_context->settings().get(lastScanDateKey);
+            m_lastCleanedCount = m_context->settings().get(lastCleanedCountKey);
+            m_lastCleanedBytes = m_context->settings().get(lastCleanedBytesKey);
+        }
         Q_EMIT changed();
     });
 }

@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/cleanup/ReceiptRows.h"
 #include "core/scan-model/ScanItem.h"
 #include "core/scan-model/SizeText.h"
 #include "plugin-kit/Background.h"
@@ -264,21 +265,25 @@ QFuture<void> StorageAnalysisModel::runMoveToTrash(AnalysisReport::Entry entry) 
         if (outcome.kind != TaskOutcome<cleanup::CleanupExecutionReceipt>::Case::Finished || !outcome.value) return;
         const cleanup::CleanupExecutionReceipt& receipt = *outcome.value;
         m_lastReceipt = receipt;
-        std::set<std::string> succeeded;
-        for (const auto& item : receipt.itemReceipts) {
-            if (item.result == cleanup::CleanupItemResult::Succeeded) succeeded.insert(item.path);
-        }
-        if (!succeeded.empty()) {
-            // The files a moved folder held, as the index counted them, before it forgets them.
+        // What went and what the removal found already gone leave the index and the list.
+        const std::set<std::string> gone = cleanup::ReceiptRows::gonePaths(receipt);
+        if (!gone.empty()) {
+            // The files a gone folder held, as the index counted them, before it forgets them.
             std::map<std::string, std::int64_t> folderFiles;
-            for (const auto& path : succeeded) {
+            for (const auto& path : gone) {
                 if (auto held = m_services->snapshot(path); held && held->path == path && held->totalFiles)
                     folderFiles[path] = *held->totalFiles;
             }
-            m_services->remove(succeeded);
-            if (m_report) m_report = reportWithout(*m_report, succeeded, folderFiles);
+            m_services->remove(gone);
+            if (m_report) m_report = reportWithout(*m_report, gone, folderFiles);
             reloadInsightsAfterRemoval();
-        } else if (receipt.skippedCount >= 1) {
+        }
+        // When nothing went, the page says why.
+        if (!cleanup::ReceiptRows::succeededPaths(receipt).empty()) {
+            Q_EMIT changed();
+            return;
+        }
+        if (receipt.skippedCount >= 1) {
             const auto reason = m_services->skipReason(receipt);
             m_alert = StorageAnalysisTexts::skippedAlert(reason ? &reason->first : nullptr,
                                                          reason ? &reason->second : nullptr)

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <functional>
 
+#include "core/cleanup/ReceiptRows.h"
 #include "core/scan-model/CapacitySummary.h"
 #include "core/scan-model/SizeText.h"
 #include "core/scan-model/UnicodeTrim.h"
@@ -38,13 +39,7 @@ std::optional<UninstallPreviewReport> uninstallReportOf(const EngineScanOutcome&
     return std::nullopt;
 }
 
-std::set<std::string> succeededPaths(const cleanup::CleanupExecutionReceipt& receipt) {
-    std::set<std::string> paths;
-    for (const auto& item : receipt.itemReceipts) {
-        if (item.result == cleanup::CleanupItemResult::Succeeded) paths.insert(item.path);
-    }
-    return paths;
-}
+using cleanup::ReceiptRows;
 
 // The last-uninstall figures, written where the host records the removal
 // (TrashRequest::afterRecord): an uninstall the application quits during still leaves them beside
@@ -54,7 +49,7 @@ std::set<std::string> succeededPaths(const cleanup::CleanupExecutionReceipt& rec
 std::function<void(const cleanup::CleanupExecutionReceipt&)> lastUninstallRecord(
     std::shared_ptr<pluginkit::PluginSettings> settings, std::vector<UninstallPreviewEntry> entries) {
     return [settings = std::move(settings), entries = std::move(entries)](const cleanup::CleanupExecutionReceipt& receipt) {
-        const std::set<std::string> succeeded = succeededPaths(receipt);
+        const std::set<std::string> succeeded = ReceiptRows::succeededPaths(receipt);
         const auto uninstalled = std::count_if(entries.begin(), entries.end(), [&](const UninstallPreviewEntry& entry) {
             return !entry.isOrphanLeftover && succeeded.contains(entry.path);
         });
@@ -207,7 +202,7 @@ QFuture<void> UninstallModel::runUninstall(std::vector<UninstallPreviewEntry> en
     return task.then(this, [this, entries = std::move(entries)](TaskOutcome<cleanup::CleanupExecutionReceipt> outcome) {
         if (outcome.kind != TaskOutcome<cleanup::CleanupExecutionReceipt>::Case::Finished || !outcome.value) return;
         m_lastReceipt = *outcome.value;
-        const std::set<std::string> succeeded = succeededPaths(*m_lastReceipt);
+        const std::set<std::string> succeeded = ReceiptRows::succeededPaths(*m_lastReceipt);
         m_flatpakUninstalledPaths.clear();
         m_flatpakUninstalledNames.clear();
         for (const auto& entry : entries) {
@@ -217,13 +212,17 @@ QFuture<void> UninstallModel::runUninstall(std::vector<UninstallPreviewEntry> en
             }
         }
         Q_EMIT receiptChanged();
-        if (succeeded.empty()) return;
-        // The removal route drops the preview's cache; the report here loses what moved.
-        if (m_report) showReport(m_report->removingSuccessfullyProcessed(succeeded));
-        // The removal wrote the header's figures (lastUninstallRecord); the page shows them.
-        m_lastUninstallDate = m_context->settings().get(lastUninstallDateKey);
-        m_lastUninstallCount = m_context->settings().get(lastUninstallCountKey);
-        m_lastUninstallGroupCount = m_context->settings().get(lastUninstallGroupCountKey);
+        // What moved and what was found already gone leave the report; what stayed keeps its row.
+        const std::set<std::string> gone = ReceiptRows::gonePaths(*m_lastReceipt);
+        if (gone.empty()) return;
+        // The removal route drops the preview's cache; the report here loses what is gone.
+        if (m_report) showReport(m_report->removingSuccessfullyProcessed(gone));
+        if (!succeeded.empty()) {
+            // The removal wrote the header's figures (lastUninstallRecord); the page shows them.
+            m_lastUninstallDate = m_context->settings().get(lastUninstallDateKey);
+            m_lastUninstallCount = m_context->settings().get(lastUninstallCountKey);
+            m_lastUninstallGroupCount = m_context->settings().get(lastUninstallGroupCountKey);
+        }
         Q_EMIT receiptChanged();
         Q_EMIT textsChanged();
     });

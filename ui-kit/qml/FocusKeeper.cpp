@@ -1,11 +1,10 @@
 #include "ui-kit/qml/FocusKeeper.h"
 
-#include <QEvent>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QVariant>
 #include <algorithm>
-#include <utility>
+#include <tuple>
 
 #include "ui-kit/qml/FlickableReveal.h"
 #include "ui-kit/qml/ShownItem.h"
@@ -13,32 +12,6 @@
 namespace sorvi::kit {
 
 namespace {
-
-// Whether the item takes the focus from Tab where it stands: shown, enabled and a Tab stop.
-bool isUsableStop(const QQuickItem& item) { return item.activeFocusOnTab() && item.isVisible() && item.isEnabled(); }
-
-// Whether focus that fell may land on the control: not on one that declares it undoes what the
-// person just did.
-bool receivesFallenFocus(const QQuickItem& item) {
-    const QVariant receives = item.property("receivesFallenFocus");
-    return !receives.isValid() || receives.toBool();
-}
-
-// Whether the item shows its ring for the focus it holds now: a control for focus from the
-// keyboard (its visualFocus), a plain item (a card, a row) for any.
-bool showsRing(const QQuickItem& item) {
-    const QVariant visual = item.property("visualFocus");
-    return visual.isValid() ? visual.toBool() : item.hasActiveFocus();
-}
-
-bool isWithin(const QQuickItem* item, const QQuickItem* area) {
-    for (const QQuickItem* at = item; at != nullptr; at = at->parentItem()) {
-        if (at == area) {
-            return true;
-        }
-    }
-    return false;
-}
 
 // The nearest focus scope above the item (a loader, a page, a list, a popup), or null.
 QQuickItem* enclosingScope(const QQuickItem& item) {
@@ -50,103 +23,16 @@ QQuickItem* enclosingScope(const QQuickItem& item) {
     return nullptr;
 }
 
-// The first Tab stop inside `area` that Tab reaches after `from` and that focus that fell may
-// land on, going once round the chain (which wraps inside a popup): the next control of the
-// area after `from`, or from the area itself its first control; null when the area has none.
-QQuickItem* nextStopWithin(QQuickItem& from, const QQuickItem& area) {
-    // A chain that starts on an item that is no Tab stop never comes back to it.
-    constexpr int stepLimit = 10000;
-    QQuickItem* first = nullptr;
-    QQuickItem* at = &from;
-    for (int step = 0; step < stepLimit; ++step) {
-        at = at->nextItemInFocusChain(true);
-        if (at == nullptr || at == &from || at == first) {
-            return nullptr;
-        }
-        if (first == nullptr) {
-            first = at;
-        }
-        if (isWithin(at, &area) && isUsableStop(*at) && receivesFallenFocus(*at)) {
-            return at;
-        }
-    }
-    return nullptr;
-}
-
 bool hidesRing(const QVariant& reason) {
     return reason.isValid() && (reason.toInt() == Qt::PopupFocusReason || reason.toInt() == Qt::ActiveWindowFocusReason);
 }
 
-bool isItemView(const QQuickItem& item) { return item.inherits("QQuickItemView"); }
-
-// The delegate at `index` of a list or grid (a Qt Quick item view) or of a repeater, or null
-// when it is not made.
-QQuickItem* rowItem(QQuickItem& rows, int index) {
-    QQuickItem* delegate = nullptr;
-    QMetaObject::invokeMethod(&rows, isItemView(rows) ? "itemAtIndex" : "itemAt", Q_RETURN_ARG(QQuickItem*, delegate), Q_ARG(int, index));
-    return delegate;
-}
-
-// The row that the item lies in, innermost first: the list or grid (a Qt Quick item view) or
-// the repeater that made it, and the row's index; null outside every row (a view's header is
-// no row).
-std::pair<QQuickItem*, int> rowOf(QQuickItem& item) {
-    for (QQuickItem* at = &item; at != nullptr; at = at->parentItem()) {
-        QQuickItem* content = at->parentItem();
-        if (content == nullptr) {
-            break;
-        }
-        QQuickItem* view = content->parentItem();
-        if (view != nullptr && isItemView(*view) && view->property("contentItem").value<QQuickItem*>() == content) {
-            int row = -1;
-            // A row's position is in the content's coordinates, as the view asks.
-            QMetaObject::invokeMethod(view, "indexAt", Q_RETURN_ARG(int, row), Q_ARG(qreal, at->x() + at->width() / 2),
-                                      Q_ARG(qreal, at->y() + at->height() / 2));
-            if (row >= 0) {
-                return {view, row};
-            }
-            continue;
-        }
-        // A repeater puts its delegates beside itself.
-        const auto siblings = content->childItems();
-        for (QQuickItem* sibling : siblings) {
-            if (!sibling->inherits("QQuickRepeater")) {
-                continue;
-            }
-            const int count = sibling->property("count").toInt();
-            for (int row = 0; row < count; ++row) {
-                if (rowItem(*sibling, row) == at) {
-                    return {sibling, row};
-                }
-            }
-        }
-    }
-    return {nullptr, -1};
-}
-
-// The control in row `row` of the shown rows, or in their last row when they have fewer: the
-// one named `name`, else the row's first control; null when that row is not made or has none.
-QQuickItem* controlInRow(QQuickItem& rows, int row, const QString& name) {
-    const int count = rows.property("count").toInt();
-    if (row < 0 || count <= 0 || !rows.isVisible()) {
-        return nullptr;
-    }
-    QQuickItem* delegate = rowItem(rows, std::min(row, count - 1));
-    if (delegate == nullptr || !delegate->isVisible()) {
-        return nullptr;
-    }
-    if (!name.isEmpty()) {
-        if (QQuickItem* named = findShownItem(delegate, name, isUsableStop)) {
-            return named;
-        }
-    }
-    return isUsableStop(*delegate) ? delegate : nextStopWithin(*delegate, *delegate);
-}
-
 }  // namespace
 
-FocusKeeper::FocusKeeper(QQuickWindow& window) : QObject(&window), m_window(window) {
+FocusKeeper::FocusKeeper(QQuickWindow& window) : QObject(&window), m_window(window), m_standIn(window, this) {
     connect(&window, &QQuickWindow::activeFocusItemChanged, this, &FocusKeeper::focusMoved);
+    connect(&m_standIn, &FocusStandIn::wentChanged, this, &FocusKeeper::settleLater);
+    connect(&m_standIn, &FocusStandIn::touched, this, &FocusKeeper::standInTouched);
 }
 
 void FocusKeeper::setHome(QQuickItem* home) { m_home = home; }
@@ -178,8 +64,6 @@ void FocusKeeper::controlChanged() {
     settleLater();
 }
 
-void FocusKeeper::originChanged() { settleLater(); }
-
 void FocusKeeper::reasonChanged() {
     // The focus that leaves for a popup or another window changes the reason too: the ring
     // the control showed as it held the focus is kept. So is it when Qt hands the focus back to
@@ -193,39 +77,47 @@ void FocusKeeper::reasonChanged() {
         return;
     }
     m_control.ring = showsRing(*control);
-    if (Held* known = recent(*control)) {
+    if (HeldControl* known = recent(*control)) {
         known->ring = m_control.ring;
     }
 }
 
-FocusKeeper::Held* FocusKeeper::recent(const QQuickItem& control) {
-    const auto found = std::find_if(m_recent.begin(), m_recent.end(), [&control](const Held& held) { return held.item == &control; });
+void FocusKeeper::standInTouched() {
+    // A key or a press on the stand-in makes it the person's: the focus no longer goes back
+    // while it rests there.
+    if (m_state == State::StandingIn) {
+        m_state = State::Holding;
+    }
+}
+
+HeldControl* FocusKeeper::recent(const QQuickItem& control) {
+    const auto found =
+        std::find_if(m_recent.begin(), m_recent.end(), [&control](const HeldControl& held) { return held.item == &control; });
     return found == m_recent.end() ? nullptr : &*found;
 }
 
 void FocusKeeper::taken(QQuickItem& control) {
     // Back from a popup or another window, or by itself once enabled again (Qt gives a control
     // that was disabled with the focus its focus back, for no reason that shows a ring).
-    const Held* known = recent(control);
+    const HeldControl* known = recent(control);
     const QVariant reason = control.property("focusReason");
     const bool returning =
         &control == m_control.item && m_state == State::WentAway && reason.isValid() && reason.toInt() == Qt::OtherFocusReason;
     if (known != nullptr && known->ring && (hidesRing(reason) || returning)) {
         control.setProperty("focusReason", static_cast<int>(Qt::TabFocusReason));
     }
-    if (&control != m_standIn) {
+    if (!m_standIn.isStandIn(&control)) {
         // Moved by the person (or back where it was): nothing stands in any more.
-        forgetOrigin();
+        m_standIn.forget();
     }
     for (const auto& watch : m_controlWatch) {
         QObject::disconnect(watch);
     }
     m_controlWatch.clear();
-    const auto [rows, row] = rowOf(control);
-    m_control = Held{&control, control.objectName(), showsRing(control), rows, row};
+    m_control = HeldControl::of(control);
     m_state = State::Holding;
     stopRetrying();
-    std::erase_if(m_recent, [&control](const Held& held) { return held.item.isNull() || held.item == &control; });
+    std::erase_if(m_recent, [&control](const HeldControl& held) { return held.item.isNull() || held.item == &control; });
     m_recent.insert(m_recent.begin(), m_control);
     if (m_recent.size() > recentLimit) {
         m_recent.resize(recentLimit);
@@ -261,63 +153,12 @@ void FocusKeeper::stopRetrying() {
     m_retry = {};
 }
 
-void FocusKeeper::land(QQuickItem& target, bool ring) { target.forceActiveFocus(ring ? Qt::TabFocusReason : Qt::OtherFocusReason); }
-
 void FocusKeeper::standIn(QQuickItem& target) {
-    if (!m_origin) {
-        m_origin = m_control;
-        // The control that went, or the list it lay in, is back: the focus returns to it.
-        if (QQuickItem* origin = m_origin->item) {
-            m_originWatch.push_back(connect(origin, &QObject::destroyed, this, &FocusKeeper::originChanged));
-            m_originWatch.push_back(connect(origin, &QQuickItem::visibleChanged, this, &FocusKeeper::originChanged));
-            m_originWatch.push_back(connect(origin, &QQuickItem::enabledChanged, this, &FocusKeeper::originChanged));
-        }
-        if (QQuickItem* rows = m_origin->rows) {
-            m_originWatch.push_back(connect(rows, &QQuickItem::visibleChanged, this, &FocusKeeper::originChanged));
-            m_originWatch.push_back(connect(rows, SIGNAL(countChanged()), this, SLOT(originChanged())));
-        }
-    }
-    if (m_standIn != nullptr) {
-        m_standIn->removeEventFilter(this);
-    }
-    m_standIn = &target;
-    target.installEventFilter(this);
-    land(target, m_control.ring);
+    m_standIn.standFor(m_control, target);
+    landFocus(target, m_control.ring);
     if (m_window.activeFocusItem() == &target) {
         m_state = State::StandingIn;
     }
-}
-
-bool FocusKeeper::eventFilter(QObject* watched, QEvent* event) {
-    // A key or a press on the stand-in makes it the person's: the focus no longer goes back
-    // while it rests there.
-    const QEvent::Type type = event->type();
-    if (watched == m_standIn && m_state == State::StandingIn &&
-        (type == QEvent::KeyPress || type == QEvent::MouseButtonPress || type == QEvent::TouchBegin)) {
-        m_state = State::Holding;
-    }
-    return QObject::eventFilter(watched, event);
-}
-
-void FocusKeeper::forgetOrigin() {
-    for (const auto& watch : m_originWatch) {
-        QObject::disconnect(watch);
-    }
-    m_originWatch.clear();
-    m_origin.reset();
-    if (m_standIn != nullptr) {
-        m_standIn->removeEventFilter(this);
-    }
-    m_standIn = nullptr;
-}
-
-bool FocusKeeper::isGone(const Held& held) const { return held.item == nullptr || held.item->window() != &m_window; }
-
-QQuickItem* FocusKeeper::returned(const Held& held) const {
-    if (!isGone(held)) {
-        return isUsableStop(*held.item) && receivesFallenFocus(*held.item) ? held.item.data() : nullptr;
-    }
-    return held.rows != nullptr && held.rows->window() == &m_window ? controlInRow(*held.rows, held.row, held.name) : nullptr;
 }
 
 void FocusKeeper::settle() {
@@ -326,14 +167,10 @@ void FocusKeeper::settle() {
         // The window does not have the keyboard; it gets it back where it was.
         return;
     }
-    if (m_state == State::StandingIn && m_origin && focused == m_standIn && isUsableStop(*focused)) {
+    if (m_state == State::StandingIn && m_standIn.went() != nullptr && m_standIn.isStandIn(focused) && isUsableStop(*focused)) {
         // Resting on a stand-in: back on the control that went once it is back.
         stopRetrying();
-        if (QQuickItem* back = returned(*m_origin)) {
-            const bool ring = m_origin->ring;
-            forgetOrigin();
-            land(*back, ring);
-        }
+        m_standIn.giveBack();
         return;
     }
     if (m_state == State::NoControl || m_state == State::LeftOnPurpose || isUsableStop(*focused) ||
@@ -374,29 +211,31 @@ void FocusKeeper::settle() {
         standIn(*target.item);
         return;
     }
-    const bool ring = m_origin ? m_origin->ring : m_control.ring;
-    forgetOrigin();
-    land(*target.item, ring);
+    const HeldControl* went = m_standIn.went();
+    const bool ring = went != nullptr ? went->ring : m_control.ring;
+    m_standIn.forget();
+    landFocus(*target.item, ring);
 }
 
 FocusKeeper::Landing FocusKeeper::landing(QQuickItem& scope) const {
-    // Where the control that a stand-in stood for would have landed comes first.
-    if (m_origin) {
-        if (const Landing place = placeOf(*m_origin, scope, true); place.item != nullptr) {
+    // Where the control that a stand-in stands for would have landed comes first.
+    const HeldControl* went = m_standIn.went();
+    if (went != nullptr) {
+        if (const Landing place = placeOf(*went, scope, true); place.item != nullptr) {
             return place;
         }
     }
     Landing place = placeOf(m_control, scope, false);
-    place.standsIn = place.standsIn || m_origin.has_value();
+    place.standsIn = place.standsIn || went != nullptr;
     return place;
 }
 
-FocusKeeper::Landing FocusKeeper::placeOf(const Held& held, QQuickItem& scope, bool isOrigin) const {
+FocusKeeper::Landing FocusKeeper::placeOf(const HeldControl& held, QQuickItem& scope, bool wentBefore) const {
     QQuickItem* gone = held.item;
-    const bool destroyed = isGone(held);
+    const bool destroyed = held.isGoneFrom(m_window);
     // The control that had the focus takes it back; one that had it before the stand-in only
     // when it may take focus that fell.
-    if (!destroyed && isUsableStop(*gone) && (!isOrigin || receivesFallenFocus(*gone))) {
+    if (!destroyed && isUsableStop(*gone) && (!wentBefore || receivesFallenFocus(*gone))) {
         // Back already (disabled for a moment).
         return {gone, false};
     }
@@ -420,7 +259,7 @@ FocusKeeper::Landing FocusKeeper::placeOf(const Held& held, QQuickItem& scope, b
                 return {next, true};
             }
         }
-        if (!isOrigin) {
+        if (!wentBefore) {
             if (QQuickItem* first = nextStopWithin(*area, *area)) {
                 return {first, true};
             }

@@ -11,16 +11,9 @@ namespace sorvi::kit {
 // - A window that `follow`s its focus scrolls every list and page that holds the item taking
 //   the keyboard focus so that the item shows, innermost first: Tab or an arrow key never moves
 //   the focus out of sight. Pages and sheets ask for it; asking again changes nothing.
-// - Such a window also keeps the focus on a control the person sees. When the item holding the
-//   focus goes away (destroyed, hidden or disabled by what it did), the focus lands on the
-//   control that a list made again in its place (the same control of the next row, or of the
-//   previous one when the row was the last), else on the next control after it, else on the
-//   first control of the page or sheet it fell to, never on a loader or page item without a
-//   ring, nor on a control that declares `receivesFallenFocus: false` (one that undoes what the
-//   person just did). Where it lands stands in until the control that went is back (after a
-//   task, a choice in another window). A control that gets the focus back from a popup or
-//   another window shows the ring it showed when it lost it. Either way the control shows its
-//   ring when the focus it replaces showed one, and Tab goes on from there (FocusKeeper).
+// - Such a window also keeps the focus on a control that shows its ring when the control holding
+//   it goes away by what it did, and gives it back to that control once it returns (FocusKeeper
+//   and its FocusStandIn; ui-kit/README.md says where the focus lands).
 // - Return in a dialog or sheet presses the focused button as Space would (`pressButton`).
 class KeyboardFocus : public QObject {
     Q_OBJECT

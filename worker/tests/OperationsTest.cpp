@@ -214,6 +214,34 @@ TEST(InstallerScanTest, FindsInstallersButNotInsideBundlesHiddenOrTooDeep) {
     EXPECT_EQ(fileRoot.inaccessible, 1u);
 }
 
+// Zips that are thousands of end records and nothing else (anyone can send one) are judged
+// within a bounded number of steps each: the worker passes over them, ends, and still lists the
+// installer beside them.
+TEST(InstallerScanTest, TheWorkerPassesOverZipsOfEndRecordsAndStillListsTheInstaller) {
+    TempDir dir;
+    for (const char* name : {"a.zip", "b.zip", "c.zip", "d.zip", "e.zip", "f.zip"}) {
+        dir.writeFile(std::string("Downloads/") + name, sorvi::testing::zipEndRecordFlood(524'288));
+    }
+    dir.writeFile("Downloads/Tool.zip", sorvi::testing::zipArchiveOfNames({"Tool.app/", "Tool.app/Contents/Info.plist"}));
+    testing::WorkerProcess process;
+    const int status = runRequestLine(
+        process, R"({"schemaVersion":"1","requestID":"i","operation":{"kind":"installer","maxDepth":1,"scanPaths":[{"path":)" +
+                     jsonString(dir / "Downloads") + R"(,"source":"Downloads"}]}})");
+    ASSERT_EQ(status, 0) << process.describe();
+    std::vector<std::string> paths;
+    bool completed = false;
+    for (const auto& line : process.lines()) {
+        const testing::Envelope envelope = testing::parseEnvelope(line);
+        completed = completed || envelope.type() == "completed";
+        if (envelope.type() != "items") continue;
+        const JsonNode* entries = testing::member(testing::member(envelope.event(), "payload"), "entries");
+        ASSERT_NE(entries, nullptr) << line;
+        for (const auto& entry : entries->items) paths.push_back(testing::text(testing::member(&entry, "path")));
+    }
+    EXPECT_TRUE(completed) << process.describe();
+    EXPECT_EQ(paths, std::vector<std::string>{dir / "Downloads/Tool.zip"}) << process.describe();
+}
+
 // A root given as a symbolic link to a folder on another volume is walked where it leads: the
 // folders below it are on the volume of the folder opened, not of the link.
 TEST(ScanRootTest, RootLinkedToAnotherVolumeIsWalkedOnThatVolume) {

@@ -367,8 +367,10 @@ std::shared_ptr<const cleanup::CleanupHistoryStore> AppNavigation::cleanupHistor
 
 std::shared_ptr<pluginkit::PluginStorageHistory> AppNavigation::storageHistory() {
     if (!m_services.storageHistory) {
+        // Measured through the run's home layout, the one the removal environment holds.
         m_services.storageHistory = std::make_shared<pluginhost::HostStorageHistory>(
-            applicationDataFolder() + "/storage-history.json", m_services.homePath);
+            applicationDataFolder() + "/storage-history.json", m_services.homePath,
+            m_services.trashEnvironment ? m_services.trashEnvironment->layout : nullptr);
     }
     return m_services.storageHistory;
 }

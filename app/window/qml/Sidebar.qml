@@ -17,6 +17,9 @@ Item {
     property bool hasAvailableUpdate: false
     readonly property real rowHeight: Math.round(42 * Typography.textScale)
     readonly property real rowSpacing: 4
+    // Room around the scrolling rows for the focus ring that a row draws 3 points outside itself:
+    // the list clips at its edges.
+    readonly property real ringRoom: 4
     readonly property alias controller: controller
     // The plugin rows' identifiers as shown, top to bottom.
     readonly property var pluginOrder: controller.displayedIds
@@ -77,7 +80,7 @@ Item {
         readonly property rect markerTarget: {
             const revision = rows.rowRevision
             const selection = sidebar.selection
-            const scrollTop = upperScroll.y - upperScroll.contentY
+            const scrollTop = upperScroll.y - upperScroll.contentY + upper.y
             if (selection === "overview")
                 return Qt.rect(0, scrollTop + overviewRow.y, overviewRow.width, overviewRow.height)
             if (selection === "market")
@@ -129,23 +132,27 @@ Item {
         // are not cut at the rows' edges.
         Flickable {
             id: upperScroll
-            // It stops short of the column's trailing hairline.
+            objectName: "sidebarScroll"
+            // It stops short of the column's trailing hairline, and reaches `ringRoom` above and
+            // below the rows, so the first and last rows' rings show whole.
             x: -10
+            y: -sidebar.ringRoom
             width: parent.width + 20
-            height: Math.min(upper.height, parent.height - lower.height - 24)
-            contentHeight: upper.height
+            height: Math.min(upper.height, parent.height - lower.height - 24) + 2 * sidebar.ringRoom
+            contentHeight: upper.height + 2 * sidebar.ringRoom
             interactive: contentHeight > height && !controller.dragging
             boundsBehavior: Flickable.StopAtBounds
             clip: true
             ScrollIndicator.vertical: ScrollIndicator {}
             // Keeps a row that takes the keyboard focus inside the visible part.
             function revealRow(row, top) {
-                contentY = KitRules.offsetRevealing(contentY, height, contentHeight, top, row.height, 0)
+                contentY = KitRules.offsetRevealing(contentY, height, contentHeight, upper.y + top, row.height, sidebar.ringRoom)
             }
 
         Column {
             id: upper
             x: 10
+            y: sidebar.ringRoom
             width: upperScroll.width - 20
             spacing: sidebar.rowSpacing
 

@@ -18,6 +18,7 @@
 #include "core/app-previews/LocalICloudCleanup.h"
 #include "core/cleanup/CleanupPlanStore.h"
 #include "core/cleanup/CleanupProtectionList.h"
+#include "core/cleanup/tests/SelectionChangeCases.h"
 #include "core/scan-model/ScanCancellationToken.h"
 #include "core/scan-model/ScanItemInspector.h"
 #include "core/scan-model/ScanProgress.h"
@@ -281,7 +282,8 @@ struct TrashFixture {
     [[nodiscard]] cleanup::CleanupExecutionReceipt run(const std::vector<std::string>& paths,
                                                        const cleanup::CleanupProtectionList& protection,
                                                        std::string root = {},
-                                                       const std::function<void()>& afterScan = {}) {
+                                                       const std::function<void()>& afterScan = {},
+                                                       std::function<void(const cleanup::CleanupPlan&)> beforeApply = {}) {
         ICloudTrashRequest request;
         request.paths = paths;
         request.authorizedRoot = root.empty() ? drive.root : root;
@@ -295,7 +297,8 @@ struct TrashFixture {
             if (seen) request.knownItems.emplace(path, std::move(seen.value()));
         }
         if (afterScan) afterScan();
-        const ICloudTrashServices services{grant, protection, store, trash, coordinator, drive.layout, nullptr, {}};
+        const ICloudTrashServices services{grant, protection,         store, trash, coordinator, drive.layout, nullptr,
+                                           {},    std::move(beforeApply)};
         return ICloudTrashCleanup::execute(request, services);
     }
 
@@ -421,7 +424,7 @@ TEST(ICloudTrashCleanupTest, AFileTheScanDidNotIdentifyIsSkippedAndTheRestGoes) 
     unidentified.paths = {f.drive.at("later.txt")};
     unidentified.authorizedRoot = f.drive.root;
     const auto protection = f.protection();
-    const ICloudTrashServices services{f.grant, protection, f.store, f.trash, f.coordinator, f.drive.layout, nullptr, {}};
+    const ICloudTrashServices services{f.grant, protection, f.store, f.trash, f.coordinator, f.drive.layout, nullptr, {}, {}};
     const auto refused = ICloudTrashCleanup::execute(unidentified, services);
 
     ASSERT_EQ(receipt.itemReceipts.size(), 2u);
@@ -432,6 +435,37 @@ TEST(ICloudTrashCleanupTest, AFileTheScanDidNotIdentifyIsSkippedAndTheRestGoes) 
     EXPECT_EQ(refused.itemReceipts[0].reason, std::optional<std::string>("identity unavailable"));
     EXPECT_FALSE(platform::lstatPath(f.drive.at("a.txt")));
     EXPECT_TRUE(platform::lstatPath(f.drive.at("later.txt")));
+}
+
+// The selection cases every removal road runs: five chosen files of which another program edits
+// or removes some after the scan and before the plan is made, and some between the plan and the
+// executor's check. Each is answered alone with the reason every road gives; the others go.
+TEST(ICloudTrashCleanupTest, EveryChangedFileOfASelectionIsAnsweredAloneAndTheRestGo) {
+    namespace support = cleanup::testsupport;
+    for (const support::SelectionChangeCase& c : support::selectionChangeCases()) {
+        SCOPED_TRACE(c.name);
+        TrashFixture f;
+        std::vector<std::string> paths;
+        for (int number = 0; number < support::kSelectionFileCount; ++number) {
+            f.drive.file(support::selectionFileName(number), support::selectionFileContent(number));
+            paths.push_back(f.drive.at(support::selectionFileName(number)));
+        }
+        int checked = 0;
+        const auto receipt = f.run(
+            paths, f.protection(), {}, [&] { support::changeSelectionFiles(f.drive.root, c.beforePlan); },
+            [&](const cleanup::CleanupPlan&) {
+                if (++checked == 1) support::changeSelectionFiles(f.drive.root, c.beforeCheck);
+            });
+
+        const support::SelectionOutcomes expected = support::expectedSelectionOutcomes(c);
+        EXPECT_EQ(support::selectionOutcomes(receipt.itemReceipts), expected);
+        EXPECT_EQ(receipt.requestedCount, support::kSelectionFileCount);
+        EXPECT_EQ(receipt.succeededCount + receipt.skippedCount + receipt.failedCount, receipt.requestedCount);
+        for (const auto& [name, told] : expected) {
+            const bool moved = told.first == cleanup::CleanupItemResult::Succeeded;
+            EXPECT_EQ(platform::pathExists(f.drive.at(name)), !moved && told.second != "missing") << name;
+        }
+    }
 }
 
 TEST(ICloudTrashCleanupTest, APathListedTwiceGetsOneReceiptPerRequestedPath) {

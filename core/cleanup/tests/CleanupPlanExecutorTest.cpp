@@ -772,11 +772,13 @@ TEST_F(CleanupPlanExecutorTest, AStoreFailureAfterRemovalStillReturnsATruthfulRe
 // A helper thread keeps swapping a planned folder for a link to a folder outside the root
 // while plans execute; nothing outside the root is ever removed.
 // The folders on the way to the items are held between items: one moved away, or swapped for a
-// link, midway is never followed; the items left fail as the full checks by path refuse them.
+// link, midway is never followed; the items left fail as the full checks by path refuse them,
+// and one whose path leads nowhere any more is skipped as missing.
 TEST_F(CleanupPlanExecutorTest, FoldersOnTheWayChangedMidApplyAreNeverFollowed) {
     struct Change {
         const char* name;
         std::function<void(const std::string& folder, const std::string& aside)> apply;
+        bool lastGone = false;  // nothing is left at the path of x3
     };
     const Change changes[] = {
         {"moved away, made anew",
@@ -784,7 +786,8 @@ TEST_F(CleanupPlanExecutorTest, FoldersOnTheWayChangedMidApplyAreNeverFollowed) 
              ASSERT_EQ(::rename(folder.c_str(), aside.c_str()), 0);
              std::filesystem::create_directories(folder + "/b");
              std::ofstream(folder + "/b/x2") << "xx";
-         }},
+         },
+         true},
         {"swapped for a link",
          [](const std::string& folder, const std::string& aside) {
              ASSERT_EQ(::rename(folder.c_str(), aside.c_str()), 0);
@@ -813,10 +816,15 @@ TEST_F(CleanupPlanExecutorTest, FoldersOnTheWayChangedMidApplyAreNeverFollowed) 
         ASSERT_EQ(receipts.size(), 3U);
         EXPECT_EQ(receipts[0].result, CleanupItemResult::Succeeded);
         for (std::size_t i : {1U, 2U}) {
-            EXPECT_EQ(receipts[i].result, CleanupItemResult::Failed);
             auto full = executor().locateAndCheck(plan.items[i], plan);
             ASSERT_FALSE(full.ok());
-            EXPECT_EQ(receipts[i].reason, std::optional<std::string>(full.error().errorDescription()));
+            if (i == 2 && change.lastGone) {
+                EXPECT_EQ(receipts[i].result, CleanupItemResult::Skipped);
+                EXPECT_EQ(receipts[i].reason, std::optional<std::string>("missing"));
+            } else {
+                EXPECT_EQ(receipts[i].result, CleanupItemResult::Failed);
+                EXPECT_EQ(receipts[i].reason, std::optional<std::string>(full.error().errorDescription()));
+            }
         }
         EXPECT_TRUE(platform::pathExists(aside + "/b/x2"));
         EXPECT_TRUE(platform::pathExists(aside + "/b/x3"));

@@ -593,6 +593,50 @@ TEST_F(CleanupPlanFactoryTest, AScannedIdentityThatNoLongerMatchesIsRefused) {
               CleanupPlanError::identityConflict(m_dir / "root/cache/a.bin"));
 }
 
+// The factory tells every item it refuses on its own, each with its own error, and not only the
+// first one prepare stops at; a failure that is the whole request's ends the pass.
+TEST_F(CleanupPlanFactoryTest, EveryItemItRefusesOnItsOwnIsTold) {
+    for (const char* name : {"c.bin", "d.bin", "e.bin"}) m_dir.writeFile(std::string("root/cache/") + name, name);
+    std::vector<scan::ScanItem> items;
+    for (const char* name : {"e.bin", "a.bin", "d.bin", "b.bin", "c.bin"}) {
+        auto fields = allowedItem(m_dir / (std::string("root/cache/") + name)).fields();
+        const auto stamp = platform::SafeFs::statPath(fields.path).value();
+        fields.objectIdentity = scan::objectIdentityOf(stamp, fields.path, std::nullopt);
+        items.emplace_back(std::move(fields));
+    }
+    const FakeProtection blocksE(false, m_dir / "root/cache/e.bin");
+    auto r = request(items);
+    r.protection = &blocksE;
+    const auto before = CleanupPlanFactory::refusedItems(r, m_policy);
+    ASSERT_EQ(before.size(), 1u);
+    EXPECT_EQ(before[0].index, 0u);
+    r.protection = nullptr;
+    EXPECT_TRUE(CleanupPlanFactory::refusedItems(r, m_policy).empty());
+    r.protection = &blocksE;
+    // Another program rewrites two files in place and removes a third.
+    m_dir.writeFile("root/cache/a.bin", "rewritten, longer than before");
+    m_dir.writeFile("root/cache/c.bin", "rewritten, longer than before");
+    ASSERT_EQ(::unlink((m_dir / "root/cache/d.bin").c_str()), 0);
+
+    EXPECT_EQ(prepare(r).error(), CleanupPlanError::identityConflict(m_dir / "root/cache/a.bin"));
+    const auto refused = CleanupPlanFactory::refusedItems(r, m_policy);
+    std::vector<std::pair<std::size_t, CleanupPlanError>> told;
+    for (const auto& item : refused) told.emplace_back(item.index, item.error);
+    EXPECT_EQ(told, (std::vector<std::pair<std::size_t, CleanupPlanError>>{
+                        {1, CleanupPlanError::identityConflict(m_dir / "root/cache/a.bin")},
+                        {4, CleanupPlanError::identityConflict(m_dir / "root/cache/c.bin")},
+                        {2, CleanupPlanError::missingIdentity(m_dir / "root/cache/d.bin")},
+                        {0, CleanupPlanError::onProtectionList(m_dir / "root/cache/e.bin")}}));
+    // Without them the rest is planned.
+    r.items = {items[3]};
+    EXPECT_TRUE(prepare(r).ok());
+
+    const FakeProtection unreadable(true, "");
+    r.items = items;
+    r.protection = &unreadable;
+    EXPECT_TRUE(CleanupPlanFactory::refusedItems(r, m_policy).empty()) << "the request's own failure tells no item";
+}
+
 TEST_F(CleanupPlanFactoryTest, ValidityIsAtLeastOneSecondAndInfinityCannotBeSealed) {
     for (double validity : {0.0, -5.0, std::nan("")}) {
         auto r = request({allowedItem(m_dir / "root/cache/a.bin")});

@@ -10,10 +10,18 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "core/cleanup/CleanupPlanExecutor.h"
+#include "core/cleanup/CleanupPlanStore.h"
+#include "core/cleanup/CleanupProtectionListCheck.h"
 #include "core/cleanup/CleanupProtectionListMatcher.h"
 #include "core/cleanup/CleanupProtectionListStore.h"
+#include "core/cleanup/GuardedTrashCleanup.h"
+#include "core/cleanup/TrashItemMoverDestination.h"
+#include "core/cleanup/tests/PlanTestSupport.h"
 #include "platform/HomeLayout.h"
 #include "platform/SafeFs.h"
+#include "platform/Trash.h"
+#include "platform/TreeWalker.h"
 #include "platform/UnicodeCase.h"
 #include "platform/testing/TempDir.h"
 
@@ -590,6 +598,91 @@ TEST(CleanupProtectionListTest, ListForOneRemovalFollowsEachFolderOnceAndNoFolde
         plain.withPathResolver([](const std::string& path) { return path; }).withParentsResolvedOnce(counted);
     EXPECT_FALSE(injected.blocksRemoval(home + "/.cache/linked/Other/JetBrains"));
     EXPECT_EQ(asked.count(home + "/.cache/linked/Other"), 0U);
+}
+
+// The list for one removal keeps each folder's answer for the whole removal. A folder swapped
+// for a link between two of its items (to the protected folder, or out of the home) makes that
+// answer wrong for the items after the swap: the removal itself, which opens every folder from
+// its allowed root without following a link, stops them. Nothing the link leads to is touched,
+// and the protected entry stays.
+TEST(CleanupProtectionListTest, AFolderSwappedForALinkDuringOneRemovalCarriesNothingAway) {
+    testsupport::ScopedLanguage english{scan::AppLanguagePreference::English};
+    for (const bool toProtected : {true, false}) {
+        SCOPED_TRACE(toProtected ? "a link to the protected folder" : "a link out of the home");
+        TempDir home{"sorvi-protect-swap-home"};
+        TempDir outside{"sorvi-protect-swap-outside"};
+        TempDir data{"sorvi-protect-swap-data"};
+        TempDir plans{"sorvi-protect-swap-plans"};
+        home.writeFile("Library/Caches/JetBrains/index/data.bin", "protected");
+        outside.writeFile("JetBrains/index/data.bin", "outside");
+        home.writeFile("work/A-first.log", "first");
+        home.writeFile("work/JetBrains/index/data.bin", "a project's own folder");
+        const std::string target = toProtected ? home / "Library/Caches" : outside.path();
+
+        const CleanupProtectionList plain(CleanWhitelistStore::defaultPatterns(), home.path(), false);
+        const CleanupProtectionList once = plain.withParentsResolvedOnce();
+        platform::FreedesktopTrashOptions trashOptions;
+        trashOptions.dataHome = data.path();
+        trashOptions.uid = ::getuid();
+        auto trash = std::make_shared<platform::FreedesktopTrash>(trashOptions);
+        TrashItemMover::Operations ops;
+        ops.fileManagerTrash = [trash](const std::string& path, const TrashItemLocation* located) -> TrashOutcome {
+            auto moved = located != nullptr
+                             ? trash->moveEntryToTrash(located->parentFd, located->name, located->stamp, path)
+                             : trash->moveToTrash(path);
+            if (!moved) return RemovalError::fromPlatform(moved.error());
+            return {};
+        };
+        ops.quitRunning = [](const std::string&) { return TrashOutcome(); };
+        const TrashItemMover mover(ops);
+        const TrashItemMoverDestination destination(mover);
+        const CleanupProtectionListCheck check(once);
+        CleanupPlanExecutorServices executorServices;
+        executorServices.trash = &destination;
+        executorServices.protection = &check;
+        // After the first item, while the second waits: "work" becomes a link.
+        bool swapped = false;
+        executorServices.itemDone = [&](std::size_t done, std::size_t) {
+            if (done != 1) return;
+            swapped = ::rename((home / "work").c_str(), (home / "work-aside").c_str()) == 0 &&
+                      ::symlink(target.c_str(), (home / "work").c_str()) == 0;
+        };
+        const CleanupPlanExecutor executor(CleanupPlanPolicy(home.path()), executorServices);
+        const CleanupPlanStore store(plans.path());
+        GuardedTrashRequest request;
+        request.paths = {home / "work/A-first.log", home / "work/JetBrains"};
+        request.estimatedBytesBefore = scan::AggregateReclaimable::upperBound(1);
+        request.scope = CleanupPlanScope::SmartClean;
+        request.source = scan::ScanItemSource::unknown();
+        request.destination = CleanupDestination::Trash;
+        request.knownItems = testsupport::scannedNow(request.paths);
+        const GuardedTrashServices services{store,
+                                            executor,
+                                            once,
+                                            [&](std::string_view p) { return platform::isWithin(p, home.path()); },
+                                            home.path(),
+                                            nullptr,
+                                            nullptr};
+        const CleanupExecutionReceipt receipt = GuardedTrashCleanup::execute(request, services);
+
+        ASSERT_TRUE(swapped);
+        // The kept answer is now the wrong one: the list alone would let the second item go.
+        EXPECT_FALSE(once.blocksRemoval(home / "work/JetBrains"));
+        EXPECT_EQ(plain.blocksRemoval(home / "work/JetBrains"), toProtected);
+        ASSERT_EQ(receipt.itemReceipts.size(), 2u);
+        EXPECT_EQ(receipt.itemReceipts[0].path, home / "work/A-first.log");
+        EXPECT_EQ(receipt.itemReceipts[0].result, CleanupItemResult::Succeeded);
+        EXPECT_EQ(receipt.itemReceipts[1].path, home / "work/JetBrains");
+        EXPECT_NE(receipt.itemReceipts[1].result, CleanupItemResult::Succeeded);
+        // What the link leads to, protected or outside the home, is all still there; so is the
+        // folder that was swapped away, and only the first item reached the Trash.
+        EXPECT_EQ(platform::readRegularFileHead(home / "Library/Caches/JetBrains/index/data.bin", 64), "protected");
+        EXPECT_EQ(platform::readRegularFileHead(outside / "JetBrains/index/data.bin", 64), "outside");
+        EXPECT_EQ(platform::readRegularFileHead(home / "work-aside/JetBrains/index/data.bin", 64), "a project's own folder");
+        const auto trashed = platform::listDirectoryNames(data / "Trash/files");
+        ASSERT_TRUE(trashed.ok());
+        EXPECT_EQ(trashed.value(), std::vector<std::string>{"A-first.log"});
+    }
 }
 
 // An entry written through a link protects the place it names, whichever spelling the

@@ -3,6 +3,7 @@
 #include "core/cleanup/CleanupPlanError.h"
 #include "core/cleanup/CleanupPlanReceipt.h"
 #include "core/cleanup/CleanupReceipt.h"
+#include "core/cleanup/ReceiptRows.h"
 #include "core/cleanup/tests/PlanTestSupport.h"
 #include "core/scan-model/ScanItemJson.h"
 #include "platform/Json.h"
@@ -123,6 +124,42 @@ CleanupPlanExecutionReceipt planReceipt(std::vector<CleanupItemResult> results) 
     }
     receipt.volumeDeltas = {{"vol", 100, 140}};
     return receipt;
+}
+
+TEST(ReceiptRowsTest, RowsOfItemsThatWentOrWereAlreadyGoneLeaveAndAllOthersStay) {
+    using scan::ReceiptReason;
+    using scan::ReceiptReasons;
+    struct Case {
+        CleanupItemResult result;
+        std::optional<std::string> reason;
+        bool gone;
+    };
+    const std::vector<Case> cases = {
+        {CleanupItemResult::Succeeded, std::nullopt, true},
+        {CleanupItemResult::Succeeded, ReceiptReasons::stored(ReceiptReason::RemovedWithFolder), true},
+        {CleanupItemResult::Succeeded, ReceiptReasons::stored(ReceiptReason::TrashEmptied), true},
+        {CleanupItemResult::Skipped, ReceiptReasons::stored(ReceiptReason::Missing), true},
+        {CleanupItemResult::Skipped, ReceiptReasons::stored(ReceiptReason::ChangedSinceScan), false},
+        {CleanupItemResult::Skipped, ReceiptReasons::stored(ReceiptReason::ProtectedByWhitelist), false},
+        {CleanupItemResult::Skipped, ReceiptReasons::stored(ReceiptReason::LastVerifiedCopy), false},
+        {CleanupItemResult::Skipped, std::nullopt, false},
+        {CleanupItemResult::Skipped, std::string("Missing"), false},  // not a stored reason
+        {CleanupItemResult::Failed, ReceiptReasons::stored(ReceiptReason::RemovalFailed), false},
+        // A failure never leaves, whatever words it carries.
+        {CleanupItemResult::Failed, ReceiptReasons::stored(ReceiptReason::Missing), false},
+    };
+    CleanupExecutionReceipt receipt;
+    std::set<std::string> gone;
+    std::set<std::string> succeeded;
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        const CleanupItemReceipt item{"/p/" + std::to_string(i), cases[i].result, cases[i].reason};
+        EXPECT_EQ(ReceiptRows::isGone(item), cases[i].gone) << i;
+        receipt.itemReceipts.push_back(item);
+        if (cases[i].gone) gone.insert(item.path);
+        if (cases[i].result == CleanupItemResult::Succeeded) succeeded.insert(item.path);
+    }
+    EXPECT_EQ(ReceiptRows::gonePaths(receipt), gone);
+    EXPECT_EQ(ReceiptRows::succeededPaths(receipt), succeeded);
 }
 
 TEST(CleanupPlanExecutionReceiptTest, CountsPartialityAndReplay) {

@@ -25,6 +25,7 @@
 #include "platform/TreeWalker.h"
 #include "platform/testing/TempDir.h"
 #include "core/cleanup/tests/PlanTestSupport.h"
+#include "core/cleanup/tests/SelectionChangeCases.h"
 
 namespace sorvi::cleanup {
 namespace {
@@ -486,6 +487,36 @@ TEST_F(GuardedTrashCleanupTest, ItemsChangedBeforeTheCheckAreRefusedAloneAndTheR
             if (!name.ends_with(".log")) {
                 EXPECT_TRUE(platform::pathExists(folder / name + "/added-by-a-dev-server")) << name;
             }
+        }
+    }
+}
+
+// The selection cases every removal road runs: five chosen files of which another program edits
+// or removes some after their scan and before the road makes its plan, and some between the plan
+// and the executor's check. Each is answered alone with its own reason; the others go to the Trash.
+TEST_F(GuardedTrashCleanupTest, EveryChangedFileOfASelectionIsAnsweredAloneAndTheRestGo) {
+    for (const testsupport::SelectionChangeCase& c : testsupport::selectionChangeCases()) {
+        SCOPED_TRACE(c.name);
+        TempDir folder("chosen", home.path());
+        std::vector<std::string> paths;
+        for (int number = 0; number < testsupport::kSelectionFileCount; ++number) {
+            folder.writeFile(testsupport::selectionFileName(number), testsupport::selectionFileContent(number));
+            paths.push_back(folder / testsupport::selectionFileName(number));
+        }
+        auto known = testsupport::scannedNow(paths);
+        testsupport::changeSelectionFiles(folder.path(), c.beforePlan);
+        int checked = 0;
+        const auto beforeApply = [&](const CleanupPlan&) {
+            if (++checked == 1) testsupport::changeSelectionFiles(folder.path(), c.beforeCheck);
+        };
+        const CleanupExecutionReceipt receipt = run(paths, defaults(), nullptr, std::move(known), beforeApply);
+
+        const testsupport::SelectionOutcomes expected = testsupport::expectedSelectionOutcomes(c);
+        EXPECT_EQ(testsupport::selectionOutcomes(receipt.itemReceipts), expected);
+        EXPECT_EQ(receipt.itemReceipts.size(), paths.size());
+        for (const auto& [name, told] : expected) {
+            const bool trashed = told.first == CleanupItemResult::Succeeded;
+            EXPECT_EQ(platform::pathExists(folder / name), !trashed && told.second != "missing") << name;
         }
     }
 }

@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <mutex>
 #include <tuple>
@@ -12,6 +13,7 @@
 #include "core/cleanup/CleanupPlanExecutor.h"
 #include "core/cleanup/CleanupPlanStore.h"
 #include "core/cleanup/CleanupProtectionList.h"
+#include "core/cleanup/tests/SelectionChangeCases.h"
 #include "core/previews/LocalCleanExecutor.h"
 #include "core/previews/LocalCleanPreview.h"
 #include "core/previews/ScanRootPartition.h"
@@ -425,6 +427,50 @@ TEST_F(LocalCleanExecutorTest, AFolderWrittenToBeforeThePlanIsCheckedIsRefusedAl
     EXPECT_FALSE(platform::pathExists(five + "/third"));
     EXPECT_TRUE(platform::pathExists(five + "/second/b"));
     EXPECT_TRUE(platform::pathExists(five + "/second/new-build-output"));
+}
+
+// The selection cases every removal road runs, on a row of five files: Smart Clean reads its
+// targets when it makes the plan, so only the changes between the plan and the executor's check
+// can reach it. A file edited then fails alone with the executor's reason, one removed then is
+// not counted as a failure (nothing is left of it), and the rest of the row goes.
+TEST_F(LocalCleanExecutorTest, EveryFileOfARowChangedBeforeTheCheckIsAnsweredAloneAndTheRestGoes) {
+    namespace support = cleanup::testsupport;
+    for (const support::SelectionChangeCase& c : support::selectionChangeCases()) {
+        if (!c.beforePlan.empty()) continue;
+        SCOPED_TRACE(c.name);
+        LocalCleanPreview::invalidateCache();
+        const std::string relative = "Library/Caches/com.example.Six";
+        for (int number = 0; number < support::kSelectionFileCount; ++number) {
+            dir.writeFile("home/" + relative + "/" + support::selectionFileName(number), support::selectionFileContent(number));
+        }
+        const auto report = preview();
+        const std::string six = fixture.at(relative);
+        CleanPreviewEntry row("R", "S", six, std::nullopt, Status::Cleanable, 1, support::kSelectionFileCount, false, {});
+        const CleanPreviewReport single({row}, report.generatedAt(), std::nullopt, report.estimatedReclaimable(),
+                                        std::nullopt, false);
+        int plans = 0;
+        const auto changing = [&](const cleanup::CleanupPlan&) {
+            if (++plans == 1) support::changeSelectionFiles(six, c.beforeCheck);
+        };
+        const auto result = clean(single, CleanupDestination::Permanent, std::set<std::string>{six}, std::nullopt,
+                                  nullptr, std::nullopt, std::nullopt, changing);
+
+        std::int64_t untouched = 0;
+        std::int64_t edited = 0;
+        for (const auto& [name, told] : support::expectedSelectionOutcomes(c)) {
+            untouched += told.first == CleanupItemResult::Succeeded ? 1 : 0;
+            edited += told.first == CleanupItemResult::Failed ? 1 : 0;
+            EXPECT_EQ(platform::pathExists(six + "/" + name), told.first == CleanupItemResult::Failed) << name;
+        }
+        EXPECT_EQ(result.removedCount, untouched);
+        EXPECT_EQ(result.failedCount, edited);
+        ASSERT_EQ(result.itemReceipts.size(), 1u);
+        EXPECT_EQ(result.itemReceipts[0].result, edited > 0 ? CleanupItemResult::Failed : CleanupItemResult::Succeeded);
+        if (edited > 0) {
+            EXPECT_EQ(result.itemReceipts[0].reason, cleanup::CleanupPlanError::identityConflict("x").errorDescription());
+        }
+        std::filesystem::remove_all(six);
+    }
 }
 
 // Rows the preview never makes, however the report is crafted: only locations the catalogue

@@ -4,14 +4,17 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <thread>
 
 #include <gtest/gtest.h>
 
 #include "core/system-status/LowSpaceAlertPolicy.h"
+#include "platform/HomeLayout.h"
 #include "platform/Json.h"
 #include "platform/testing/TempDir.h"
 
@@ -281,7 +284,7 @@ TEST(StorageHistoryStoreTest, ConcurrentAppendsLoseNothing) {
     EXPECT_EQ(store.load().size(), 40u);
 }
 
-TEST(StorageHistorySamplerTest, MeasuresTrackedLocations) {
+TEST(StorageHistorySamplerTest, MeasuresTrackedLocationsOfAMacHome) {
     sorvi::testing::TempDir home;
     home.writeFile("Documents/a.txt", std::string(5000, 'a'));
     home.writeFile("Documents/sub/b.txt", std::string(5000, 'b'));
@@ -293,7 +296,7 @@ TEST(StorageHistorySamplerTest, MeasuresTrackedLocations) {
                              "Applications"}) {
         home.makeDir(name);
     }
-    auto snapshot = StorageHistorySampler::capture(home.path(), kNow);
+    auto snapshot = StorageHistorySampler::capture(platform::HomeLayout::macOS(home.path()), kNow);
     EXPECT_EQ(snapshot.entries.size(), 9u);  // no Movies
     EXPECT_EQ(snapshot.recordedAt, kNow);
     EXPECT_EQ(snapshot.id.size(), 36u);
@@ -317,6 +320,116 @@ TEST(StorageHistorySamplerTest, MeasuresTrackedLocations) {
     EXPECT_TRUE(missing.isComplete);
     EXPECT_EQ(StorageHistorySampler::measureAllocatedBytes(home / "Downloads/one.bin", 10).bytes,
               sorvi::testing::allocatedBytes(home / "Downloads/one.bin"));
+}
+
+// A Linux home whose user folders carry French names, with data in every place the page names:
+// two snapshots stored after one of an older version, read back.
+TEST(StorageHistorySamplerTest, MeasuresEveryPlaceThePageNamesWhereALinuxHomeKeepsIt) {
+    sorvi::testing::TempDir home;
+    home.writeFile(".config/user-dirs.dirs",
+                   "XDG_DESKTOP_DIR=\"$HOME/Bureau\"\n"
+                   "XDG_DOCUMENTS_DIR=\"$HOME/Documents\"\n"
+                   "XDG_DOWNLOAD_DIR=\"$HOME/Téléchargements\"\n"
+                   "XDG_MUSIC_DIR=\"$HOME/Musique\"\n"
+                   "XDG_PICTURES_DIR=\"$HOME/Images\"\n"
+                   "XDG_VIDEOS_DIR=\"$HOME/Vidéos\"\n"
+                   "XDG_TEMPLATES_DIR=\"$HOME/Modèles\"\n"
+                   "XDG_PUBLICSHARE_DIR=\"$HOME/Public\"\n");
+    struct Place {
+        std::string relative;
+        StorageHistoryKind kind;
+        std::string file;  // the one file of the place's own
+    };
+    const std::vector<Place> places{
+        {"Bureau", StorageHistoryKind::directory, "Bureau/note.txt"},
+        {"Documents", StorageHistoryKind::directory, "Documents/report.odt"},
+        {"Téléchargements", StorageHistoryKind::directory, "Téléchargements/setup.tar"},
+        {"Vidéos", StorageHistoryKind::directory, "Vidéos/clip.mkv"},
+        {"Musique", StorageHistoryKind::directory, "Musique/song.ogg"},
+        {"Images", StorageHistoryKind::directory, "Images/photo.jpg"},
+        {".cache", StorageHistoryKind::cache, ".cache/pip/wheel.bin"},
+        {".cargo", StorageHistoryKind::project, ".cargo/registry/crate.tar"},
+        {".config", StorageHistoryKind::directory, ".config/editor/settings.json"},
+        {".local/share", StorageHistoryKind::directory, ".local/share/editor/state.db"},
+        {"Applications", StorageHistoryKind::application, "Applications/Krita.AppImage"},
+        {".local/share/flatpak", StorageHistoryKind::application, ".local/share/flatpak/app/org.gimp.GIMP/files.bin"},
+    };
+    for (std::size_t i = 0; i < places.size(); ++i) home.writeFile(places[i].file, std::string(4096 * (i + 1), 'd'));
+    // The desktop's Trash holds what was removed: no place's data.
+    home.writeFile(".local/share/Trash/files/old.iso", std::string(200000, 't'));
+
+    // What an older version recorded: the Mac's list joined to the home.
+    sorvi::testing::TempDir data;
+    StorageHistoryStore store(data / "storage-history.json");
+    const auto old = StorageHistorySnapshot::make(
+        "00000000-0000-4000-8000-000000000001", kNow - 48h, 100, 200,
+        {entry(home / "Documents", 4096), entry(home / "Downloads", 0), entry(home / "Library/Caches", 0)});
+    ASSERT_TRUE(store.save({old}));
+
+    const platform::HomeLayout layout = platform::HomeLayout::forHome(home.path());
+    ASSERT_TRUE(store.append(StorageHistorySampler::capture(layout, kNow - 24h)));
+    home.writeFile("Téléchargements/second.tar", std::string(50000, 's'));
+    ASSERT_TRUE(store.append(StorageHistorySampler::capture(layout, kNow)));
+
+    const auto stored = store.loadChecked();
+    ASSERT_TRUE(stored) << stored.error().describe();
+    ASSERT_EQ(stored->size(), 3u);
+    EXPECT_EQ(stored->front(), old);
+    for (std::size_t s = 1; s < 3; ++s) {
+        const StorageHistorySnapshot& snapshot = (*stored)[s];
+        std::vector<std::string> shown;
+        for (const auto& e : snapshot.entries) shown.push_back(e.displayPath);
+        for (const Place& place : places) {
+            SCOPED_TRACE(place.relative);
+            const auto found = std::find_if(snapshot.entries.begin(), snapshot.entries.end(),
+                                            [&](const auto& e) { return e.displayPath == home / place.relative; });
+            ASSERT_NE(found, snapshot.entries.end()) << ::testing::PrintToString(shown);
+            EXPECT_EQ(found->kind, place.kind);
+            EXPECT_TRUE(found->isComplete);
+            std::int64_t expected = sorvi::testing::allocatedBytes(home / place.file);
+            if (s == 2 && place.relative == "Téléchargements") {
+                expected += sorvi::testing::allocatedBytes(home / "Téléchargements/second.tar");
+            }
+            // The configuration folder holds the user-dirs file too. Flatpak (inside the data
+            // folder) counts once, as an application; the Trash nowhere.
+            if (place.relative == ".config") expected += sorvi::testing::allocatedBytes(home / ".config/user-dirs.dirs");
+            EXPECT_EQ(found->byteCount, expected);
+        }
+        // No Mac place and no folder the page does not name (Templates, Public, the home).
+        EXPECT_EQ(snapshot.entries.size(), places.size()) << ::testing::PrintToString(shown);
+    }
+    // The older snapshot still serves as a baseline: the same Documents folder is no new place.
+    const auto grown = StorageHistoryStore::growth(*stored, StorageHistoryWindow::month, kNow, 50);
+    const auto documents = std::find_if(grown.begin(), grown.end(),
+                                        [&](const auto& d) { return d.displayPath == home / "Documents"; });
+    ASSERT_NE(documents, grown.end());
+    EXPECT_FALSE(documents->isNew);
+}
+
+// A user folder or base folder moved inside another tracked place counts in its own entry only,
+// and two user folders set to one folder make one entry.
+TEST(StorageHistorySamplerTest, CountsAPlaceInsideAnotherOnce) {
+    sorvi::testing::TempDir home;
+    home.writeFile(".config/user-dirs.dirs",
+                   "XDG_DOWNLOAD_DIR=\"$HOME/Documents/Incoming\"\nXDG_DESKTOP_DIR=\"$HOME/Documents\"\n");
+    home.writeFile("Documents/own.txt", std::string(8192, 'o'));
+    home.writeFile("Documents/Incoming/file.bin", std::string(40000, 'i'));
+    home.writeFile("Documents/cache/blob", std::string(30000, 'c'));
+    platform::UserFolders folders;
+    folders.home = home.path();
+    folders.configHome = home / ".config";
+    folders.dataHome = home / ".local/share";
+    folders.cacheHome = home / "Documents/cache";
+    const auto layout = platform::HomeLayout::linuxDesktop(folders, sorvi::testing::readFileText(home / ".config/user-dirs.dirs"));
+    const auto snapshot = StorageHistorySampler::capture(layout, kNow);
+    std::map<std::string, std::int64_t> bytes;
+    for (const auto& e : snapshot.entries) {
+        EXPECT_EQ(bytes.count(e.displayPath), 0u) << e.displayPath;
+        bytes[e.displayPath] = e.byteCount;
+    }
+    EXPECT_EQ(bytes[home / "Documents"], sorvi::testing::allocatedBytes(home / "Documents/own.txt"));
+    EXPECT_EQ(bytes[home / "Documents/Incoming"], sorvi::testing::allocatedBytes(home / "Documents/Incoming/file.bin"));
+    EXPECT_EQ(bytes[home / "Documents/cache"], sorvi::testing::allocatedBytes(home / "Documents/cache/blob"));
 }
 
 }  // namespace

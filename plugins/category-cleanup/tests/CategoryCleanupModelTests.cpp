@@ -381,6 +381,37 @@ TEST_F(CategoryCleanupModelTest, TheRemovalAsksTheCategoryRouteWithWhatTheScanSa
     EXPECT_EQ(fake.tasks().startedSpecs().size(), started);
 }
 
+// Another program deletes a listed file after the scan, before the removal: the removal finds it
+// gone, and it leaves the list, the counts and the selection as the removed one does. A file
+// the removal could not take stays with its row.
+TEST_F(CategoryCleanupModelTest, AFileGoneBeforeTheRemovalLeavesTheListAndItsFigures) {
+    for (const char* name : {"gone.txt", "goes.txt", "stays.txt"}) write(std::string("Documents/") + name, "text");
+    const std::string gone = home() + "/Documents/gone.txt";
+    const std::string goes = home() + "/Documents/goes.txt";
+    const std::string stays = home() + "/Documents/stays.txt";
+    fake.cleanup().setSeesTheDisk(true);
+    fake.cleanup().setFailures({{stays, "removal failed"}});
+    CategoryCleanupModel model(fake.context());
+    (void)scanned(model, {summary(Kind::Documents, {entry(gone, 33'000, 1), entry(goes, 20, 2), entry(stays, 10, 3)})});
+    const int documents = 2;
+    const QStringList all = model.entryPaths(documents);
+    ASSERT_EQ(all.size(), 3);
+
+    std::filesystem::remove(gone);
+    settled(model.runRemoval({gone, goes, stays}, Kind::Documents));
+
+    ASSERT_TRUE(model.lastReceipt());
+    EXPECT_EQ(model.lastReceipt()->skippedCount, 1);
+    EXPECT_EQ(model.entryPaths(documents), QStringList{QString::fromStdString(stays)});
+    EXPECT_EQ(model.narrowed(documents, all), QStringList{QString::fromStdString(stays)});
+    const auto* summary = model.report()->summary(Kind::Documents);
+    ASSERT_NE(summary, nullptr);
+    EXPECT_EQ(summary->discoveredCount, 1);
+    EXPECT_EQ(summary->totalByteCount, 10);
+    model.setEnglish(true);
+    EXPECT_TRUE(model.tabStatus(documents).endsWith(QStringLiteral(" · 1 item"))) << model.tabStatus(documents).toStdString();
+}
+
 TEST_F(CategoryCleanupModelTest, DocumentsGoToTheTrashWhileDeveloperDataFollowsSettings) {
     write("Documents/a.txt", "text");
     CategoryCleanupModel model(fake.context());

@@ -2,6 +2,9 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
+
 #include "platform/testing/WaitUntil.h"
 #include "plugin-kit/fakes/FakePluginContext.h"
 #include "plugins/coding-agents/CodingAgentsModel.h"
@@ -180,6 +183,54 @@ TEST(CodingAgentsModel, WithTheAgentRunningEveryPathIsSkippedInOneReceiptAndTheF
     EXPECT_EQ(scanned.model->lastCleanDate(), 0.0);
     EXPECT_EQ(scanned.model->lastCleanedBytes(), 0);
     EXPECT_EQ(*scanned.model->report(), before);
+}
+
+// The report lists paths under /h, which another program removed after the scan (nothing is at
+// /h on this machine): the clean finds them gone. They leave the rows as removed ones do, yet
+// count as nothing freed; the path that could not go stays listed.
+TEST(CodingAgentsModel, PathsGoneBeforeTheCleanLeaveTheRowsAndFreeNothing) {
+    ASSERT_FALSE(std::filesystem::exists("/h"));
+    Scanned scanned;
+    scanned.fake.cleanup().setSeesTheDisk(true);
+    scanned.fake.cleanup().setFailures({{"/h/.claude/cache/b", "busy"}});
+    settled(scanned.model->runClean({"claude-cache", "claude-history"}));
+
+    const auto& left = scanned.model->report()->entries();
+    ASSERT_EQ(left[0].id(), "claude-cache");
+    ASSERT_EQ(left[0].members().size(), 1U);
+    EXPECT_EQ(left[0].members()[0].path(), "/h/.claude/cache/b");
+    const auto history = std::find_if(left.begin(), left.end(), [](const auto& e) { return e.id() == "claude-history"; });
+    ASSERT_NE(history, left.end());
+    for (const auto& member : history->members()) EXPECT_NE(member.path(), "/h/.claude/projects/old.jsonl");
+    EXPECT_EQ(history->members().size(), 2U);
+    EXPECT_EQ(scanned.model->lastCleanedBytes(), 0);
+    EXPECT_EQ(scanned.model->lastCleanDate(), 0.0);
+    EXPECT_EQ(scanned.fake.settings().get(CodingAgentsModel::lastCleanedBytesKey), 0);
+}
+
+// The session sheet: a marked session another program removed after the scan leaves the list
+// and the marks without counting as moved; the session kept back for its reason stays marked.
+TEST(CodingAgentsModel, ASessionGoneBeforeTheMoveLeavesTheSheetWithoutCountingAsMoved) {
+    ASSERT_FALSE(std::filesystem::exists("/h"));
+    Scanned scanned;
+    scanned.fake.cleanup().setSeesTheDisk(true);
+    const auto& entries = scanned.model->report()->entries();
+    const auto history = std::find_if(entries.begin(), entries.end(), [](const auto& e) { return e.id() == "claude-history"; });
+    ASSERT_NE(history, entries.end());
+    std::unique_ptr<CodingAgentSessionsModel> sessions = scanned.model->sessionsModel(*history);
+    ASSERT_TRUE(sessions);
+    ASSERT_EQ(sessions->sessions().size(), 3U);
+    sessions->setMarked({"/h/.claude/projects/new", "/h/.claude/projects/undated"});
+    settled(sessions->runTrash());
+
+    ASSERT_TRUE(sessions->lastResult());
+    EXPECT_EQ(sessions->lastResult()->moved, 0);
+    EXPECT_EQ(sessions->lastResult()->bytes, 0);
+    EXPECT_EQ(sessions->lastResult()->stayed.size(), 1u);  // the undated one, with its reason
+    EXPECT_EQ(sessions->marked(), (std::set<std::string>{"/h/.claude/projects/undated"}));
+    std::set<std::string> listed;
+    for (const auto& session : sessions->sessions()) listed.insert(session.id);
+    EXPECT_EQ(listed, (std::set<std::string>{"/h/.claude/projects/old", "/h/.claude/projects/undated"}));
 }
 
 TEST(CodingAgentsModel, MovingSessionsAlwaysUsesTheTrashAndAccountsForEveryChosenPath) {

@@ -1,15 +1,21 @@
+#include <QTest>
+
 #include <gtest/gtest.h>
 
 #include <unistd.h>
 
+#include <filesystem>
 #include <fstream>
 #include <map>
+#include <set>
 
 #include "core/app-previews/DuplicateDeletionGuard.h"
 #include "core/app-previews/DuplicateDetector.h"
 #include "core/app-previews/DuplicateScanScope.h"
 #include "platform/TreeWalker.h"
 #include "platform/testing/TempDir.h"
+#include "plugin-kit/EngineScanOutcome.h"
+#include "plugin-kit/fakes/FakePluginContext.h"
 #include "plugin-host/HostTrash.h"
 #include "plugin-host/tests/HostTestSupport.h"
 #include "plugin-host/tests/RouteTestHost.h"
@@ -145,6 +151,69 @@ TEST_F(DuplicatesRouteTest, AnotherFileInACopysPlaceIsNoCopy) {
         EXPECT_TRUE(platform::pathExists(selected));
         EXPECT_FALSE(platform::pathExists(trashedFile("a-copy.bin")));
     }
+}
+
+// The page over the host's road. After the scan another program deletes two copies: the one
+// selected copy of a pair, and one selected copy of a group of three. The removal finds them
+// gone. The pair, left with one copy, is no group of duplicates any more, and nothing of it is
+// selected or counted as reclaimable; the group of three goes on with the copies still there.
+// A copy edited after the scan stays listed and selected, with its reason.
+TEST_F(DuplicatesRouteTest, CopiesGoneBeforeTheRemovalLeaveTheGroupsTheSelectionAndTheFigures) {
+    home.writeFile("Pictures/pair/p.bin", std::string(50'000, 'p'));
+    home.writeFile("Pictures/pair/sub/p-copy.bin", std::string(50'000, 'p'));
+    home.writeFile("Pictures/three/t.bin", std::string(8192, 't'));
+    home.writeFile("Pictures/three/sub/t1.bin", std::string(8192, 't'));
+    home.writeFile("Pictures/three/sub/t2.bin", std::string(8192, 't'));
+    const std::vector<std::string> roots{home / "Downloads", home / "Pictures"};
+    groups = apppreviews::DuplicateDetector::scan(apppreviews::DuplicateScanScope::make(roots), roots, nullptr, {}).groups;
+    ASSERT_EQ(groups.size(), 3u);
+
+    pluginkit::FakePluginContext fake{DuplicatesPlugin::metadata()};
+    pluginkit::PluginServices services = fake.services();
+    auto road = std::make_shared<pluginhost::HostTrash>(DuplicatesPlugin::metadata().id, history, environment, nullptr, nullptr);
+    services.trash = road;
+    services.deletion = road;
+    DuplicatesModel model(std::make_shared<pluginkit::PluginContext>(DuplicatesPlugin::metadata(), std::move(services)));
+    pluginkit::EngineScanOutcome outcome;
+    outcome.result = engine::AppScanResult(apppreviews::DuplicateScanReport::make(
+        roots, groups, 9, 0, 0, 0, 0, false, std::chrono::system_clock::now()));
+    fake.engine().setOutcome(outcome, engine::ScanKind::duplicateFiles(model.scanPathText()));
+    auto scan = model.runScan();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return scan.isFinished(); }, 30000));
+    ASSERT_EQ(model.groupCount(), 3);
+
+    const std::string pairCopy = home / "Pictures/pair/sub/p-copy.bin";
+    const std::string t1 = home / "Pictures/three/sub/t1.bin";
+    QStringList selected{QString::fromStdString(pairCopy), QString::fromStdString(t1), QString::fromStdString(copy())};
+    { std::ofstream(copy(), std::ios::app) << "edited"; }
+    ASSERT_TRUE(std::filesystem::remove(pairCopy));
+    ASSERT_TRUE(std::filesystem::remove(t1));
+
+    std::vector<std::string> paths;
+    for (const QString& path : selected) paths.push_back(path.toStdString());
+    auto removal = model.runMoveToTrash(paths);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return removal.isFinished(); }, 30000));
+
+    ASSERT_TRUE(model.lastReceipt());
+    const auto byPath = results(*model.lastReceipt());
+    EXPECT_EQ(byPath.at(pairCopy).second, DuplicateDeletionGuard::kMissing);
+    EXPECT_EQ(byPath.at(t1).second, DuplicateDeletionGuard::kMissing);
+    EXPECT_EQ(byPath.at(copy()).second, DuplicateDeletionGuard::kChangedSinceScan);
+
+    // The pair is gone from the list; the group of three lists the two copies left.
+    ASSERT_EQ(model.groupCount(), 2);
+    std::set<std::string> listed;
+    for (const auto& group : model.report()->groups) {
+        for (const auto& member : group.members) listed.insert(member.path);
+    }
+    EXPECT_FALSE(listed.contains(pairCopy));
+    EXPECT_FALSE(listed.contains(home / "Pictures/pair/p.bin"));
+    EXPECT_FALSE(listed.contains(t1));
+    EXPECT_TRUE(listed.contains(home / "Pictures/three/sub/t2.bin"));
+    EXPECT_TRUE(listed.contains(copy()));
+    // What the page keeps selected: the edited copy alone, and only its group's space counts.
+    EXPECT_EQ(model.narrowed(selected), QStringList{QString::fromStdString(copy())});
+    EXPECT_LT(model.report()->totalReclaimableBytes(), 50'000);
 }
 
 }  // namespace

@@ -57,7 +57,7 @@ RemovalRouteResult iCloudCleanupRemoval(const TrashRequest& request, CleanupDest
     const apppreviews::DirectFileCoordinator coordinator;
     const apppreviews::ICloudTrashServices services{authorization,   protection, *environment.planStore,
                                                     *environment.trash, coordinator, drive,
-                                                    environment.capacity.get(), nullptr};
+                                                    environment.capacity.get(), nullptr, nullptr};
     return {apppreviews::ICloudTrashCleanup::execute(iCloud, services), std::nullopt};
 }
 

@@ -396,6 +396,29 @@ TEST_F(ICloudCleanupModelTest, ARemovalSendsOnlyListedPathsAndDropsWhatWasRemove
     EXPECT_FALSE(model->lastReceipt());
 }
 
+// Another program deletes a listed file after the listing, before the removal: the removal finds
+// it gone and it leaves the listing and the selection as a removed one does. A file the removal
+// could not take stays.
+TEST_F(ICloudCleanupModelTest, AFileGoneBeforeTheRemovalLeavesTheListingAndTheSelection) {
+    ASSERT_TRUE(std::holds_alternative<std::string>(grants()->authorize(docs)));
+    auto model = makeModel();
+    const std::string a = docs + "/a.pages";
+    const std::string b = docs + "/b.pages";
+    primeListing(docs, {entry(a, 4), entry(b, 2)});
+    settle(model->runScan());
+    fake.cleanup().setSeesTheDisk(true);
+    fake.cleanup().setFailures({{b, "changed since scan"}});
+
+    std::filesystem::remove(a);
+    settle(model->runRemoval({a, b}));
+
+    ASSERT_TRUE(model->lastReceipt());
+    EXPECT_EQ(model->lastReceipt()->skippedCount, 1);
+    ASSERT_EQ(model->report()->entries().size(), 1u);
+    EXPECT_EQ(model->report()->entries()[0].path, b);
+    EXPECT_EQ(model->narrowed({QString::fromStdString(a), QString::fromStdString(b)}), QStringList{QString::fromStdString(b)});
+}
+
 TEST_F(ICloudCleanupModelTest, NothingIsForgottenOrAskedWhileATaskRuns) {
     ASSERT_TRUE(std::holds_alternative<std::string>(grants()->authorize(docs)));
     auto model = makeModel();

@@ -306,6 +306,36 @@ TEST(InstallersModel, NothingListedOrNothingMovedChangesOnlyTheReceipt) {
     EXPECT_FALSE(rig.model->lastReceipt());
 }
 
+// Another program deletes a listed file after the scan, before the removal: the removal finds
+// it gone, and its row leaves the list, the selection and the figures as the moved one does. A
+// file refused for another reason stays listed, selected and counted.
+TEST(InstallersModel, AFileGoneBeforeTheRemovalLeavesTheListSelectionAndFigures) {
+    sorvi::testing::TempDir home("sorvi-installers-gone");
+    for (const char* name : {"tool.deb", "a.dmg", "c.zip"}) home.writeFile(name, "x");
+    Rig rig;
+    rig.fake.cleanup().setSeesTheDisk(true);
+    rig.scanned(report({entry(home / "tool.deb", 33'000), entry(home / "a.dmg", 4096), entry(home / "c.zip", 1024)}));
+    const QStringList all = rig.model->entryPaths();
+    ASSERT_EQ(all.size(), 3);
+    rig.fake.cleanup().setFailures({{home / "c.zip", "changed since scan"}});
+
+    std::filesystem::remove(home / "tool.deb");
+    settle(rig.model->runMoveToTrash({home / "tool.deb", home / "a.dmg", home / "c.zip"}));
+
+    ASSERT_TRUE(rig.model->lastReceipt());
+    EXPECT_EQ(rig.model->lastReceipt()->skippedCount, 1);
+    EXPECT_EQ(rig.model->entryPaths(), QStringList{QString::fromStdString(home / "c.zip")});
+    EXPECT_EQ(rig.model->entryCount(), 1);
+    EXPECT_EQ(rig.model->narrowed(all), QStringList{QString::fromStdString(home / "c.zip")});
+    rig.model->setEnglish(true);
+    EXPECT_EQ(rig.model->selectionDetail(rig.model->narrowed(all)),
+              rig.model->selectionDetail({QString::fromStdString(home / "c.zip")}));
+    EXPECT_TRUE(rig.model->listSubtitle(false).startsWith(QStringLiteral("1 file · "))) << rig.model->listSubtitle(false).toStdString();
+    // Only the file that went counts as cleaned.
+    EXPECT_EQ(rig.model->lastCleanedCount(), 1);
+    EXPECT_EQ(rig.model->lastCleanedBytes(), 4096);
+}
+
 TEST(InstallersPlugin, PrimaryActionTitleFollowsTheReport) {
     FakePluginContext fake{InstallersPlugin::metadata()};
     InstallersPlugin plugin(fake.context());

@@ -268,6 +268,34 @@ TEST(PhotoCleanupState, ReadsWhatARemovalDid) {
     EXPECT_TRUE(RemovalResult::declinedInPhotos().declined);
 }
 
+// Another program deletes a marked photo after the scan, before the removal: the removal finds
+// it gone. It leaves the lists and the marks as the removed one does, without counting as removed
+// or failed; a photo refused for another reason stays listed and marked. A group of similar
+// photos left with one photo is no group any more.
+TEST(PhotoCleanupState, APhotoGoneBeforeTheRemovalLeavesTheListsAndTheMarks) {
+    Fixture f;
+    f.state.selection = ids({"b", "c", "s"});
+    const auto plan = f.state.removalPlan();
+    ASSERT_TRUE(plan);
+    cleanup::CleanupExecutionReceipt receipt;
+    receipt.requestedCount = 3;
+    receipt.succeededCount = 1;
+    receipt.skippedCount = 2;
+    receipt.itemReceipts = {{idOf("b"), cleanup::CleanupItemResult::Succeeded, std::nullopt},
+                            {idOf("c"), cleanup::CleanupItemResult::Skipped, "missing"},
+                            {idOf("s"), cleanup::CleanupItemResult::Skipped, "changed since scan"}};
+    const auto result = RemovalResult::ofReceipt(receipt);
+    EXPECT_EQ(result.removed, ids({"b"}));
+    EXPECT_EQ(result.failed, 1);
+
+    f.state.applyRemoval(*plan, result);
+    EXPECT_EQ(f.state.selection, ids({"s"}));
+    ASSERT_TRUE(f.state.report);
+    EXPECT_EQ(names(f.state.report->all), (std::vector<std::string>{"z", "s", "a"}));
+    EXPECT_TRUE(f.state.report->similarGroups.empty());
+    EXPECT_EQ(f.state.lastCleanup, (CleanupSummary{1, 200, 1, PhotoSourceKind::Folders}));
+}
+
 TEST(PhotoCleanupState, AppliesTheRemovalToTheReportAsItIsNow) {
     Fixture f;
     f.state.selection = ids({"b", "c", "s", "z"});

@@ -461,6 +461,43 @@ TEST_F(ProjectCleanupModelTest, WhatARemovalLeavesLeavesTheListAsRemovedRows) {
     EXPECT_TRUE(model.dated());
 }
 
+// Another program deletes a listed folder after the scan, before the removal: the removal finds
+// it gone, and it leaves the rows, the selection and the figures as the removed one does. A
+// folder that could not go stays listed and selected.
+TEST(ProjectCleanupModelGone, AFolderGoneBeforeTheRemovalLeavesTheRowsSelectionAndFigures) {
+    QTemporaryDir root;
+    ASSERT_TRUE(root.isValid());
+    const std::string base = root.path().toStdString();
+    FakePluginContext fake{ProjectCleanupPlugin::metadata()};
+    ProjectCleanupModel model{fake.context(), base};
+    const auto a = entry(base + "/a/node_modules", 9000);
+    const auto b = entry(base + "/b/node_modules", 4000);
+    const auto c = entry(base + "/c/node_modules", 2000);
+    for (const auto& e : {a, b, c}) std::filesystem::create_directories(e.path);
+    fake.engine().setOutcome(outcomeOf(report(base, {a, b, c})), engine::ScanKind::projectArtifacts(base));
+    fake.cleanup().setSeesTheDisk(true);
+    fake.cleanup().setFailures({{c.path, "changed since scan"}});
+    settled(model.runScan());
+    settled(model.datingDone());
+    ProjectCleanupList& list = *model.list();
+    for (const auto& e : {a, b, c}) list.toggle(QString::fromStdString(e.path));
+    ASSERT_EQ(list.selectedPathList().size(), 3);
+
+    std::filesystem::remove_all(a.path);
+    settled(model.runMoveToTrash({a.path, b.path, c.path}));
+
+    ASSERT_TRUE(model.lastReceipt());
+    EXPECT_EQ(model.lastReceipt()->skippedCount, 1);
+    EXPECT_EQ(list.displayPaths(), QStringList{QString::fromStdString(c.path)});
+    EXPECT_EQ(list.selectedPathList(), QStringList{QString::fromStdString(c.path)});
+    ASSERT_NE(model.report(), nullptr);
+    EXPECT_EQ(paths(model.report()->entries), std::vector<std::string>{c.path});
+    EXPECT_TRUE(model.summaryLine().startsWith(QStringLiteral("1 project · 1 item · "))) << model.summaryLine().toStdString();
+    // Only the folder that went counts as cleaned.
+    EXPECT_EQ(model.lastCleanedCount(), 1);
+    settled(model.datingDone());
+}
+
 // A second preview shown while the first one's dates are still being read: whichever run ends
 // first, the rows show the second report's dates and no other.
 TEST_F(ProjectCleanupModelTest, ASecondPreviewShowsItsOwnDatesOnly) {

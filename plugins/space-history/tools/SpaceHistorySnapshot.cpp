@@ -1,14 +1,18 @@
 // sorvi-space-history-snapshot: renders the Space History page over in-memory services.
 //   sorvi-space-history-snapshot --out FILE.png [--snapshots N] [--window day|week|month]
 //                                [--language chinese|english] [--theme light|dark]
-//                                [--events yes|no] [--width N] [--height N]
+//                                [--events yes|no] [--width N] [--height N] [--home DIR]
 // The page is rendered at its full height so every block shows. Sample paths are under
-// /home/you; nothing on disk is read or changed.
+// /home/you; nothing on disk is read or changed. With --home the snapshots are instead one an
+// older version recorded (its Documents folder alone, eight days ago) and two measured now of
+// DIR through its Linux layout: DIR is read, never changed.
 #include <QApplication>
 #include <QDir>
 #include <QQuickItem>
 #include <QtQml/qqmlextensionplugin.h>
 
+#include "core/system-status/StorageHistoryStore.h"
+#include "platform/HomeLayout.h"
 #include "plugin-kit/fakes/FakePluginContext.h"
 #include "plugins/space-history/SpaceHistoryModel.h"
 #include "plugins/space-history/SpaceHistoryPlugin.h"
@@ -28,13 +32,27 @@ int runSpaceHistorySnapshot(int argc, char** argv) {
                                     QStringLiteral("window"), QStringLiteral("week"));
     const QCommandLineOption events(QStringLiteral("events"), QStringLiteral("yes or no."), QStringLiteral("events"),
                                     QStringLiteral("yes"));
+    const QCommandLineOption measuredHome(QStringLiteral("home"), QStringLiteral("A home folder to measure."),
+                                          QStringLiteral("dir"));
     // The height is where the page starts; it grows to the page's whole height.
-    sorvi::kit::PageSnapshot snapshot(app, "sorvi-space-history-snapshot", QString(), {count, window, events}, QSize(1000, 900));
+    sorvi::kit::PageSnapshot snapshot(app, "sorvi-space-history-snapshot", QString(), {count, window, events, measuredHome},
+                                      QSize(1000, 900));
 
     const auto now = std::chrono::system_clock::now();
     sorvi::pluginkit::FakePluginContext fake(sorvi::spacehistory::SpaceHistoryPlugin::metadata(),
                                              QDir::tempPath().toStdString());
-    fake.storageHistory().setSnapshots(sorvi::spacehistory::samples::snapshots(snapshot.value(count).toInt(), now));
+    if (snapshot.isSet(measuredHome)) {
+        namespace status = sorvi::status;
+        const std::string home = snapshot.value(measuredHome).toStdString();
+        const auto layout = sorvi::platform::HomeLayout::forHome(home);
+        const auto older = status::StorageHistorySnapshot::make(
+            "00000000-0000-4000-8000-000000000001", now - std::chrono::hours(24 * 8), std::nullopt, std::nullopt,
+            {status::StorageHistoryEntry::make(home + "/Documents", 0, status::StorageHistoryKind::directory, true)});
+        fake.storageHistory().setSnapshots({older, status::StorageHistorySampler::capture(layout, now - std::chrono::hours(24)),
+                                            status::StorageHistorySampler::capture(layout, now)});
+    } else {
+        fake.storageHistory().setSnapshots(sorvi::spacehistory::samples::snapshots(snapshot.value(count).toInt(), now));
+    }
     if (snapshot.value(events) == QLatin1String("yes")) fake.history().setEvents(sorvi::spacehistory::samples::cleanupEvents(now));
     for (const char* id : {"smartClean", "categoryCleanup"}) {
         sorvi::pluginkit::PluginMetadata metadata;

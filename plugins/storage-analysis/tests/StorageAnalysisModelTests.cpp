@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <filesystem>
 #include <mutex>
 
 #include "core/worker-client/AnalysisIndexStore.h"
@@ -355,6 +356,30 @@ TEST_F(StorageAnalysisModelTest, AFailedMoveShowsItsReasonAndKeepsTheLists) {
     settled(model.runMoveToTrash(Entry{"aXb", "/h/aXb", 200, true}));
     EXPECT_EQ(model.alert(), "移到回收站失败。");
     EXPECT_EQ(services->store.snapshot("/h")->entries.size(), 4u);
+}
+
+// The index lists /h/dir, which another program removed after the analysis (nothing is at /h
+// on this machine): the move finds it gone, and it leaves the lists and the index as a moved
+// folder does; the page still says why nothing went. A folder the move could not take stays.
+TEST_F(StorageAnalysisModelTest, AFolderGoneBeforeTheMoveLeavesTheListsAndTheIndex) {
+    ASSERT_FALSE(std::filesystem::exists("/h"));
+    writeHomeIndex(wallNow);
+    ASSERT_TRUE(model.loadRecentIndex());
+    fake.cleanup().setSeesTheDisk(true);
+    fake.cleanup().setFailures({{"/h/a_b", "changed since scan"}});
+    settled(model.runMoveToTrash(Entry{"dir", "/h/dir", 3000, true}));
+    ASSERT_TRUE(model.lastReceipt());
+    EXPECT_EQ(model.lastReceipt()->skippedCount, 1);
+    EXPECT_EQ(pathsOf(model.report()->entries), (std::vector<std::string>{"/h/dir_x", "/h/a_b", "/h/aXb"}));
+    EXPECT_EQ(pathsOf(model.report()->largeFiles), (std::vector<std::string>{"/h/dir_x/big"}));
+    EXPECT_EQ(model.report()->totalSize, 2000);
+    EXPECT_EQ(pathsOf(services->store.snapshot("/h")->entries), (std::vector<std::string>{"/h/dir_x", "/h/a_b", "/h/aXb"}));
+    EXPECT_TRUE(model.alert());
+
+    model.clearAlert();
+    settled(model.runMoveToTrash(Entry{"a_b", "/h/a_b", 300, true}));
+    EXPECT_EQ(pathsOf(model.report()->entries), (std::vector<std::string>{"/h/dir_x", "/h/a_b", "/h/aXb"}));
+    EXPECT_EQ(model.alert(), "changed since scan");
 }
 
 TEST_F(StorageAnalysisModelTest, NoticesLoadOnceAtATimeAndLeadWhereTheySay) {

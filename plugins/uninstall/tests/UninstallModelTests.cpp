@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
+#include "platform/testing/TempDir.h"
 #include "platform/testing/WaitUntil.h"
 #include "plugin-kit/fakes/FakePluginContext.h"
 #include "plugins/uninstall/UninstallModel.h"
@@ -341,6 +344,39 @@ TEST_F(UninstallModelTest, AFlatpakIsToldApartFromTheTrashAndOneThatCannotGoIsNe
     model->setEnglish(true);
     EXPECT_EQ(model->flatpakReceiptText(),
               QStringLiteral("Uninstalled by Flatpak: Maps. It cannot be restored from the Trash."));
+}
+
+// Another program deletes an application and its leftovers after the scan, before the uninstall:
+// the removal finds them gone and the application leaves the list as one that went, though it
+// does not count as uninstalled. An application that could not go stays listed.
+TEST_F(UninstallModelTest, AnApplicationGoneBeforeTheUninstallLeavesTheList) {
+    sorvi::testing::TempDir home("sorvi-uninstall-gone");
+    home.writeFile("Applications/Krita.AppImage", "elf");
+    home.writeFile(".cache/krita/tiles", "x");
+    home.writeFile("Applications/Obsidian.AppImage", "elf");
+    home.writeFile(".local/share/obsidian/state", "x");
+    const std::string krita = home / "Applications/Krita.AppImage";
+    const std::string obsidian = home / "Applications/Obsidian.AppImage";
+    const UninstallPreviewReport report{
+        {uninstallEntry({.name = "Krita", .path = krita, .leftovers = {home / ".cache/krita"}}),
+         uninstallEntry({.name = "Obsidian", .path = obsidian, .leftovers = {home / ".local/share/obsidian"}})}};
+    fake.engine().setOutcome(outcomeWith(report), engine::ScanKind::uninstall());
+    fake.cleanup().setSeesTheDisk(true);
+    fake.cleanup().setFailures({{obsidian, "in use"}});
+    auto model = std::make_unique<UninstallModel>(fake.context());
+    settled(model->runPreview());
+    ASSERT_EQ(model->entryCount(), 2);
+
+    std::filesystem::remove_all(home / "Applications/Krita.AppImage");
+    std::filesystem::remove_all(home / ".cache/krita");
+    settled(model->runUninstall({entry(*model, krita), entry(*model, obsidian)}));
+
+    ASSERT_TRUE(model->lastReceipt());
+    EXPECT_EQ(model->lastReceipt()->skippedCount, 2);
+    EXPECT_EQ(model->entryPaths(), QStringList{QString::fromStdString(obsidian)});
+    EXPECT_EQ(model->entryCount(), 1);
+    ASSERT_EQ(entry(*model, obsidian).scanItems.size(), 1u);
+    EXPECT_EQ(model->lastUninstallCount(), 0);
 }
 
 TEST_F(UninstallModelTest, SelectionKeepsSystemAppsOutAndFollowsTheReportOnlyInSelectionMode) {

@@ -157,9 +157,11 @@ SourceTexts readSource(std::string_view source, bool cpp) {
     return out;
 }
 
-// Names of macOS-only things, in English and in Chinese (访达 is the Finder, 程序坞 the Dock).
+// Names of macOS-only things, in English and in Chinese (访达 is the Finder, 程序坞 the Dock), and of
+// video editors that do not run on Linux, with the edit packages (剪辑工程包) only a Mac keeps.
 const std::regex& macOnlyName() {
-    static const std::regex pattern(R"(\bMacs?\b|macOS|Finder|Apple Account|Apple ?账户|⌘|\bDock\b|访达|程序坞)");
+    static const std::regex pattern(
+        R"(\bMacs?\b|macOS|Finder|Apple Account|Apple ?账户|⌘|\bDock\b|访达|程序坞|Final Cut|Premiere|[Ee]dit packages?|剪辑工程包)");
     return pattern;
 }
 
@@ -259,6 +261,11 @@ constexpr std::array macNameAllowances{
                      "a project folder named DerivedData is Xcode's build data, made on a Mac: the row names its maker"},
     MacNameAllowance{"core/previews/DeveloperCleanupRules.cpp", "Xcode 中编译", "the same row: what makes it again"},
     MacNameAllowance{"core/previews/DeveloperCleanupRules.cpp", "Xcode recreates", "the same row in English"},
+    MacNameAllowance{"core/previews/CreatorCacheCleanup.cpp", "Final Cut",
+                     "the makers of creator folders found by their own names (Render Files, Proxy Media, Transcoded "
+                     "Media) and of a cache folder the Linux layout places nowhere"},
+    MacNameAllowance{"core/previews/CreatorCacheCleanup.cpp", "Premiere",
+                     "the maker of the preview and waveform folders found by their own names"},
     MacNameAllowance{"core/app-previews/LocalInstallerPreview.cpp", "资源库",
                      "the label of the Library's Downloads folder, which the Linux layout places nowhere: never listed "
                      "here"},

@@ -71,6 +71,57 @@ Item {
             return item
         }
 
+        // Where an item clips the ring drawn around `ring`'s parent, or "" when it shows whole:
+        // inside the window and inside every clipping item around it.
+        function ringCut(ring) {
+            for (let at = ring.parent; at !== null; at = at.parent) {
+                if (!at.clip && at.parent !== null)
+                    continue
+                const r = ring.mapToItem(at, 0, 0, ring.width, ring.height)
+                if (r.x < -0.5 || r.y < -0.5 || r.x + r.width > at.width + 0.5 || r.y + r.height > at.height + 0.5)
+                    return (at.objectName || String(at)) + " (" + at.width + "×" + at.height + ") cuts " + JSON.stringify(r)
+            }
+            return ""
+        }
+
+        // Tab walks the sidebar to its end at the default size, with a few rows or more than
+        // the list shows at once: every row shows its whole ring, the list's last included.
+        function test_everySidebarRowShowsItsWholeRing_data() {
+            return [
+                { tag: "the rows fit", more: 0 },
+                { tag: "the rows scroll", more: 12 },
+            ]
+        }
+        function test_everySidebarRowShowsItsWholeRing(data) {
+            const plugins = fakeModel.navigation.pagePlugins.slice()
+            for (let i = 0; i < data.more; ++i)
+                plugins.push(plugin("extra" + i, ""))
+            fakeModel.navigation.pagePlugins = plugins
+            compare(window.width, 1180)
+            compare(window.height, 780)
+            const last = "sidebarRow-plugin:" + plugins[plugins.length - 1].id
+            tryVerify(() => findChild(window.contentItem, last) !== null, 30000, "the last plugin row is made")
+            const first = findChild(window.contentItem, "sidebarRow-overview")
+            first.forceActiveFocus(Qt.TabFocusReason)
+            const walked = []
+            for (let step = 0; step < 100; ++step) {
+                const at = window.activeFocusItem
+                // The chain leaves the sidebar for the page, or wraps round to its first row.
+                if (at === null || !at.objectName.startsWith("sidebarRow-") || at === first && walked.length > 0)
+                    break
+                verify(!walked.includes(at.objectName), "Tab came back to " + at.objectName + " after " + walked)
+                walked.push(at.objectName)
+                const ring = findChild(at, "focusRing")
+                verify(ring, "the ring of " + at.objectName)
+                tryVerify(() => ring.visible && ringCut(ring) === "", 30000,
+                          "the ring of " + at.objectName + " shows whole, not cut by " + ringCut(ring))
+                keyClick(Qt.Key_Tab)
+            }
+            verify(walked.indexOf(last) >= 0, "Tab reached the list's last row: " + walked)
+            compare(walked[walked.length - 1], "sidebarRow-settings")
+            compare(walked.length, plugins.length + 3)
+        }
+
         function test_launchRunsOncePerWindow() {
             const before = fakeModel.launches
             const second = createTemporaryObject(windowComponent, root)

@@ -1,0 +1,146 @@
+#include "core/cleanup/CleanupSelectionRun.h"
+
+#include <gtest/gtest.h>
+
+#include "core/cleanup/CleanupApprovalBroker.h"
+#include "core/cleanup/CleanupPlanPolicy.h"
+#include "core/cleanup/CleanupPlanStore.h"
+#include "core/cleanup/tests/PlanTestSupport.h"
+#include "core/cleanup/tests/SelectionChangeCases.h"
+#include "core/scan-model/ScanItemInspector.h"
+#include "platform/Paths.h"
+#include "platform/Random.h"
+#include "platform/testing/TempDir.h"
+
+namespace sorvi::cleanup {
+namespace {
+
+using sorvi::testing::TempDir;
+using namespace testsupport;
+
+// A selection of five files scanned in a temporary folder, removed for good through
+// CleanupSelectionRun while another program edits or removes some of them: after the scan and
+// before the plan (the factory finds them), and between the plan and the executor's check.
+TEST(CleanupSelectionRunTest, EveryChangedItemIsAnsweredAloneWhicheverStepFindsItAndTheRestGoes) {
+    const ScopedLanguage english{scan::AppLanguagePreference::English};
+    for (const SelectionChangeCase& c : selectionChangeCases()) {
+        SCOPED_TRACE(c.name);
+        TempDir dir("sorvi-selection");
+        dir.makeDir("home");
+        std::vector<scan::ScanItem> scanned;
+        for (int number = 0; number < kSelectionFileCount; ++number) {
+            dir.writeFile("chosen/" + selectionFileName(number), selectionFileContent(number));
+            auto item = scan::ScanItemInspector::inspect(
+                dir / ("chosen/" + selectionFileName(number)), std::nullopt, scan::ScanItemSource::smartCleanup(),
+                std::nullopt,
+                scan::DeletionDisposition::allowed(scan::DeletionMethod::Permanent, scan::DeletionRationale::UserSelected),
+                scan::DeletionRisk::Review);
+            ASSERT_TRUE(item.ok());
+            scanned.push_back(std::move(item.value()));
+        }
+        changeSelectionFiles(dir / "chosen", c.beforePlan);
+
+        const CleanupPlanPolicy policy(dir / "home");
+        const CleanupPlanStore store(dir / "plans");
+        const CleanupApprovalBroker broker;
+        const CleanupPlanExecutor executor(policy, {});
+        int checked = 0;
+        std::vector<std::size_t> plannedCounts;
+        const CleanupSelectionServices services{policy, store, broker, executor, 300, nullptr,
+                                                [&](const CleanupPlan& plan) {
+                                                    plannedCounts.push_back(plan.items.size());
+                                                    if (++checked == 1) changeSelectionFiles(dir / "chosen", c.beforeCheck);
+                                                }};
+        CleanupPlanRequest request;
+        request.items = scanned;
+        request.caller = "test";
+        request.sessionID = platform::makeUuid(platform::UuidLetters::Lower);
+        request.allowedRoots = {dir / "chosen"};
+        request.destination = CleanupDestination::Permanent;
+        request.expiresAfter = 900;
+        request.now = PlanTime::now();
+        const CleanupSelectionOutcome outcome = CleanupSelectionRun::apply(request, services);
+
+        const SelectionOutcomes expected = expectedSelectionOutcomes(c);
+        EXPECT_EQ(selectionOutcomes(outcome.itemReceipts), expected);
+        EXPECT_EQ(outcome.itemReceipts.size(), static_cast<std::size_t>(kSelectionFileCount));
+        EXPECT_FALSE(outcome.failure);
+        // The first plan to reach the check holds no file the factory refused, and a plan is
+        // checked at most once more after a refusal at the check.
+        EXPECT_FALSE(plannedCounts.empty()) << "no plan reached the check";
+        if (!plannedCounts.empty()) {
+            EXPECT_EQ(plannedCounts.front(), kSelectionFileCount - c.beforePlan.size());
+        }
+        const bool restLeft = c.beforePlan.size() + c.beforeCheck.size() < kSelectionFileCount;
+        EXPECT_EQ(plannedCounts.size(), !c.beforeCheck.empty() && restLeft ? 2u : 1u);
+        for (const auto& [name, told] : expected) {
+            const bool removed = told.first == CleanupItemResult::Succeeded;
+            EXPECT_EQ(platform::pathExists(dir / ("chosen/" + name)), !removed && told.second != "missing") << name;
+        }
+    }
+}
+
+// Removes for good, after another program has removed one chosen file and rewritten another
+// while the first removal was under way.
+class RemovalWhileOthersChange final : public PermanentRemoval {
+public:
+    explicit RemovalWhileOthersChange(std::string folder) : m_folder(std::move(folder)) {}
+    [[nodiscard]] platform::Status removePermanently(const LocatedCleanupItem& item) const override {
+        if (!m_changed) {
+            m_changed = true;
+            changeSelectionFiles(m_folder, {{3, SelectionChange::Removed}, {4, SelectionChange::Edited}});
+        }
+        return SafePermanentRemoval().removePermanently(item);
+    }
+
+private:
+    std::string m_folder;
+    mutable bool m_changed = false;
+};
+
+// A file removed by another program once the removal has begun, before its own turn, is skipped
+// as missing as at every other step; one rewritten then fails with the executor's reason.
+TEST(CleanupSelectionRunTest, AFileGoneDuringTheRemovalIsMissingAndAChangedOneFails) {
+    const ScopedLanguage english{scan::AppLanguagePreference::English};
+    TempDir dir("sorvi-selection");
+    dir.makeDir("home");
+    std::vector<scan::ScanItem> scanned;
+    for (int number = 0; number < kSelectionFileCount; ++number) {
+        dir.writeFile("chosen/" + selectionFileName(number), selectionFileContent(number));
+        scanned.push_back(scan::ScanItemInspector::inspect(
+                              dir / ("chosen/" + selectionFileName(number)), std::nullopt,
+                              scan::ScanItemSource::smartCleanup(), std::nullopt,
+                              scan::DeletionDisposition::allowed(scan::DeletionMethod::Permanent,
+                                                                 scan::DeletionRationale::UserSelected),
+                              scan::DeletionRisk::Review)
+                              .value());
+    }
+    const CleanupPlanPolicy policy(dir / "home");
+    const CleanupPlanStore store(dir / "plans");
+    const CleanupApprovalBroker broker;
+    const RemovalWhileOthersChange removal(dir / "chosen");
+    CleanupPlanExecutorServices executorServices;
+    executorServices.permanent = &removal;
+    const CleanupPlanExecutor executor(policy, executorServices);
+    const CleanupSelectionServices services{policy, store, broker, executor, 300, nullptr, nullptr};
+    CleanupPlanRequest request;
+    request.items = scanned;
+    request.caller = "test";
+    request.sessionID = platform::makeUuid(platform::UuidLetters::Lower);
+    request.allowedRoots = {dir / "chosen"};
+    request.destination = CleanupDestination::Permanent;
+    request.expiresAfter = 900;
+    request.now = PlanTime::now();
+    const CleanupSelectionOutcome outcome = CleanupSelectionRun::apply(request, services);
+
+    SelectionOutcomes expected = expectedSelectionOutcomes({"none", {}, {}});
+    expected[selectionFileName(3)] = {CleanupItemResult::Skipped, "missing"};
+    expected[selectionFileName(4)] = {CleanupItemResult::Failed, CleanupPlanError::identityConflict("x").errorDescription()};
+    EXPECT_EQ(selectionOutcomes(outcome.itemReceipts), expected);
+    ASSERT_TRUE(outcome.application);
+    EXPECT_EQ(outcome.application->receipt.itemReceipts.size(), static_cast<std::size_t>(kSelectionFileCount));
+    EXPECT_TRUE(platform::pathExists(dir / ("chosen/" + selectionFileName(4))));
+}
+
+}  // namespace
+}  // namespace sorvi::cleanup

@@ -464,10 +464,23 @@ TEST_F(LocalCleanExecutorTest, EveryFileOfARowChangedBeforeTheCheckIsAnsweredAlo
         }
         EXPECT_EQ(result.removedCount, untouched);
         EXPECT_EQ(result.failedCount, edited);
-        ASSERT_EQ(result.itemReceipts.size(), 1u);
-        EXPECT_EQ(result.itemReceipts[0].result, edited > 0 ? CleanupItemResult::Failed : CleanupItemResult::Succeeded);
-        if (edited > 0) {
-            EXPECT_EQ(result.itemReceipts[0].reason, cleanup::CleanupPlanError::identityConflict("x").errorDescription());
+        const std::string reason = cleanup::CleanupPlanError::identityConflict("x").errorDescription();
+        // The row goes whole, in part (each edited file named after it with the executor's
+        // reason), or not at all.
+        const bool inPart = edited > 0 && untouched > 0;
+        ASSERT_EQ(result.itemReceipts.size(), inPart ? 1u + static_cast<std::size_t>(edited) : 1u);
+        EXPECT_EQ(result.itemReceipts[0].result, untouched > 0 ? CleanupItemResult::Succeeded : CleanupItemResult::Failed);
+        EXPECT_EQ(result.itemReceipts[0].removedPart.has_value(), inPart);
+        if (inPart) {
+            EXPECT_EQ(result.itemReceipts[0].removedPart->count, untouched);
+        }
+        if (edited > 0 && !inPart) {
+            EXPECT_EQ(result.itemReceipts[0].reason, reason);
+        }
+        for (std::size_t i = 1; i < result.itemReceipts.size(); ++i) {
+            EXPECT_EQ(result.itemReceipts[i].result, CleanupItemResult::Failed);
+            EXPECT_EQ(result.itemReceipts[i].reason, reason);
+            EXPECT_TRUE(platform::pathExists(result.itemReceipts[i].path)) << result.itemReceipts[i].path;
         }
         std::filesystem::remove_all(six);
     }

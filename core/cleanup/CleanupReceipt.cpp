@@ -23,6 +23,9 @@ json toJson(const CleanupItemReceipt& receipt) {
     out["path"] = receipt.path;
     out["result"] = std::string(scan::rawValue(receipt.result));
     if (receipt.reason) out["reason"] = *receipt.reason;
+    if (receipt.removedPart) {
+        out["removedPart"] = json{{"bytes", receipt.removedPart->bytes}, {"count", receipt.removedPart->count}};
+    }
     return out;
 }
 
@@ -55,7 +58,22 @@ platform::Result<CleanupItemReceipt> cleanupItemReceiptFromJson(const json& valu
     if (!result) return result.error();
     auto reason = platform::json::readOptionalString(value, "reason");
     if (!reason) return reason.error();
-    return CleanupItemReceipt{std::move(path).value(), result.value(), std::move(reason).value()};
+    CleanupItemReceipt receipt{std::move(path).value(), result.value(), std::move(reason).value()};
+    auto part = platform::json::readOptionalMember(value, "removedPart");
+    if (!part) return part.error();
+    if (*part != nullptr) {
+        // Counts of what went: never negative, and within a signed 64-bit value.
+        CleanupRemovedPart removed;
+        for (auto [key, field] : {std::pair{"count", &removed.count}, std::pair{"bytes", &removed.bytes}}) {
+            auto read = platform::json::readUInt64(**part, key);
+            if (!read) return read.error();
+            auto whole = platform::json::readInt64(**part, key);
+            if (!whole) return whole.error();
+            *field = whole.value();
+        }
+        receipt.removedPart = removed;
+    }
+    return receipt;
 }
 
 platform::Result<CleanupExecutionReceipt> cleanupExecutionReceiptFromJson(const json& value) {

@@ -46,10 +46,22 @@ using scan::deletionMethod;
 // emptied: its contents were deleted for good, not moved anywhere they can be restored from.
 inline constexpr std::string_view kTrashEmptiedReason = scan::ReceiptReasons::english(scan::ReceiptReason::TrashEmptied);
 
+// What went of a requested folder of which only a part was removed: how many of the entries it
+// held went, and their size on disk as measured right before they were removed.
+struct CleanupRemovedPart {
+    std::int64_t count = 0;
+    std::int64_t bytes = 0;
+
+    friend bool operator==(const CleanupRemovedPart&, const CleanupRemovedPart&) = default;
+};
+
 struct CleanupItemReceipt {
     std::string path;
     CleanupItemResult result = CleanupItemResult::Skipped;
     std::optional<std::string> reason;
+    // Set on a succeeded receipt when only a part of the item went; what stayed of it has
+    // receipts of its own, under their own paths.
+    std::optional<CleanupRemovedPart> removedPart{};
 
     friend bool operator==(const CleanupItemReceipt&, const CleanupItemReceipt&) = default;
 };

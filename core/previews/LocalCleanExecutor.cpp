@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <iterator>
 #include <map>
 #include <utility>
 
@@ -227,6 +228,10 @@ struct RowOutcome {
     std::int64_t failed = 0;
     std::int64_t bytes = 0;
     std::vector<scan::AggregateReclaimable> estimates;
+    // The receipts of the targets that were not removed (failed, or skipped by the plan), and
+    // of those the ones still there once the row is done: what stayed of the row.
+    std::vector<CleanupItemReceipt> notRemoved;
+    std::vector<CleanupItemReceipt> stayed;
 };
 
 // Adds one plan's outcome to a row's; `sizes` are the targets' sizes measured before removal.
@@ -238,10 +243,13 @@ void account(RowOutcome& row, const PlanRun& run, const std::map<std::string, st
         if (item.result == CleanupItemResult::Succeeded) {
             ++removed;
             if (const auto size = sizes.find(item.path); size != sizes.end()) row.bytes += size->second;
-        } else if (item.result == CleanupItemResult::Failed) {
+            continue;
+        }
+        if (item.result == CleanupItemResult::Failed) {
             ++row.failed;
             if (!firstFailure && item.reason) firstFailure = item.reason;
         }
+        row.notRemoved.push_back(item);
     }
     row.removed += removed;
     if (removed > 0 && run.successfulEstimate) row.estimates.push_back(*run.successfulEstimate);
@@ -295,7 +303,7 @@ std::int64_t LocalCleanExecutor::measuredSize(const std::string& target) {
 cleanup::CleanupExecutionReceipt LocalCleanResult::executionReceipt(cleanup::CleanupDestination destination,
                                                                     scan::AggregateReclaimable estimatedBytesBefore) const {
     cleanup::CleanupExecutionReceipt receipt;
-    receipt.requestedCount = static_cast<std::int64_t>(itemReceipts.size());
+    receipt.requestedCount = rowCount;
     for (const auto& item : itemReceipts) {
         switch (item.result) {
             case CleanupItemResult::Succeeded: ++receipt.succeededCount; break;
@@ -490,20 +498,28 @@ private:
             const PlanRun run = applyPlan(freedRecords, location, effective, m_services, sizes);
             account(outcome, run, sizes, firstFailure);
         }
+        // A target not removed that is gone all the same (taken away by its own program
+        // meanwhile) did not stay.
+        for (CleanupItemReceipt& item : outcome.notRemoved) {
+            const auto now = platform::lstatPath(item.path);
+            if (now || (now.error().code != ENOENT && now.error().code != ENOTDIR)) outcome.stayed.push_back(std::move(item));
+        }
+        outcome.notRemoved.clear();
         outcome.receipt = rowReceipt(path, outcome, trashRow, firstFailure);
         return outcome;
     }
 
     [[nodiscard]] CleanupItemReceipt rowReceipt(const std::string& path, const RowOutcome& outcome, bool trashRow,
                                                 const std::optional<std::string>& firstFailure) const {
-        if (outcome.removed > 0 && outcome.failed == 0) {
+        // Something went: the row succeeded, whole or in part. In part, the receipt says how
+        // much went, and what stayed follows it with receipts of its own.
+        if (outcome.removed > 0) {
             CleanupItemReceipt receipt{path, CleanupItemResult::Succeeded, std::nullopt};
             if (trashRow && m_destination == CleanupDestination::Trash) receipt.reason = std::string(Executor::kTrashEmptied);
+            if (!outcome.stayed.empty()) receipt.removedPart = cleanup::CleanupRemovedPart{outcome.removed, outcome.bytes};
             return receipt;
         }
-        if (outcome.removed == 0 && outcome.failed == 0) {
-            return {path, CleanupItemResult::Skipped, std::string(Executor::kNoTargets)};
-        }
+        if (outcome.failed == 0) return {path, CleanupItemResult::Skipped, std::string(Executor::kNoTargets)};
         std::string reason(Executor::kRemovalFailed);
         if (firstFailure) reason = *firstFailure;
         return {path, CleanupItemResult::Failed, std::move(reason)};
@@ -540,7 +556,13 @@ LocalCleanResult summedRows(std::vector<RowOutcome> outcomes) {
         result.failedCount += outcome.failed;
         result.removedBytes += outcome.bytes;
         estimates.insert(estimates.end(), outcome.estimates.begin(), outcome.estimates.end());
+        ++result.rowCount;
+        const bool inPart = outcome.receipt.removedPart.has_value();
         result.itemReceipts.push_back(std::move(outcome.receipt));
+        if (inPart) {
+            result.itemReceipts.insert(result.itemReceipts.end(), std::make_move_iterator(outcome.stayed.begin()),
+                                       std::make_move_iterator(outcome.stayed.end()));
+        }
     }
     result.successfulEstimate = sumEstimates(estimates);
     return result;

@@ -25,15 +25,21 @@ namespace sorvi::previews {
 
 // The outcome of one Smart Clean removal: counts over plan items, the bytes measured before
 // removal of what went, the sum of the plans' successful estimates, and one receipt per
-// processed row, in the order of the selection.
+// processed row, in the order of the selection. A row removed in part succeeded: its receipt
+// says how many of its entries went and their size (`removedPart`), and is followed by one
+// receipt per entry of it that stayed, under the entry's own path, with its reason.
 struct LocalCleanResult {
     std::int64_t removedCount = 0;
     std::int64_t failedCount = 0;
     std::int64_t removedBytes = 0;
     scan::AggregateReclaimable successfulEstimate;
     std::vector<cleanup::CleanupItemReceipt> itemReceipts;
+    // The rows processed: the receipts less those of entries that stayed.
+    std::int64_t rowCount = 0;
 
-    // The run as a cleanup receipt (counted per row) for the capacity receipt and the history.
+    // The run as a cleanup receipt for the capacity receipt and the history: the rows requested,
+    // and each receipt counted by its result (a row removed in part among the succeeded, each
+    // entry of it that stayed among the failed or skipped).
     [[nodiscard]] cleanup::CleanupExecutionReceipt executionReceipt(cleanup::CleanupDestination destination,
                                                                     scan::AggregateReclaimable estimatedBytesBefore) const;
 
@@ -47,8 +53,9 @@ struct LocalCleanResult {
 // links are never followed) and removed through one sealed plan per row: prepared, stored,
 // approved and applied through the plan executor, which checks every item's identity again
 // right before removing it fd-relative. A failure in one row does not stop the next; within a
-// row, a target that changed after it was read is refused alone, with the executor's reason as
-// the row's, and the others go.
+// row, a target that changed after it was read is refused alone and the others go: the row is
+// then removed in part, and the target that stayed is named with the executor's reason. A row
+// of which nothing went fails with the reason of its first failed target.
 //
 // The Trash rows (the home ".Trash" and, when given, the freedesktop trash) are emptied: their
 // contents are deleted for good whatever the chosen method, as moving the Trash into itself

@@ -32,12 +32,14 @@ PluginFuture<CleanupExecutionReceipt> FakeCleanup::remove(const TrashRequest& re
 CleanupExecutionReceipt FakeCleanup::receipt(const TrashRequest& request, CleanupDestination destination) {
     std::map<std::string, std::string> failures;
     std::map<std::string, std::string> skips;
+    std::map<std::string, RemovedInPart> inPart;
     bool seesTheDisk = false;
     {
         std::lock_guard lock(m_mutex);
         m_requests.push_back(request.paths);
         failures = m_failures;
         skips = m_skips;
+        inPart = m_inPart;
         seesTheDisk = m_seesTheDisk;
     }
     const auto gone = [&](const std::string& path) {
@@ -67,7 +69,14 @@ CleanupExecutionReceipt FakeCleanup::receipt(const TrashRequest& request, Cleanu
             item.result = cleanup::CleanupItemResult::Succeeded;
             ++result.succeededCount;
         }
+        const auto part = item.result == cleanup::CleanupItemResult::Succeeded ? inPart.find(path) : inPart.end();
+        if (part != inPart.end()) item.removedPart = part->second.removed;
         result.itemReceipts.push_back(std::move(item));
+        if (part == inPart.end()) continue;
+        for (const auto& stayed : part->second.stayed) {
+            result.itemReceipts.push_back(stayed);
+            ++(stayed.result == cleanup::CleanupItemResult::Failed ? result.failedCount : result.skippedCount);
+        }
     }
     // As the host does once the history event is written.
     if (request.afterRecord) request.afterRecord(result);
@@ -93,6 +102,10 @@ std::map<std::string, std::string> FakeCleanup::skips() const {
 void FakeCleanup::setSkips(std::map<std::string, std::string> skips) {
     std::lock_guard lock(m_mutex);
     m_skips = std::move(skips);
+}
+void FakeCleanup::setRemovedInPart(std::map<std::string, RemovedInPart> paths) {
+    std::lock_guard lock(m_mutex);
+    m_inPart = std::move(paths);
 }
 std::vector<TrashRequest> FakeCleanup::trashRequests() const {
     std::lock_guard lock(m_mutex);

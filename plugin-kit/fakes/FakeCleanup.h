@@ -11,10 +11,10 @@
 namespace sorvi::pluginkit {
 
 // In-memory trash and deletion: records every request and answers with a receipt in which
-// every path succeeded except those primed in failures() and skips() (with their reasons),
-// after calling the request's `afterRecord` with it on the calling thread, as the host does.
-// With setSeesTheDisk(true) a path that no longer leads anywhere is skipped as missing, as the
-// host's road answers a file another program removed after the scan.
+// every path succeeded except those primed in failures() and skips() (with their reasons) or
+// as removed in part, after calling the request's `afterRecord` with it on the calling thread,
+// as the host does. With setSeesTheDisk(true) a path that no longer leads anywhere is skipped
+// as missing, as the host's road answers a file another program removed after the scan.
 class FakeCleanup final : public PluginTrash, public PluginDeletion {
 public:
     using PluginTrash::moveToTrash;
@@ -28,6 +28,13 @@ public:
     // Paths the host leaves where they are, with the stored reason ("changed since scan" ...).
     [[nodiscard]] std::map<std::string, std::string> skips() const;
     void setSkips(std::map<std::string, std::string> skips);
+    // Paths answered as removed in part: succeeded with what went, followed by the receipts of
+    // what stayed (counted by their results).
+    struct RemovedInPart {
+        cleanup::CleanupRemovedPart removed;
+        std::vector<cleanup::CleanupItemReceipt> stayed;
+    };
+    void setRemovedInPart(std::map<std::string, RemovedInPart> paths);
     [[nodiscard]] std::vector<TrashRequest> trashRequests() const;
     void setPreferred(CleanupDestination destination);
     void setSeesTheDisk(bool sees);
@@ -40,6 +47,7 @@ private:
     std::vector<std::vector<std::string>> m_requests;
     std::map<std::string, std::string> m_failures;
     std::map<std::string, std::string> m_skips;
+    std::map<std::string, RemovedInPart> m_inPart;
     std::vector<TrashRequest> m_trashRequests;
     CleanupDestination m_preferred = CleanupDestination::Trash;
     bool m_seesTheDisk = false;

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <chrono>
 #include <functional>
+#include <map>
 #include <set>
 #include <unordered_set>
 #include <utility>
@@ -13,6 +14,7 @@
 #include "core/previews/LocalCleanPreview.h"
 #include "core/previews/ReviewPresentationModel.h"
 #include "core/scan-model/CapacitySummary.h"
+#include "core/scan-model/ReceiptReason.h"
 #include "platform/Paths.h"
 #include "plugin-kit/EngineScanOutcome.h"
 #include "plugin-kit/PluginTasks.h"
@@ -126,7 +128,9 @@ SmartCleanModel::~SmartCleanModel() = default;
 
 QFuture<void> SmartCleanModel::runPreview() {
     m_lastReceipt.reset();
+    m_partialRows.clear();
     Q_EMIT receiptChanged();
+    Q_EMIT textsChanged();
     auto context = m_context;
     TaskSpec spec{{"正在预览清理项", "Previewing Cleanup Items"},
                   scan::LocalizedText{"扫描进行中，可随时取消。", "Scan in progress. You can cancel anytime."}, true};
@@ -168,10 +172,11 @@ QFuture<void> SmartCleanModel::runClean(std::vector<std::string> paths, scan::Cl
             const auto closing = pluginkit::awaitOutcome(context->engine().scan(engine::ScanKind::smartClean(), handle.control()));
             return SmartCleanRun{removal.value(), smartCleanReportOf(closing)};
         });
-    return task.then(this, [this](TaskOutcome<SmartCleanRun> outcome) {
+    return task.then(this, [this, paths](TaskOutcome<SmartCleanRun> outcome) {
         if (outcome.kind != TaskOutcome<SmartCleanRun>::Case::Finished || !outcome.value) return;
         SmartCleanRun& run = *outcome.value;
         m_lastReceipt = run.receipt;
+        m_partialRows = partialRowsOf(run.receipt, paths);
         // Without a closing report the removed rows must not stay listed and selected.
         if (run.refreshed) {
             showReport(withoutEmptied(*run.refreshed, run.receipt));
@@ -246,11 +251,64 @@ std::pair<std::vector<CleanPreviewEntry>, scan::AggregateReclaimable> entriesLef
 
 CleanPreviewReport SmartCleanModel::pruned(const CleanPreviewReport& report,
                                            const cleanup::CleanupExecutionReceipt& receipt) {
-    const std::vector<std::string> paths = removedPaths(receipt);
-    const std::unordered_set<std::string> removed(paths.begin(), paths.end());
-    auto [kept, estimate] = entriesLeft(report, [&removed](const CleanPreviewEntry& entry) { return removed.contains(entry.path()); });
+    // Gone: removed whole, or found missing. A row removed in part keeps what stayed of it.
+    std::unordered_set<std::string> gone;
+    std::map<std::string, std::int64_t> removedBytes;
+    for (const auto& item : receipt.itemReceipts) {
+        if (item.result == cleanup::CleanupItemResult::Succeeded && item.removedPart) {
+            removedBytes[item.path] += item.removedPart->bytes;
+        } else if (item.result == cleanup::CleanupItemResult::Succeeded ||
+                   (item.result == cleanup::CleanupItemResult::Skipped &&
+                    item.reason == scan::ReceiptReasons::english(scan::ReceiptReason::Missing))) {
+            gone.insert(item.path);
+        }
+    }
+    CleanPreviewReport left = report;
+    if (!removedBytes.empty()) {
+        std::vector<CleanPreviewEntry> entries;
+        entries.reserve(report.entries().size());
+        for (const auto& entry : report.entries()) {
+            const auto part = removedBytes.find(entry.path());
+            if (part == removedBytes.end() || !entry.allocatedBytes()) {
+                entries.push_back(entry);
+                continue;
+            }
+            // What stayed is measured again by the next preview; until then it counts at most
+            // the row's size less what went, and no more than it is known to hold.
+            const std::int64_t stayed = std::max<std::int64_t>(0, *entry.allocatedBytes() - part->second);
+            entries.push_back(CleanPreviewEntry(entry.id(), entry.section(), entry.path(), entry.note(), entry.status(),
+                                                stayed, std::nullopt, true, entry.excludedDescendantPaths())
+                                  .withTexts(entry.texts())
+                                  .withIdentity(entry.identity()));
+        }
+        left = CleanPreviewReport(std::move(entries), report.generatedAt(), report.summary(),
+                                  report.estimatedReclaimable(), report.observedAllocatedBytes(),
+                                  report.hasPartialCapacityEvidence(), report.isProtectionListUnreadable());
+    }
+    auto [kept, estimate] = entriesLeft(left, [&gone](const CleanPreviewEntry& entry) { return gone.contains(entry.path()); });
     return CleanPreviewReport(std::move(kept), CleanPreviewReport::Clock::now(), report.summary(), estimate,
                               std::nullopt, false, report.isProtectionListUnreadable());
+}
+
+std::vector<SmartCleanPartialRow> SmartCleanModel::partialRowsOf(const cleanup::CleanupExecutionReceipt& receipt,
+                                                                 const std::vector<std::string>& requested) {
+    const std::unordered_set<std::string> rows(requested.begin(), requested.end());
+    std::vector<SmartCleanPartialRow> partial;
+    // The row whose entries' receipts follow, while they do.
+    std::optional<std::size_t> open;
+    for (const auto& item : receipt.itemReceipts) {
+        if (rows.contains(item.path)) {
+            open.reset();
+            if (item.result != cleanup::CleanupItemResult::Succeeded || !item.removedPart) continue;
+            const bool emptiedTrash = item.reason == cleanup::kTrashEmptiedReason;
+            partial.push_back({item.path, *item.removedPart,
+                               receipt.destination == scan::CleanupDestination::Permanent || emptiedTrash, {}});
+            open = partial.size() - 1;
+            continue;
+        }
+        if (open && platform::isStrictlyWithin(item.path, partial[*open].path)) partial[*open].stayed.push_back(item);
+    }
+    return partial;
 }
 
 CleanPreviewReport SmartCleanModel::withoutEmptied(const CleanPreviewReport& report,
@@ -415,6 +473,25 @@ std::vector<scan::ScanItem> SmartCleanModel::selectedItems() const {
 
 QVariantMap SmartCleanModel::receiptMap() const {
     return m_lastReceipt ? kit::receiptVariant(*m_lastReceipt) : QVariantMap{};
+}
+
+QVariantList SmartCleanModel::partialRows() const {
+    constexpr std::size_t listed = 3;
+    const std::string home = m_home.toStdString();
+    QVariantList rows;
+    for (const SmartCleanPartialRow& row : m_partialRows) {
+        QStringList stayed;
+        for (std::size_t i = 0; i < row.stayed.size() && i < listed; ++i) {
+            stayed.push_back(textOf(SmartCleanTexts::stayedLine(row.stayed[i].path, home, row.stayed[i].reason, language())));
+        }
+        if (row.stayed.size() > listed) stayed.push_back(textOf(SmartCleanTexts::moreStayedLine(row.stayed.size() - listed, language())));
+        rows.push_back(QVariantMap{
+            {QStringLiteral("path"), textOf(row.path)},
+            {QStringLiteral("title"), textOf(SmartCleanTexts::partialRowTitle(row.path, home, row.removed.count, row.removed.bytes,
+                                                                              row.stayed.size(), row.permanent, language()))},
+            {QStringLiteral("stayed"), stayed}});
+    }
+    return rows;
 }
 
 QString SmartCleanModel::destination() const {

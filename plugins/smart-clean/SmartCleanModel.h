@@ -49,6 +49,17 @@ public:
     QString contractSubtitle;
 };
 
+// A row the last cleanup removed in part: what went of it, whether it was deleted for good, and
+// the receipts of its entries that stayed.
+struct SmartCleanPartialRow {
+    std::string path;
+    cleanup::CleanupRemovedPart removed;
+    bool permanent = false;
+    std::vector<cleanup::CleanupItemReceipt> stayed;
+
+    friend bool operator==(const SmartCleanPartialRow&, const SmartCleanPartialRow&) = default;
+};
+
 // The state of the Smart Clean feature: the latest preview, the receipt of the last cleanup
 // and when the last cleanup ran. Previews and cleanups run as host tasks through the context
 // (scans through its engine, removals through its deletion service); the model never touches
@@ -86,6 +97,10 @@ class SmartCleanModel : public QObject {
     Q_PROPERTY(QVariantMap receipt READ receiptMap NOTIFY receiptChanged)
     Q_PROPERTY(double lastCleanDate READ lastCleanDate NOTIFY receiptChanged)
     Q_PROPERTY(qint64 lastCleanCount READ lastCleanCount NOTIFY receiptChanged)
+    // The rows of the last cleanup removed in part, as {path, title, stayed: [line]}: what went
+    // of each and at most three of its entries that stayed, with a last line that counts the
+    // others.
+    Q_PROPERTY(QVariantList partialRows READ partialRows NOTIFY textsChanged)
     // The cleanup method chosen in Settings, "trash" or "permanent", as last read.
     Q_PROPERTY(QString destination READ destination NOTIFY textsChanged)
     Q_PROPERTY(QString homePath READ homePath CONSTANT)
@@ -164,6 +179,7 @@ public:
     [[nodiscard]] int selectableCount() const;
     [[nodiscard]] bool hasReceipt() const noexcept { return m_lastReceipt.has_value(); }
     [[nodiscard]] QVariantMap receiptMap() const;
+    [[nodiscard]] QVariantList partialRows() const;
     [[nodiscard]] QString destination() const;
     [[nodiscard]] QString homePath() const { return m_home; }
     [[nodiscard]] kit::ProtectionListService* protectionList() const { return m_protectionList.get(); }
@@ -188,10 +204,16 @@ public:
     // removable entries of the report only.
     [[nodiscard]] static pluginkit::TrashRequest cleanupRequest(const std::vector<std::string>& paths,
                                                                 const previews::CleanPreviewReport& report);
-    // `report` without the entries whose path the receipt lists as removed, with a new
-    // generation time and the estimate of what is left.
+    // `report` after `receipt`, with a new generation time and the estimate of what is left:
+    // without the entries the receipt lists as removed whole or as missing, and a row removed in
+    // part counting only what stayed of it.
     [[nodiscard]] static previews::CleanPreviewReport pruned(const previews::CleanPreviewReport& report,
                                                              const cleanup::CleanupExecutionReceipt& receipt);
+    // The rows of `receipt` removed in part, in receipt order, each with the receipts that follow
+    // it for its entries that stayed. `requested`: the row paths the cleanup asked for, which
+    // tell a row's own receipt from an entry's.
+    [[nodiscard]] static std::vector<SmartCleanPartialRow> partialRowsOf(const cleanup::CleanupExecutionReceipt& receipt,
+                                                                         const std::vector<std::string>& requested);
     // The closing scan's report less the rows the run emptied: a row at no bytes whose path the
     // run removed, or removed something inside. An emptied cache folder is still there, but it
     // has nothing left to clean and must not stay listed and selected.
@@ -215,6 +237,7 @@ private:
     std::optional<previews::CleanPreviewReport> m_report;
     std::optional<previews::SmartCleanReviewPlan> m_plan;
     std::optional<cleanup::CleanupExecutionReceipt> m_lastReceipt;
+    std::vector<SmartCleanPartialRow> m_partialRows;
     std::unique_ptr<kit::ReviewListModel> m_suggested;
     std::unique_ptr<kit::ReviewListModel> m_review;
     std::unique_ptr<kit::ProtectionListService> m_protectionList;

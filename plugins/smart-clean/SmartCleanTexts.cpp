@@ -4,6 +4,7 @@
 
 #include "core/scan-model/EnglishCount.h"
 #include "core/scan-model/SizeText.h"
+#include "core/scan-model/SystemMessageText.h"
 #include "ui-kit/rules/CapacityTexts.h"
 #include "ui-kit/rules/KitTexts.h"
 #include "ui-kit/rules/ReviewRowRules.h"
@@ -138,6 +139,33 @@ const LocalizedText& SmartCleanTexts::taskSubtitle(bool canCancel) {
                                            "Cancel anytime. The previous preview stays when you do."};
     static const LocalizedText processing{"正在处理选中的清理项。", "Processing the selected cleanup items."};
     return canCancel ? cancellable : processing;
+}
+
+std::string SmartCleanTexts::partialRowTitle(const std::string& path, const std::string& home, std::int64_t count,
+                                             std::int64_t bytes, std::size_t stayed, bool permanent,
+                                             AppResolvedLanguage language) {
+    const std::string where = kit::ReviewRowRules::abbreviatedPath(path, home);
+    const std::string size = scan::SizeText::bytes(bytes);
+    if (isEnglishLanguage(language)) {
+        return where + ": " + EnglishCount::text(count, "item", "items") +
+               (permanent ? " permanently deleted (" : " moved to Trash (") + size + "), " + std::to_string(stayed) +
+               " stayed";
+    }
+    return where + "：" + std::to_string(count) + (permanent ? " 项已永久删除（" : " 项已移到回收站（") + size + "），" +
+           std::to_string(stayed) + " 项保留";
+}
+
+std::string SmartCleanTexts::stayedLine(const std::string& path, const std::string& home,
+                                        const std::optional<std::string>& reason, AppResolvedLanguage language) {
+    const bool english = isEnglishLanguage(language);
+    const std::string why = reason && !reason->empty() ? scan::SystemMessageText::in(*reason, language)
+                                                       : std::string(english ? "Unknown reason" : "未知原因");
+    return (english ? "Stayed: " : "保留：") + kit::ReviewRowRules::abbreviatedPath(path, home) + " — " + why;
+}
+
+std::string SmartCleanTexts::moreStayedLine(std::size_t count, AppResolvedLanguage language) {
+    if (isEnglishLanguage(language)) return "And " + std::to_string(count) + " more stayed.";
+    return "另有 " + std::to_string(count) + " 项保留。";
 }
 
 const LocalizedText& SmartCleanTexts::previewButtonTitle(bool hasReport) {

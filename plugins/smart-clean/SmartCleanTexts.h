@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -44,6 +45,19 @@ struct SmartCleanTexts {
     [[nodiscard]] static std::string confirmationMessage(scan::CleanupDestination destination, std::size_t count,
                                                          TrashRow trashRow, AppResolvedLanguage language);
     [[nodiscard]] static const LocalizedText& taskSubtitle(bool canCancel);
+
+    // A row the last cleanup removed in part, with the home written "~": "~/.cache: 299 items
+    // moved to Trash (1.2 MB), 1 stayed", or "permanently deleted" when they did not go to the
+    // Trash.
+    [[nodiscard]] static std::string partialRowTitle(const std::string& path, const std::string& home,
+                                                     std::int64_t count, std::int64_t bytes, std::size_t stayed,
+                                                     bool permanent, AppResolvedLanguage language);
+    // One entry of such a row that stayed, with its reason (a receipt's English reason, shown
+    // in `language`): "Stayed: ~/.cache/build — <reason>".
+    [[nodiscard]] static std::string stayedLine(const std::string& path, const std::string& home,
+                                                const std::optional<std::string>& reason, AppResolvedLanguage language);
+    // The entries not listed: "And 4 more stayed."
+    [[nodiscard]] static std::string moreStayedLine(std::size_t count, AppResolvedLanguage language);
     // The page's preview button and the plugin's primary action, before and after a report.
     [[nodiscard]] static const LocalizedText& previewButtonTitle(bool hasReport);
     [[nodiscard]] static const LocalizedText& primaryActionTitle(bool hasReport);

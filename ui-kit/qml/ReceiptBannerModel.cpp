@@ -52,6 +52,10 @@ void ReceiptBannerModel::setReceiptMap(const QVariantMap& map) {
         if (item.contains(QStringLiteral("reason")) && !item.value(QStringLiteral("reason")).isNull()) {
             entry.reason = item.value(QStringLiteral("reason")).toString().toStdString();
         }
+        if (item.contains(QStringLiteral("removedCount"))) {
+            entry.removedPart = cleanup::CleanupRemovedPart{item.value(QStringLiteral("removedCount")).toLongLong(),
+                                                            item.value(QStringLiteral("removedBytes")).toLongLong()};
+        }
         receipt.itemReceipts.push_back(std::move(entry));
     }
     *m_receipt = std::move(receipt);

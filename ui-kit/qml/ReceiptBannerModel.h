@@ -18,7 +18,8 @@ struct ReceiptBannerContent;
 // The texts of the cleanup receipt banner for one receipt in the interface language. The receipt
 // is set from C++ (setReceipt) or, for fixtures, as a map {requestedCount, succeededCount,
 // skippedCount, failedCount, estimatedBytesBefore: {kind, bytes}, destination,
-// itemReceipts: [{path, result, reason}]}. It never changes the receipt. Main thread only.
+// itemReceipts: [{path, result, reason, removedCount, removedBytes}]}. It never changes the
+// receipt. Main thread only.
 class ReceiptBannerModel : public QObject {
     Q_OBJECT
     QML_ELEMENT

@@ -27,6 +27,10 @@ QVariantMap receiptVariant(const cleanup::CleanupExecutionReceipt& receipt) {
         QVariantMap entry{{QStringLiteral("path"), textOf(item.path)},
                           {QStringLiteral("result"), textOf(std::string(scan::rawValue(item.result)))}};
         if (item.reason) entry.insert(QStringLiteral("reason"), textOf(*item.reason));
+        if (item.removedPart) {
+            entry.insert(QStringLiteral("removedCount"), QVariant::fromValue<qint64>(item.removedPart->count));
+            entry.insert(QStringLiteral("removedBytes"), QVariant::fromValue<qint64>(item.removedPart->bytes));
+        }
         items.push_back(entry);
     }
     return {{QStringLiteral("requestedCount"), QVariant::fromValue<qint64>(receipt.requestedCount)},

@@ -87,6 +87,28 @@ TEST(CleanupExecutionReceiptTest, JsonLeavesOutAbsentReasonsAndReadsNullAsAbsent
     EXPECT_FALSE(cleanupItemReceiptFromJson(json{{"path", "/p"}, {"result", "done"}}).ok());
 }
 
+// What went of an item removed in part is written only for such an item, read back whole, and
+// never read as a negative count or from a form that is not an object of two counts.
+TEST(CleanupExecutionReceiptTest, JsonCarriesWhatWentOfAnItemRemovedInPart) {
+    CleanupItemReceipt inPart{"/c", CleanupItemResult::Succeeded, std::nullopt};
+    inPart.removedPart = CleanupRemovedPart{299, 1'228'800};
+    const CleanupExecutionReceipt receipt{1, 1, 0, 1, scan::AggregateReclaimable::unavailable(),
+                                          {inPart, {"/c/busy", CleanupItemResult::Failed, std::string("changed")}},
+                                          CleanupDestination::Trash};
+    const json written = toJson(receipt);
+    EXPECT_EQ(written["itemReceipts"][0]["removedPart"], (json{{"bytes", 1'228'800}, {"count", 299}}));
+    EXPECT_FALSE(written["itemReceipts"][1].contains("removedPart"));
+    auto back = cleanupExecutionReceiptFromJson(written);
+    ASSERT_TRUE(back.ok()) << back.error().describe();
+    EXPECT_EQ(back.value(), receipt);
+
+    for (const json& bad : {json{{"count", -1}, {"bytes", 5}}, json{{"count", 1}}, json{{"count", 1}, {"bytes", "5"}},
+                            json(12)}) {
+        EXPECT_FALSE(cleanupItemReceiptFromJson(json{{"path", "/p"}, {"result", "succeeded"}, {"removedPart", bad}}).ok())
+            << bad.dump();
+    }
+}
+
 CleanupPlanExecutionReceipt planReceipt(std::vector<CleanupItemResult> results) {
     CleanupPlanExecutionReceipt receipt;
     receipt.planID = CleanupPlanID("plan");

@@ -2,10 +2,12 @@
 
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <mutex>
+#include <tuple>
 
 #include "core/cleanup/CleanupHistory.h"
 #include "core/cleanup/CleanupPlanExecutor.h"
@@ -293,15 +295,41 @@ TEST_F(LocalCleanExecutorTest, FailuresAreCountedPerItemAndPerRow) {
                                     std::nullopt, false);
     const std::int64_t ab = allocatedBelow(three + "/a") + allocatedBelow(three + "/b");
 
+    // The row is removed in part: it says what went, and the file that stayed follows with its reason.
     const FailingRemoval failing("c");
     const auto partial = clean(single, CleanupDestination::Permanent, std::set<std::string>{three}, std::nullopt, &failing);
     EXPECT_EQ(partial.removedCount, 2);
     EXPECT_EQ(partial.failedCount, 1);
     EXPECT_EQ(partial.removedBytes, ab);
-    ASSERT_EQ(partial.itemReceipts.size(), 1u);
-    EXPECT_EQ(partial.itemReceipts[0].result, CleanupItemResult::Failed);
-    EXPECT_EQ(partial.itemReceipts[0].reason, "held open elsewhere");
+    EXPECT_EQ(partial.rowCount, 1);
+    CleanupItemReceipt removedInPart{three, CleanupItemResult::Succeeded, std::nullopt};
+    removedInPart.removedPart = cleanup::CleanupRemovedPart{2, ab};
+    EXPECT_EQ(partial.itemReceipts,
+              (std::vector<CleanupItemReceipt>{removedInPart, {three + "/c", CleanupItemResult::Failed, "held open elsewhere"}}));
     EXPECT_TRUE(platform::pathExists(three + "/c"));
+    const auto counted = partial.executionReceipt(CleanupDestination::Permanent, scan::AggregateReclaimable::unavailable());
+    EXPECT_EQ(std::tuple(counted.requestedCount, counted.succeededCount, counted.failedCount, counted.skippedCount),
+              std::tuple(1, 1, 1, 0));
+
+    // A file that fails but is gone all the same (its own program took it meanwhile) did not
+    // stay: the row went whole.
+    class FailingAfterItWent final : public cleanup::PermanentRemoval {
+    public:
+        [[nodiscard]] platform::Status removePermanently(const cleanup::LocatedCleanupItem& item) const override {
+            const platform::Status removed = cleanup::SafePermanentRemoval().removePermanently(item);
+            if (item.name == "c" && removed) return platform::Error{EIO, "unlinkat", std::string(item.path), "reported late"};
+            return removed;
+        }
+    };
+    const FailingAfterItWent late;
+    dir.writeFile("home/Library/Caches/com.example.Three/a", std::string(4096, 'a'));
+    dir.writeFile("home/Library/Caches/com.example.Three/b", std::string(8192, 'b'));
+    const auto whole = clean(single, CleanupDestination::Permanent, std::set<std::string>{three}, std::nullopt, &late);
+    EXPECT_EQ(whole.removedCount, 2);
+    EXPECT_EQ(whole.failedCount, 1);
+    EXPECT_EQ(whole.itemReceipts, (std::vector<CleanupItemReceipt>{{three, CleanupItemResult::Succeeded, std::nullopt}}));
+    EXPECT_FALSE(platform::pathExists(three + "/c"));
+    dir.writeFile("home/Library/Caches/com.example.Three/c", std::string(100, 'c'));
 
     // A store that cannot be made: the row fails whole with the store's reason, nothing is removed.
     dir.writeFile("home/Library/Caches/com.example.Three/d", "d");
@@ -332,8 +360,8 @@ private:
 };
 
 // A folder of the clean that gets a file after the row's plan was made is no longer the folder
-// the plan holds: it stays for good with what was added and fails with the plan's reason, while
-// the rest of the row is removed for good.
+// the plan holds: it stays for good with what was added and is named with the plan's reason,
+// while the rest of the row is removed for good.
 TEST_F(LocalCleanExecutorTest, AFolderThatGetsAFileAfterThePlanStaysWithTheFile) {
     dir.writeFile("home/Library/Caches/com.example.Four/first/a", std::string(4096, 'a'));
     dir.writeFile("home/Library/Caches/com.example.Four/second/b", std::string(4096, 'b'));
@@ -350,18 +378,25 @@ TEST_F(LocalCleanExecutorTest, AFolderThatGetsAFileAfterThePlanStaysWithTheFile)
     const auto result = clean(single, CleanupDestination::Permanent, std::set<std::string>{four}, std::nullopt, &adding);
     EXPECT_EQ(result.removedCount, 1);
     EXPECT_EQ(result.failedCount, 1);
-    ASSERT_EQ(result.itemReceipts.size(), 1u);
-    EXPECT_EQ(result.itemReceipts[0].result, CleanupItemResult::Failed);
-    EXPECT_EQ(result.itemReceipts[0].reason, "A cleanup item changed after the plan was prepared. Prepare a new plan.");
     const bool firstKept = platform::pathExists(four + "/first/thesis.odt");
     EXPECT_TRUE(firstKept || platform::pathExists(four + "/second/thesis.odt"));
+    // Removed in part: the row says what went, and the folder that stayed follows it.
+    ASSERT_EQ(result.itemReceipts.size(), 2u);
+    EXPECT_EQ(result.itemReceipts[0].path, four);
+    EXPECT_EQ(result.itemReceipts[0].result, CleanupItemResult::Succeeded);
+    ASSERT_TRUE(result.itemReceipts[0].removedPart);
+    EXPECT_EQ(result.itemReceipts[0].removedPart->count, 1);
+    EXPECT_EQ(result.itemReceipts[0].removedPart->bytes, result.removedBytes);
+    EXPECT_EQ(result.itemReceipts[1],
+              (CleanupItemReceipt{four + (firstKept ? "/first" : "/second"), CleanupItemResult::Failed,
+                                  "A cleanup item changed after the plan was prepared. Prepare a new plan."}));
     EXPECT_TRUE(platform::pathExists(four + (firstKept ? "/first/a" : "/second/b")));
     EXPECT_FALSE(platform::pathExists(four + (firstKept ? "/second" : "/first")));
 }
 
 // A folder of the row written to after the row's plan was made, before the executor checks the
-// plan, is refused alone: the row keeps the executor's reason and the rest of it goes, as when
-// the same write comes a moment later, during the removal.
+// plan, is refused alone and named with the executor's reason, and the rest of the row goes, as
+// when the same write comes a moment later, during the removal.
 TEST_F(LocalCleanExecutorTest, AFolderWrittenToBeforeThePlanIsCheckedIsRefusedAloneAndTheRestGoes) {
     dir.writeFile("home/Library/Caches/com.example.Five/first/a", std::string(4096, 'a'));
     dir.writeFile("home/Library/Caches/com.example.Five/second/b", std::string(4096, 'b'));
@@ -382,9 +417,12 @@ TEST_F(LocalCleanExecutorTest, AFolderWrittenToBeforeThePlanIsCheckedIsRefusedAl
     EXPECT_EQ(result.removedCount, 2);
     EXPECT_EQ(result.failedCount, 1);
     EXPECT_EQ(result.removedBytes, firstAndThird);
-    ASSERT_EQ(result.itemReceipts.size(), 1u);
-    EXPECT_EQ(result.itemReceipts[0].result, CleanupItemResult::Failed);
-    EXPECT_EQ(result.itemReceipts[0].reason, "A cleanup item changed after the plan was prepared. Prepare a new plan.");
+    CleanupItemReceipt removedInPart{five, CleanupItemResult::Succeeded, std::nullopt};
+    removedInPart.removedPart = cleanup::CleanupRemovedPart{2, firstAndThird};
+    EXPECT_EQ(result.itemReceipts,
+              (std::vector<CleanupItemReceipt>{removedInPart,
+                                               {five + "/second", CleanupItemResult::Failed,
+                                                "A cleanup item changed after the plan was prepared. Prepare a new plan."}}));
     EXPECT_FALSE(platform::pathExists(five + "/first"));
     EXPECT_FALSE(platform::pathExists(five + "/third"));
     EXPECT_TRUE(platform::pathExists(five + "/second/b"));
@@ -426,10 +464,23 @@ TEST_F(LocalCleanExecutorTest, EveryFileOfARowChangedBeforeTheCheckIsAnsweredAlo
         }
         EXPECT_EQ(result.removedCount, untouched);
         EXPECT_EQ(result.failedCount, edited);
-        ASSERT_EQ(result.itemReceipts.size(), 1u);
-        EXPECT_EQ(result.itemReceipts[0].result, edited > 0 ? CleanupItemResult::Failed : CleanupItemResult::Succeeded);
-        if (edited > 0) {
-            EXPECT_EQ(result.itemReceipts[0].reason, cleanup::CleanupPlanError::identityConflict("x").errorDescription());
+        const std::string reason = cleanup::CleanupPlanError::identityConflict("x").errorDescription();
+        // The row goes whole, in part (each edited file named after it with the executor's
+        // reason), or not at all.
+        const bool inPart = edited > 0 && untouched > 0;
+        ASSERT_EQ(result.itemReceipts.size(), inPart ? 1u + static_cast<std::size_t>(edited) : 1u);
+        EXPECT_EQ(result.itemReceipts[0].result, untouched > 0 ? CleanupItemResult::Succeeded : CleanupItemResult::Failed);
+        EXPECT_EQ(result.itemReceipts[0].removedPart.has_value(), inPart);
+        if (inPart) {
+            EXPECT_EQ(result.itemReceipts[0].removedPart->count, untouched);
+        }
+        if (edited > 0 && !inPart) {
+            EXPECT_EQ(result.itemReceipts[0].reason, reason);
+        }
+        for (std::size_t i = 1; i < result.itemReceipts.size(); ++i) {
+            EXPECT_EQ(result.itemReceipts[i].result, CleanupItemResult::Failed);
+            EXPECT_EQ(result.itemReceipts[i].reason, reason);
+            EXPECT_TRUE(platform::pathExists(result.itemReceipts[i].path)) << result.itemReceipts[i].path;
         }
         std::filesystem::remove_all(six);
     }

@@ -9,6 +9,7 @@
 #include "core/previews/LocalCleanExecutor.h"
 #include "core/previews/LocalCleanPreview.h"
 #include "core/scan-model/ReceiptReason.h"
+#include "core/scan-model/ScanItem.h"
 #include "core/scan-model/ScanItemInspector.h"
 #include "platform/HomeLayout.h"
 #include "platform/Trash.h"
@@ -49,9 +50,9 @@ void smartCleanScan(const engine::AppScanRun& run) {
 
 // The requested rows the executor may clean: a removable row of the report only when the request
 // carries the whole identity the preview read of its location and the folder found there now is
-// still that folder. The others are answered in `refused` ("identity unavailable", "changed
-// since scan"); a path that is no removable row, or whose location is gone, is left to the
-// executor, which says why.
+// still that folder, by the comparison every removal road makes (scan::isStillScannedObject).
+// The others are answered in `refused` ("identity unavailable", "changed since scan"); a path
+// that is no removable row, or whose location is gone, is left to the executor, which says why.
 std::set<std::string> smartCleanIdentifiedRows(const TrashRequest& request, const previews::CleanPreviewReport& report,
                                                std::vector<cleanup::CleanupItemReceipt>& refused) {
     std::set<std::string_view> rows;
@@ -68,7 +69,7 @@ std::set<std::string> smartCleanIdentifiedRows(const TrashRequest& request, cons
             continue;
         }
         const auto item = known.find(path);
-        const auto* seen = item == known.end() || !item->second->objectIdentity() ? nullptr : &*item->second->objectIdentity();
+        const scan::ScanItem* seen = item == known.end() || !item->second->objectIdentity() ? nullptr : item->second;
         if (seen == nullptr) {
             refused.push_back({path, cleanup::CleanupItemResult::Skipped,
                                scan::ReceiptReasons::stored(scan::ReceiptReason::IdentityUnavailable)});
@@ -77,7 +78,7 @@ std::set<std::string> smartCleanIdentifiedRows(const TrashRequest& request, cons
         const auto now = scan::ScanItemInspector::inspect(path, std::nullopt, scan::ScanItemSource::smartCleanup(),
                                                           std::nullopt, scan::DeletionDisposition::notEvaluated(),
                                                           scan::DeletionRisk::Review);
-        if (now && (!now->objectIdentity() || !scan::isSameObject(*seen, *now->objectIdentity()))) {
+        if (now && (!now->objectIdentity() || !scan::isStillScannedObject(*seen, *now->objectIdentity()))) {
             refused.push_back({path, cleanup::CleanupItemResult::Skipped,
                                scan::ReceiptReasons::stored(scan::ReceiptReason::ChangedSinceScan)});
             continue;
@@ -93,8 +94,6 @@ RemovalRouteResult smartCleanRemoval(const TrashRequest& request, CleanupDestina
     const auto* report = request.payloadAs<previews::CleanPreviewReport>();
     if (report == nullptr) return RemovalRouteResult::refusingAll(request, destination, "the request carries no preview");
     RemovalRouteResult routed;
-    routed.receipt.estimatedBytesBefore = request.estimatedBytes;
-    routed.receipt.destination = destination;
     previews::LocalCleanExecutor::Environment cleanEnvironment;
     cleanEnvironment.home = environment.home;
     cleanEnvironment.layout = context.layout;
@@ -106,16 +105,15 @@ RemovalRouteResult smartCleanRemoval(const TrashRequest& request, CleanupDestina
     previews::LocalCleanResult result = previews::LocalCleanExecutor::clean(
         *report, {environment.home}, destination, selected, *environment.planStore, context.executor, cleanEnvironment);
     result.itemReceipts.insert(result.itemReceipts.begin(), refused.begin(), refused.end());
-    routed.receipt.requestedCount = static_cast<std::int64_t>(result.itemReceipts.size());
-    for (const auto& item : result.itemReceipts) {
-        switch (item.result) {
-            case cleanup::CleanupItemResult::Succeeded: ++routed.receipt.succeededCount; break;
-            case cleanup::CleanupItemResult::Skipped: ++routed.receipt.skippedCount; break;
-            case cleanup::CleanupItemResult::Failed: ++routed.receipt.failedCount; break;
-        }
-    }
-    routed.receipt.itemReceipts = result.itemReceipts;
+    result.rowCount += static_cast<std::int64_t>(refused.size());
+    routed.receipt = result.executionReceipt(destination, request.estimatedBytes);
+    // What went, for the history: the plans' own estimate when they could tell one (a folder's
+    // plan item cannot), else the size the executor measured of the removed entries right
+    // before removing them, at most what was freed.
     routed.successfulEstimate = result.successfulEstimate;
+    if (!result.successfulEstimate.bytes() && result.removedCount > 0) {
+        routed.successfulEstimate = scan::AggregateReclaimable::upperBound(result.removedBytes);
+    }
     // What was removed no longer lies where the cached preview saw it.
     previews::LocalCleanPreview::invalidateCache();
     return routed;

@@ -33,6 +33,63 @@ Column {
         visible: panel.pageModel.hasReceipt
         receipt: panel.pageModel.receipt
     }
+    // The rows the last cleanup removed in part: what went of each, and what stayed and why.
+    Panel {
+        objectName: "partialRows"
+        width: parent.width
+        compact: true
+        visible: panel.pageModel.hasReceipt && panel.pageModel.partialRows.length > 0
+        Column {
+            width: parent.width
+            spacing: 10
+            Repeater {
+                model: panel.pageModel.partialRows
+                delegate: Item {
+                    id: partialRow
+                    required property var modelData
+                    required property int index
+                    objectName: "partialRow" + partialRow.index
+                    width: partialRow.parent ? partialRow.parent.width : 0
+                    implicitHeight: partialText.implicitHeight
+                    SymbolIcon {
+                        id: partialSymbol
+                        symbol: "exclamationmark.triangle.fill"
+                        size: 14
+                        color: Theme.amber
+                    }
+                    Column {
+                        id: partialText
+                        x: partialSymbol.width + 10
+                        width: partialRow.width - x
+                        spacing: 3
+                        KitText {
+                            objectName: "title"
+                            width: parent.width
+                            text: partialRow.modelData.title
+                            font: Typography.bodyStrong
+                            wrapMode: Text.Wrap
+                        }
+                        Repeater {
+                            model: partialRow.modelData.stayed
+                            delegate: KitText {
+                                id: stayedLine
+                                required property string modelData
+                                required property int index
+                                objectName: "stayed" + stayedLine.index
+                                width: stayedLine.parent ? stayedLine.parent.width : 0
+                                text: stayedLine.modelData
+                                font: Typography.caption
+                                color: Theme.muted
+                                wrapMode: Text.Wrap
+                                maximumLineCount: 3
+                                elide: Text.ElideRight
+                            }
+                        }
+                    }
+                }
+            }
+        }
+    }
     GlassSegmentedControl {
         objectName: "bucketSwitcher"
         options: panel.pageModel.bucketOptions

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/scan-model/SizeText.h"
 #include "platform/testing/BuildPath.h"
 #include "platform/testing/WaitUntil.h"
 #include "plugin-kit/fakes/FakePluginContext.h"
@@ -312,6 +313,43 @@ TEST_F(SmartCleanModelTest, RemovedRowsLeaveTheReportWhenTheClosingScanYieldsNot
     EXPECT_EQ(model.selectedPaths(), QStringList{QString::fromStdString(kHome + "/.cache/pip")});
     EXPECT_EQ(model.report()->estimatedReclaimable(), scan::AggregateReclaimable::upperBound(2500));
     EXPECT_EQ(model.lastCleanCount(), 1);
+}
+
+// A row the run removed in part: the page lists it under the receipt with what went and what
+// stayed (at most three entries, then a count of the others), in the page's language, and a
+// new preview clears it with the receipt.
+TEST_F(SmartCleanModelTest, ARowRemovedInPartIsListedWithWhatWentAndWhatStayed) {
+    SmartCleanModel model(fake.context());
+    fake.engine().setOutcome(outcomeWith(mixedReport(1000)), engine::ScanKind::smartClean());
+    settled(model.runPreview());
+    const std::string chromium = kHome + "/.cache/chromium";
+    const std::string home = QDir::homePath().toStdString();
+    std::vector<cleanup::CleanupItemReceipt> stayed;
+    for (const char* name : {"a", "b", "c", "d", "e"}) {
+        stayed.push_back({chromium + "/" + name, cleanup::CleanupItemResult::Failed, std::string("Permission denied")});
+    }
+    fake.cleanup().setRemovedInPart({{chromium, {{299, 1'228'800}, stayed}}});
+    settled(model.runClean({chromium}, CleanupDestination::Permanent));
+
+    const QVariantList rows = model.partialRows();
+    ASSERT_EQ(rows.size(), 1);
+    const QVariantMap row = rows[0].toMap();
+    EXPECT_EQ(row.value("path").toString().toStdString(), chromium);
+    EXPECT_EQ(row.value("title").toString().toStdString(),
+              SmartCleanTexts::partialRowTitle(chromium, home, 299, 1'228'800, 5, true, AppResolvedLanguage::English));
+    const QStringList lines = row.value("stayed").toStringList();
+    ASSERT_EQ(lines.size(), 4);
+    EXPECT_EQ(lines[0].toStdString(),
+              SmartCleanTexts::stayedLine(chromium + "/a", home, "Permission denied", AppResolvedLanguage::English));
+    EXPECT_EQ(lines[3], QStringLiteral("And 2 more stayed."));
+    EXPECT_EQ(model.lastCleanCount(), 1) << "the row went, in part";
+    QSignalSpy texts(&model, &SmartCleanModel::textsChanged);
+    model.setEnglish(false);
+    EXPECT_GE(texts.count(), 1);
+    EXPECT_EQ(model.partialRows()[0].toMap().value("stayed").toStringList()[3], QStringLiteral("另有 2 项保留。"));
+
+    settled(model.runPreview());
+    EXPECT_TRUE(model.partialRows().isEmpty());
 }
 
 // The closing scan still finds the emptied cache folders, at no bytes: they leave the list and
@@ -715,6 +753,84 @@ TEST(SmartCleanTexts, SummarySaysWhenTheProtectionListCouldNotBeRead) {
     const auto readable = report({});
     EXPECT_TRUE(T::summaryLine(readable, previews::SmartCleanReviewPlan::make(readable), AppResolvedLanguage::English)
                     .starts_with("Suggested 0"));
+}
+
+// A row the cleanup removed in part says what went of it and names what stayed with its reason,
+// in both languages; a reason the system wrote in English is shown in Chinese when it knows it.
+TEST(SmartCleanTexts, ARowRemovedInPartSaysWhatWentAndWhatStayed) {
+    using T = SmartCleanTexts;
+    const std::string home = "/home/anna";
+    const std::string size = scan::SizeText::bytes(1'228'800);
+    EXPECT_EQ(T::partialRowTitle(home + "/.cache", home, 299, 1'228'800, 1, false, AppResolvedLanguage::English),
+              "~/.cache: 299 items moved to Trash (" + size + "), 1 stayed");
+    EXPECT_EQ(T::partialRowTitle(home + "/.cache", home, 1, 1'228'800, 2, true, AppResolvedLanguage::English),
+              "~/.cache: 1 item permanently deleted (" + size + "), 2 stayed");
+    EXPECT_EQ(T::partialRowTitle(home + "/.cache", home, 299, 1'228'800, 1, false, AppResolvedLanguage::Chinese),
+              "~/.cache：299 项已移到回收站（" + size + "），1 项保留");
+    EXPECT_EQ(T::partialRowTitle(home + "/.cache", home, 299, 1'228'800, 1, true, AppResolvedLanguage::Chinese),
+              "~/.cache：299 项已永久删除（" + size + "），1 项保留");
+    EXPECT_EQ(T::stayedLine(home + "/.cache/app", home, "Permission denied", AppResolvedLanguage::English),
+              "Stayed: ~/.cache/app — Permission denied");
+    EXPECT_EQ(T::stayedLine(home + "/.cache/app", home, "Permission denied", AppResolvedLanguage::Chinese),
+              "保留：~/.cache/app — 没有权限");
+    EXPECT_EQ(T::stayedLine(home + "/.cache/app", home, std::nullopt, AppResolvedLanguage::Chinese), "保留：~/.cache/app — 未知原因");
+    EXPECT_EQ(T::moreStayedLine(4, AppResolvedLanguage::English), "And 4 more stayed.");
+    EXPECT_EQ(T::moreStayedLine(4, AppResolvedLanguage::Chinese), "另有 4 项保留。");
+}
+
+// The rows of a receipt removed in part, each with the entries of it that stayed: a requested
+// row of its own below another is never taken for an entry of it, whatever its outcome.
+TEST(SmartCleanPartialRows, EachRowRemovedInPartKeepsTheEntriesThatStayedOfIt) {
+    using cleanup::CleanupItemReceipt;
+    using cleanup::CleanupItemResult;
+    const std::string cache = kHome + "/.cache";
+    const std::string trash = kHome + "/.local/share/Trash";
+    CleanupItemReceipt cacheRow{cache, CleanupItemResult::Succeeded, std::nullopt};
+    cacheRow.removedPart = cleanup::CleanupRemovedPart{299, 1'000'000};
+    CleanupItemReceipt trashRow{trash, CleanupItemResult::Succeeded, std::string(cleanup::kTrashEmptiedReason)};
+    trashRow.removedPart = cleanup::CleanupRemovedPart{3, 300};
+    cleanup::CleanupExecutionReceipt receipt;
+    receipt.destination = CleanupDestination::Trash;
+    receipt.itemReceipts = {cacheRow,
+                            {cache + "/app-137", CleanupItemResult::Failed, "changed since scan"},
+                            {cache + "/app-200", CleanupItemResult::Skipped, "stopped"},
+                            {cache + "/chromium", CleanupItemResult::Failed, "in use"},
+                            {kHome + "/.npm", CleanupItemResult::Succeeded, std::nullopt},
+                            trashRow,
+                            {trash + "/files/held", CleanupItemResult::Failed, "Permission denied"}};
+    const auto rows = SmartCleanModel::partialRowsOf(receipt, {cache, cache + "/chromium", kHome + "/.npm", trash});
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0], (SmartCleanPartialRow{cache, {299, 1'000'000}, false,
+                                             {receipt.itemReceipts[1], receipt.itemReceipts[2]}}));
+    // The emptied Trash went for good, though the run moved the rest to the Trash.
+    EXPECT_EQ(rows[1], (SmartCleanPartialRow{trash, {3, 300}, true, {receipt.itemReceipts[6]}}));
+    receipt.destination = CleanupDestination::Permanent;
+    EXPECT_TRUE(SmartCleanModel::partialRowsOf(receipt, {cache, cache + "/chromium", kHome + "/.npm", trash})[0].permanent);
+}
+
+// Without a closing report the shown report follows the receipt: a row removed whole or found
+// missing goes, a row removed in part stays with what is left of it, a row that failed stays as
+// it was.
+TEST(SmartCleanPartialRows, APrunedReportCountsOnlyWhatIsLeft) {
+    using cleanup::CleanupItemReceipt;
+    using cleanup::CleanupItemResult;
+    const CleanPreviewReport before = report({entry(kHome + "/.cache", Status::Cleanable, 5000),
+                                              entry(kHome + "/.cache/pip", Status::Cleanable, 2000),
+                                              entry(kHome + "/.npm", Status::Cleanable, 700),
+                                              entry(kHome + "/.cache/yarn", Status::Cleanable, 300)});
+    CleanupItemReceipt inPart{kHome + "/.cache", CleanupItemResult::Succeeded, std::nullopt};
+    inPart.removedPart = cleanup::CleanupRemovedPart{9, 4000};
+    cleanup::CleanupExecutionReceipt receipt;
+    receipt.itemReceipts = {inPart,
+                            {kHome + "/.cache/app", CleanupItemResult::Failed, "changed since scan"},
+                            {kHome + "/.cache/pip", CleanupItemResult::Succeeded, std::nullopt},
+                            {kHome + "/.npm", CleanupItemResult::Skipped, "missing"},
+                            {kHome + "/.cache/yarn", CleanupItemResult::Failed, "in use"}};
+    const CleanPreviewReport after = SmartCleanModel::pruned(before, receipt);
+    std::map<std::string, std::optional<std::int64_t>> left;
+    for (const auto& e : after.entries()) left[e.path()] = e.allocatedBytes();
+    EXPECT_EQ(left, (std::map<std::string, std::optional<std::int64_t>>{{kHome + "/.cache", 1000}, {kHome + "/.cache/yarn", 300}}));
+    EXPECT_EQ(after.estimatedReclaimable(), scan::AggregateReclaimable::upperBound(1300));
 }
 
 }  // namespace

@@ -4,6 +4,9 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <functional>
+#include <optional>
+#include <vector>
 
 #include "core/previews/CleanPreviewReport.h"
 #include "core/scan-model/ScanItemInspector.h"
@@ -105,6 +108,76 @@ TEST_F(SmartCleanRouteTest, ARowIsCleanedOnlyWhileItsLocationIsTheFolderThePrevi
     byPath = results(pluginhost::testing::settle(trash().remove(unidentified, CleanupDestination::Permanent)).value());
     EXPECT_EQ(byPath.at(location), (std::pair{cleanup::CleanupItemResult::Skipped, std::string("identity unavailable")}));
     EXPECT_EQ(sorvi::testing::readFileText(location + "/other"), "someone else's");
+}
+
+// The route compares what a request records of a row's location with the folder there now the
+// way every removal road does (scan::isStillScannedObject): device and inode alone confirm
+// nothing, another object given the same inode is told apart by its birth or its kind, and a
+// folder whose contents changed since the preview is still the folder (caches change while
+// they are reviewed).
+TEST_F(SmartCleanRouteTest, ARowsLocationIsComparedTheWayEveryRoadComparesAnObject) {
+    const std::string location = home / "Library/Caches/app";
+    const auto inspectNow = [&] {
+        return scan::ScanItemInspector::inspect(location, std::nullopt, scan::ScanItemSource::smartCleanup(), std::nullopt,
+                                                scan::DeletionDisposition::notEvaluated(), scan::DeletionRisk::Review);
+    };
+    struct Case {
+        const char* name;
+        // What the request records, from the identity read at the preview.
+        std::function<std::optional<scan::ScanItemFields>(const scan::ScanItem& seen)> recorded;
+        std::pair<cleanup::CleanupItemResult, std::string> expected;
+    };
+    const auto fields = [&](const scan::ScanItem& seen) {
+        return scan::ScanItemFields{.id = seen.id(), .path = location, .source = scan::ScanItemSource::smartCleanup(),
+                                    .kind = seen.kind(), .objectIdentity = seen.objectIdentity()};
+    };
+    const std::vector<Case> cases{
+        {"the folder as the preview read it, written to since",
+         [&](const scan::ScanItem& seen) { return std::optional(fields(seen)); },
+         {cleanup::CleanupItemResult::Succeeded, ""}},
+        {"device and inode without the rest of the identity",
+         [&](const scan::ScanItem& seen) {
+             auto recorded = fields(seen);
+             recorded.fileIdentity = seen.fileIdentity();
+             recorded.objectIdentity.reset();
+             return std::optional(recorded);
+         },
+         {cleanup::CleanupItemResult::Skipped, "identity unavailable"}},
+        {"another birth on the same inode",
+         [&](const scan::ScanItem& seen) {
+             auto recorded = fields(seen);
+             recorded.objectIdentity->bornAtNanoseconds = recorded.objectIdentity->bornAtNanoseconds.value_or(0) + 1;
+             return std::optional(recorded);
+         },
+         {cleanup::CleanupItemResult::Skipped, "changed since scan"}},
+        {"a file recorded where a folder is now",
+         [&](const scan::ScanItem& seen) {
+             auto recorded = fields(seen);
+             recorded.kind = scan::ScanItemKind::File;
+             recorded.objectIdentity->kind = scan::ScanItemKind::File;
+             return std::optional(recorded);
+         },
+         {cleanup::CleanupItemResult::Skipped, "changed since scan"}},
+    };
+    for (const Case& c : cases) {
+        std::filesystem::remove_all(location);
+        home.writeFile("Library/Caches/app/blob", "cache");
+        const auto seen = inspectNow();
+        ASSERT_TRUE(seen && seen->objectIdentity()) << c.name;
+        const previews::CleanPreviewReport report(
+            {previews::CleanPreviewEntry("ROW", "caches", location, std::nullopt, previews::CleanPreviewEntryStatus::Cleanable,
+                                         5, 1, false, {})
+                 .withIdentity(seen->objectIdentity())},
+            std::chrono::system_clock::now(), std::nullopt, AggregateReclaimable::exact(5), 5, false);
+        pluginkit::TrashRequest request = SmartCleanModel::cleanupRequest({location}, report);
+        request.knownItems = {std::make_shared<const scan::ScanItem>(*c.recorded(*seen))};
+        // The cache is written to after the preview: the folder's size and time change.
+        home.writeFile("Library/Caches/app/new-entry", "written since");
+        const auto byPath = results(pluginhost::testing::settle(trash().remove(request, CleanupDestination::Permanent)).value());
+        EXPECT_EQ(byPath.at(location), c.expected) << c.name;
+        EXPECT_EQ(std::filesystem::exists(location + "/blob"), c.expected.first != cleanup::CleanupItemResult::Succeeded)
+            << c.name;
+    }
 }
 
 }  // namespace

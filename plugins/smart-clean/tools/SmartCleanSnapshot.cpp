@@ -28,8 +28,10 @@ CleanPreviewEntry sampleEntry(const char* section, const char* path, Status stat
 
 CleanPreviewReport sampleReport(bool afterClean) {
     std::vector<CleanPreviewEntry> rows;
+    // Chromium's cache is removed in part: what stayed of it is still listed.
+    rows.push_back(sampleEntry("User Caches", "/home/you/.cache/chromium", Status::Cleanable,
+                               afterClean ? 31'457'280 : 734'003'200));
     if (!afterClean) {
-        rows.push_back(sampleEntry("User Caches", "/home/you/.cache/chromium", Status::Cleanable, 734'003'200));
         rows.push_back(sampleEntry("User Caches", "/home/you/.cache/mozilla", Status::Cleanable, 412'090'368));
         rows.push_back(sampleEntry("Developer Cache", "/home/you/.cache/pip", Status::Cleanable, 96'468'992));
     }
@@ -52,7 +54,7 @@ CleanPreviewReport sampleReport(bool afterClean) {
                        .withTexts(sorvi::previews::CleanPreviewEntryTexts{
                            {"回收站", "Trash"}, sorvi::scan::LocalizedText{"空", "Empty"}, std::nullopt}));
     return CleanPreviewReport(std::move(rows), CleanPreviewReport::Clock::now(), std::nullopt,
-                              sorvi::scan::AggregateReclaimable::upperBound(afterClean ? 41'943'040 : 1'284'505'600),
+                              sorvi::scan::AggregateReclaimable::upperBound(afterClean ? 73'400'320 : 1'284'505'600),
                               std::nullopt, false);
 }
 
@@ -83,6 +85,12 @@ int runSmartCleanSnapshot(int argc, char** argv) {
         outcome.result = sorvi::engine::AppScanResult(sampleReport(true));
         fake.engine().setOutcome(outcome, sorvi::engine::ScanKind::smartClean());
         fake.cleanup().setFailures({{"/home/you/.cache/pip", "Changed since the scan."}});
+        using sorvi::cleanup::CleanupItemResult;
+        fake.cleanup().setRemovedInPart(
+            {{"/home/you/.cache/chromium",
+              {{1286, 702'545'920},
+               {{"/home/you/.cache/chromium/Default/Cache", CleanupItemResult::Failed, "Device or resource busy"},
+                {"/home/you/.cache/chromium/Default/Code Cache", CleanupItemResult::Failed, "Permission denied"}}}}});
         snapshot.settle(model.runClean({"/home/you/.cache/chromium", "/home/you/.cache/mozilla", "/home/you/.cache/pip"},
                                        fake.cleanup().preferredDestination()));
     }

@@ -4,7 +4,9 @@
 # languages, at 1180×780. Each run gets a fresh temporary home laid out the way Linux keeps
 # one (caches of browsers and tools, a protected folder, a link to a folder outside the home),
 # with its own Trash; nothing outside it is read for rows or changed. The warm theme cleans
-# permanently, the ink theme moves to the Trash.
+# permanently, the ink theme moves to the Trash. A program keeps adding files to fontconfig's
+# cache folder until the receipt is shown, so the cache folder's row is removed in part and the
+# receipt names the folder that stayed.
 # Usage: plugins/smart-clean/tools/render-smart-clean-window.sh [BUILD_DIR] [OUT_DIR]
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../../.." && pwd)
@@ -49,7 +51,21 @@ destination() {
 }
 
 automation_commands() {
-  local shot=$1
+  local shot=$1 home=$2
+  # The program writing into one cache folder: it stops once the receipt is taken (or after a
+  # minute), before the home is removed.
+  python3 - "$home/.cache/fontconfig" "$shot-5-receipt.png" >/dev/null 2>&1 <<'PY' &
+import os, sys, time
+folder, stop = sys.argv[1], sys.argv[2]
+end = time.monotonic() + 60
+turn = 0
+while not os.path.exists(stop) and time.monotonic() < end:
+    with open(os.path.join(folder, ".part-%d" % turn), "w") as f:
+        f.write(str(turn))
+    if turn >= 50:
+        os.remove(os.path.join(folder, ".part-%d" % (turn - 50)))
+    turn += 1
+PY
   echo "resize 1180 780"
   echo "press sidebarRow-plugin:clean"
   echo "release"
@@ -69,6 +85,7 @@ automation_commands() {
   echo "release"
   echo "wait 8000"
   echo "snapshot $shot-5-receipt.png"
+  echo "wait 300"
   echo "quit"
 }
 

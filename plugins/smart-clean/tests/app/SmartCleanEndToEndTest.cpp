@@ -16,12 +16,17 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <set>
+#include <stop_token>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/testing/FeatureEndToEnd.h"
@@ -603,6 +608,178 @@ TEST_F(SmartCleanEndToEndTest, ProtectedFoldersAreShownProtectedAndTheSheetOpens
     EXPECT_GE(cacheRow, unprotected) << sorvi.transcript();
     EXPECT_LT(cacheRow, unprotected + m_protectedBytes) << sorvi.transcript();
     EXPECT_EQ(sorvi.quit(), 0) << sorvi.transcript();
+}
+
+// Three hundred folders in the cache folder; a program keeps adding files to one of them from
+// before the removal is confirmed until its receipt is shown, so that folder changes after the
+// row's plan is made. The row is removed in part: the 299 others go, the receipt, the page and
+// the cleanup history say how many went and their size, and the folder that stayed is named
+// with its reason.
+class SmartCleanBusyCacheEndToEndTest : public ::testing::Test {
+protected:
+    static constexpr int kFolders = 300;
+    static constexpr int kBusy = 137;
+
+    void SetUp() override {
+        for (int index = 0; index < kFolders; ++index) {
+            const std::string file = "home/.cache/" + folder(index) + "/blob";
+            m_root.writeFile(file, folder(index), 3000 + 100 * static_cast<std::size_t>(index % 7));
+            if (index != kBusy) m_othersBytes += sorvi::testing::allocatedBytes(m_root / file);
+        }
+    }
+
+    [[nodiscard]] static std::string folder(int index) {
+        char name[16];
+        std::snprintf(name, sizeof name, "app-%03d", index);
+        return name;
+    }
+    [[nodiscard]] std::string cache() const { return m_root.home() + "/.cache"; }
+
+    struct Outcome {
+        QJsonObject receipt;
+        QString partialTitle;
+        QString stayedLine;
+        QString lastCleanLine;
+        std::map<std::string, qint64> rowsAfter;
+        QJsonArray history;
+    };
+
+    // Previews, selects the cache folder's row alone and cleans it while the folder is written to.
+    Outcome cleanWhileWriting(bool toTrash) {
+        m_root.writeSettings({"clean"}, toTrash ? "\"cleanupDestination\": {\"string\": \"trash\"}" : "");
+        Outcome out;
+        SorviSession sorvi;
+        if (!sorvi.start(m_root.environment())) {
+            ADD_FAILURE() << sorvi.transcript();
+            return out;
+        }
+        const auto step = [&sorvi](bool done, const char* what) {
+            if (!done) ADD_FAILURE() << what << "\n" << sorvi.transcript();
+            return done;
+        };
+        if (!step(!sorvi.run(QStringLiteral("key Ctrl+2")).startsWith(QStringLiteral("error")) &&
+                      sorvi.waitFor(QStringLiteral("pageArea"), QStringLiteral("shownPage"), QStringLiteral("plugin:clean"), 10000) &&
+                      sorvi.click(QStringLiteral("previewButton")) &&
+                      sorvi.waitFor(QStringLiteral("reviewPanel"), QStringLiteral("visible"), QStringLiteral("true"), 90000),
+                  "the preview")) {
+            return out;
+        }
+        const QString row = QString::fromStdString(cache());
+        const QStringList suggested = jsonStrings(
+            QJsonDocument::fromJson(sorvi.print(QStringLiteral("smartCleanPage"), QStringLiteral("bucketPathsJson")).toUtf8())
+                .array()[0]);
+        if (!step(suggested.contains(row), "the cache folder's row is suggested") ||
+            !step(sorvi.run(QStringLiteral("set smartCleanPage selectedPaths [\"") + row + QStringLiteral("\"]")).isEmpty(),
+                  "selecting the row")) {
+            return out;
+        }
+
+        // The program: a new file in the folder at every turn, its oldest file taken away once it
+        // holds fifty, until it is stopped.
+        const std::string busy = cache() + "/" + folder(kBusy);
+        std::atomic<int> written{0};
+        std::jthread writer([&](std::stop_token stop) {
+            for (int turn = 0; !stop.stop_requested(); ++turn) {
+                std::ofstream(busy + "/.part-" + std::to_string(turn)) << turn;
+                if (turn >= 50) std::remove((busy + "/.part-" + std::to_string(turn - 50)).c_str());
+                ++written;
+            }
+        });
+        while (written.load() == 0) std::this_thread::yield();
+        const bool shown =
+            step(sorvi.click(QStringLiteral("commitButton")) &&
+                     sorvi.waitFor(QStringLiteral("confirmationTitle"), QStringLiteral("visible"), QStringLiteral("true"), 10000) &&
+                     sorvi.click(QStringLiteral("confirmClean")) &&
+                     sorvi.waitFor(QStringLiteral("receiptBanner"), QStringLiteral("visible"), QStringLiteral("true"), 120000),
+                 "the cleanup and its receipt");
+        writer.request_stop();
+        writer.join();
+        if (!shown) return out;
+
+        out.receipt =
+            QJsonDocument::fromJson(sorvi.print(QStringLiteral("smartCleanPage"), QStringLiteral("receiptJson")).toUtf8()).object();
+        out.partialTitle = sorvi.print(QStringLiteral("partialRow0/title"), QStringLiteral("text"));
+        out.stayedLine = sorvi.print(QStringLiteral("partialRow0/stayed0"), QStringLiteral("text"));
+        out.lastCleanLine = sorvi.print(QStringLiteral("lastCleanLine"), QStringLiteral("text"));
+        for (const QJsonValue& shownRow :
+             QJsonDocument::fromJson(sorvi.print(QStringLiteral("smartCleanPage"), QStringLiteral("suggestedRowsJson")).toUtf8()).array()) {
+            out.rowsAfter[shownRow[QStringLiteral("path")].toString().toStdString()] = shownRow[QStringLiteral("bytes")].toInteger();
+        }
+        EXPECT_EQ(sorvi.quit(), 0) << sorvi.transcript();
+        out.history = QJsonDocument::fromJson(QByteArray::fromStdString(sorvi::testing::readFileText(
+                                                  m_root / "home/.local/share/Sorvi/cleanup-history.json")))
+                          .object()
+                          .value(QStringLiteral("events"))
+                          .toArray();
+        return out;
+    }
+
+    // What every run must leave: the row removed in part, the folder that stayed named with its
+    // reason, in the receipt, on the page and in the history.
+    void expectRemovedInPart(const Outcome& out, const std::string& verb) const {
+        const std::string busy = cache() + "/" + folder(kBusy);
+        const QJsonArray items = out.receipt.value(QStringLiteral("itemReceipts")).toArray();
+        ASSERT_EQ(items.size(), 2) << QJsonDocument(out.receipt).toJson().toStdString();
+        const QJsonObject row = items[0].toObject();
+        EXPECT_EQ(row.value(QStringLiteral("path")).toString().toStdString(), cache());
+        EXPECT_EQ(row.value(QStringLiteral("result")).toString(), QStringLiteral("succeeded"));
+        EXPECT_EQ(row.value(QStringLiteral("removedCount")).toInteger(), kFolders - 1);
+        EXPECT_EQ(row.value(QStringLiteral("removedBytes")).toInteger(), m_othersBytes);
+        const QJsonObject stayed = items[1].toObject();
+        EXPECT_EQ(stayed.value(QStringLiteral("path")).toString().toStdString(), busy);
+        EXPECT_EQ(stayed.value(QStringLiteral("result")).toString(), QStringLiteral("failed"));
+        const std::string reason = stayed.value(QStringLiteral("reason")).toString().toStdString();
+        EXPECT_EQ(reason, "A cleanup item changed after the plan was prepared. Prepare a new plan.");
+        EXPECT_EQ(out.receipt.value(QStringLiteral("requestedCount")).toInteger(), 1);
+        EXPECT_EQ(out.receipt.value(QStringLiteral("succeededCount")).toInteger(), 1);
+        EXPECT_EQ(out.receipt.value(QStringLiteral("failedCount")).toInteger(), 1);
+
+        // The page: what went of the row, and the folder that stayed with its reason.
+        EXPECT_TRUE(out.partialTitle.startsWith(QString::fromStdString("~/.cache: 299 items " + verb + " (")) &&
+                    out.partialTitle.endsWith(QStringLiteral("), 1 stayed")))
+            << out.partialTitle.toStdString();
+        EXPECT_EQ(out.stayedLine.toStdString(), "Stayed: ~/.cache/" + folder(kBusy) + " — " + reason);
+        EXPECT_TRUE(out.lastCleanLine.startsWith(QStringLiteral("Last cleaned ")) &&
+                    out.lastCleanLine.endsWith(QStringLiteral(" · 1 item")))
+            << out.lastCleanLine.toStdString();
+        // The closing preview counts what is there now: the folder that stayed.
+        ASSERT_TRUE(out.rowsAfter.contains(cache()));
+        EXPECT_GE(out.rowsAfter.at(cache()), sorvi::testing::allocatedBytes(busy + "/blob"));
+        EXPECT_LT(out.rowsAfter.at(cache()), m_othersBytes);
+
+        // The history: the row succeeded, the folder failed, and the size of what went.
+        ASSERT_EQ(out.history.size(), 1);
+        const QJsonObject event = out.history[0].toObject();
+        EXPECT_EQ(event.value(QStringLiteral("succeededCount")).toInteger(), 1);
+        EXPECT_EQ(event.value(QStringLiteral("failedCount")).toInteger(), 1);
+        const QJsonObject estimate = event.value(QStringLiteral("successfulEstimate")).toObject();
+        EXPECT_EQ(estimate.value(QStringLiteral("upperBound")).toObject().value(QStringLiteral("_0")).toInteger(), m_othersBytes)
+            << QJsonDocument(event).toJson().toStdString();
+
+        // The folder stayed whole, with what the program wrote; the others went.
+        EXPECT_TRUE(fs::exists(busy + "/blob"));
+        for (int index = 0; index < kFolders; ++index) {
+            if (index == kBusy) continue;
+            EXPECT_FALSE(fs::exists(cache() + "/" + folder(index))) << folder(index);
+        }
+    }
+
+    FixtureHome m_root{"sorvi-smart-clean-busy-e2e"};
+    qint64 m_othersBytes = 0;
+};
+
+TEST_F(SmartCleanBusyCacheEndToEndTest, AFolderWrittenToDuringTheMoveToTheTrashStaysAndTheRowSaysWhatWent) {
+    const Outcome out = cleanWhileWriting(true);
+    expectRemovedInPart(out, "moved to Trash");
+    const std::set<std::string> trashed = m_root.trashList();
+    EXPECT_EQ(trashed.size(), static_cast<std::size_t>(kFolders - 1));
+    EXPECT_FALSE(trashed.contains(cache() + "/" + folder(kBusy)));
+}
+
+TEST_F(SmartCleanBusyCacheEndToEndTest, AFolderWrittenToDuringAPermanentDeletionStaysAndTheRowSaysWhatWent) {
+    const Outcome out = cleanWhileWriting(false);
+    expectRemovedInPart(out, "permanently deleted");
+    EXPECT_TRUE(m_root.trashList().empty());
 }
 
 }  // namespace

@@ -59,6 +59,18 @@ Texts fixedTexts(CleanupPlanError::Kind kind) {
 
 }  // namespace
 
+bool CleanupPlanError::isAboutOneItem() const noexcept {
+    switch (m_kind) {
+        case Kind::OutsideAllowedScope:
+        case Kind::SymbolicLink:
+        case Kind::ProtectedPath:
+        case Kind::OnProtectionList:
+        case Kind::MissingIdentity:
+        case Kind::IdentityConflict: return !m_payload.empty();
+        default: return false;
+    }
+}
+
 bool CleanupPlanError::hasPayload() const noexcept {
     switch (m_kind) {
         case Kind::OutsideAllowedScope:

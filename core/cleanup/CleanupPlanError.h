@@ -61,6 +61,9 @@ public:
     // The text payload; empty for the cases without one.
     [[nodiscard]] const std::string& payload() const noexcept { return m_payload; }
     [[nodiscard]] bool hasPayload() const noexcept;
+    // Whether the error refuses one item of a plan, the one its payload names (out of scope,
+    // protected, a link, gone or changed), rather than the plan as a whole.
+    [[nodiscard]] bool isAboutOneItem() const noexcept;
 
     // The message in the given language.
     [[nodiscard]] std::string message(scan::AppResolvedLanguage language) const;

@@ -52,20 +52,6 @@ platform::Result<std::vector<std::string>, CleanupPlanError> checkedRoots(const 
     return roots;
 }
 
-// Whether the factory refuses an item on its own with `error` (the item is out of scope,
-// protected, a link, gone or changed), rather than the whole request.
-bool refusesOneItem(const CleanupPlanError& error) {
-    switch (error.kind()) {
-        case CleanupPlanError::Kind::OutsideAllowedScope:
-        case CleanupPlanError::Kind::SymbolicLink:
-        case CleanupPlanError::Kind::ProtectedPath:
-        case CleanupPlanError::Kind::OnProtectionList:
-        case CleanupPlanError::Kind::MissingIdentity:
-        case CleanupPlanError::Kind::IdentityConflict: return !error.payload().empty();
-        default: return false;
-    }
-}
-
 // The pass over the request's items that prepare makes. Without `refused`, the first failure
 // ends it. With it, each item refused on its own is told there (by its index in the request)
 // and the pass goes on; a failure that is the whole request's still ends it.
@@ -169,7 +155,7 @@ platform::Result<std::vector<PlannedCleanupItem>, CleanupPlanError> planItems(
     for (std::size_t index = 0; index < sorted.size(); ++index) {
         auto item = planItem(index);
         if (!item) {
-            if (refused == nullptr || !refusesOneItem(item.error())) return item.error();
+            if (refused == nullptr || !item.error().isAboutOneItem()) return item.error();
             refused->push_back({static_cast<std::size_t>(sorted[index] - request.items.data()), item.error()});
             continue;
         }

@@ -17,20 +17,6 @@ namespace sorvi::cleanup {
 
 namespace {
 
-// Whether a plan error is about one item of the plan, the one its payload names, rather than
-// about the plan as a whole.
-bool isAboutOneItem(const CleanupPlanError& error) {
-    switch (error.kind()) {
-        case CleanupPlanError::Kind::OutsideAllowedScope:
-        case CleanupPlanError::Kind::SymbolicLink:
-        case CleanupPlanError::Kind::ProtectedPath:
-        case CleanupPlanError::Kind::OnProtectionList:
-        case CleanupPlanError::Kind::MissingIdentity:
-        case CleanupPlanError::Kind::IdentityConflict: return !error.payload().empty();
-        default: return false;
-    }
-}
-
 // One try at the road: the plan (when the factory made one), and the application or the error
 // that ended the try. `checked` tells that the executor's check refused the stored plan.
 struct Attempt {
@@ -85,7 +71,7 @@ std::vector<RefusedAlone> refusedAlone(const Attempt& tried, const CleanupPlanRe
                                        const CleanupSelectionServices& services) {
     std::vector<RefusedAlone> alone;
     const CleanupPlanError& error = *tried.error;
-    if (!isAboutOneItem(error)) return alone;
+    if (!error.isAboutOneItem()) return alone;
     if (tried.refusedByCheck && tried.plan) {
         for (CleanupPlanExecutor::RefusedItem& refused : services.executor.refusedItems(*tried.plan)) {
             alone.push_back({tried.plan->items[refused.index].path, std::move(refused.error), true});

@@ -9,6 +9,7 @@
 #include <utility>
 #include <variant>
 
+#include "core/cleanup/ReceiptRows.h"
 #include "plugin-kit/EngineScanOutcome.h"
 #include "plugin-kit/PluginServices.h"
 #include "plugin-kit/PluginTasks.h"
@@ -327,5 +328,5 @@ void CodingAgentsModel::clean(const QStringList& entryIDs) {
     (void)runClean(selection);
 }
 
-}  // namespace sorvi::codingagentsfeature#include "core/cleanup/ReceiptRows.h"
+}  // namespace sorvi::codingagentsfeature
 

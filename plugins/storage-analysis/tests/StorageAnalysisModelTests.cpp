@@ -366,7 +366,8 @@ TEST_F(StorageAnalysisModelTest, AFailedMoveShowsItsReasonAndKeepsTheLists) {
     model.clearAlert();
     model.setEnglish(true);
     settled(model.runMoveToTrash(Entry{"dir", "/h/dir", 3000, true}));
-    EXPECT_EQ(model.alert(), "dir was not moved to Trash.");
+    EXPECT_EQ(model.alert(), "dir was not moved to Trash. It changed after the analysis, so what is at this location "
+                             "may not be what the list shows. Click Reanalyze to see it as it is now, then decide.");
     EXPECT_EQ(*model.report(), before);
     fake.cleanup().setSkips({});
 }

@@ -23,6 +23,7 @@
 #include <string_view>
 #include <vector>
 
+#include "app/model/tests/rules/ProductSources.h"
 #include "platform/HomeLayout.h"
 #include "platform/testing/BuildPath.h"
 
@@ -247,30 +248,18 @@ TEST(HomePlaceSweepTest, EveryListOfHomePlacesHasItsLinuxPlacesThroughTheLayout)
     const fs::path root = sorvi::testing::buildPath(SORVI_SOURCE_ROOT);
     const std::vector<std::string> absent = absentPlaceNames(readFile(root / "README.md"));
     ASSERT_FALSE(absent.empty()) << "the README's table of what this platform does not have was not found";
-    const std::array<std::string_view, 9> folders{"app",        "plugins",     "ui-kit",   "core",  "engine",
-                                                  "plugin-kit", "plugin-host", "platform", "worker"};
     std::vector<Problem> problems;
     std::size_t files = 0;
     std::size_t withPlaces = 0;
-    for (const std::string_view folder : folders) {
-        for (auto it = fs::recursive_directory_iterator(root / folder); it != fs::recursive_directory_iterator(); ++it) {
-            const fs::path& path = it->path();
-            const std::string name = path.filename().string();
-            if (it->is_directory()) {
-                if (name == "tests" || name == "tools" || name == "testing" || name == "fakes") it.disable_recursion_pending();
-                continue;
-            }
-            const std::string extension = path.extension().string();
-            if (extension != ".cpp" && extension != ".h") continue;
-            const std::string relative = fs::relative(path, root).generic_string();
+    sorvi::testing::forEachProductSource(
+        root, {".cpp", ".h"}, [&](const std::string& relative, const fs::path& path, const std::string&) {
             // The layout's own table is where the places are mapped.
-            if (relative == "platform/HomeLayout.cpp") continue;
+            if (relative == "platform/HomeLayout.cpp") return;
             const std::string source = readFile(path);
             ++files;
             if (!macPlaceLiterals(source).empty()) ++withPlaces;
             for (Problem& problem : problemsOf(relative, source, absent)) problems.push_back(std::move(problem));
-        }
-    }
+        });
     // The sweep saw the product and its catalogues (a wrong root would pass with nothing read).
     EXPECT_GT(files, 500u);
     EXPECT_GT(withPlaces, 10u);

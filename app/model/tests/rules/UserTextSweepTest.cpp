@@ -36,6 +36,7 @@
 #include <string_view>
 #include <vector>
 
+#include "app/model/tests/rules/ProductSources.h"
 #include "platform/testing/BuildPath.h"
 
 namespace {
@@ -487,29 +488,18 @@ TEST(UserTextSweepTest, FindsTheMacsPlacesAlbumsAndGrantsInEitherLanguage) {
 
 TEST(UserTextSweepTest, NoTextOfTheApplicationOrAnyFeatureNamesMacOnlyThingsOrLeavesEnglishInChinese) {
     const fs::path root = sorvi::testing::buildPath(SORVI_SOURCE_ROOT);
-    // The product's folders; tests, snapshot tools and the benchmarks are not what a person reads.
-    const std::array<std::string_view, 9> folders{"app",     "plugins",     "ui-kit",   "core",  "engine",
-                                                  "plugin-kit", "plugin-host", "platform", "worker"};
+    // The product's sources; tests, snapshot tools and the benchmarks are not what a person reads.
     std::vector<std::string> problems;
     std::size_t files = 0;
     std::size_t pairs = 0;
-    for (const std::string_view folder : folders) {
-        for (auto it = fs::recursive_directory_iterator(root / folder); it != fs::recursive_directory_iterator(); ++it) {
-            const fs::path& path = it->path();
-            const std::string name = path.filename().string();
-            if (it->is_directory()) {
-                if (name == "tests" || name == "tools" || name == "testing" || name == "fakes") it.disable_recursion_pending();
-                continue;
-            }
-            const std::string extension = path.extension().string();
-            if (extension != ".cpp" && extension != ".h" && extension != ".qml" && extension != ".js") continue;
-            const std::string relative = fs::relative(path, root).generic_string();
+    sorvi::testing::forEachProductSource(
+        root, {".cpp", ".h", ".qml", ".js"},
+        [&](const std::string& relative, const fs::path& path, const std::string& extension) {
             const std::string source = readFile(path);
             pairs += readSource(source, extension == ".cpp" || extension == ".h").pairs.size();
             for (std::string& problem : problemsOf(relative, source)) problems.push_back(std::move(problem));
             ++files;
-        }
-    }
+        });
     // The sweep saw the product (a wrong root would pass with nothing read).
     EXPECT_GT(files, 500u);
     EXPECT_GT(pairs, 2000u);

@@ -9,6 +9,7 @@
 #include "core/cleanup/CleanupApprovalBroker.h"
 #include "core/cleanup/CleanupPlanPolicy.h"
 #include "core/cleanup/CleanupPlanStore.h"
+#include "core/cleanup/SkipReasonClassifier.h"
 #include "core/scan-model/ReceiptReason.h"
 #include "core/scan-model/ScanItemInspector.h"
 #include "platform/Random.h"
@@ -90,11 +91,12 @@ std::vector<RefusedAlone> refusedAlone(const Attempt& tried, const CleanupPlanRe
     return alone;
 }
 
-// The receipt of an item refused alone. One cause reads the same whichever step found it: a
-// path that leads nowhere any more is skipped as missing, an object that is no longer the one
-// its scan saw when the plan is made is skipped as changed since the scan; anything else (the
-// object changed after its plan was made, out of scope, protected, a link) fails with its
-// error.
+// The receipt of an item refused alone. One cause reads the same whichever step, and whichever
+// road, found it: a path that leads nowhere any more is skipped as missing; when the plan is
+// made, an object that is no longer the one its scan saw is skipped as changed since the scan,
+// and one the plan's rules keep out (protected, a link, out of scope) is skipped with that
+// reason, as the guarded road skips it before planning; anything else (the object changed
+// after its plan was made) fails with its error.
 CleanupItemReceipt receiptOfRefused(const RefusedAlone& refused) {
     if (scan::ScanItemInspector::isGone(refused.path)) {
         return {refused.path, CleanupItemResult::Skipped, scan::ReceiptReasons::stored(scan::ReceiptReason::Missing)};
@@ -102,6 +104,11 @@ CleanupItemReceipt receiptOfRefused(const RefusedAlone& refused) {
     if (!refused.byCheck && refused.error.kind() == CleanupPlanError::Kind::IdentityConflict) {
         return {refused.path, CleanupItemResult::Skipped,
                 scan::ReceiptReasons::stored(scan::ReceiptReason::ChangedSinceScan)};
+    }
+    if (!refused.byCheck) {
+        if (auto reason = CleanupSkipClassifier::policyReason(refused.error, refused.path)) {
+            return {refused.path, CleanupItemResult::Skipped, std::move(*reason)};
+        }
     }
     return {refused.path, CleanupItemResult::Failed, refused.error.errorDescription()};
 }

@@ -54,16 +54,6 @@ struct GuardedFollowerPath {
     std::size_t receiptSlot = 0;
 };
 
-// The skip reason of a path the plan policy keeps out, in the words the skip classifier groups.
-std::string policySkipReason(const CleanupPlanError& error, std::string_view path) {
-    switch (error.kind()) {
-    case CleanupPlanError::Kind::ProtectedPath: return scan::ReceiptReasons::stored(scan::ReceiptReason::ProtectedSystemPath);
-    case CleanupPlanError::Kind::SymbolicLink: return std::string(kSymbolicLink);
-    case CleanupPlanError::Kind::OutsideAllowedScope: return CleanupSkipClassifier::storedReason(path);
-    default: return error.errorDescription();
-    }
-}
-
 CleanupItemReceipt receiptFor(std::string path, CleanupItemResult result, std::string_view reason) {
     return CleanupItemReceipt{std::move(path), result, std::string(reason)};
 }
@@ -145,7 +135,8 @@ CleanupExecutionReceipt GuardedTrashCleanup::execute(const GuardedTrashRequest& 
                                                                                  : CleanupPlanPolicy::FinalLink::Followed;
         if (auto allowed = policy.validate(item->path(), request.source, {platform::parentPath(item->path())}, finalLink);
             !allowed) {
-            answer(CleanupItemResult::Skipped, policySkipReason(allowed.error(), path));
+            answer(CleanupItemResult::Skipped,
+                   CleanupSkipClassifier::policyReason(allowed.error(), path).value_or(allowed.error().errorDescription()));
             continue;
         }
         inspected.push_back(item.value());

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <map>
 
+#include "core/cleanup/CleanupPlanError.h"
 #include "core/cleanup/CleanupProtectionListMatcher.h"
 #include "core/cleanup/ProtectedSystemRoots.h"
 #include "core/scan-model/AppLocalization.h"
@@ -163,6 +164,17 @@ scan::ReceiptReason CleanupSkipClassifier::deniedReason(std::string_view deniedP
 
 std::string CleanupSkipClassifier::storedReason(std::string_view deniedPath) {
     return scan::ReceiptReasons::stored(deniedReason(deniedPath));
+}
+
+std::optional<std::string> CleanupSkipClassifier::policyReason(const CleanupPlanError& error, std::string_view path) {
+    switch (error.kind()) {
+    case CleanupPlanError::Kind::ProtectedPath: return scan::ReceiptReasons::stored(scan::ReceiptReason::ProtectedSystemPath);
+    case CleanupPlanError::Kind::OnProtectionList:
+        return scan::ReceiptReasons::stored(scan::ReceiptReason::ProtectedByWhitelist);
+    case CleanupPlanError::Kind::SymbolicLink: return scan::ReceiptReasons::stored(scan::ReceiptReason::SymbolicLink);
+    case CleanupPlanError::Kind::OutsideAllowedScope: return storedReason(path);
+    default: return std::nullopt;
+    }
 }
 
 std::vector<std::string> CleanupSkipClassifier::exampleNames(const std::vector<std::string>& paths) {

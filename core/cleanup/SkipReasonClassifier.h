@@ -14,6 +14,8 @@
 
 namespace sorvi::cleanup {
 
+class CleanupPlanError;
+
 // Why an item was left in place, as shown to the user: the group of a receipt reason.
 using CleanupSkipKind = scan::SkipGroup;
 
@@ -65,6 +67,10 @@ public:
     [[nodiscard]] static scan::ReceiptReason deniedReason(std::string_view deniedPath);
     // The stored text of deniedReason.
     [[nodiscard]] static std::string storedReason(std::string_view deniedPath);
+    // The stored skip reason of a path the plan's rules keep out before anything is tried (a
+    // protected location, an entry of the protection list, a link, outside the allowed scope),
+    // the same whichever road asked; nothing for an error of another kind.
+    [[nodiscard]] static std::optional<std::string> policyReason(const CleanupPlanError& error, std::string_view path);
 
     // Groups in display order; kinds with no item give no group.
     [[nodiscard]] static std::vector<CleanupSkipGroup> groups(const std::vector<SkippedItem>& skipped);

@@ -26,6 +26,7 @@ namespace sorvi::cleanup::testsupport {
 enum class SelectionChange {
     Edited,   // rewritten with other content, longer than before
     Removed,  // unlinked
+    Linked,   // replaced by a symbolic link to a file beside it
 };
 
 struct SelectionChangeCase {
@@ -51,6 +52,7 @@ inline const std::vector<SelectionChangeCase>& selectionChangeCases() {
         {"two edited before the plan", {{1, Edited}, {3, Edited}}, {}},
         {"three edited before the plan", {{0, Edited}, {2, Edited}, {4, Edited}}, {}},
         {"two removed before the plan", {{1, Removed}, {4, Removed}}, {}},
+        {"one replaced by a link and one edited before the plan", {{0, Linked}, {3, Edited}}, {}},
         {"one edited before the check", {}, {{3, Edited}}},
         {"two edited before the check", {}, {{0, Edited}, {3, Edited}}},
         {"three edited before the check", {}, {{1, Edited}, {2, Edited}, {4, Edited}}},
@@ -63,10 +65,19 @@ inline const std::vector<SelectionChangeCase>& selectionChangeCases() {
 }
 
 // Makes the change the way another program would: `path` is rewritten in place (new size and
-// modification time, same inode) or unlinked.
+// modification time, same inode), unlinked, or replaced by a link to a new file beside it (which
+// stays whatever the road does).
 inline void changeSelectionFile(const std::string& path, SelectionChange change) {
     if (change == SelectionChange::Removed) {
         if (::unlink(path.c_str()) != 0) throw std::runtime_error("could not remove " + path);
+        return;
+    }
+    if (change == SelectionChange::Linked) {
+        const std::string target = path + ".link-target";
+        std::ofstream(target, std::ios::binary) << "the file a link put in the chosen file's place leads to\n";
+        if (::unlink(path.c_str()) != 0 || ::symlink(target.c_str(), path.c_str()) != 0) {
+            throw std::runtime_error("could not replace " + path + " by a link");
+        }
         return;
     }
     // Rewritten in place: the same inode, another size and a later modification time.
@@ -82,7 +93,7 @@ inline void changeSelectionFiles(const std::string& folder, const std::vector<st
 using SelectionOutcomes = std::map<std::string, std::pair<CleanupItemResult, std::string>>;
 
 // What each chosen file must come to, by name: a file edited before the plan is skipped as
-// "changed since scan", one edited after it fails with the executor's "changed after the plan
+// "changed since scan", one replaced by a link then as "symbolic link", one edited after it fails with the executor's "changed after the plan
 // was prepared", one removed at either step is skipped as "missing", and the others go.
 inline SelectionOutcomes expectedSelectionOutcomes(const SelectionChangeCase& c) {
     SelectionOutcomes expected;
@@ -91,10 +102,10 @@ inline SelectionOutcomes expectedSelectionOutcomes(const SelectionChangeCase& c)
     }
     const auto missing = std::pair(CleanupItemResult::Skipped, scan::ReceiptReasons::stored(scan::ReceiptReason::Missing));
     for (const auto& [number, change] : c.beforePlan) {
-        expected[selectionFileName(number)] =
-            change == SelectionChange::Removed
-                ? missing
-                : std::pair(CleanupItemResult::Skipped, scan::ReceiptReasons::stored(scan::ReceiptReason::ChangedSinceScan));
+        const scan::ReceiptReason reason = change == SelectionChange::Removed  ? scan::ReceiptReason::Missing
+                                           : change == SelectionChange::Linked ? scan::ReceiptReason::SymbolicLink
+                                                                               : scan::ReceiptReason::ChangedSinceScan;
+        expected[selectionFileName(number)] = {CleanupItemResult::Skipped, scan::ReceiptReasons::stored(reason)};
     }
     for (const auto& [number, change] : c.beforeCheck) {
         expected[selectionFileName(number)] =

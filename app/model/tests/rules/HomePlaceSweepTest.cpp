@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "app/model/tests/rules/ProductSources.h"
+#include "app/model/tests/rules/SourceLiterals.h"
 #include "platform/HomeLayout.h"
 #include "platform/testing/BuildPath.h"
 
@@ -32,59 +33,15 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct PlaceLiteral {
-    std::string text;
-    int line = 0;
-};
-
 // The string literals of a C++ source that name a Mac home place: "Library", "Movies" or a
-// path below either, written alone. Comments, character literals and raw strings are passed over.
-std::vector<PlaceLiteral> macPlaceLiterals(std::string_view source) {
-    std::vector<PlaceLiteral> out;
-    int line = 1;
-    std::size_t i = 0;
-    const auto isIdentifier = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '_'; };
-    while (i < source.size()) {
-        const char c = source[i];
-        if (c == '\n') {
-            ++line;
-            ++i;
-        } else if (source.substr(i, 2) == "//") {
-            while (i < source.size() && source[i] != '\n') ++i;
-        } else if (source.substr(i, 2) == "/*") {
-            const std::size_t end = source.find("*/", i + 2);
-            const std::size_t stop = end == std::string_view::npos ? source.size() : end + 2;
-            line += static_cast<int>(std::count(source.begin() + static_cast<std::ptrdiff_t>(i),
-                                                source.begin() + static_cast<std::ptrdiff_t>(stop), '\n'));
-            i = stop;
-        } else if (c == 'R' && source.substr(i + 1, 1) == "\"" && (i == 0 || !isIdentifier(source[i - 1]))) {
-            const std::size_t open = source.find('(', i);
-            const std::string closing = ")" + std::string(source.substr(i + 2, open - i - 2)) + "\"";
-            const std::size_t end = source.find(closing, open);
-            line += static_cast<int>(std::count(source.begin() + static_cast<std::ptrdiff_t>(i),
-                                                source.begin() + static_cast<std::ptrdiff_t>(end), '\n'));
-            i = end + closing.size();
-        } else if (c == '\'' && (i == 0 || !std::isxdigit(static_cast<unsigned char>(source[i - 1])))) {
-            std::size_t j = i + 1;
-            while (j < source.size() && source[j] != '\'') j += source[j] == '\\' ? 2 : 1;
-            i = j + 1;
-        } else if (c == '"') {
-            std::string text;
-            std::size_t j = i + 1;
-            while (j < source.size() && source[j] != '"' && source[j] != '\n') {
-                if (source[j] == '\\' && j + 1 < source.size()) {
-                    text += source.substr(j, 2);
-                    j += 2;
-                    continue;
-                }
-                text += source[j++];
-            }
-            const bool place = text == "Library" || text == "Movies" || text.starts_with("Library/") ||
-                               text.starts_with("Movies/");
-            if (place) out.push_back({std::move(text), line});
-            i = j + 1;
-        } else {
-            ++i;
+// path below either, written alone (adjacent literals joined). Comments and character literals
+// are passed over.
+std::vector<sorvi::testing::Literal> macPlaceLiterals(std::string_view source) {
+    std::vector<sorvi::testing::Literal> out;
+    for (sorvi::testing::Literal& literal : sorvi::testing::readSource(source, true).literals) {
+        const std::string& text = literal.text;
+        if (text == "Library" || text == "Movies" || text.starts_with("Library/") || text.starts_with("Movies/")) {
+            out.push_back(std::move(literal));
         }
     }
     return out;
@@ -185,9 +142,9 @@ struct Problem {
 std::vector<Problem> problemsOf(const std::string& file, std::string_view source,
                                 const std::vector<std::string>& absent) {
     std::vector<Problem> out;
-    const std::vector<PlaceLiteral> places = macPlaceLiterals(source);
+    const std::vector<sorvi::testing::Literal> places = macPlaceLiterals(source);
     if (places.empty()) return out;
-    for (const PlaceLiteral& place : places) {
+    for (const sorvi::testing::Literal& place : places) {
         if (!hasLinuxPlace(place.text) && !isNamedAbsent(place.text, absent)) {
             out.push_back({file, place.line, place.text, "has no Linux place and the README does not say so"});
         }

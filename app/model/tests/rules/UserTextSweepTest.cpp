@@ -37,126 +37,17 @@
 #include <vector>
 
 #include "app/model/tests/rules/ProductSources.h"
+#include "app/model/tests/rules/SourceLiterals.h"
 #include "platform/testing/BuildPath.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-struct Literal {
-    std::string text;
-    int line = 0;
-};
-
-// One token of a source: a string literal or a single punctuation character (words and
-// numbers become a neutral token, so "a", b, "c" is not a pair).
-struct Token {
-    enum class Kind { Literal, Punctuation, Other } kind = Kind::Other;
-    Literal literal;
-    char punctuation = 0;
-};
-
-struct Pair {
-    Literal first;
-    Literal second;
-};
-
-struct SourceTexts {
-    std::vector<Literal> literals;
-    std::vector<Pair> pairs;
-};
-
-bool isIdentifierChar(char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '_'; }
-
-// Reads the literals of a C++ or QML/JavaScript source. Comments are skipped; escapes stay as
-// written (the checks read words, not bytes); C++ raw strings are read whole; in C++ adjacent
-// literals are joined; in QML single-quoted strings are literals too.
-SourceTexts readSource(std::string_view source, bool cpp) {
-    std::vector<Token> tokens;
-    int line = 1;
-    std::size_t i = 0;
-    const auto push = [&tokens](Token token) { tokens.push_back(std::move(token)); };
-    while (i < source.size()) {
-        const char c = source[i];
-        if (c == '\n') {
-            ++line;
-            ++i;
-        } else if (std::isspace(static_cast<unsigned char>(c)) != 0) {
-            ++i;
-        } else if (source.substr(i, 2) == "//") {
-            while (i < source.size() && source[i] != '\n') ++i;
-        } else if (source.substr(i, 2) == "/*") {
-            const std::size_t end = source.find("*/", i + 2);
-            const std::size_t stop = end == std::string_view::npos ? source.size() : end + 2;
-            line += static_cast<int>(std::count(source.begin() + static_cast<std::ptrdiff_t>(i),
-                                                source.begin() + static_cast<std::ptrdiff_t>(stop), '\n'));
-            i = stop;
-        } else if (cpp && c == 'R' && source.substr(i + 1, 1) == "\"" && (i == 0 || !isIdentifierChar(source[i - 1]))) {
-            const std::size_t open = source.find('(', i);
-            const std::string closing = ")" + std::string(source.substr(i + 2, open - i - 2)) + "\"";
-            const std::size_t end = source.find(closing, open);
-            const std::string_view body = source.substr(open + 1, end - open - 1);
-            push({Token::Kind::Literal, {std::string(body), line}, 0});
-            line += static_cast<int>(std::count(body.begin(), body.end(), '\n'));
-            i = end + closing.size();
-        } else if (c == '"' || (c == '\'' && !cpp) || c == '`') {
-            std::string text;
-            std::size_t j = i + 1;
-            while (j < source.size() && source[j] != c) {
-                if (source[j] == '\\' && j + 1 < source.size()) {
-                    text += source.substr(j, 2);
-                    j += 2;
-                    continue;
-                }
-                if (source[j] == '\n') ++line;
-                text += source[j++];
-            }
-            Token token{Token::Kind::Literal, {std::move(text), line}, 0};
-            if (cpp && !tokens.empty() && tokens.back().kind == Token::Kind::Literal) {
-                tokens.back().literal.text += token.literal.text;
-            } else {
-                push(std::move(token));
-            }
-            i = j + 1;
-        } else if (cpp && c == '\'') {
-            // A character literal ('"' among them).
-            std::size_t j = i + 1;
-            while (j < source.size() && source[j] != '\'') j += source[j] == '\\' ? 2 : 1;
-            push({Token::Kind::Other, {}, 0});
-            i = j + 1;
-        } else if (isIdentifierChar(c)) {
-            std::size_t j = i;
-            // A digit separator (1'000) belongs to its number.
-            const bool number = std::isdigit(static_cast<unsigned char>(c)) != 0;
-            while (j < source.size() &&
-                   (isIdentifierChar(source[j]) || (cpp && number && source[j] == '\'' && j + 1 < source.size() &&
-                                                    std::isxdigit(static_cast<unsigned char>(source[j + 1])) != 0))) {
-                ++j;
-            }
-            // An encoding prefix (u8"…", L"…") belongs to the literal that follows.
-            const std::string_view word = source.substr(i, j - i);
-            const bool prefix = cpp && j < source.size() && source[j] == '"' &&
-                                (word == "u8" || word == "u" || word == "U" || word == "L");
-            if (!prefix) push({Token::Kind::Other, {}, 0});
-            i = j;
-        } else {
-            push({Token::Kind::Punctuation, {}, c});
-            ++i;
-        }
-    }
-
-    SourceTexts out;
-    for (std::size_t t = 0; t < tokens.size(); ++t) {
-        if (tokens[t].kind != Token::Kind::Literal) continue;
-        out.literals.push_back(tokens[t].literal);
-        if (t + 2 < tokens.size() && tokens[t + 1].kind == Token::Kind::Punctuation &&
-            (tokens[t + 1].punctuation == ',' || tokens[t + 1].punctuation == ':') &&
-            tokens[t + 2].kind == Token::Kind::Literal) {
-            out.pairs.push_back({tokens[t].literal, tokens[t + 2].literal});
-        }
-    }
-    return out;
-}
+using sorvi::testing::Literal;
+using sorvi::testing::Pair;
+using sorvi::testing::readSource;
+using sorvi::testing::SourceTexts;
 
 // Names of macOS-only things, in English and in Chinese (访达 is the Finder, 程序坞 the Dock), and of
 // video editors that do not run on Linux, with the edit packages (剪辑工程包) only a Mac keeps.

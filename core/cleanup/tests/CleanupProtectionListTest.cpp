@@ -17,6 +17,7 @@
 #include "core/cleanup/CleanupProtectionListStore.h"
 #include "core/cleanup/GuardedTrashCleanup.h"
 #include "core/cleanup/TrashItemMoverDestination.h"
+#include "core/cleanup/tests/TrashMoverSupport.h"
 #include "core/cleanup/tests/PlanTestSupport.h"
 #include "platform/HomeLayout.h"
 #include "platform/SafeFs.h"
@@ -621,19 +622,7 @@ TEST(CleanupProtectionListTest, AFolderSwappedForALinkDuringOneRemovalCarriesNot
 
         const CleanupProtectionList plain(CleanWhitelistStore::defaultPatterns(), home.path(), false);
         const CleanupProtectionList once = plain.withParentsResolvedOnce();
-        platform::FreedesktopTrashOptions trashOptions;
-        trashOptions.dataHome = data.path();
-        trashOptions.uid = ::getuid();
-        auto trash = std::make_shared<platform::FreedesktopTrash>(trashOptions);
-        TrashItemMover::Operations ops;
-        ops.fileManagerTrash = [trash](const std::string& path, const TrashItemLocation* located) -> TrashOutcome {
-            auto moved = located != nullptr
-                             ? trash->moveEntryToTrash(located->parentFd, located->name, located->stamp, path)
-                             : trash->moveToTrash(path);
-            if (!moved) return RemovalError::fromPlatform(moved.error());
-            return {};
-        };
-        ops.quitRunning = [](const std::string&) { return TrashOutcome(); };
+        const TrashItemMover::Operations ops = testsupport::moverIntoTrashBelow(data.path());
         const TrashItemMover mover(ops);
         const TrashItemMoverDestination destination(mover);
         const CleanupProtectionListCheck check(once);

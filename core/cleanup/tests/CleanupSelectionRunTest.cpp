@@ -18,6 +18,38 @@ namespace {
 using sorvi::testing::TempDir;
 using namespace testsupport;
 
+// The chosen files, written below `dir`/chosen and scanned as a selection to remove for good.
+std::vector<scan::ScanItem> scannedSelection(const TempDir& dir) {
+    std::vector<scan::ScanItem> scanned;
+    for (int number = 0; number < kSelectionFileCount; ++number) {
+        dir.writeFile("chosen/" + selectionFileName(number), selectionFileContent(number));
+        auto item = scan::ScanItemInspector::inspect(
+            dir / ("chosen/" + selectionFileName(number)), std::nullopt, scan::ScanItemSource::smartCleanup(),
+            std::nullopt,
+            scan::DeletionDisposition::allowed(scan::DeletionMethod::Permanent, scan::DeletionRationale::UserSelected),
+            scan::DeletionRisk::Review);
+        if (!item.ok()) {
+            ADD_FAILURE() << "could not scan " << selectionFileName(number);
+            continue;
+        }
+        scanned.push_back(std::move(item.value()));
+    }
+    return scanned;
+}
+
+// The request to remove `scanned` for good, allowed below `dir`/chosen.
+CleanupPlanRequest selectionRequest(const TempDir& dir, std::vector<scan::ScanItem> scanned) {
+    CleanupPlanRequest request;
+    request.items = std::move(scanned);
+    request.caller = "test";
+    request.sessionID = platform::makeUuid(platform::UuidLetters::Lower);
+    request.allowedRoots = {dir / "chosen"};
+    request.destination = CleanupDestination::Permanent;
+    request.expiresAfter = 900;
+    request.now = PlanTime::now();
+    return request;
+}
+
 // A selection of five files scanned in a temporary folder, removed for good through
 // CleanupSelectionRun while another program edits or removes some of them: after the scan and
 // before the plan (the factory finds them), and between the plan and the executor's check.
@@ -27,17 +59,8 @@ TEST(CleanupSelectionRunTest, EveryChangedItemIsAnsweredAloneWhicheverStepFindsI
         SCOPED_TRACE(c.name);
         TempDir dir("sorvi-selection");
         dir.makeDir("home");
-        std::vector<scan::ScanItem> scanned;
-        for (int number = 0; number < kSelectionFileCount; ++number) {
-            dir.writeFile("chosen/" + selectionFileName(number), selectionFileContent(number));
-            auto item = scan::ScanItemInspector::inspect(
-                dir / ("chosen/" + selectionFileName(number)), std::nullopt, scan::ScanItemSource::smartCleanup(),
-                std::nullopt,
-                scan::DeletionDisposition::allowed(scan::DeletionMethod::Permanent, scan::DeletionRationale::UserSelected),
-                scan::DeletionRisk::Review);
-            ASSERT_TRUE(item.ok());
-            scanned.push_back(std::move(item.value()));
-        }
+        std::vector<scan::ScanItem> scanned = scannedSelection(dir);
+        ASSERT_EQ(scanned.size(), static_cast<std::size_t>(kSelectionFileCount));
         changeSelectionFiles(dir / "chosen", c.beforePlan);
 
         const CleanupPlanPolicy policy(dir / "home");
@@ -51,15 +74,7 @@ TEST(CleanupSelectionRunTest, EveryChangedItemIsAnsweredAloneWhicheverStepFindsI
                                                     plannedCounts.push_back(plan.items.size());
                                                     if (++checked == 1) changeSelectionFiles(dir / "chosen", c.beforeCheck);
                                                 }};
-        CleanupPlanRequest request;
-        request.items = scanned;
-        request.caller = "test";
-        request.sessionID = platform::makeUuid(platform::UuidLetters::Lower);
-        request.allowedRoots = {dir / "chosen"};
-        request.destination = CleanupDestination::Permanent;
-        request.expiresAfter = 900;
-        request.now = PlanTime::now();
-        const CleanupSelectionOutcome outcome = CleanupSelectionRun::apply(request, services);
+        const CleanupSelectionOutcome outcome = CleanupSelectionRun::apply(selectionRequest(dir, scanned), services);
 
         const SelectionOutcomes expected = expectedSelectionOutcomes(c);
         EXPECT_EQ(selectionOutcomes(outcome.itemReceipts), expected);
@@ -104,17 +119,8 @@ TEST(CleanupSelectionRunTest, AFileGoneDuringTheRemovalIsMissingAndAChangedOneFa
     const ScopedLanguage english{scan::AppLanguagePreference::English};
     TempDir dir("sorvi-selection");
     dir.makeDir("home");
-    std::vector<scan::ScanItem> scanned;
-    for (int number = 0; number < kSelectionFileCount; ++number) {
-        dir.writeFile("chosen/" + selectionFileName(number), selectionFileContent(number));
-        scanned.push_back(scan::ScanItemInspector::inspect(
-                              dir / ("chosen/" + selectionFileName(number)), std::nullopt,
-                              scan::ScanItemSource::smartCleanup(), std::nullopt,
-                              scan::DeletionDisposition::allowed(scan::DeletionMethod::Permanent,
-                                                                 scan::DeletionRationale::UserSelected),
-                              scan::DeletionRisk::Review)
-                              .value());
-    }
+    std::vector<scan::ScanItem> scanned = scannedSelection(dir);
+    ASSERT_EQ(scanned.size(), static_cast<std::size_t>(kSelectionFileCount));
     const CleanupPlanPolicy policy(dir / "home");
     const CleanupPlanStore store(dir / "plans");
     const CleanupApprovalBroker broker;
@@ -123,15 +129,7 @@ TEST(CleanupSelectionRunTest, AFileGoneDuringTheRemovalIsMissingAndAChangedOneFa
     executorServices.permanent = &removal;
     const CleanupPlanExecutor executor(policy, executorServices);
     const CleanupSelectionServices services{policy, store, broker, executor, 300, nullptr, nullptr};
-    CleanupPlanRequest request;
-    request.items = scanned;
-    request.caller = "test";
-    request.sessionID = platform::makeUuid(platform::UuidLetters::Lower);
-    request.allowedRoots = {dir / "chosen"};
-    request.destination = CleanupDestination::Permanent;
-    request.expiresAfter = 900;
-    request.now = PlanTime::now();
-    const CleanupSelectionOutcome outcome = CleanupSelectionRun::apply(request, services);
+    const CleanupSelectionOutcome outcome = CleanupSelectionRun::apply(selectionRequest(dir, scanned), services);
 
     SelectionOutcomes expected = expectedSelectionOutcomes({"none", {}, {}});
     expected[selectionFileName(3)] = {CleanupItemResult::Skipped, "missing"};

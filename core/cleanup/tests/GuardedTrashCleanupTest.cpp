@@ -17,6 +17,7 @@
 #include "core/cleanup/CleanupProtectionListStore.h"
 #include "core/cleanup/SkipReasonClassifier.h"
 #include "core/cleanup/TrashItemMoverDestination.h"
+#include "core/cleanup/tests/TrashMoverSupport.h"
 #include "core/scan-model/ReceiptReason.h"
 #include "core/scan-model/SystemMessageText.h"
 #include "core/scan-model/ScanItemInspector.h"
@@ -46,19 +47,7 @@ std::size_t fileCountIn(const std::string& folder) {
 class GuardedTrashCleanupTest : public ::testing::Test {
 protected:
     GuardedTrashCleanupTest() {
-        platform::FreedesktopTrashOptions trashOptions;
-        trashOptions.dataHome = data.path();
-        trashOptions.uid = ::getuid();
-        auto trash = std::make_shared<platform::FreedesktopTrash>(trashOptions);
-        TrashItemMover::Operations ops;
-        ops.fileManagerTrash = [trash](const std::string& path, const TrashItemLocation* located) -> TrashOutcome {
-            auto moved = located != nullptr
-                             ? trash->moveEntryToTrash(located->parentFd, located->name, located->stamp, path)
-                             : trash->moveToTrash(path);
-            if (!moved) return RemovalError::fromPlatform(moved.error());
-            return {};
-        };
-        ops.quitRunning = [](const std::string&) { return TrashOutcome(); };
+        const TrashItemMover::Operations ops = testsupport::moverIntoTrashBelow(data.path());
         mover = std::make_unique<TrashItemMover>(ops);
         destination = std::make_unique<TrashItemMoverDestination>(*mover);
     }

@@ -157,12 +157,6 @@ std::vector<Problem> problemsOf(const std::string& file, std::string_view source
     return out;
 }
 
-std::string readFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 std::string describe(const std::vector<Problem>& problems) {
     std::string report;
@@ -203,7 +197,7 @@ TEST(HomePlaceSweepTest, FindsMacPlacesWithoutALinuxPlaceAndListsJoinedToTheHome
 
 TEST(HomePlaceSweepTest, EveryListOfHomePlacesHasItsLinuxPlacesThroughTheLayout) {
     const fs::path root = sorvi::testing::buildPath(SORVI_SOURCE_ROOT);
-    const std::vector<std::string> absent = absentPlaceNames(readFile(root / "README.md"));
+    const std::vector<std::string> absent = absentPlaceNames(sorvi::testing::readWholeFile(root / "README.md"));
     ASSERT_FALSE(absent.empty()) << "the README's table of what this platform does not have was not found";
     std::vector<Problem> problems;
     std::size_t files = 0;
@@ -212,7 +206,7 @@ TEST(HomePlaceSweepTest, EveryListOfHomePlacesHasItsLinuxPlacesThroughTheLayout)
         root, {".cpp", ".h"}, [&](const std::string& relative, const fs::path& path, const std::string&) {
             // The layout's own table is where the places are mapped.
             if (relative == "platform/HomeLayout.cpp") return;
-            const std::string source = readFile(path);
+            const std::string source = sorvi::testing::readWholeFile(path);
             ++files;
             if (!macPlaceLiterals(source).empty()) ++withPlaces;
             for (Problem& problem : problemsOf(relative, source, absent)) problems.push_back(std::move(problem));

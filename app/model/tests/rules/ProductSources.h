@@ -2,7 +2,9 @@
 
 #include <array>
 #include <filesystem>
+#include <fstream>
 #include <initializer_list>
+#include <sstream>
 #include <string>
 #include <string_view>
 
@@ -33,6 +35,14 @@ void forEachProductSource(const std::filesystem::path& root, std::initializer_li
             visit(fs::relative(path, root).generic_string(), path, extension);
         }
     }
+}
+
+// The whole content of the file at `path` (empty when it cannot be read).
+inline std::string readWholeFile(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
 }
 
 }  // namespace sorvi::testing

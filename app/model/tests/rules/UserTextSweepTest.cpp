@@ -241,12 +241,6 @@ std::vector<std::string> problemsOf(const std::string& file, std::string_view so
     return out;
 }
 
-std::string readFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 TEST(UserTextSweepTest, ReadsLiteralsAsTheCompilerAndTheQmlEngineSeeThem) {
     // A table split over lines, a comment that names the Dock, an escaped quote, a raw string.
@@ -386,7 +380,7 @@ TEST(UserTextSweepTest, NoTextOfTheApplicationOrAnyFeatureNamesMacOnlyThingsOrLe
     sorvi::testing::forEachProductSource(
         root, {".cpp", ".h", ".qml", ".js"},
         [&](const std::string& relative, const fs::path& path, const std::string& extension) {
-            const std::string source = readFile(path);
+            const std::string source = sorvi::testing::readWholeFile(path);
             pairs += readSource(source, extension == ".cpp" || extension == ".h").pairs.size();
             for (std::string& problem : problemsOf(relative, source)) problems.push_back(std::move(problem));
             ++files;

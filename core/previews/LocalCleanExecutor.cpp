@@ -215,7 +215,8 @@ PlanRun applyPlan(const std::vector<std::string>& targets, const std::string& lo
                                                       LocalCleanExecutor::kApprovalValiditySeconds,
                                                       services.clock,
                                                       services.beforeApply};
-    cleanup::CleanupSelectionOutcome outcome = cleanup::CleanupSelectionRun::apply(std::move(request), selection);
+    cleanup::CleanupSelectionOutcome outcome =
+        cleanup::CleanupSelectionRun::apply(std::move(request), selection, run.itemReceipts);
     if (outcome.application) run.successfulEstimate = outcome.application->receipt.successfulEstimate;
     run.itemReceipts.insert(run.itemReceipts.end(), std::make_move_iterator(outcome.itemReceipts.begin()),
                             std::make_move_iterator(outcome.itemReceipts.end()));

@@ -114,8 +114,8 @@ Attempt attempt(const CleanupPlanRequest& request, const CleanupSelectionService
 
 // The items of the request that the error of `tried` refuses alone, each with its own error:
 // every item the step that refused the plan refuses now (the factory's pass over the request,
-// or the executor's check of the stored plan), and the one the error names at least. Empty when
-// the error is the plan's.
+// the check of the items inside its planned folders, or the executor's check of the stored plan),
+// and the one the error names at least. Empty when the error is the plan's.
 std::vector<RefusedAlone> refusedAlone(const Attempt& tried, const CleanupPlanRequest& request,
                                        const CleanupSelectionServices& services) {
     std::vector<RefusedAlone> alone;

@@ -62,7 +62,8 @@ std::optional<GuardedRun> runGuarded(const std::string& scratch, const std::func
         if (pages <= 0) ::_exit(4);
         rlimit limit{};
         ::getrlimit(RLIMIT_AS, &limit);
-        const auto wanted = static_cast<rlim_t>(pages) * static_cast<rlim_t>(::sysconf(_SC_PAGESIZE)) + (rlim_t{256} << 20);
+        const auto mapped = static_cast<rlim_t>(pages) * static_cast<rlim_t>(::sysconf(_SC_PAGESIZE));
+        const rlim_t wanted = mapped + (rlim_t{256} << 20);
         if (limit.rlim_max == RLIM_INFINITY || wanted < limit.rlim_max) limit.rlim_cur = wanted;
         if (::setrlimit(RLIMIT_AS, &limit) != 0) ::_exit(5);
         const std::string answer = body();

@@ -160,6 +160,11 @@ TEST(ReceiptRowsTest, RowsOfItemsThatWentOrWereAlreadyGoneLeaveAndAllOthersStay)
     }
     EXPECT_EQ(ReceiptRows::gonePaths(receipt), gone);
     EXPECT_EQ(ReceiptRows::succeededPaths(receipt), succeeded);
+
+    // A row removed in part keeps its row: what stayed of it is still there.
+    CleanupItemReceipt inPart{"/p/part", CleanupItemResult::Succeeded, std::nullopt};
+    inPart.removedPart = CleanupRemovedPart{2, 10};
+    EXPECT_FALSE(ReceiptRows::isGone(inPart));
 }
 
 TEST(CleanupPlanExecutionReceiptTest, CountsPartialityAndReplay) {

@@ -35,6 +35,15 @@ TEST(CleanupExecutionReceiptTest, RecoverableOnlyFromTrashWithSuccesses) {
     EXPECT_TRUE(receipt.canRecoverFromTrash());
     receipt.destination = CleanupDestination::Permanent;
     EXPECT_FALSE(receipt.canRecoverFromTrash());
+
+    // A run that counts the entries of its rows: two entries of an emptied Trash row went for
+    // good, nothing can be restored; a row moved to the Trash beside it can be.
+    receipt.destination = CleanupDestination::Trash;
+    receipt.succeededCount = 2;
+    receipt.itemReceipts = {{"/home/.local/share/Trash", CleanupItemResult::Succeeded, std::string(kTrashEmptiedReason)}};
+    EXPECT_FALSE(receipt.canRecoverFromTrash());
+    receipt.itemReceipts.push_back({"/home/.cache", CleanupItemResult::Succeeded, std::nullopt});
+    EXPECT_TRUE(receipt.canRecoverFromTrash());
 }
 
 TEST(CleanupExecutionReceiptTest, AddingSkippedPrependsAndReplacesTheRequestedCount) {

@@ -29,6 +29,7 @@
 #include "core/previews/ProjectCleanupService.h"
 #include "core/scan-model/ScanItemInspector.h"
 #include "core/worker-client/AnalysisListedIdentities.h"
+#include "core/worker-client/LocalAnalysis.h"
 #include "platform/FileTimes.h"
 #include "platform/HomeLayout.h"
 #include "platform/LinuxApplications.h"
@@ -99,6 +100,12 @@ scan::ScanItem inspected(const std::string& path, scan::ScanItemSource source) {
                scan::DeletionDisposition::allowed(scan::DeletionMethod::MoveToTrash, scan::DeletionRationale::UserSelected),
                scan::DeletionRisk::Review)
         .value();
+}
+
+// The device and inode a walk reads of a path, where the row below stands in for the walk.
+scan::FileIdentity walkedAs(const std::string& path) {
+    const auto status = platform::lstatPath(path).value();
+    return {status.device, status.inode};
 }
 
 // The Linux desktop layout of a temporary home, its base folders at their defaults below it.
@@ -225,10 +232,8 @@ std::vector<RequestRow> requestBuilders() {
         {storageanalysis::StorageAnalysisPlugin::metadata().id.rawValue,
          [](const TempDir& home) {
              home.writeFile("Videos/old.iso", std::string(8192, 'i'));
-             workerclient::AnalysisReport report;
-             report.path = home / "Videos";
-             report.largeFiles = {{std::string("old.iso"), home / "Videos/old.iso", 8192, false}};
-             report.walkStartedAt = scan::WalkStart::now();
+             workerclient::AnalysisIndexStore store(home / ".cache/analysis-index");
+             workerclient::AnalysisReport report = workerclient::LocalAnalysis::snapshot(home / "Videos", false, store, {});
              return storageanalysis::StorageAnalysisModel::trashRequest(
                  home / "Videos/old.iso", scan::AggregateReclaimable::unavailable(),
                  workerclient::withListedIdentities(std::move(report)));
@@ -250,7 +255,7 @@ std::vector<RequestRow> requestBuilders() {
              const std::string path = home / ".claude/debug/old.txt";
              const codingagents::CodingAgentEntry entry(
                  "claudeCode.log", "claudeCode", codingagents::CodingAgentEntry::Kind::Log, {"日志", "Logs"}, std::nullopt,
-                 {codingagents::FolderMeasure::member(path, {}, {}, scan::WalkStart::now())}, path,
+                 {codingagents::FolderMeasure::member(path, {}, {}, scan::WalkStart::now(), walkedAs(path))}, path,
                  codingagents::CodingAgentEntry::Handling::suggested(), std::nullopt, false);
              const codingagents::CodingAgentReport report({}, {entry}, std::chrono::system_clock::now(), false);
              return codingagentsfeature::stepRequest({path}, scan::DeletionRationale::RegenerableData,

@@ -38,7 +38,9 @@ NativePurgeReport::Entry decodePurgeEntry(const Reader& o) {
             o.optionalInt64("evidence_version"),
             o.optionalList("objects", decodeEvidence),
             o.optionalBool("truncated"),
-            o.optionalInt64("inaccessible_item_count")};
+            o.optionalInt64("inaccessible_item_count"),
+            o.optionalUInt64("device"),
+            o.optionalUInt64("inode")};
 }
 
 NativeInstallerReport::Entry decodeInstallerEntry(const Reader& o) {
@@ -178,6 +180,8 @@ bool pullPurgeEntry(JsonPullReader& r, NativePurgeReport::Entry& out) {
         }
         if (key == "truncated") return pullResult(pullOptional(r, out.truncated, pullBool));
         if (key == "inaccessible_item_count") return pullResult(pullOptional(r, out.inaccessibleItemCount, pullInt64));
+        if (key == "device") return pullResult(pullOptional(r, out.device, pullUInt64));
+        if (key == "inode") return pullResult(pullOptional(r, out.inode, pullUInt64));
         return 0;
     });
     return ok && seen == 15u;

@@ -28,6 +28,7 @@
 
 #include "core/cleanup/CleanupHistory.h"
 #include "core/cleanup/CleanupPlanStore.h"
+#include "core/coding-agents/CodingAgentScanner.h"
 #include "core/coding-agents/FolderMeasure.h"
 #include "platform/HomeLayout.h"
 #include "platform/Trash.h"
@@ -62,8 +63,9 @@ std::vector<std::string> makeTree(const std::string& base, int count) {
 std::vector<CodingAgentEntry::Member> membersOf(const std::vector<std::string>& folders) {
     std::vector<CodingAgentEntry::Member> members;
     const auto walkStart = scan::WalkStart::now();
-    for (const auto& folder : folders)
-        members.push_back(codingagents::FolderMeasure::member(folder, {{folder, 16 * kPerFolder}}, {}, walkStart));
+    const codingagents::FolderMeasure::Tables measured = codingagents::CodingAgentScanner::measure(
+        {}, folders, {}, codingagents::CodingAgentEnvironment::Sizing::InProcess, nullptr, nullptr);
+    for (const auto& folder : folders) members.push_back(codingagents::FolderMeasure::member(folder, measured, walkStart));
     return members;
 }
 

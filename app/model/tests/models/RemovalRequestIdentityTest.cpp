@@ -30,6 +30,7 @@
 #include "core/previews/ProjectCleanupService.h"
 #include "core/scan-model/ScanItemInspector.h"
 #include "core/worker-client/AnalysisListedIdentities.h"
+#include "core/worker-client/LocalAnalysis.h"
 #include "platform/FileTimes.h"
 #include "platform/HomeLayout.h"
 #include "platform/LinuxApplications.h"
@@ -100,6 +101,12 @@ scan::ScanItem inspected(const std::string& path, scan::ScanItemSource source) {
                scan::DeletionDisposition::allowed(scan::DeletionMethod::MoveToTrash, scan::DeletionRationale::UserSelected),
                scan::DeletionRisk::Review)
         .value();
+}
+
+// The device and inode a walk reads of a path, where the row below stands in for the walk.
+scan::FileIdentity walkedAs(const std::string& path) {
+    const auto status = platform::lstatPath(path).value();
+    return {status.device, status.inode};
 }
 
 // The Linux desktop layout of a temporary home, its base folders at their defaults below it.
@@ -173,8 +180,7 @@ std::vector<RequestRow> requestBuilders() {
              scanned.path = home / "web/node_modules";
              scanned.target = "node_modules";
              const auto file = platform::lstatPath(home / "web/node_modules/pad/index.js").value();
-             const auto folder = platform::lstatPath(home / "web/node_modules").value();
-             scanned.walkedAs = {folder.device, folder.inode};
+             scanned.walkedAs = walkedAs(home / "web/node_modules");
              scanned.evidenceVersion = 2;
              scanned.objects = {{home / "web/node_modules/pad/index.js", file.device, file.inode, 1, 6, 4096}};
              const previews::PurgePreviewEntry entry = previews::convertNativePurgeEntry(scanned, true, scan::WalkStart::now());
@@ -228,10 +234,8 @@ std::vector<RequestRow> requestBuilders() {
         {storageanalysis::StorageAnalysisPlugin::metadata().id.rawValue,
          [](const TempDir& home) {
              home.writeFile("Videos/old.iso", std::string(8192, 'i'));
-             workerclient::AnalysisReport report;
-             report.path = home / "Videos";
-             report.largeFiles = {{std::string("old.iso"), home / "Videos/old.iso", 8192, false}};
-             report.walkStartedAt = scan::WalkStart::now();
+             workerclient::AnalysisIndexStore store(home / ".cache/analysis-index");
+             workerclient::AnalysisReport report = workerclient::LocalAnalysis::snapshot(home / "Videos", false, store, {});
              return storageanalysis::StorageAnalysisModel::trashRequest(
                  home / "Videos/old.iso", scan::AggregateReclaimable::unavailable(),
                  workerclient::withListedIdentities(std::move(report)));

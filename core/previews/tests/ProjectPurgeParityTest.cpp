@@ -180,8 +180,7 @@ TEST_F(ProjectPurgeParityTest, AFolderReplacedAfterTheWalkInAnyWayKeepsNoIdentit
             EXPECT_FALSE(identified[row]) << "the folder there now was never walked as it is";
             EXPECT_TRUE(identified[untouched]);
             EXPECT_TRUE(replaced->intact());
-            std::filesystem::remove_all(dir / "projects/group");
-            std::filesystem::remove_all(dir / "aside");
+            for (const char* made : {"projects/group", "projects/group.was", "aside"}) std::filesystem::remove_all(dir / made);
         }
     }
 }

@@ -105,8 +105,8 @@ std::string spelledOut(const NativePurgeReport& report) {
         number(entry.evidenceVersion);
         out += entry.truncated ? (*entry.truncated ? "T;" : "F;") : "-;";
         number(entry.inaccessibleItemCount);
-        number(entry.device);
-        number(entry.inode);
+        number(entry.walkedAs.device);
+        number(entry.walkedAs.inode);
         if (!entry.objects) {
             out += "no objects;";
             continue;

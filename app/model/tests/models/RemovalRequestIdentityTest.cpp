@@ -20,6 +20,7 @@
 #include "core/app-previews/UninstallPreview.h"
 #include "core/app-previews/UninstallPreviewReport.h"
 #include "core/coding-agents/CodingAgentReport.h"
+#include "core/coding-agents/CodingAgentScanner.h"
 #include "core/coding-agents/FolderMeasure.h"
 #include "core/previews/CategoryCleanupReport.h"
 #include "core/previews/CategoryCleanupScanner.h"
@@ -179,6 +180,7 @@ std::vector<RequestRow> requestBuilders() {
              scanned.path = home / "web/node_modules";
              scanned.target = "node_modules";
              const auto file = platform::lstatPath(home / "web/node_modules/pad/index.js").value();
+             scanned.walkedAs = walkedAs(home / "web/node_modules");
              scanned.evidenceVersion = 2;
              scanned.objects = {{home / "web/node_modules/pad/index.js", file.device, file.inode, 1, 6, 4096}};
              const previews::PurgePreviewEntry entry = previews::convertNativePurgeEntry(scanned, true, scan::WalkStart::now());
@@ -253,9 +255,12 @@ std::vector<RequestRow> requestBuilders() {
          [](const TempDir& home) {
              home.writeFile(".claude/debug/old.txt", "log");
              const std::string path = home / ".claude/debug/old.txt";
+             const scan::WalkStart start = scan::WalkStart::now();
+             const codingagents::FolderMeasure::Tables measured = codingagents::CodingAgentScanner::measure(
+                 {}, {path}, {}, codingagents::CodingAgentEnvironment::Sizing::InProcess, nullptr, nullptr);
              const codingagents::CodingAgentEntry entry(
                  "claudeCode.log", "claudeCode", codingagents::CodingAgentEntry::Kind::Log, {"日志", "Logs"}, std::nullopt,
-                 {codingagents::FolderMeasure::member(path, {}, {}, scan::WalkStart::now(), walkedAs(path))}, path,
+                 {codingagents::FolderMeasure::member(path, measured, start)}, path,
                  codingagents::CodingAgentEntry::Handling::suggested(), std::nullopt, false);
              const codingagents::CodingAgentReport report({}, {entry}, std::chrono::system_clock::now(), false);
              return codingagentsfeature::stepRequest({path}, scan::DeletionRationale::RegenerableData,

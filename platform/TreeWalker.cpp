@@ -200,8 +200,8 @@ Status TreeWalker::walk(std::string_view root, const Options& options, const Vis
     // One level per depth, kept for the whole walk: a folder left closes its descriptor at once
     // but its level keeps the stream's read buffer for the next folder at that depth, so the
     // walk asks for memory only when it goes deeper than it has been. (Freeing the buffer at each
-    // folder let the C library give the heap back to the kernel and take it again, folder after
-    // folder: a third of a walk's processor time.)
+    // folder let the C library give the top of its heap back to the kernel and take it again at
+    // nearly every folder of a deep tree: more than half of such a walk's processor time.)
     std::vector<Level> levels;
     levels.push_back(Level{std::move(rootDir), path.size(), 0, rootDevice});
     std::size_t open = 1;  // levels[open - 1] is the folder being read

@@ -729,7 +729,7 @@ protected:
         EXPECT_EQ(stayed.value(QStringLiteral("path")).toString().toStdString(), busy);
         EXPECT_EQ(stayed.value(QStringLiteral("result")).toString(), QStringLiteral("failed"));
         const std::string reason = stayed.value(QStringLiteral("reason")).toString().toStdString();
-        EXPECT_EQ(reason, "A cleanup item changed after the plan was prepared. Prepare a new plan.");
+        EXPECT_EQ(reason, "The item changed after the cleanup was prepared. Scan again.");
         EXPECT_EQ(out.receipt.value(QStringLiteral("requestedCount")).toInteger(), 1);
         EXPECT_EQ(out.receipt.value(QStringLiteral("succeededCount")).toInteger(), 1);
         EXPECT_EQ(out.receipt.value(QStringLiteral("failedCount")).toInteger(), 1);

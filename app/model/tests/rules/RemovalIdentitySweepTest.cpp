@@ -55,6 +55,8 @@ constexpr std::array kAllowed{
     Allowance{"core/scan-model/ScanItemInspector.cpp", "defines ScanItemInspector::inspect"},
     Allowance{"core/scan-model/WalkStart.h", "declares identitySinceWalk, the one comparison"},
     Allowance{"core/scan-model/WalkStart.cpp", "defines identitySinceWalk, the one comparison"},
+    Allowance{"core/scan-model/ScanItemSinceWalk.cpp",
+              "gives an item read after a walk the identity identitySinceWalk keeps, or none"},
     // A status read after a walk, kept only through the one comparison with the walk's own device
     // and inode.
     Allowance{"core/worker-client/AnalysisListedIdentities.cpp",

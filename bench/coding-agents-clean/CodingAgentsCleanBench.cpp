@@ -30,6 +30,7 @@
 #include "core/cleanup/CleanupPlanStore.h"
 #include "core/coding-agents/FolderMeasure.h"
 #include "platform/HomeLayout.h"
+#include "platform/TreeWalker.h"
 #include "platform/Trash.h"
 #include "plugin-host/HostTrash.h"
 #include "plugin-kit/fakes/FakePluginContext.h"
@@ -62,8 +63,11 @@ std::vector<std::string> makeTree(const std::string& base, int count) {
 std::vector<CodingAgentEntry::Member> membersOf(const std::vector<std::string>& folders) {
     std::vector<CodingAgentEntry::Member> members;
     const auto walkStart = scan::WalkStart::now();
-    for (const auto& folder : folders)
-        members.push_back(codingagents::FolderMeasure::member(folder, {{folder, 16 * kPerFolder}}, {}, walkStart));
+    for (const auto& folder : folders) {
+        const auto status = platform::lstatPath(folder).value();
+        members.push_back(codingagents::FolderMeasure::member(folder, {{folder, 16 * kPerFolder}}, {}, walkStart,
+                                                              {status.device, status.inode}));
+    }
     return members;
 }
 

@@ -68,13 +68,13 @@ int runStorageAnalysisBrowseBench(int argc, char** argv) {
             for (int i = 0; i < 10 && written < records; ++i) {
                 const std::string folder = parent + "/d" + std::to_string(i);
                 batch.push_back(AnalysisIndexRecord::make("d" + std::to_string(i), folder, parent,
-                                                          1'000'000'000 - written, true, 0));
+                                                          1'000'000'000 - written, true, 0, {}));
                 folders.push_back(batch.back());
                 ++written;
                 for (int f = 0; f < 3 && written < records; ++f) {
                     const std::string name = "f" + std::to_string(f) + ".bin";
                     batch.push_back(AnalysisIndexRecord::make(name, folder + "/" + name, folder,
-                                                              2'000'000 + (written % 977) * 1024, false, 0));
+                                                              2'000'000 + (written % 977) * 1024, false, 0, {}));
                     ++written;
                     ++filesBelow[folder];
                 }

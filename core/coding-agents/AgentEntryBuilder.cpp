@@ -79,7 +79,10 @@ public:
     }
 
 private:
-    Member member(const std::string& path) const { return FolderMeasure::member(path, m_sizes, m_dates, m_walkStart); }
+    // The measuring does not keep each member's device and inode yet: no identity.
+    Member member(const std::string& path) const {
+        return FolderMeasure::member(path, m_sizes, m_dates, m_walkStart, scan::FileIdentity{});
+    }
 
     std::vector<Member> members(const std::vector<std::string>& paths) const {
         std::vector<Member> result;

@@ -110,10 +110,10 @@ Sizes allocatedSizes(const std::vector<std::string>& paths, const scan::ScanCanc
 }
 
 CodingAgentEntry::Member member(const std::string& path, const Sizes& sizes, const Dates& dates,
-                                scan::WalkStart walkStart) {
+                                scan::WalkStart walkStart, scan::FileIdentity walkedAs) {
     const auto size = sizes.find(path);
     const auto date = dates.find(path);
-    scan::WalkedObject measured;
+    scan::WalkedObject measured(walkedAs, std::nullopt, std::nullopt);
     if (size != sizes.end()) measured.bytes = size->second;
     return CodingAgentEntry::Member(path, size == sizes.end() ? 0 : size->second,
                                     date == dates.end() ? std::nullopt : std::optional<Date>(date->second),

@@ -43,10 +43,11 @@ struct FolderMeasurement {
 
 // The member record of `path` from the tables of a measuring that began at `walkStart` (missing
 // size 0, missing date none), with the whole identity of what lies at `path` now, kept only when
-// it is what the measuring saw (scan::identitySinceWalk: a folder or a regular file, a file of
-// the bytes the table counted, unchanged since `walkStart`). None when it cannot be read, for a
-// link, or for an object replaced or changed since: such a member is never removed.
+// it is what the measuring saw as `walkedAs` (scan::identitySinceWalk: that device and inode, a
+// folder or a regular file, a file of the bytes the table counted, unchanged since `walkStart`).
+// None when it cannot be read, for a link, or for an object replaced or changed since: such a
+// member is never removed.
 [[nodiscard]] CodingAgentEntry::Member member(const std::string& path, const Sizes& sizes, const Dates& dates,
-                                              scan::WalkStart walkStart);
+                                              scan::WalkStart walkStart, scan::FileIdentity walkedAs);
 
 }  // namespace sorvi::codingagents::FolderMeasure

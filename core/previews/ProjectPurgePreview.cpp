@@ -69,7 +69,8 @@ public:
         m_entries.push_back(PurgePreviewEntry::make(makePurgeEntryID(), rule->matchKey(), path, rule->matchKey(),
                                                     summary.bytes, summary.files, summary.directories,
                                                     std::move(summary.items), std::nullopt));
-        m_entries.back().identity = purgeFolderIdentity(path, m_walkStart);
+        // The folder's own device and inode as the walk read them are not passed yet: no identity.
+        m_entries.back().identity = purgeFolderIdentity(path, m_walkStart, scan::FileIdentity{});
         return true;
     }
 

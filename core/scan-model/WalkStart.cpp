@@ -57,6 +57,9 @@ WalkStart WalkStart::now() {
     return WalkStart{coarse};
 }
 
+WalkedObject::WalkedObject(FileIdentity read, std::optional<bool> directory, std::optional<std::int64_t> counted)
+    : walkedAs(read), isDirectory(directory), bytes(counted) {}
+
 bool mayHaveChangedSince(const std::timespec& changed, WalkStart start) {
     const std::int64_t stamp = nanosecondsOf(changed);
     const std::int64_t grain = grainOf(changed);
@@ -68,10 +71,12 @@ bool mayHaveChangedSince(const std::timespec& changed, WalkStart start) {
 }
 
 std::optional<ObjectIdentity> identitySinceWalk(std::string_view path, WalkStart start, const WalkedObject& walked) {
+    if (walked.walkedAs == FileIdentity{}) return std::nullopt;
     const std::string name(path);
     auto status = platform::statusWithBirthAt(AT_FDCWD, name.c_str(), 0, "stat", path);
     if (!status) return std::nullopt;
     const platform::TreeEntryStat& found = status.value().stat;
+    if (FileIdentity{found.device, found.inode} != walked.walkedAs) return std::nullopt;
     if (!found.isDirectory() && !found.isRegularFile()) return std::nullopt;
     if (walked.isDirectory && *walked.isDirectory != found.isDirectory()) return std::nullopt;
     if (found.isRegularFile() && walked.bytes) {

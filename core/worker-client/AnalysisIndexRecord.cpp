@@ -22,9 +22,10 @@ std::string standardizedIndexPath(std::string_view path) {
 }
 
 AnalysisIndexRecord AnalysisIndexRecord::make(std::string name, std::string_view path, std::string_view parentPath,
-                                              std::int64_t size, bool isDirectory, std::int64_t fileCount) {
-    return {std::move(name), standardizedIndexPath(path), standardizedIndexPath(parentPath), std::max<std::int64_t>(size, 0),
-            isDirectory, std::max<std::int64_t>(fileCount, 0)};
+                                              std::int64_t size, bool isDirectory, std::int64_t fileCount,
+                                              scan::FileIdentity walkedAs) {
+    return {std::move(name),  standardizedIndexPath(path),           standardizedIndexPath(parentPath),
+            std::max<std::int64_t>(size, 0), isDirectory, std::max<std::int64_t>(fileCount, 0), walkedAs};
 }
 
 platform::Result<AnalysisIndexRecord> decodeAnalysisIndexRecord(const nlohmann::json& value) {
@@ -38,15 +39,21 @@ platform::Result<AnalysisIndexRecord> decodeAnalysisIndexRecord(const nlohmann::
             record.size = r.int64("size");
             record.isDirectory = r.boolean("isDirectory");
             record.fileCount = r.int64("fileCount");
+            record.walkedAs = {r.optionalUInt64("device").value_or(0), r.optionalUInt64("inode").value_or(0)};
             return record;
         },
         "decode");
 }
 
 nlohmann::ordered_json encodeAnalysisIndexRecord(const AnalysisIndexRecord& record) {
-    return nlohmann::ordered_json{{"name", record.name},           {"path", record.path},
-                                  {"parentPath", record.parentPath}, {"size", record.size},
-                                  {"isDirectory", record.isDirectory}, {"fileCount", record.fileCount}};
+    nlohmann::ordered_json out{{"name", record.name},           {"path", record.path},
+                               {"parentPath", record.parentPath}, {"size", record.size},
+                               {"isDirectory", record.isDirectory}, {"fileCount", record.fileCount}};
+    if (record.walkedAs != scan::FileIdentity{}) {
+        out["device"] = record.walkedAs.device;
+        out["inode"] = record.walkedAs.inode;
+    }
+    return out;
 }
 
 }  // namespace sorvi::workerclient

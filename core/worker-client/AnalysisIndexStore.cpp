@@ -112,6 +112,7 @@ public:
             m_statement = nullptr;
         }
     }
+    Statement(sqlite3* db, const std::string& sql) : Statement(db, sql.c_str()) {}
     ~Statement() { sqlite3_finalize(m_statement); }
     Statement(const Statement&) = delete;
     Statement& operator=(const Statement&) = delete;
@@ -156,6 +157,25 @@ bool openExisting(Database& database, const std::string& path, int flags) {
     return true;
 }
 
+// The columns readEntries reads. An index written before the walk's device and inode were kept
+// has no such columns: its entries read as of an unknown object, shown but never removed.
+std::string entryColumns(sqlite3* db) {
+    sqlite3_stmt* probe = nullptr;
+    const bool kept = sqlite3_prepare_v2(db, "SELECT device, inode FROM entries LIMIT 0", -1, &probe, nullptr) == SQLITE_OK;
+    sqlite3_finalize(probe);
+    return kept ? "name, path, size, is_directory, device, inode" : "name, path, size, is_directory, NULL, NULL";
+}
+
+// The device and inode stored as the bits of signed integers; NULL: not known.
+scan::FileIdentity walkedAsAt(const Statement& statement, int column) {
+    if (sqlite3_column_type(statement.get(), column) == SQLITE_NULL ||
+        sqlite3_column_type(statement.get(), column + 1) == SQLITE_NULL) {
+        return {};
+    }
+    return {static_cast<std::uint64_t>(sqlite3_column_int64(statement.get(), column)),
+            static_cast<std::uint64_t>(sqlite3_column_int64(statement.get(), column + 1))};
+}
+
 std::vector<AnalysisReport::Entry> readEntries(Statement& statement) {
     std::vector<AnalysisReport::Entry> entries;
     if (!statement) return entries;
@@ -164,7 +184,7 @@ std::vector<AnalysisReport::Entry> readEntries(Statement& statement) {
         auto path = statement.text(1);
         if (!name || !path) continue;
         entries.push_back({std::move(name), std::move(path), sqlite3_column_int64(statement.get(), 2),
-                           sqlite3_column_int64(statement.get(), 3) == 1});
+                           sqlite3_column_int64(statement.get(), 3) == 1, walkedAsAt(statement, 4)});
     }
     return entries;
 }
@@ -241,6 +261,7 @@ struct AnalysisIndexStore::State {
         std::int64_t size = 0;
         std::int64_t fileCount = 0;
         bool isDirectory = false;
+        scan::FileIdentity walkedAs{};
     };
     using LiveNode = std::pair<const std::string, LiveRow>;
     std::map<std::string, LiveRow> liveByPath;
@@ -342,7 +363,8 @@ platform::Result<std::unique_ptr<AnalysisIndexSession>> AnalysisIndexStore::begi
                    "NOT NULL DEFAULT 0, walk_started_at INTEGER)") &&
               exec(db,
                    "CREATE TABLE entries (path TEXT PRIMARY KEY, parent_path TEXT NOT NULL, name TEXT NOT NULL, "
-                   "size INTEGER NOT NULL, is_directory INTEGER NOT NULL, file_count INTEGER NOT NULL DEFAULT 0)") &&
+                   "size INTEGER NOT NULL, is_directory INTEGER NOT NULL, file_count INTEGER NOT NULL DEFAULT 0, "
+                   "device INTEGER, inode INTEGER)") &&
               exec(db, "BEGIN IMMEDIATE");
     if (ok) {
         Statement insert(db, "INSERT INTO metadata(root_path, walk_started_at) VALUES (?, ?)");
@@ -376,7 +398,7 @@ void AnalysisIndexStore::ingest(const std::vector<AnalysisIndexRecord>& records)
     for (const auto& record : records) {
         const auto row = m_state->liveByPath
                              .insert_or_assign(record.path, State::LiveRow{record.name, record.size, record.fileCount,
-                                                                           record.isDirectory})
+                                                                           record.isDirectory, record.walkedAs})
                              .first;
         m_state->liveChildren[record.parentPath].insert_or_assign(std::string_view(row->first), &*row);
     }
@@ -397,9 +419,9 @@ std::optional<AnalysisReport> AnalysisIndexStore::State::fileAnswer(const std::s
     const auto root = metadata.text(0);
     if (!root || !platform::isWithin(path, *root)) return std::nullopt;
 
-    Statement children(database.db,
-                       "SELECT name, path, size, is_directory FROM entries WHERE parent_path = ? "
-                       "ORDER BY size DESC, name COLLATE NOCASE LIMIT ?");
+    const std::string columns = entryColumns(database.db);
+    Statement children(database.db, "SELECT " + columns +
+                                        " FROM entries WHERE parent_path = ? ORDER BY size DESC, name COLLATE NOCASE LIMIT ?");
     if (children) {
         children.bind(1, path);
         children.bind(2, std::int64_t{kQueryLimit});
@@ -435,11 +457,11 @@ std::optional<AnalysisReport> AnalysisIndexStore::State::fileAnswer(const std::s
                                static_cast<double>(totalFiles) * static_cast<double>(totalFiles) >=
                                    static_cast<double>(kQueryLimit) * static_cast<double>(allFiles);
     Statement files(database.db,
-                    walkSizeOrder
-                        ? "SELECT name, path, size, is_directory FROM entries WHERE is_directory = 0 AND "
-                          "+path >= ? AND +path < ? ORDER BY size DESC, name COLLATE NOCASE LIMIT ?"
-                        : "SELECT name, path, size, is_directory FROM entries WHERE +is_directory = 0 AND "
-                          "path >= ? AND path < ? ORDER BY size DESC, name COLLATE NOCASE LIMIT ?");
+                    "SELECT " + columns +
+                        (walkSizeOrder ? " FROM entries WHERE is_directory = 0 AND "
+                                         "+path >= ? AND +path < ? ORDER BY size DESC, name COLLATE NOCASE LIMIT ?"
+                                       : " FROM entries WHERE +is_directory = 0 AND "
+                                         "path >= ? AND path < ? ORDER BY size DESC, name COLLATE NOCASE LIMIT ?"));
     if (files) {
         files.bind(1, prefix);
         files.bind(2, pastPrefix(prefix));
@@ -473,7 +495,8 @@ std::optional<AnalysisReport> AnalysisIndexStore::State::liveAnswer(const std::s
         std::vector<AnalysisReport::Entry> out;
         out.reserve(records.size());
         for (const LiveNode* record : records) {
-            out.push_back({record->second.name, record->first, record->second.size, record->second.isDirectory});
+            out.push_back({record->second.name, record->first, record->second.size, record->second.isDirectory,
+                           record->second.walkedAs});
         }
         return out;
     };
@@ -679,8 +702,8 @@ platform::Status AnalysisIndexSession::append(const std::vector<AnalysisIndexRec
         m_inTransaction = true;
     }
     Statement insert(db,
-                     "INSERT OR REPLACE INTO entries(path, parent_path, name, size, is_directory, file_count) "
-                     "VALUES (?, ?, ?, ?, ?, ?)");
+                     "INSERT OR REPLACE INTO entries(path, parent_path, name, size, is_directory, file_count, device, "
+                     "inode) VALUES (?, ?, ?, ?, ?, ?, ?, ?)");
     if (!insert) return makeAnalysisIndexError(AnalysisIndexError::WriteFailed);
     for (const auto& record : records) {
         insert.reset();
@@ -690,6 +713,11 @@ platform::Status AnalysisIndexSession::append(const std::vector<AnalysisIndexRec
         insert.bind(4, record.size);
         insert.bind(5, std::int64_t{record.isDirectory ? 1 : 0});
         insert.bind(6, record.fileCount);
+        // The device and inode as the bits of signed integers (the columns' type); unknown: NULL.
+        if (record.walkedAs != scan::FileIdentity{}) {
+            insert.bind(7, static_cast<std::int64_t>(record.walkedAs.device));
+            insert.bind(8, static_cast<std::int64_t>(record.walkedAs.inode));
+        }
         if (sqlite3_step(insert.get()) != SQLITE_DONE) return makeAnalysisIndexError(AnalysisIndexError::WriteFailed);
     }
     return {};

@@ -7,8 +7,8 @@ namespace {
 void recordIdentity(AnalysisReport::Entry& entry, const std::optional<scan::WalkStart>& walkStartedAt) {
     entry.identity.reset();
     if (!entry.path || !walkStartedAt || !entry.isDirectory || !entry.size) return;
-    scan::WalkedObject walked{.isDirectory = *entry.isDirectory, .bytes = std::nullopt};
-    if (!*entry.isDirectory) walked.bytes = *entry.size;
+    const scan::WalkedObject walked(entry.walkedAs, *entry.isDirectory,
+                                    *entry.isDirectory ? std::nullopt : std::optional(*entry.size));
     entry.identity = scan::identitySinceWalk(*entry.path, *walkStartedAt, walked);
 }
 

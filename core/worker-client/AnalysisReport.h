@@ -22,9 +22,15 @@ struct AnalysisReport {
         std::optional<std::string> path{};    // "path", the entry's full path
         std::optional<std::int64_t> size{};   // "size", bytes
         std::optional<bool> isDirectory{};    // "is_dir"
+        // The device and inode ("device", "inode") the walk itself read of the object it measured
+        // at `path`; {0, 0}: not known (a report or an index made before they were kept), and
+        // then nothing found there later is taken for it. Not part of what the entry says:
+        // equality leaves it out.
+        scan::FileIdentity walkedAs{};
         // The whole identity of what the report lists at `path`, read when the report was made
         // (withListedIdentities): what a removal of the entry compares with what lies there
-        // then. Not part of what the entry says: equality and the JSON form leave it out.
+        // then; kept only when it is the object the walk measured (`walkedAs`). Not part of what
+        // the entry says: equality and the JSON form leave it out.
         std::optional<scan::ObjectIdentity> identity{};
 
         // The entry's identity in lists: `path`, else `name`, else a new random upper-case

@@ -31,17 +31,22 @@ std::string_view parentText(std::string_view path) {
     return slash == 0 || slash == std::string_view::npos ? std::string_view("/") : path.substr(0, slash);
 }
 
+// What a status the walk read says an object is: its device and inode.
+scan::FileIdentity walkedAs(const platform::TreeEntryStat& stat) { return {stat.device, stat.inode}; }
+
 struct TopLevelAccumulator {
     std::string name;
     std::string path;
     bool isDirectory = false;
     std::int64_t size = 0;
+    scan::FileIdentity walkedAs{};
 };
 
 // The files below one folder; its name and parent are read from its path when its row is made.
 struct DirectoryTotal {
     std::int64_t size = 0;
     std::int64_t fileCount = 0;
+    scan::FileIdentity walkedAs{};
 };
 
 // A file of the report's largest-files list, before its texts are made.
@@ -50,6 +55,7 @@ struct LargeFileCandidate {
     std::uint64_t order = 0;  // walk order: of two files of one size, the earlier ranks first
     std::string name;
     std::string path;
+    scan::FileIdentity walkedAs{};
 };
 
 // Ranks first: the larger file, then the one walked earlier (a stable sort of walk order by
@@ -88,7 +94,8 @@ public:
             // The walk stays on the root's device: a folder mounted from elsewhere is not part
             // of this analysis, so it is not listed as an empty entry either.
             if (isDirectory && rootStat.ok() && stat->device != rootStat->device) continue;
-            m_topLevel.emplace(path, TopLevelAccumulator{name, path, isDirectory, 0});
+            m_topLevel.emplace(path, TopLevelAccumulator{name, path, isDirectory, 0,
+                                                         stat.ok() ? walkedAs(*stat) : scan::FileIdentity{}});
         }
     }
 
@@ -105,9 +112,12 @@ public:
             if (entry.stat.isDirectory()) {
                 if (entry.onOtherDevice) return TreeWalker::Visit::SkipDescendants;  // another volume below the root
                 auto [it, inserted] = m_directories.try_emplace(entry.path);
+                it->second.walkedAs = walkedAs(entry.stat);
                 m_open.push_back(OpenFolder{&it->second, entry.depth, entry.depth == 1 ? &it->first : nullptr});
+                if (entry.depth == 1) measuredTopLevel(entry.path, entry.stat);
             } else if (entry.stat.isRegularFile()) {
-                addFile(entry.name, entry.path, entry.depth, entry.stat.logicalBytes);
+                if (entry.depth == 1) measuredTopLevel(entry.path, entry.stat);
+                addFile(entry.name, entry.path, entry.depth, entry.stat.logicalBytes, walkedAs(entry.stat));
             }
             return TreeWalker::Visit::Descend;
         };
@@ -135,7 +145,8 @@ public:
             const std::string& path = it->first;
             if (path == m_root) continue;
             chunk.push_back(AnalysisIndexRecord::make(std::string(platform::lastPathComponent(path)), path,
-                                                      parentText(path), it->second.size, true, it->second.fileCount));
+                                                      parentText(path), it->second.size, true, it->second.fileCount,
+                                                      it->second.walkedAs));
             if (chunk.size() == kBatchSize) feed(chunk);
         }
         feed(chunk);
@@ -143,14 +154,16 @@ public:
 
     AnalysisReport report(const std::string& givenPath) {
         std::vector<AnalysisReport::Entry> entries;
-        for (const auto& [path, top] : m_topLevel) entries.push_back({top.name, top.path, top.size, top.isDirectory});
+        for (const auto& [path, top] : m_topLevel) {
+            entries.push_back({top.name, top.path, top.size, top.isDirectory, top.walkedAs});
+        }
         sortBySizeDescending(entries);
         if (entries.size() > kReportLimit) entries.resize(kReportLimit);
         std::sort(m_largest.begin(), m_largest.end(), ranksBefore);
         std::vector<AnalysisReport::Entry> files;
         files.reserve(m_largest.size());
         for (LargeFileCandidate& file : m_largest) {
-            files.push_back({std::move(file.name), std::move(file.path), file.size, false});
+            files.push_back({std::move(file.name), std::move(file.path), file.size, false, file.walkedAs});
         }
         m_largest.clear();
         std::int64_t totalSize = m_totalSize;
@@ -187,7 +200,17 @@ private:
         }
     }
 
-    void addFile(std::string_view name, const std::string& path, int depth, std::int64_t size) {
+    // A top-level entry takes the device and inode the walk read: the object its figures are of.
+    // (What listTopLevel read stays for an entry the walk does not visit.)
+    void measuredTopLevel(const std::string& path, const platform::TreeEntryStat& stat) {
+        const auto it = m_topLevel.find(path);
+        if (it == m_topLevel.end()) return;
+        it->second.isDirectory = stat.isDirectory();
+        it->second.walkedAs = walkedAs(stat);
+    }
+
+    void addFile(std::string_view name, const std::string& path, int depth, std::int64_t size,
+                 scan::FileIdentity identity) {
         ++m_totalFiles;
         m_totalSize = platform::saturatingAdd<std::int64_t>(m_totalSize, size);
         // The folder holding the file is the deepest open one (the root for depth 1).
@@ -195,28 +218,32 @@ private:
         folder.size = platform::saturatingAdd<std::int64_t>(folder.size, size);
         ++folder.fileCount;
         if (size >= AnalysisIndexRecord::kLargeFileBytes) {
-            m_batch.push_back(AnalysisIndexRecord::make(std::string(name), path, parentText(path), size, false, 0));
+            m_batch.push_back(AnalysisIndexRecord::make(std::string(name), path, parentText(path), size, false, 0, identity));
             if (m_batch.size() == kBatchSize) flushBatch();
         }
         if (path.starts_with(m_prefix)) {
-            TopLevelAccumulator& top = topLevelOf(path, depth);
+            TopLevelAccumulator& top = topLevelOf(path, depth, identity);
             top.size = platform::saturatingAdd<std::int64_t>(top.size, size);
         }
-        keepIfLarge(name, path, size);
+        keepIfLarge(name, path, size, identity);
     }
 
     // The top-level entry a walked file is counted under: the file itself at depth 1, else
     // the depth-1 folder above it (looked up once per such folder).
-    TopLevelAccumulator& topLevelOf(const std::string& path, int depth) {
+    TopLevelAccumulator& topLevelOf(const std::string& path, int depth, scan::FileIdentity fileIdentity) {
         if (depth > 1 && m_currentTop != nullptr) return *m_currentTop;
         const std::string key = depth == 1 || m_open.size() < 2 || m_open[1].topLevelPath == nullptr
                                     ? path.substr(0, std::min(path.find('/', m_prefix.size()), path.size()))
                                     : *m_open[1].topLevelPath;
         auto it = m_topLevel.find(key);
         if (it == m_topLevel.end()) {
-            const auto stat = platform::lstatPath(key);
-            const bool isDirectory = stat.ok() && stat->isDirectory();
-            it = m_topLevel.emplace(key, TopLevelAccumulator{platform::lastComponent(key), key, isDirectory, 0}).first;
+            // Not listed before the walk (made since): the file itself, or the folder the walk went
+            // through above it, as the walk read them.
+            const bool isDirectory = depth > 1;
+            const scan::FileIdentity identity =
+                !isDirectory ? fileIdentity : m_open.size() >= 2 ? m_open[1].total->walkedAs : scan::FileIdentity{};
+            it = m_topLevel.emplace(key, TopLevelAccumulator{platform::lastComponent(key), key, isDirectory, 0, identity})
+                     .first;
         }
         if (depth > 1) m_currentTop = &it->second;
         return it->second;
@@ -224,15 +251,15 @@ private:
 
     // Keeps the file while it is among the kReportLimit largest seen so far. The kept set
     // is a heap whose front is the file that ranks last.
-    void keepIfLarge(std::string_view name, const std::string& path, std::int64_t size) {
+    void keepIfLarge(std::string_view name, const std::string& path, std::int64_t size, scan::FileIdentity identity) {
         const std::uint64_t order = m_filesSeen++;
         if (m_largest.size() == kReportLimit) {
             // A later file of the same size ranks after every kept one.
             if (size <= m_largest.front().size) return;
             std::pop_heap(m_largest.begin(), m_largest.end(), ranksBefore);
-            m_largest.back() = LargeFileCandidate{size, order, std::string(name), path};
+            m_largest.back() = LargeFileCandidate{size, order, std::string(name), path, identity};
         } else {
-            m_largest.push_back(LargeFileCandidate{size, order, std::string(name), path});
+            m_largest.push_back(LargeFileCandidate{size, order, std::string(name), path, identity});
         }
         std::push_heap(m_largest.begin(), m_largest.end(), ranksBefore);
     }

@@ -142,7 +142,8 @@ SystemReport decodeReport(const Reader& o) {
 }
 
 AnalysisReport::Entry decodeEntry(const Reader& o) {
-    return {o.optionalString("name"), o.optionalString("path"), o.optionalInt64("size"), o.optionalBool("is_dir")};
+    return {o.optionalString("name"), o.optionalString("path"), o.optionalInt64("size"), o.optionalBool("is_dir"),
+            scan::FileIdentity{o.optionalUInt64("device").value_or(0), o.optionalUInt64("inode").value_or(0)}};
 }
 
 AnalysisReport decodeAnalysisReport(const Reader& o) {

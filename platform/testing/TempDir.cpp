@@ -106,6 +106,17 @@ std::pair<std::uint64_t, std::uint64_t> replaceWithLookalike(const std::string& 
     return {static_cast<std::uint64_t>(now.st_dev), static_cast<std::uint64_t>(now.st_ino)};
 }
 
+void swapFolderByTwoRenames(const std::string& folder, const std::string& other) {
+    const std::string was = folder + ".was";
+    if (::rename(folder.c_str(), was.c_str()) != 0) throw std::runtime_error("cannot rename " + folder);
+    if (::rename(other.c_str(), folder.c_str()) != 0) throw std::runtime_error("cannot rename " + other);
+}
+
+void replaceWithHardLinkTo(const std::string& path, const std::string& other) {
+    if (::unlink(path.c_str()) != 0) throw std::runtime_error("cannot delete " + path);
+    if (::link(other.c_str(), path.c_str()) != 0) throw std::runtime_error("cannot link " + other);
+}
+
 std::int64_t allocatedBytes(const std::string& path) {
     struct stat st {};
     if (::lstat(path.c_str(), &st) != 0) throw std::runtime_error("cannot lstat " + path);

@@ -54,6 +54,16 @@ void writeFileAt(const std::string& path, std::string_view content);
 [[nodiscard]] std::pair<std::uint64_t, std::uint64_t> replaceWithLookalike(const std::string& path,
                                                                            std::string_view content);
 
+// Puts the folder `other` in the place of `folder` by two renames, as a rollback or a tool
+// publishing a folder does (`mv folder folder.was; mv other folder`): what `other` holds keeps its
+// own times, change times included. The old folder stays as `folder` + ".was". Throws when it
+// cannot.
+void swapFolderByTwoRenames(const std::string& folder, const std::string& other);
+
+// Puts another name of the regular file `other` in the place of the file at `path`, as
+// `ln -f other path` does. Throws when it cannot.
+void replaceWithHardLinkTo(const std::string& path, const std::string& other);
+
 // What lstat says a path occupies on disk (st_blocks × 512), to check measured sizes against;
 // throws when the path cannot be looked at.
 [[nodiscard]] std::int64_t allocatedBytes(const std::string& path);

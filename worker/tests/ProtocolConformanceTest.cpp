@@ -362,6 +362,9 @@ TEST(WorkerProtocolConformanceTest, EveryOperationAnswersWithTheExactWireForms) 
     const struct stat f = stat(dir / "proj/node_modules/f");
     const std::string dmgBytes = number(dmg.st_blocks * 512);
     const std::string fBytes = number(f.st_blocks * 512);
+    const struct stat modulesStatus = stat(dir / "proj/node_modules");
+    const std::string modulesDevice = number(static_cast<std::uint64_t>(modulesStatus.st_dev));
+    const std::string modulesInode = number(static_cast<std::uint64_t>(modulesStatus.st_ino));
     const std::string root = jsonString(dir.path());
     const std::string proj = jsonString(dir / "proj");
     const std::string modules = jsonString(dir / "proj/node_modules");
@@ -406,10 +409,14 @@ TEST(WorkerProtocolConformanceTest, EveryOperationAnswersWithTheExactWireForms) 
         {"analysis",
          R"({"kind":"analysis","path":)" + proj + "}",
          {started("analysis"),
-          R"({"records":[{"fileCount":1,"isDirectory":true,"name":"node_modules","parentPath":)" + proj + R"(,"path":)" +
-              modules + R"(,"size":)" + fBytes + R"(}],"type":"analysis_index"})",
-          R"({"analysis":{"entries":[{"is_dir":true,"name":"node_modules","path":)" + modules + R"(,"size":)" + fBytes +
-              R"(}],"large_files":[{"is_dir":false,"name":"f","path":)" + fPath + R"(,"size":)" + fBytes +
+          R"({"records":[{"device":)" + modulesDevice + R"(,"fileCount":1,"inode":)" + modulesInode +
+              R"(,"isDirectory":true,"name":"node_modules","parentPath":)" + proj + R"(,"path":)" + modules +
+              R"(,"size":)" + fBytes + R"(}],"type":"analysis_index"})",
+          R"({"analysis":{"entries":[{"device":)" + modulesDevice + R"(,"inode":)" + modulesInode +
+              R"(,"is_dir":true,"name":"node_modules","path":)" + modules + R"(,"size":)" + fBytes +
+              R"(}],"large_files":[{"device":)" + number(static_cast<std::uint64_t>(f.st_dev)) + R"(,"inode":)" +
+              number(static_cast<std::uint64_t>(f.st_ino)) + R"(,"is_dir":false,"name":"f","path":)" + fPath +
+              R"(,"size":)" + fBytes +
               R"(}],"overview":false,"path":)" + proj + R"(,"total_files":1,"total_size":)" + fBytes + R"(},"type":"items"})",
           completed}},
     };

@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
 
 #include "core/coding-agents/tests/AgentTestSupport.h"
 #include "core/scan-model/ScanCancellationToken.h"
+#include "platform/TreeWalker.h"
 
 namespace sorvi::codingagents {
 namespace {
@@ -101,9 +103,9 @@ TEST(FolderMeasureTest, MemberReadsTheTables) {
     const Date when = testsupport::referenceNow();
     const FolderMeasure::Sizes sizes = {{"/a", 12}, {"/neg", -5}};
     const FolderMeasure::Dates dates = {{"/a", when}};
-    EXPECT_EQ(FolderMeasure::member("/a", sizes, dates, scan::WalkStart::now()), CodingAgentEntry::Member("/a", 12, when));
-    EXPECT_EQ(FolderMeasure::member("/neg", sizes, dates, scan::WalkStart::now()).bytes(), 0);
-    EXPECT_EQ(FolderMeasure::member("/none", sizes, dates, scan::WalkStart::now()), CodingAgentEntry::Member("/none", 0, std::nullopt));
+    EXPECT_EQ(FolderMeasure::member("/a", sizes, dates, scan::WalkStart::now(), {}), CodingAgentEntry::Member("/a", 12, when));
+    EXPECT_EQ(FolderMeasure::member("/neg", sizes, dates, scan::WalkStart::now(), {}).bytes(), 0);
+    EXPECT_EQ(FolderMeasure::member("/none", sizes, dates, scan::WalkStart::now(), {}), CodingAgentEntry::Member("/none", 0, std::nullopt));
 }
 
 // Members measured, then replaced before their identities are read: a folder put in another's
@@ -120,6 +122,12 @@ TEST(FolderMeasureTest, AMemberReplacedAfterTheMeasuringKeepsNoIdentity) {
                                             dir / "agent/same.txt", dir / "agent/kept.txt"};
     const scan::WalkStart start = scan::WalkStart::now();
     const auto sizes = FolderMeasure::allocatedSizes(paths, nullptr);
+    // The device and inode of each member as the measuring saw it.
+    std::map<std::string, scan::FileIdentity> walkedAs;
+    for (const auto& path : paths) {
+        const auto status = platform::lstatPath(path).value();
+        walkedAs[path] = {status.device, status.inode};
+    }
 
     std::filesystem::rename(dir / "agent/logs", dir / "logs-aside");
     dir.writeFile("agent/logs/other.log", std::string(3000, 'o'));
@@ -131,10 +139,10 @@ TEST(FolderMeasureTest, AMemberReplacedAfterTheMeasuringKeepsNoIdentity) {
     std::filesystem::last_write_time(dir / "agent/same.txt", times);
 
     for (const char* replaced : {"agent/logs", "agent/debug.txt", "agent/same.txt"}) {
-        EXPECT_FALSE(FolderMeasure::member(dir / replaced, sizes, {}, start).identity()) << replaced;
+        EXPECT_FALSE(FolderMeasure::member(dir / replaced, sizes, {}, start, walkedAs.at(dir / replaced)).identity()) << replaced;
     }
     for (const char* kept : {"agent/cache", "agent/kept.txt"}) {
-        EXPECT_TRUE(FolderMeasure::member(dir / kept, sizes, {}, start).identity()) << kept;
+        EXPECT_TRUE(FolderMeasure::member(dir / kept, sizes, {}, start, walkedAs.at(dir / kept)).identity()) << kept;
     }
 }
 

@@ -4,6 +4,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <functional>
+#include <string>
+#include <vector>
+
 #include "core/scan-model/WalkStart.h"
 #include "platform/testing/TempDir.h"
 
@@ -57,32 +61,99 @@ TEST(WalkStartTest, TheStartFallsBetweenChangesMadeBeforeAndAfterIt) {
     EXPECT_TRUE(mayHaveChangedSince(after.st_ctim, start));
 }
 
+// What a walk reads of the object at `path` (a final link not followed): its device and inode.
+FileIdentity walkedAs(const std::string& path) {
+    struct stat status {};
+    if (::lstat(path.c_str(), &status) != 0) return {};
+    return {static_cast<std::uint64_t>(status.st_dev), static_cast<std::uint64_t>(status.st_ino)};
+}
+
 TEST(WalkStartTest, AnIdentityIsKeptOnlyForTheObjectTheWalkMeasured) {
     testing::TempDir dir{"sorvi-walk-identity"};
     dir.writeFile("file", std::string(10'000, 'f'));
     dir.writeFile("folder/inside", "i");
+    dir.writeFile("other", std::string(10'000, 'o'));
     dir.makeSymlink(dir / "file", "link");
     struct stat file {};
     ASSERT_EQ(::lstat((dir / "file").c_str(), &file), 0);
     const std::int64_t allocated = static_cast<std::int64_t>(file.st_blocks) * 512;
+    const FileIdentity fileAs = walkedAs(dir / "file");
+    const FileIdentity folderAs = walkedAs(dir / "folder");
     const WalkStart start = WalkStart::now();
 
-    EXPECT_TRUE(identitySinceWalk(dir / "file", start, {false, allocated}));
-    EXPECT_TRUE(identitySinceWalk(dir / "file", start, {false, 10'000}));  // logical bytes
-    EXPECT_FALSE(identitySinceWalk(dir / "file", start, {false, 20'000}));
-    EXPECT_FALSE(identitySinceWalk(dir / "file", start, {true, std::nullopt}));
-    EXPECT_TRUE(identitySinceWalk(dir / "folder", start, {true, 123}));  // a folder's bytes are below it
-    EXPECT_FALSE(identitySinceWalk(dir / "folder", start, {false, std::nullopt}));
-    EXPECT_TRUE(identitySinceWalk(dir / "folder", start, {std::nullopt, std::nullopt}));
-    EXPECT_FALSE(identitySinceWalk(dir / "link", start, {std::nullopt, std::nullopt}));
-    EXPECT_FALSE(identitySinceWalk(dir / "missing", start, {std::nullopt, std::nullopt}));
+    EXPECT_TRUE(identitySinceWalk(dir / "file", start, {fileAs, false, allocated}));
+    EXPECT_TRUE(identitySinceWalk(dir / "file", start, {fileAs, false, 10'000}));  // logical bytes
+    EXPECT_FALSE(identitySinceWalk(dir / "file", start, {fileAs, false, 20'000}));
+    EXPECT_FALSE(identitySinceWalk(dir / "file", start, {fileAs, true, std::nullopt}));
+    EXPECT_TRUE(identitySinceWalk(dir / "folder", start, {folderAs, true, 123}));  // a folder's bytes are below it
+    EXPECT_FALSE(identitySinceWalk(dir / "folder", start, {folderAs, false, std::nullopt}));
+    EXPECT_TRUE(identitySinceWalk(dir / "folder", start, {folderAs, std::nullopt, std::nullopt}));
+    EXPECT_FALSE(identitySinceWalk(dir / "link", start, {walkedAs(dir / "link"), std::nullopt, std::nullopt}));
+    EXPECT_FALSE(identitySinceWalk(dir / "missing", start, {fileAs, std::nullopt, std::nullopt}));
+    // The walk read another object there, or nothing it could tell.
+    EXPECT_FALSE(identitySinceWalk(dir / "file", start, {walkedAs(dir / "other"), false, allocated}));
+    EXPECT_FALSE(identitySinceWalk(dir / "file", start, {FileIdentity{}, false, allocated}));
+    EXPECT_FALSE(identitySinceWalk(dir / "file", start, {{fileAs.device + 1, fileAs.inode}, false, allocated}));
 
     // Changed after the start: a new name in the folder, the file renamed away and back.
     dir.writeFile("folder/new", "n");
-    EXPECT_FALSE(identitySinceWalk(dir / "folder", start, {true, std::nullopt}));
+    EXPECT_FALSE(identitySinceWalk(dir / "folder", start, {folderAs, true, std::nullopt}));
     ASSERT_EQ(::rename((dir / "file").c_str(), (dir / "moved").c_str()), 0);
     ASSERT_EQ(::rename((dir / "moved").c_str(), (dir / "file").c_str()), 0);
-    EXPECT_FALSE(identitySinceWalk(dir / "file", start, {false, allocated}));
+    EXPECT_FALSE(identitySinceWalk(dir / "file", start, {fileAs, false, allocated}));
+}
+
+// Every way another object can come to lie at a walked path after the walk, each with the kind,
+// size and times of the one measured: none keeps an identity, while a row beside it that nobody
+// touched does. Before the walk, "Work" holds a folder and a file, and "Other" (and "Projects",
+// holding "Work" in turn) lookalikes of them; after it, one of them takes the other's place.
+TEST(WalkStartTest, AnObjectPutInTheWalkedOnesPlaceKeepsNoIdentity) {
+    struct Case {
+        const char* what;
+        const char* row;  // below the fixture
+        bool isDirectory;
+        std::function<void(const testing::TempDir&)> replace;
+        bool besideStays = true;  // "Work/untouched.bin" stays where the walk saw it
+    };
+    const std::string content(10'000, 'w');
+    const std::vector<Case> cases = {
+        {"deleted and written again with the same size and times", "Work/file.bin", false,
+         [&](const testing::TempDir& dir) { (void)testing::replaceWithLookalike(dir / "Work/file.bin", content); }},
+        {"its folder swapped by two renames", "Work/file.bin", false,
+         [](const testing::TempDir& dir) { testing::swapFolderByTwoRenames(dir / "Work", dir / "Other"); }, false},
+        {"a folder on its path swapped by two renames", "Projects/Work/file.bin", false,
+         [](const testing::TempDir& dir) { testing::swapFolderByTwoRenames(dir / "Projects", dir / "Elsewhere"); }},
+        {"a hard link to another file of its size", "Work/file.bin", false,
+         [](const testing::TempDir& dir) { testing::replaceWithHardLinkTo(dir / "Work/file.bin", dir / "Other/file.bin"); }},
+        {"a folder on its path swapped by two renames", "Projects/Work/cache", true,
+         [](const testing::TempDir& dir) { testing::swapFolderByTwoRenames(dir / "Projects", dir / "Elsewhere"); }},
+        {"its parent swapped by two renames", "Work/cache", true,
+         [](const testing::TempDir& dir) { testing::swapFolderByTwoRenames(dir / "Work", dir / "Other"); }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.row) + ", " + c.what);
+        testing::TempDir dir{"sorvi-walk-replaced"};
+        for (const char* folder : {"Work", "Other", "Projects/Work", "Elsewhere/Work"}) {
+            dir.writeFile(std::string(folder) + "/file.bin", content);
+            dir.writeFile(std::string(folder) + "/cache/entry", "e");
+        }
+        dir.writeFile("Work/untouched.bin", content);
+        const WalkStart start = WalkStart::now();
+        // The walk measures the row and one beside it.
+        const std::string row = dir / c.row;
+        const auto bytes = [](const std::string& path) { return testing::allocatedBytes(path); };
+        const WalkedObject walked{walkedAs(row), c.isDirectory,
+                                   c.isDirectory ? std::optional<std::int64_t>() : std::optional(bytes(row))};
+        const std::string beside = dir / "Work/untouched.bin";
+        const WalkedObject besideWalked{walkedAs(beside), false, bytes(beside)};
+        ASSERT_TRUE(identitySinceWalk(row, start, walked)) << "unchanged, the row keeps its identity";
+
+        c.replace(dir);
+        EXPECT_FALSE(identitySinceWalk(row, start, walked));
+        if (c.besideStays) {
+            EXPECT_TRUE(identitySinceWalk(beside, start, besideWalked)) << "the row beside it still keeps its own";
+        }
+    }
 }
 
 }  // namespace

@@ -27,13 +27,13 @@ using Entry = AnalysisReport::Entry;
 AnalysisIndexRecord dir(const std::string& path, std::int64_t size, std::int64_t files) {
     const auto slash = path.rfind('/');
     return AnalysisIndexRecord::make(path.substr(slash + 1), path, path.substr(0, std::max<std::size_t>(slash, 1)), size,
-                                     true, files);
+                                     true, files, {});
 }
 
 AnalysisIndexRecord file(const std::string& path, std::int64_t size) {
     const auto slash = path.rfind('/');
     return AnalysisIndexRecord::make(path.substr(slash + 1), path, path.substr(0, std::max<std::size_t>(slash, 1)), size,
-                                     false, 0);
+                                     false, 0, {});
 }
 
 // A child process that holds an exclusive flock on `path` until it is killed.
@@ -137,7 +137,8 @@ TEST_F(AnalysisIndexStoreTest, IndexFileHoldsTheSharedSchemaAndTheTotalsRecord) 
          "INTEGER)"},
         {"entries",
          "CREATE TABLE entries (path TEXT PRIMARY KEY, parent_path TEXT NOT NULL, name TEXT NOT NULL, size INTEGER NOT "
-         "NULL, is_directory INTEGER NOT NULL, file_count INTEGER NOT NULL DEFAULT 0)"},
+         "NULL, is_directory INTEGER NOT NULL, file_count INTEGER NOT NULL DEFAULT 0, "
+         "device INTEGER, inode INTEGER)"},
         {"entries_parent_size", "CREATE INDEX entries_parent_size ON entries(parent_path, size DESC)"},
         {"entries_kind_size", "CREATE INDEX entries_kind_size ON entries(is_directory, size DESC)"},
     };
@@ -167,27 +168,33 @@ TEST_F(AnalysisIndexStoreTest, IndexFileHoldsTheSharedSchemaAndTheTotalsRecord) 
     EXPECT_EQ(m_store.snapshot("/a/b/c")->walkStartedAt, walkStart);
 }
 
-// An index written before the walk's start was kept lists its rows, and none of them can be
-// removed: none is given an identity.
-TEST_F(AnalysisIndexStoreTest, AnIndexThatDoesNotKnowWhenItsWalkBeganGivesNoIdentity) {
+// An index written before the walk's start, or the device and inode the walk read, were kept
+// lists its rows, and none of them can be removed: none is given an identity.
+TEST_F(AnalysisIndexStoreTest, AnIndexThatDoesNotKnowWhenItsWalkBeganOrWhatItReadGivesNoIdentity) {
     const sorvi::testing::TempDir folder{"sorvi-index-no-start"};
     folder.writeFile("big.bin", "");
     const std::string root = folder.path();
     const std::string file = folder / "big.bin";
-    writeIndex(root, {AnalysisIndexRecord::make("big.bin", file, root, 0, false, 0)});
-    const auto known = withListedIdentities(*m_store.snapshot(root));
-    ASSERT_EQ(known.largeFiles.size(), 1u);
-    EXPECT_TRUE(known.largeFiles[0].identity) << "an unchanged file of the bytes listed";
+    const auto status = platform::lstatPath(file).value();
+    for (const char* older : {"UPDATE metadata SET walk_started_at = NULL",
+                              "ALTER TABLE entries DROP COLUMN device; ALTER TABLE entries DROP COLUMN inode"}) {
+        SCOPED_TRACE(older);
+        writeIndex(root, {AnalysisIndexRecord::make("big.bin", file, root, 0, false, 0, {status.device, status.inode})});
+        m_store.resetLive("/elsewhere");
+        const auto known = withListedIdentities(*m_store.snapshot(root));
+        ASSERT_EQ(known.largeFiles.size(), 1u);
+        EXPECT_EQ(known.largeFiles[0].walkedAs, (scan::FileIdentity{status.device, status.inode}));
+        EXPECT_TRUE(known.largeFiles[0].identity) << "an unchanged file of the bytes listed";
 
-    sqlite3* db = nullptr;
-    ASSERT_EQ(sqlite3_open_v2(m_store.currentIndexPath().c_str(), &db, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
-    ASSERT_EQ(sqlite3_exec(db, "UPDATE metadata SET walk_started_at = NULL", nullptr, nullptr, nullptr), SQLITE_OK);
-    sqlite3_close(db);
-    m_store.resetLive("/elsewhere");
-    const auto unknown = withListedIdentities(*m_store.snapshot(root));
-    ASSERT_EQ(unknown.largeFiles.size(), 1u);
-    EXPECT_FALSE(unknown.walkStartedAt);
-    EXPECT_FALSE(unknown.largeFiles[0].identity);
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open_v2(m_store.currentIndexPath().c_str(), &db, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(db, older, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+        sqlite3_close(db);
+        const auto unknown = withListedIdentities(*m_store.snapshot(root));
+        ASSERT_EQ(unknown.largeFiles.size(), 1u) << "still shown";
+        EXPECT_EQ(unknown.largeFiles[0].path, file);
+        EXPECT_FALSE(unknown.largeFiles[0].identity);
+    }
 }
 
 TEST_F(AnalysisIndexStoreTest, JournalLeftByADeadWriterOfThePreviousIndexNeverReachesTheNewOne) {

@@ -30,7 +30,7 @@ TEST(LocalAnalysisIndexingTest, WalkWithoutAnIndexSessionStillReplacesTheLiveVie
     cache.makeSymlink(cache / "real", "AnalysisIndex");
     AnalysisIndexStore store(cache / "AnalysisIndex");
     store.resetLive("/earlier/root");
-    store.ingest({AnalysisIndexRecord::make("old", "/earlier/root/old", "/earlier/root", 5, true, 1)});
+    store.ingest({AnalysisIndexRecord::make("old", "/earlier/root/old", "/earlier/root", 5, true, 1, {})});
 
     (void)LocalAnalysis::snapshot(tree.path(), false, store, "");
 

@@ -62,8 +62,8 @@ TEST(NativeWorkerWireTest, IndexRecordsGoToTheSinkOnlyWhenOneIsSet) {
     EXPECT_EQ(written, R"({"name":"f","path":"/a/../f","parentPath":"/a/..","size":-5,"isDirectory":false,"fileCount":0})");
     EXPECT_EQ(decodeAnalysisIndexRecord(nlohmann::json::parse(written)).value(), raw);
     // Built records are standardized and clamped.
-    EXPECT_EQ(AnalysisIndexRecord::make("f", "/a/../f", "/a/..", -5, false, -1),
-              (AnalysisIndexRecord{"f", "/f", "/", 0, false, 0}));
+    EXPECT_EQ(AnalysisIndexRecord::make("f", "/a/../f", "/a/..", -5, false, -1, {7, 8}),
+              (AnalysisIndexRecord{"f", "/f", "/", 0, false, 0, {7, 8}}));
 }
 
 TEST(NativeWorkerWireTest, LineBufferHandsTheSameLinesHoweverTheOutputIsCut) {

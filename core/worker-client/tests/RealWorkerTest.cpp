@@ -6,6 +6,8 @@
 #include "core/worker-client/AnalysisIndexStore.h"
 #include "core/worker-client/NativeWorkerSnapshotBridge.h"
 #include "core/worker-client/tests/WorkerTestSupport.h"
+#include "core/worker-client/AnalysisListedIdentities.h"
+#include "platform/TreeWalker.h"
 #include "platform/testing/BuildPath.h"
 #include "platform/testing/TempDir.h"
 
@@ -17,6 +19,12 @@ namespace ev = worker_events;
 using std::chrono::milliseconds;
 
 constexpr std::string_view kRealWorker = SORVI_REAL_WORKER;
+
+// The device and inode of what lies at `path` now (a final link not followed).
+scan::FileIdentity deviceAndInode(const std::string& path) {
+    const auto status = platform::lstatPath(path).value();
+    return {status.device, status.inode};
+}
 
 class RealWorkerTest : public ::testing::Test {
 protected:
@@ -62,13 +70,19 @@ TEST_F(RealWorkerTest, StreamingAnalysisFillsTheStagingIndexThatBecomesCurrent) 
     ASSERT_TRUE(indexWritten);
     ASSERT_TRUE(session.value()->finish(*report, false, std::chrono::system_clock::now()).ok());
 
+    // The report and the index file both keep what the walk read of each object.
+    for (const auto* list : {&report->entries, &report->largeFiles}) {
+        for (const auto& entry : *list) EXPECT_EQ(entry.walkedAs, deviceAndInode(*entry.path)) << *entry.path;
+    }
     auto a = store.snapshot(root + "/a");
     ASSERT_TRUE(a);
     ASSERT_EQ(a->largeFiles.size(), 1u);
     EXPECT_EQ(a->largeFiles[0].path, root + "/a/big");
+    EXPECT_EQ(a->largeFiles[0].walkedAs, deviceAndInode(root + "/a/big"));
     auto top = store.snapshot(root);
     ASSERT_TRUE(top);
     EXPECT_GE(top->entries.size(), 2u);
+    for (const auto& entry : top->entries) EXPECT_EQ(entry.walkedAs, deviceAndInode(*entry.path)) << *entry.path;
     EXPECT_TRUE(start.job->waitUntilClosed(milliseconds(30000)));
 }
 
@@ -84,6 +98,32 @@ TEST_F(RealWorkerTest, OneShotSummariesAndAnalysis) {
     ASSERT_TRUE(report);
     EXPECT_EQ(report->path, root);
     EXPECT_GE(report->totalFiles.value_or(0), 3);
+}
+
+// The worker's report, read after a folder of it was swapped for a lookalike by two renames:
+// what lies in the swapped folder now keeps the times, kinds and sizes the report shows, and is
+// not what the walk measured; it keeps no identity, and nothing else loses its own.
+TEST_F(RealWorkerTest, AReportKeepsNoIdentityForWhatWasPutInPlaceOfWhatItsWalkMeasured) {
+    const std::string root = m_tree / "root";
+    m_tree.writeFile("lookalike/big", std::string(2 << 20, 'l'));
+    m_tree.writeFile("lookalike/small", "mini");
+    const scan::WalkStart start = scan::WalkStart::now();
+    auto report = NativeWorkerSnapshotBridge::analysis(root, {});
+    ASSERT_TRUE(report);
+    report->walkStartedAt = start;
+    sorvi::testing::swapFolderByTwoRenames(root + "/a", m_tree / "lookalike");
+
+    const AnalysisReport listed = withListedIdentities(*report);
+    std::map<std::string, bool> identified;
+    for (const auto* list : {&listed.entries, &listed.largeFiles}) {
+        for (const auto& entry : *list) identified[*entry.path] = entry.identity.has_value();
+    }
+    EXPECT_EQ(identified, (std::map<std::string, bool>{{root + "/a", false},
+                                                       {root + "/a/big", false},
+                                                       {root + "/a/small", false},
+                                                       {root + "/bc", true},
+                                                       {root + "/bc/other", true},
+                                                       {root + "/empty", true}}));
 }
 
 TEST_F(RealWorkerTest, WithoutAnIndexFileTheRowsArriveAsEvents) {
@@ -108,8 +148,10 @@ TEST_F(RealWorkerTest, WithoutAnIndexFileTheRowsArriveAsEvents) {
     EXPECT_EQ(big.name, "big");
     EXPECT_FALSE(big.isDirectory);
     EXPECT_GE(big.size, 2 << 20);
+    EXPECT_EQ(big.walkedAs, deviceAndInode(root + "/a/big"));
     ASSERT_EQ(rows.count(root + "/a"), 1u);
     EXPECT_TRUE(rows.at(root + "/a").isDirectory);
+    EXPECT_EQ(rows.at(root + "/a").walkedAs, deviceAndInode(root + "/a"));
     EXPECT_EQ(rows.at(root + "/a").fileCount, 2);
     EXPECT_EQ(rows.count(root + "/a/small"), 0u);  // below a mebibyte: no row
     EXPECT_EQ(rows.count(root), 0u);                // the root has no row

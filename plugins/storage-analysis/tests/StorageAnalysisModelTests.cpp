@@ -120,11 +120,11 @@ public:
 
 AnalysisIndexRecord dir(const std::string& path, std::int64_t size) {
     const auto slash = path.find_last_of('/');
-    return AnalysisIndexRecord::make(path.substr(slash + 1), path, slash == 0 ? "/" : path.substr(0, slash), size, true, 1);
+    return AnalysisIndexRecord::make(path.substr(slash + 1), path, slash == 0 ? "/" : path.substr(0, slash), size, true, 1, {});
 }
 AnalysisIndexRecord file(const std::string& path, std::int64_t size) {
     const auto slash = path.find_last_of('/');
-    return AnalysisIndexRecord::make(path.substr(slash + 1), path, path.substr(0, slash), size, false, 0);
+    return AnalysisIndexRecord::make(path.substr(slash + 1), path, path.substr(0, slash), size, false, 0, {});
 }
 
 std::vector<std::string> pathsOf(const std::vector<Entry>& entries) {

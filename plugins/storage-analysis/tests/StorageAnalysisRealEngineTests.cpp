@@ -220,11 +220,14 @@ TEST(StorageAnalysisOnTheRealEngine, AFileReplacedAfterTheAnalysisStays) {
     ASSERT_EQ(::utimensat(AT_FDCWD, iso.c_str(), times, AT_SYMLINK_NOFOLLOW), 0);
     const auto before = describeTree(h.fixture.path());
 
-    // As the page moves it: the new object stays.
+    // As the page moves it: the new object stays, and the page says so in the words it uses for
+    // a row shown again from the stored index.
     awaited(model.runMoveToTrash(*listed));
     ASSERT_TRUE(model.lastReceipt());
     EXPECT_EQ(model.lastReceipt()->succeededCount, 0);
     EXPECT_EQ(model.lastReceipt()->skippedCount, 1);
+    EXPECT_NE(model.alert().value_or("").find("old.iso was not moved"), std::string::npos) << model.alert().value_or("");
+    EXPECT_NE(model.alert().value_or("").find("Reanalyze"), std::string::npos) << model.alert().value_or("");
 
     // With the listed identity's device and inode those of the new file: it stays all the same.
     struct stat now {};
@@ -351,6 +354,109 @@ TEST(StorageAnalysisOnTheRealEngine, AFileReplacedBeforeItsRowIsShownAgainStays)
         ASSERT_TRUE(model.lastReceipt());
         EXPECT_EQ(model.lastReceipt()->succeededCount, 1) << "a row left alone still moves";
         EXPECT_EQ(h.fixture.trashList(), (std::set<std::string>{untouched}));
+    }
+}
+
+// Another object put in a row's place after the analysis, before the row is shown again from the
+// index (on a new page, in a folder opened from it, after a restart), with the kind, size and
+// times of the one measured: the row's own object deleted and written again, the folder holding it
+// swapped for another by two renames, a folder further up swapped the same way, the file replaced
+// by another name of a file of its size. What lies there now stays, untouched, and the page names
+// the item and says to analyse again.
+TEST(StorageAnalysisOnTheRealEngine, AnObjectPutInARowsPlaceAfterTheWalkStays) {
+    enum class Shown { OnANewPage, InAFolderOpenedFromTheIndex, AfterARestart };
+    const std::string disk = "Projects/Work/disk.img";
+    const std::string cache = "Projects/Work/cache";
+    struct Case {
+        const char* what;
+        std::string row;  // below the home
+        std::function<void(const std::string& home)> replace;
+        Shown shown;
+    };
+    const auto rewritten = [](const std::string& home) {
+        (void)sorvi::testing::replaceWithLookalike(home + "/Projects/Work/disk.img", std::string(2 << 20, 'n'));
+    };
+    const auto folderRemade = [](const std::string& home) {
+        const std::string folder = home + "/Projects/Work/cache";
+        struct stat old {};
+        ASSERT_EQ(::lstat(folder.c_str(), &old), 0);
+        ASSERT_EQ(::rename(folder.c_str(), (home + "/cache.gone").c_str()), 0);
+        sorvi::testing::writeFileAt(folder + "/blob.bin", std::string(3000, 'n'));
+        const timespec times[2] = {old.st_atim, old.st_mtim};
+        ASSERT_EQ(::utimensat(AT_FDCWD, folder.c_str(), times, AT_SYMLINK_NOFOLLOW), 0);
+    };
+    const auto workSwapped = [](const std::string& home) {
+        sorvi::testing::swapFolderByTwoRenames(home + "/Projects/Work", home + "/Projects/Other");
+    };
+    const auto projectsSwapped = [](const std::string& home) {
+        sorvi::testing::swapFolderByTwoRenames(home + "/Projects", home + "/Elsewhere");
+    };
+    const auto linked = [](const std::string& home) {
+        sorvi::testing::replaceWithHardLinkTo(home + "/Projects/Work/disk.img", home + "/Spare/disk.img");
+    };
+    std::vector<Case> cases;
+    for (const Shown shown : {Shown::OnANewPage, Shown::InAFolderOpenedFromTheIndex, Shown::AfterARestart}) {
+        cases.push_back({"deleted and written again with its size and times", disk, rewritten, shown});
+        cases.push_back({"its folder swapped by two renames", disk, workSwapped, shown});
+        cases.push_back({"a folder on its path swapped by two renames", disk, projectsSwapped, shown});
+        cases.push_back({"a hard link to another file of its size", disk, linked, shown});
+        if (shown == Shown::OnANewPage) continue;  // the home page lists only its own folders
+        cases.push_back({"deleted and made again with its times", cache, folderRemade, shown});
+        cases.push_back({"its folder swapped by two renames", cache, workSwapped, shown});
+        cases.push_back({"a folder on its path swapped by two renames", cache, projectsSwapped, shown});
+    }
+    const char* const shownAs[] = {"on a new page", "in a folder opened from the index", "after a restart"};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.row + ", " + c.what + ", " + shownAs[static_cast<int>(c.shown)]);
+        RealEngineHome h;
+        const std::string home = h.fixture.home();
+        // Each lookalike written before the analysis, so that everything in it is older than the walk.
+        for (const char* folder : {"Projects/Work", "Projects/Other", "Elsewhere/Work"}) {
+            h.fixture.writeFile(std::string("home/") + folder + "/disk.img", folder, 2 << 20);
+            h.fixture.writeFile(std::string("home/") + folder + "/cache/blob.bin", folder, 3000);
+        }
+        h.fixture.writeFile("home/Spare/disk.img", "spare", 2 << 20);
+        const std::string path = home + "/" + c.row;
+        const bool isFolder = c.row == cache;
+        {
+            StorageAnalysisModel analysed(h.context, h.analysis);
+            awaited(analysed.runAnalyze());
+            ASSERT_TRUE(analysed.report());
+        }
+
+        c.replace(home);
+        const auto before = describeTree(h.fixture.path());
+
+        std::shared_ptr<features::LiveAnalysisServices> services = h.analysis;
+        if (c.shown == Shown::AfterARestart) {
+            // A new store over the same index folder: nothing of the analysis in memory.
+            services = std::make_shared<features::LiveAnalysisServices>(
+                home, workerclient::AnalysisIndexStore(home + "/.cache/Sorvi/analysis-index"),
+                platform::HomeLayout::forHome(home), true);
+        }
+        StorageAnalysisModel model(h.context, services);
+        if (c.shown == Shown::OnANewPage) {
+            awaited(model.runAnalyze());
+            ASSERT_TRUE(model.recentScanDate()) << "the recent index is shown again";
+        } else {
+            awaited(model.runOpenFolder(home + "/Projects/Work"));
+        }
+        EXPECT_EQ(h.scanning->jobs.load(), 1) << "no new analysis";
+        ASSERT_TRUE(model.report());
+        const auto* row = entryAt(isFolder ? model.report()->entries : model.report()->largeFiles, path);
+        ASSERT_NE(row, nullptr);
+
+        awaited(model.runMoveToTrash(*row));
+        ASSERT_TRUE(model.lastReceipt());
+        EXPECT_EQ(model.lastReceipt()->succeededCount, 0);
+        EXPECT_EQ(model.lastReceipt()->skippedCount, 1);
+        EXPECT_TRUE(h.fixture.trashList().empty());
+        const auto changes = h.fixture.unexpectedChanges(before, describeTree(h.fixture.path()),
+                                                         [](const std::string&) { return false; });
+        EXPECT_TRUE(changes.empty()) << "what lies there now is intact: " << ::testing::PrintToString(changes);
+        const std::string alert = model.alert().value_or("");
+        EXPECT_NE(alert.find(c.row.substr(c.row.rfind('/') + 1) + " was not moved"), std::string::npos) << alert;
+        EXPECT_NE(alert.find("Reanalyze"), std::string::npos) << alert;
     }
 }
 

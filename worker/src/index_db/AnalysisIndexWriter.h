@@ -12,7 +12,8 @@ struct sqlite3_stmt;
 
 namespace sorvi::worker {
 
-// One row of the analysis index (texts are valid UTF-8).
+// One row of the analysis index (texts are valid UTF-8), with the device and inode the walk read
+// of the object it measured there (both 0: not read).
 struct AnalysisIndexRecord {
     std::string path;
     std::string parentPath;
@@ -20,6 +21,8 @@ struct AnalysisIndexRecord {
     std::int64_t size = 0;
     bool isDirectory = false;
     std::uint64_t fileCount = 0;
+    std::uint64_t device = 0;  // full 64-bit st_dev
+    std::uint64_t inode = 0;
 };
 
 // Inserts analysis rows into a staging index file that the application created, committed

@@ -36,6 +36,8 @@ constexpr std::uint32_t kNoNode = std::numeric_limits<std::uint32_t>::max();
 struct DirectoryNode {
     std::string name;
     std::string path;  // from its own listing; released once its row is made
+    std::uint64_t device = 0;  // as its parent's listing read it
+    std::uint64_t inode = 0;
     std::int64_t size = 0;
     std::uint32_t parent = kNoParent;
     std::uint32_t fileCount = 0;
@@ -65,6 +67,7 @@ struct LinkedFile {
     std::string path;        // the counting link so far
     std::uint32_t node = 0;  // its folder
     std::int64_t bytes = 0;
+    DeviceInode identity{0, 0};
 };
 
 bool ranksBefore(const ScanEntry& a, const ScanEntry& b) {
@@ -168,11 +171,13 @@ private:
             std::string key = joinPath(m_root, name);
             if (m_protected.count(key) != 0) return true;
             bool isDirectory = false;
+            DeviceInode identity{0, 0};
             if (statEntryAt(fd.get(), name, status)) {
                 isDirectory = status.kind == EntryKind::Directory;
                 if (isDirectory && !m_boundary.allows(key, status.device)) return true;
+                identity = {status.device, status.inode};
             }
-            ScanEntry entry{std::string(displayName(key)), key, 0, isDirectory};
+            ScanEntry entry{std::string(displayName(key)), key, 0, isDirectory, identity.device, identity.inode};
             m_topLevel.emplace(std::move(key), std::move(entry));
             return true;
         });
@@ -219,6 +224,9 @@ private:
             if (countObjects(1)) return false;
             if (entry.kind == EntryKind::Directory) {
                 const std::uint32_t child = nodeForTask(entry.childTask, listing->name(entry), node);
+                m_nodes[child].device = entry.device;
+                m_nodes[child].inode = entry.inode;
+                if (isRoot) measuredTopLevelFolder(listing->name(entry), entry);
                 ++m_nodes[node].childCount;
                 if (m_nodes[child].complete) finishChild(child);  // listed and complete before its parent
                 continue;
@@ -227,12 +235,12 @@ private:
             if (m_snapshot.totalFiles < std::numeric_limits<std::int64_t>::max()) ++m_snapshot.totalFiles;
             if (ownFiles < std::numeric_limits<std::uint32_t>::max()) ++ownFiles;
             const std::string_view name = listing->name(entry);
+            if (isRoot) measuredTopLevelFile(name, entry);
             if (entry.linkCount >= 2) {
                 noteLink(entry, joinPath(listing->path, name), node);
-                if (isRoot) addToTopLevel(name, 0);
                 continue;
             }
-            countFile(listing->path, name, entry.allocatedBytes, isRoot, ownBytes);
+            countFile(listing->path, name, entry.allocatedBytes, DeviceInode{entry.device, entry.inode}, isRoot, ownBytes);
         }
         DirectoryNode& own = m_nodes[node];
         own.size = platform::saturatingAdd(own.size, ownBytes);
@@ -245,9 +253,10 @@ private:
     }
 
     // A regular file's counted bytes: the folder's own bytes, the totals, the top-level entry,
-    // the largest files and, above 1 MiB, its index row.
-    void countFile(std::string_view folder, std::string_view name, std::int64_t counted, bool isRoot,
-                   std::int64_t& ownBytes) {
+    // the largest files and, above 1 MiB, its index row; each with the device and inode the walk
+    // read of it.
+    void countFile(std::string_view folder, std::string_view name, std::int64_t counted, DeviceInode identity,
+                   bool isRoot, std::int64_t& ownBytes) {
         m_snapshot.totalSize = platform::saturatingAdd(m_snapshot.totalSize, counted);
         ownBytes = platform::saturatingAdd(ownBytes, counted);
         if (isRoot) addToTopLevel(name, counted);
@@ -257,12 +266,13 @@ private:
         std::string filePath;
         if (m_largeFiles.size() < kListLimit || counted >= m_largeMinimum) {
             filePath = joinPath(folder, name);
-            offerLargeFile(ScanEntry{std::string(displayName(filePath)), filePath, counted, false});
+            offerLargeFile(ScanEntry{std::string(displayName(filePath)), filePath, counted, false, identity.device,
+                                     identity.inode});
         }
         if (counted > kIndexedFileSize) {
             if (filePath.empty()) filePath = joinPath(folder, name);
-            m_batch.push_back(
-                AnalysisIndexRecord{lossyUtf8(filePath), lossyUtf8(folder), lossyUtf8(name), counted, false, 0});
+            m_batch.push_back(AnalysisIndexRecord{lossyUtf8(filePath), lossyUtf8(folder), lossyUtf8(name), counted, false,
+                                                  0, identity.device, identity.inode});
             if (m_batch.size() >= kBatchSize) flushBatch();
         }
     }
@@ -273,11 +283,12 @@ private:
     void noteLink(const ListedEntry& entry, std::string path, std::uint32_t node) {
         m_nodes[node].holdsLinks = true;
         if (m_largeFiles.size() < kListLimit || 0 >= m_largeMinimum) {
-            offerLargeFile(ScanEntry{std::string(displayName(path)), path, 0, false});
+            offerLargeFile(ScanEntry{std::string(displayName(path)), path, 0, false, entry.device, entry.inode});
         }
-        auto [it, added] = m_links.try_emplace(DeviceInode{entry.device, entry.inode});
+        const DeviceInode identity{entry.device, entry.inode};
+        auto [it, added] = m_links.try_emplace(identity);
         LinkedFile& file = it->second;
-        if (added || path < file.path) file = LinkedFile{std::move(path), node, entry.allocatedBytes};
+        if (added || path < file.path) file = LinkedFile{std::move(path), node, entry.allocatedBytes, identity};
     }
 
     // After the walk: each file of several links counts its bytes in its link with the smallest
@@ -297,7 +308,7 @@ private:
             }
             const bool inRoot = file->node == 0;
             countFile(inRoot ? std::string_view(m_root) : parentPathOf(file->path), displayName(file->path), file->bytes,
-                      inRoot, m_nodes[file->node].size);
+                      file->identity, inRoot, m_nodes[file->node].size);
         }
         m_links.clear();
         for (std::uint32_t i = 0; i < m_nodes.size(); ++i) {
@@ -325,7 +336,8 @@ private:
             parent.fileCount = platform::saturatingAdd(parent.fileCount, node.fileCount);
             if (m_earlyRows) {
                 m_directoryBatch.push_back(AnalysisIndexRecord{lossyUtf8(node.path), lossyUtf8(parentPathOf(node.path)),
-                                                               lossyUtf8(node.name), node.size, true, node.fileCount});
+                                                               lossyUtf8(node.name), node.size, true, node.fileCount,
+                                                               node.device, node.inode});
                 if (m_directoryBatch.size() >= kBatchSize) flushDirectoryBatch();
             }
             node.path = std::string();
@@ -367,7 +379,7 @@ private:
         return false;
     }
 
-    void addToTopLevel(std::string_view name, std::int64_t counted) {
+    ScanEntry& topLevel(std::string_view name) {
         std::string key = m_rootPrefix;
         key += name;
         auto it = m_topLevel.find(key);
@@ -375,7 +387,31 @@ private:
             ScanEntry entry{std::string(displayName(key)), key, 0, false};
             it = m_topLevel.emplace(std::move(key), std::move(entry)).first;
         }
-        it->second.size = platform::saturatingAdd(it->second.size, counted);
+        return it->second;
+    }
+
+    void addToTopLevel(std::string_view name, std::int64_t counted) {
+        ScanEntry& entry = topLevel(name);
+        entry.size = platform::saturatingAdd(entry.size, counted);
+    }
+
+    // A top-level entry takes the device and inode the walk's listing of the root read: the
+    // object its figures are of. (What the first pass read stays for an entry the walk did not
+    // list, whose figures it made.)
+    void measuredTopLevelFile(std::string_view name, const ListedEntry& listed) {
+        ScanEntry& entry = topLevel(name);
+        entry.isDirectory = false;
+        entry.device = listed.device;
+        entry.inode = listed.inode;
+    }
+
+    // A folder the first pass did not list (made since) gets no entry, as before.
+    void measuredTopLevelFolder(std::string_view name, const ListedEntry& listed) {
+        const auto it = m_topLevel.find(joinPath(m_root, name));
+        if (it == m_topLevel.end()) return;
+        it->second.isDirectory = true;
+        it->second.device = listed.device;
+        it->second.inode = listed.inode;
     }
 
     void offerLargeFile(ScanEntry&& entry) {
@@ -455,7 +491,7 @@ private:
             path = joinPath(path, m_nodes[frame.node].name);
             const DirectoryNode& node = m_nodes[frame.node];
             m_batch.push_back(AnalysisIndexRecord{lossyUtf8(path), lossyUtf8(parentPathOf(path)), lossyUtf8(node.name),
-                                                  node.size, true, node.fileCount});
+                                                  node.size, true, node.fileCount, node.device, node.inode});
             if (m_batch.size() >= kBatchSize) flushBatch();
             pushChildren(frame.node);
         }
@@ -486,7 +522,15 @@ private:
 };
 
 void appendEntry(std::string& out, const ScanEntry& entry) {
-    out += "{\"is_dir\":";
+    out += '{';
+    if (entry.device != 0 || entry.inode != 0) {
+        out += "\"device\":";
+        appendUnsigned(out, entry.device);
+        out += ",\"inode\":";
+        appendUnsigned(out, entry.inode);
+        out += ',';
+    }
+    out += "\"is_dir\":";
     out += entry.isDirectory ? "true" : "false";
     out += ",\"name\":";
     appendJsonString(out, entry.name);
@@ -537,8 +581,18 @@ std::string analysisIndexEvent(const std::vector<AnalysisIndexRecord>& rows) {
     for (std::size_t i = 0; i < rows.size(); ++i) {
         const auto& row = rows[i];
         if (i > 0) out += ',';
-        out += "{\"fileCount\":";
+        out += '{';
+        if (row.device != 0 || row.inode != 0) {
+            out += "\"device\":";
+            appendUnsigned(out, row.device);
+            out += ',';
+        }
+        out += "\"fileCount\":";
         appendUnsigned(out, row.fileCount);
+        if (row.device != 0 || row.inode != 0) {
+            out += ",\"inode\":";
+            appendUnsigned(out, row.inode);
+        }
         out += ",\"isDirectory\":";
         out += row.isDirectory ? "true" : "false";
         out += ",\"name\":";

@@ -10,6 +10,7 @@
 #include "core/scan-model/AppLocalization.h"
 #include "core/scan-model/ScanCancellationToken.h"
 #include "core/scan-model/ScanItemInspector.h"
+#include "core/scan-model/ScanItemSinceWalk.h"
 #include "core/worker-client/NativeWorkerClient.h"
 #include "core/worker-client/NativeWorkerSnapshotBridge.h"
 #include "core/worker-client/WorkerPayloads.h"
@@ -126,15 +127,28 @@ scan::ScanItem installerPlaceholderItem(const std::string& path) {
     });
 }
 
-platform::Result<scan::ScanItem, scan::ScanItemInspectionError> inspectInstaller(const platform::FileInspector& files, const std::string& path) {
-    return scan::ScanItemInspector::inspect(
+// The item of an installer file a walk that began at `walkStart` listed: as inspected now, with
+// the identity of the file the walk measured only.
+platform::Result<scan::ScanItem, scan::ScanItemInspectionError> inspectInstaller(const platform::FileInspector& files,
+                                                                                 const std::string& path,
+                                                                                 scan::WalkStart walkStart,
+                                                                                 const scan::WalkedObject& walked) {
+    auto inspected = scan::ScanItemInspector::inspect(
         files, path, std::nullopt, scan::ScanItemSource::installerCleanup(), std::nullopt,
         scan::DeletionDisposition::allowed(scan::DeletionMethod::MoveToTrash, scan::DeletionRationale::InstallerArtifact),
         scan::DeletionRisk::Safe);
+    if (!inspected) return inspected;
+    return scan::withIdentitySinceWalk(inspected.value(), walkStart, walked);
 }
 
+// A file the walk listed, as its status read it.
+struct InstallerCandidate {
+    std::string path;
+    scan::WalkedObject walked;
+};
+
 struct InstallerCandidates {
-    std::vector<std::string> paths;
+    std::vector<InstallerCandidate> files;
     std::int64_t inaccessible = 0;
 };
 
@@ -170,7 +184,8 @@ InstallerCandidates installerCandidateFiles(const std::string& location, int max
         if (!entry.stat.isRegularFile()) return platform::TreeWalker::Visit::Descend;
         const std::string extension = installerExtension(entry.name);
         if (!extension.empty() && std::find(extensions.begin(), extensions.end(), extension) != extensions.end()) {
-            found.paths.push_back(entry.path);
+            found.files.push_back({entry.path, scan::WalkedObject(scan::FileIdentity{entry.stat.device, entry.stat.inode},
+                                                                  false, entry.stat.allocatedBytes)});
         }
         return platform::TreeWalker::Visit::Descend;
     };
@@ -181,8 +196,8 @@ InstallerCandidates installerCandidateFiles(const std::string& location, int max
 }
 
 void scanInstallerLocation(const ResolvedInstallerLocation& location, int maxDepth, const InstallerDeadline& deadline,
-                           const platform::FileInspector& files, std::vector<InstallerPreviewEntry>& entries,
-                           std::int64_t& inaccessible) {
+                           const platform::FileInspector& files, scan::WalkStart walkStart,
+                           std::vector<InstallerPreviewEntry>& entries, std::int64_t& inaccessible) {
     if (!platform::pathExistsFollowingLinks(location.path)) return;
     if (deadline.passed()) {
         inaccessible += 1;
@@ -191,7 +206,7 @@ void scanInstallerLocation(const ResolvedInstallerLocation& location, int maxDep
     InstallerCandidates candidates = installerCandidateFiles(location.path, maxDepth, deadline);
     inaccessible += candidates.inaccessible;
     bool judgementCut = false;
-    for (const auto& path : candidates.paths) {
+    for (const auto& [path, walked] : candidates.files) {
         if (installerExtension(path) == "zip") {
             // Reading inside archives is the one costly step after the walk: it stops at the
             // time limit too, and the location is then reported incomplete once.
@@ -203,7 +218,7 @@ void scanInstallerLocation(const ResolvedInstallerLocation& location, int maxDep
             }
             if (!LocalInstallerPreview::zipIsInstaller(path, files)) continue;
         }
-        const auto inspected = inspectInstaller(files, path);
+        const auto inspected = inspectInstaller(files, path, walkStart, walked);
         std::string name = LocalInstallerPreview::displayName(path, location.source);
         if (inspected) {
             const std::int64_t bytes = inspected->allocatedBytes().bytes().value_or(0);
@@ -265,12 +280,15 @@ InstallerPreviewReport LocalInstallerPreview::snapshot(const InstallerScanReques
         const nlohmann::json operation = {{"kind", "installer"},
                                           {"scanPaths", std::move(scanPaths)},
                                           {"maxDepth", std::max(request.maxDepth, 0)}};
+        const scan::WalkStart walkStart = scan::WalkStart::now();
         const auto payload = workerclient::NativeWorkerSnapshotBridge::runOperation(
             operation, "installer", workerclient::currentEnvironment(),
             workerclient::cancellationProbe(request.cancellation), request.onProgress);
         if (payload) {
             const auto decoded = workerclient::decodeInstallerReport(*payload);
-            if (decoded) return fromWorker(*decoded, request.files ? *request.files : platform::systemFileInspector());
+            if (decoded) {
+                return fromWorker(*decoded, request.files ? *request.files : platform::systemFileInspector(), walkStart);
+            }
         }
     }
     return inProcessSnapshot(request);
@@ -281,6 +299,7 @@ InstallerPreviewReport LocalInstallerPreview::inProcessSnapshot(const InstallerS
         return InstallerPreviewReport({}, std::chrono::system_clock::now(), 1);
     }
     const platform::FileInspector& files = request.files ? *request.files : platform::systemFileInspector();
+    const scan::WalkStart walkStart = scan::WalkStart::now();
     const InstallerDeadline deadline = installerDeadline(request);
     std::vector<InstallerPreviewEntry> entries;
     std::int64_t inaccessible = 0;
@@ -289,7 +308,7 @@ InstallerPreviewReport LocalInstallerPreview::inProcessSnapshot(const InstallerS
             inaccessible += 1;
             break;
         }
-        scanInstallerLocation(location, request.maxDepth, deadline, files, entries, inaccessible);
+        scanInstallerLocation(location, request.maxDepth, deadline, files, walkStart, entries, inaccessible);
     }
     std::set<std::string> seen;
     std::vector<InstallerPreviewEntry> kept;
@@ -301,11 +320,12 @@ InstallerPreviewReport LocalInstallerPreview::inProcessSnapshot(const InstallerS
 }
 
 InstallerPreviewReport LocalInstallerPreview::fromWorker(const workerclient::NativeInstallerReport& native,
-                                                         const platform::FileInspector& files) {
+                                                         const platform::FileInspector& files, scan::WalkStart walkStart) {
     std::vector<InstallerPreviewEntry> entries;
     entries.reserve(native.entries.size());
     for (const auto& item : native.entries) {
-        const auto inspected = inspectInstaller(files, item.path);
+        const auto inspected =
+            inspectInstaller(files, item.path, walkStart, scan::WalkedObject(item.walkedAs, false, item.byteCount));
         const std::int64_t workerBytes = std::max<std::int64_t>(item.byteCount, 0);
         if (inspected) {
             const std::int64_t bytes = inspected->allocatedBytes().bytes().value_or(workerBytes);

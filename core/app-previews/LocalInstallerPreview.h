@@ -11,6 +11,7 @@
 
 #include "core/app-previews/InstallerPreviewReport.h"
 #include "core/scan-model/AppLocalization.h"
+#include "core/scan-model/WalkStart.h"
 #include "platform/HomeLayout.h"
 
 namespace sorvi::platform {
@@ -96,10 +97,14 @@ public:
     // The in-process road alone.
     [[nodiscard]] static InstallerPreviewReport inProcessSnapshot(const InstallerScanRequest& request);
 
-    // Converts the worker's answer: each entry inspected (its allocated size replaces the
-    // worker's byte count when known), in the worker's order, nothing de-duplicated.
+    // Converts the answer of a worker run that began at `walkStart`: each entry inspected (its
+    // allocated size replaces the worker's byte count when known), in the worker's order,
+    // nothing de-duplicated. An entry's identity is that of the file the worker's walk measured
+    // (scan::identitySinceWalk with the device and inode the worker read): a file put under its
+    // name since, or an entry without them, is listed without one and is never removed.
     [[nodiscard]] static InstallerPreviewReport fromWorker(const workerclient::NativeInstallerReport& native,
-                                                           const platform::FileInspector& files);
+                                                           const platform::FileInspector& files,
+                                                           scan::WalkStart walkStart);
 
     // Whether a zip archive holds an application or installer, by the worker's own rule
     // (platform/InstallerArchive.h), so that both roads list the same archives: "*.app.zip" by

@@ -1,6 +1,7 @@
 #include "core/app-previews/UninstallPreview.h"
 
 #include <algorithm>
+#include <map>
 #include <mutex>
 #include <set>
 #include <unordered_set>
@@ -17,6 +18,7 @@
 #include "core/scan-model/EnglishCount.h"
 #include "core/scan-model/ScanCancellationToken.h"
 #include "core/scan-model/SizeText.h"
+#include "core/scan-model/WalkStart.h"
 #include "platform/ApplicationLastUse.h"
 #include "platform/CommandRunner.h"
 #include "platform/LinuxApplications.h"
@@ -317,6 +319,8 @@ UninstallPreviewReport LocalUninstallPreview::snapshot(const UninstallScanSetup&
         targets.push_back(listed[a]->path);
     }
     for (const auto& group : orphans) targets.insert(targets.end(), group.paths.begin(), group.paths.end());
+    // Every item's identity is of the object its measuring read, made before this moment.
+    const scan::WalkStart walkStart = scan::WalkStart::now();
     const auto batch = UninstallTargetSizing::allocatedSummaries(
         targets, preferNativeScanner, cancellation, onProgress,
         setup.batchSizer ? setup.batchSizer : UninstallTargetSizing::workerBatchSizer());
@@ -324,7 +328,7 @@ UninstallPreviewReport LocalUninstallPreview::snapshot(const UninstallScanSetup&
         // A link goes as the link itself (an AppImage link, an entry that is a link): its own
         // size, never its target's.
         if (const auto link = linkStatus(path)) {
-            return AllocatedSummary{std::max<std::int64_t>(link->allocatedBytes, 0), true};
+            return AllocatedSummary{std::max<std::int64_t>(link->allocatedBytes, 0), true, {link->device, link->inode}};
         }
         const auto found = batch.find(path);
         return found != batch.end() ? found->second : UninstallTargetSizing::allocatedSummary(path);
@@ -351,9 +355,11 @@ UninstallPreviewReport LocalUninstallPreview::snapshot(const UninstallScanSetup&
         const AllocatedSummary appSize = measured(app->path);
 
         std::vector<AllocatedSummary> leftoverSizes;
+        std::map<std::string, AllocatedSummary> leftoverSizeOf;
         std::int64_t leftoverTotal = 0;
         for (const auto& leftover : matched) {
             leftoverSizes.push_back(measured(leftover));
+            leftoverSizeOf.try_emplace(leftover, leftoverSizes.back());
             leftoverTotal = platform::saturatingAdd(leftoverTotal, leftoverSizes.back().bytes);
         }
 
@@ -399,9 +405,9 @@ UninstallPreviewReport LocalUninstallPreview::snapshot(const UninstallScanSetup&
             }
         }
 
-        std::vector<scan::ScanItem> items{UninstallTargetSizing::scanItem(app->path, appSize.bytes, appSize.isComplete,
+        std::vector<scan::ScanItem> items{UninstallTargetSizing::scanItem(app->path, appSize,
                                                                           scan::ScanItemKind::ApplicationPackage,
-                                                                          scan::DeletionRationale::UserSelected)};
+                                                                          scan::DeletionRationale::UserSelected, walkStart)};
         // A Flatpak without the `flatpak` command cannot be uninstalled here, and its leftovers
         // go only with it: the whole entry is shown for review, never offered.
         const bool canUninstall = !(app->isFlatpak && !setup.canUninstallFlatpaks);
@@ -412,9 +418,9 @@ UninstallPreviewReport LocalUninstallPreview::snapshot(const UninstallScanSetup&
         }
         if (!isSystem && canUninstall) {
             for (const auto* component : removable) {
-                items.push_back(UninstallTargetSizing::scanItem(component->path, component->byteCount,
-                                                                component->isComplete, std::nullopt,
-                                                                scan::DeletionRationale::ApplicationLeftover));
+                items.push_back(UninstallTargetSizing::scanItem(component->path, leftoverSizeOf.at(component->path),
+                                                                std::nullopt, scan::DeletionRationale::ApplicationLeftover,
+                                                                walkStart));
             }
         }
 
@@ -466,8 +472,8 @@ UninstallPreviewReport LocalUninstallPreview::snapshot(const UninstallScanSetup&
             components.push_back(AppLifecycleComponent::make(AppLifecycleClassifier::kind(path, setup.layout), path,
                                                              size.bytes, size.isComplete, false,
                                                              AppLifecycleManagement::TrashWithApp));
-            items.push_back(UninstallTargetSizing::scanItem(path, size.bytes, size.isComplete, std::nullopt,
-                                                            scan::DeletionRationale::ApplicationLeftover));
+            items.push_back(UninstallTargetSizing::scanItem(path, size, std::nullopt,
+                                                            scan::DeletionRationale::ApplicationLeftover, walkStart));
             paths.push_back(standardizedAppPath(path));
         }
         const std::string sizeText = scan::SizeText::bytes(total);

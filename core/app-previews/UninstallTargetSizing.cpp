@@ -8,6 +8,7 @@
 #include "core/app-previews/AppLifecycleComponent.h"
 #include "core/scan-model/ScanCancellationToken.h"
 #include "core/scan-model/ScanItemInspector.h"
+#include "core/scan-model/ScanItemSinceWalk.h"
 #include "platform/FileTimes.h"
 #include "platform/PackageNames.h"
 #include "platform/TreeWalker.h"
@@ -17,6 +18,26 @@ namespace sorvi::apppreviews {
 namespace {
 
 constexpr std::int64_t kSizingInt64Max = std::numeric_limits<std::int64_t>::max();
+
+// `item`, inspected after the measuring of its target that began at `walkStart`, with the
+// identity of the object measured only. A link is measured as the link itself by its status
+// alone: its identity (which records its target and its birth) stands when it is the link that
+// status read, made before the measuring began; anything else is measured by a walk, and
+// identitySinceWalk decides.
+scan::ScanItem measuredIdentity(const scan::ScanItem& item, const AllocatedSummary& measured, scan::WalkStart walkStart) {
+    if (item.kind() != scan::ScanItemKind::SymbolicLink) {
+        return scan::withIdentitySinceWalk(item, walkStart, scan::WalkedObject(measured.walkedAs, std::nullopt, measured.bytes));
+    }
+    const std::optional<scan::ObjectIdentity>& identity = item.objectIdentity();
+    const bool measuredLink = identity && measured.walkedAs != scan::FileIdentity{} &&
+                              identity->fileIdentity == measured.walkedAs && identity->bornAtNanoseconds &&
+                              *identity->bornAtNanoseconds < walkStart.nanoseconds;
+    if (measuredLink) return item;
+    scan::ScanItemFields fields = item.fields();
+    fields.objectIdentity.reset();
+    fields.fileIdentity.reset();
+    return scan::ScanItem(std::move(fields));
+}
 
 }  // namespace
 
@@ -45,26 +66,26 @@ std::map<std::string, AllocatedSummary> UninstallTargetSizing::allocatedSummarie
     if (!summaries) return result;
     for (const auto& [path, summary] : *summaries) {
         const auto bytes = static_cast<std::int64_t>(std::min<std::uint64_t>(summary.bytes, kSizingInt64Max));
-        result[path] = AllocatedSummary{bytes, !summary.truncated && summary.inaccessibleItemCount == 0};
+        result[path] = AllocatedSummary{bytes, !summary.truncated && summary.inaccessibleItemCount == 0, summary.walkedAs};
     }
     return result;
 }
 
 AllocatedSummary UninstallTargetSizing::allocatedSummary(std::string_view path) {
     const std::string target(path);
+    const auto own = platform::lstatPath(target);
     const auto followed = platform::statFollowingLinks(target);
-    if (!followed) return {0, false};
-    if (!followed->isDirectory()) {
-        const auto own = platform::lstatPath(target);
-        if (!own) return {0, false};
-        return {std::max<std::int64_t>(own->allocatedBytes, 0), true};
-    }
+    if (!followed || !own) return {0, false};
+    const scan::FileIdentity walkedAs{own->device, own->inode};
+    if (!followed->isDirectory()) return {std::max<std::int64_t>(own->allocatedBytes, 0), true, walkedAs};
     std::int64_t sum = 0;
     bool complete = true;
     bool overflow = false;
     std::set<std::pair<std::uint64_t, std::uint64_t>> seen;
     platform::TreeWalker::Options options;
     options.followRootLink = true;
+    // The folder walked is the one whose status was read, or the walk fails.
+    if (own->isDirectory()) options.expectedRoot = std::pair{own->device, own->inode};
     const auto walked = platform::TreeWalker::walk(
         target, options,
         [&](const platform::TreeWalker::Entry& entry) {
@@ -87,16 +108,19 @@ AllocatedSummary UninstallTargetSizing::allocatedSummary(std::string_view path) 
         },
         [&](const platform::TreeWalker::Failure&) { complete = false; });
     if (!walked) return {0, false};
-    return {sum, complete && !overflow};
+    return {sum, complete && !overflow, walkedAs};
 }
 
-scan::ScanItem UninstallTargetSizing::scanItem(std::string_view path, std::int64_t bytes, bool isComplete,
-                                               std::optional<scan::ScanItemKind> kind,
-                                               scan::DeletionRationale rationale) {
+scan::ScanItem UninstallTargetSizing::scanItem(std::string_view path, const AllocatedSummary& measured,
+                                               std::optional<scan::ScanItemKind> kind, scan::DeletionRationale rationale,
+                                               scan::WalkStart walkStart) {
     const std::string standardized = standardizedAppPath(path);
+    const std::int64_t bytes = measured.bytes;
+    const bool isComplete = measured.isComplete;
     const auto disposition = scan::DeletionDisposition::allowed(scan::DeletionMethod::MoveToTrash, rationale);
-    const auto inspected = scan::ScanItemInspector::inspect(standardized, std::nullopt, scan::ScanItemSource::uninstall(),
-                                                            kind, disposition, scan::DeletionRisk::Review);
+    auto inspected = scan::ScanItemInspector::inspect(standardized, std::nullopt, scan::ScanItemSource::uninstall(), kind,
+                                                      disposition, scan::DeletionRisk::Review);
+    if (inspected.ok()) inspected = measuredIdentity(inspected.value(), measured, walkStart);
     const auto followed = platform::statFollowingLinks(standardized);
     if (followed && !followed->isDirectory() && inspected.ok()) return inspected.value();
 

@@ -10,8 +10,10 @@
 #include <vector>
 
 #include "core/scan-model/DeletionDisposition.h"
+#include "core/scan-model/FileIdentity.h"
 #include "core/scan-model/ScanItem.h"
 #include "core/scan-model/ScanProgress.h"
+#include "core/scan-model/WalkStart.h"
 #include "core/worker-client/NativeWorkerSnapshotBridge.h"
 
 namespace sorvi::scan {
@@ -24,6 +26,9 @@ namespace sorvi::apppreviews {
 struct AllocatedSummary {
     std::int64_t bytes = 0;    // never negative
     bool isComplete = false;   // false when anything was unreadable, the walk stopped, or nothing exists
+    // The target's own device and inode as the measuring read them (no-follow; a folder as its
+    // walk opened it): the object these figures are of. {0, 0}: not read.
+    scan::FileIdentity walkedAs{};
 
     friend bool operator==(const AllocatedSummary&, const AllocatedSummary&) = default;
 };
@@ -57,11 +62,15 @@ struct UninstallTargetSizing {
     // Nothing there: 0 bytes, incomplete.
     [[nodiscard]] static AllocatedSummary allocatedSummary(std::string_view path);
 
-    // The item of one target: the inspected file itself for an existing file; otherwise (a
-    // folder, a missing path, a failed inspection) an item with estimated sizes from `bytes`.
-    [[nodiscard]] static scan::ScanItem scanItem(std::string_view path, std::int64_t bytes, bool isComplete,
+    // The item of one target measured as `measured` by a measuring that began at `walkStart`:
+    // the inspected file itself for an existing file; otherwise (a folder, a missing path, a
+    // failed inspection) an item with estimated sizes from the measured bytes. Its identity is
+    // that of the object the measuring read (scan::identitySinceWalk; for a link, the link it
+    // read, made no later than the measuring began): another object there since, or one the
+    // measuring did not read, gives an item without identity, which is never removed.
+    [[nodiscard]] static scan::ScanItem scanItem(std::string_view path, const AllocatedSummary& measured,
                                                  std::optional<scan::ScanItemKind> kind,
-                                                 scan::DeletionRationale rationale);
+                                                 scan::DeletionRationale rationale, scan::WalkStart walkStart);
 };
 
 }  // namespace sorvi::apppreviews

@@ -118,10 +118,17 @@ CleanupExecutionReceipt GuardedTrashCleanup::execute(const GuardedTrashRequest& 
             continue;
         }
         // Nothing goes that the caller's scan did not identify in full: device and inode alone
-        // may belong to another file that took the scanned one's place.
+        // may belong to another file that took the scanned one's place. A path the scan listed
+        // without an identity is one whose object the scan could not hold to be the one it
+        // measured (scan::identitySinceWalk refused it): changed since the scan, as its page
+        // says of every object that changed.
         const auto known = request.knownItems.find(path);
-        if (known == request.knownItems.end() || !known->second.objectIdentity()) {
+        if (known == request.knownItems.end()) {
             answer(CleanupItemResult::Skipped, kIdentityUnavailable);
+            continue;
+        }
+        if (!known->second.objectIdentity()) {
+            answer(CleanupItemResult::Skipped, kChangedSinceScan);
             continue;
         }
         if (changedSinceScan(known->second, *item)) {

@@ -254,7 +254,7 @@ std::optional<std::map<std::string, DirectorySummary>> directorySummaries(const 
     for (const auto& summary : report->summaries) {
         summaries[summary.path] = DirectorySummary{
             static_cast<std::uint64_t>(std::max<std::int64_t>(summary.bytes, 0)), summary.items,
-            summary.truncated.value_or(false), summary.inaccessibleItemCount.value_or(0)};
+            summary.truncated.value_or(false), summary.inaccessibleItemCount.value_or(0), summary.walkedAs};
     }
     return summaries;
 }

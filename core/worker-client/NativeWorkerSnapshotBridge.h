@@ -10,6 +10,7 @@
 
 #include <nlohmann/json_fwd.hpp>
 
+#include "core/scan-model/FileIdentity.h"
 #include "core/worker-client/AnalysisReport.h"
 #include "core/worker-client/NativeWorkerClient.h"
 #include "core/worker-client/NativeWorkerWire.h"
@@ -29,6 +30,8 @@ struct DirectorySummary {
     std::int64_t items = 0;
     bool truncated = false;   // the worker stopped counting at the item limit
     std::int64_t inaccessibleItemCount = 0;
+    // The path's own object as the walk that measured it read it; {0, 0}: not known.
+    scan::FileIdentity walkedAs{};
 
     friend bool operator==(const DirectorySummary&, const DirectorySummary&) = default;
 };

@@ -13,10 +13,17 @@ namespace {
 using Json = nlohmann::json;
 using platform::json::Reader;
 
+// The object a walk read, from its optional "device" and "inode": unknown unless both are there.
+scan::FileIdentity walkedIdentity(const Reader& o) {
+    const std::optional<std::uint64_t> device = o.optionalUInt64("device");
+    const std::optional<std::uint64_t> inode = o.optionalUInt64("inode");
+    return device && inode ? scan::FileIdentity{*device, *inode} : scan::FileIdentity{};
+}
+
 NativeSummaryReport::Summary decodeSummary(const Reader& o) {
     return {o.string("path"), o.int64("bytes"),
             o.int64("items"), o.optionalBool("truncated"),
-            o.optionalInt64("inaccessible_item_count")};
+            o.optionalInt64("inaccessible_item_count"), walkedIdentity(o)};
 }
 
 NativePurgeReport::Entry::ObjectEvidence decodeEvidence(const Reader& o) {
@@ -43,7 +50,7 @@ NativePurgeReport::Entry decodePurgeEntry(const Reader& o) {
 
 NativeInstallerReport::Entry decodeInstallerEntry(const Reader& o) {
     return {o.string("name"), o.string("path"),
-            o.string("source"), o.int64("byte_count")};
+            o.string("source"), o.int64("byte_count"), walkedIdentity(o)};
 }
 
 template <typename Decode>

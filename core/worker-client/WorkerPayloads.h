@@ -8,6 +8,7 @@
 
 #include <nlohmann/json_fwd.hpp>
 
+#include "core/scan-model/FileIdentity.h"
 #include "platform/Result.h"
 
 // The result payloads of the worker's "summaries", "purge" and "installer" operations, as the
@@ -23,6 +24,9 @@ struct NativeSummaryReport {
         std::int64_t items = 0;                            // "items"
         std::optional<bool> truncated;                     // "truncated"
         std::optional<std::int64_t> inaccessibleItemCount; // "inaccessible_item_count"
+        // "device" (the full 64-bit st_dev) and "inode" of the path's own object as the walk
+        // that measured it read them; {0, 0} when the payload does not carry both.
+        scan::FileIdentity walkedAs{};
     };
     std::vector<Summary> summaries;  // "summaries"
 };
@@ -59,6 +63,9 @@ struct NativeInstallerReport {
         std::string path;            // "path"
         std::string source;          // "source"
         std::int64_t byteCount = 0;  // "byte_count"
+        // "device" (the full 64-bit st_dev) and "inode" of the file as the walk that listed it
+        // read them; {0, 0} when the payload does not carry both.
+        scan::FileIdentity walkedAs{};
     };
     std::vector<Entry> entries;                         // "entries"
     std::optional<std::int64_t> inaccessibleItemCount;  // "inaccessible_item_count"

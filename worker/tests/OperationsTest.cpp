@@ -374,6 +374,37 @@ TEST(DirectorySummariesTest, RepeatedPathsAreSummarisedOnceAndAZeroLimitStillCou
 TEST(DirectorySummariesTest, PayloadMembersAreInByteOrder) {
     EXPECT_EQ(summariesPayload({DirectorySummary{"/a\n", 5, 2, 1, true}}),
               R"({"summaries":[{"bytes":5,"inaccessible_item_count":1,"items":2,"path":"/a\n","truncated":true}]})");
+    EXPECT_EQ(summariesPayload({DirectorySummary{"/a", 5, 2, 1, true, ObjectKey{18446744073709551615ULL, 7}}}),
+              R"({"summaries":[{"bytes":5,"device":18446744073709551615,"inaccessible_item_count":1,"inode":7,"items":2,)"
+              R"("path":"/a","truncated":true}]})");
+}
+
+// Each listed path carries its own object as the walk that measured it read it, in both modes:
+// a folder as the walk opened it, a file as its status was read, a listed path below another
+// one as the walk met it; a path the walk never read carries nothing.
+TEST(DirectorySummariesTest, EachSummaryCarriesTheObjectItsWalkMeasured) {
+    TempDir dir;
+    dir.writeFile("x/y/z", "z");
+    dir.writeFile("x/file", std::string(5000, 'f'));
+    const auto objectOf = [](const std::string& path) {
+        struct stat st {};
+        EXPECT_EQ(::lstat(path.c_str(), &st), 0) << path;
+        return ObjectKey{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
+    };
+    const std::vector<std::string> paths{dir / "x", dir / "x/y", dir / "x/file", dir / "missing"};
+    const std::vector<std::optional<ObjectKey>> expected{objectOf(dir / "x"), objectOf(dir / "x/y"),
+                                                         objectOf(dir / "x/file"), std::nullopt};
+    Quiet quiet;
+    const UnpartitionedSummaries unpartitioned = summarizePathsConcurrently(paths, 100, quiet.flags, quiet.writer, quiet.progress, 2);
+    ASSERT_FALSE(unpartitioned.walkFailure);
+    std::map<std::string, std::optional<ObjectKey>> byPath;
+    for (const auto& s : unpartitioned.summaries) byPath[s.path] = s.walkedAs;
+    ASSERT_EQ(byPath.size(), 3u);
+    for (std::size_t i = 0; i < 3; ++i) EXPECT_EQ(byPath[paths[i]], expected[i]) << paths[i];
+
+    const PartitionedSummaries partitioned = partitionSummaries(paths, 1000, quiet.flags, nullptr);
+    ASSERT_EQ(partitioned.summaries.size(), paths.size());
+    for (std::size_t i = 0; i < paths.size(); ++i) EXPECT_EQ(partitioned.summaries[i].walkedAs, expected[i]) << paths[i];
 }
 
 }  // namespace

@@ -360,6 +360,7 @@ TEST(WorkerProtocolConformanceTest, EveryOperationAnswersWithTheExactWireForms) 
     const auto number = [](auto value) { return std::to_string(value); };
     const struct stat dmg = stat(dir / "inst/Setup.dmg");
     const struct stat f = stat(dir / "proj/node_modules/f");
+    const struct stat projStat = stat(dir / "proj");
     const std::string dmgBytes = number(dmg.st_blocks * 512);
     const std::string fBytes = number(f.st_blocks * 512);
     const struct stat modulesStatus = stat(dir / "proj/node_modules");
@@ -384,7 +385,9 @@ TEST(WorkerProtocolConformanceTest, EveryOperationAnswersWithTheExactWireForms) 
         {"installer",
          R"({"kind":"installer","scanPaths":[{"path":)" + jsonString(dir / "inst") + R"(,"source":"Downloads"}],"maxDepth":1})",
          {started("installer"),
-          R"({"payload":{"entries":[{"byte_count":)" + dmgBytes + R"(,"name":"Setup.dmg","path":)" +
+          R"({"payload":{"entries":[{"byte_count":)" + dmgBytes + R"(,"device":)" +
+              number(static_cast<std::uint64_t>(dmg.st_dev)) + R"(,"inode":)" +
+              number(static_cast<std::uint64_t>(dmg.st_ino)) + R"(,"name":"Setup.dmg","path":)" +
               jsonString(dir / "inst/Setup.dmg") + R"(,"source":"Downloads"}],"inaccessible_item_count":0},)"
               R"("payloadKind":"installer","type":"items"})",
           completed}},
@@ -403,7 +406,9 @@ TEST(WorkerProtocolConformanceTest, EveryOperationAnswersWithTheExactWireForms) 
         {"summaries",
          R"({"kind":"summaries","paths":[)" + proj + R"(],"itemLimit":100,"partition":false})",
          {started("summaries"),
-          R"({"payload":{"summaries":[{"bytes":)" + fBytes + R"(,"inaccessible_item_count":0,"items":2,"path":)" + proj +
+          R"({"payload":{"summaries":[{"bytes":)" + fBytes + R"(,"device":)" +
+              number(static_cast<std::uint64_t>(projStat.st_dev)) + R"(,"inaccessible_item_count":0,"inode":)" +
+              number(static_cast<std::uint64_t>(projStat.st_ino)) + R"(,"items":2,"path":)" + proj +
               R"(,"truncated":false}]},"payloadKind":"summaries","type":"items"})",
           completed}},
         {"analysis",

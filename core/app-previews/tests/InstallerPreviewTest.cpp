@@ -21,6 +21,7 @@
 #include "core/worker-client/NativeWorkerClient.h"
 #include "core/worker-client/WorkerPayloads.h"
 #include "platform/FileInspector.h"
+#include "platform/testing/HookedFileInspector.h"
 #include "platform/testing/TempDir.h"
 #include "platform/testing/ZipArchiveBytes.h"
 
@@ -285,24 +286,7 @@ TEST(LocalInstallerPreviewTest, LinuxLayoutSearchesTheUserFoldersItNames) {
     }
 }
 
-// The running system's answers, with a hook called on every status question.
-class HookedInspector final : public platform::FileInspector {
-public:
-    explicit HookedInspector(std::function<void(const std::string&)> hook) : m_hook(std::move(hook)) {}
-    [[nodiscard]] platform::Result<platform::FileStatus> statNoFollow(const std::string& path) const override {
-        m_hook(path);
-        return platform::systemFileInspector().statNoFollow(path);
-    }
-    [[nodiscard]] std::optional<platform::CloneEvidence> cloneEvidence(const std::string& path) const override {
-        return platform::systemFileInspector().cloneEvidence(path);
-    }
-    [[nodiscard]] platform::Result<std::string> currentDirectory() const override {
-        return platform::systemFileInspector().currentDirectory();
-    }
-
-private:
-    std::function<void(const std::string&)> m_hook;
-};
+using HookedInspector = platform::testing::HookedFileInspector;
 
 TEST(LocalInstallerPreviewTest, TimeLimitIsCheckedBeforeEachArchiveIsOpened) {
     TempDir home;
@@ -335,7 +319,7 @@ TEST(LocalInstallerPreviewTest, WorkerEntriesAreInspectedAndKeptAsDelivered) {
                       {"gone.pkg", dir / "gone.pkg", "Desktop", -5},
                       {"gone2.pkg", dir / "gone2.pkg", "Desktop", 700}};
     native.inaccessibleItemCount = -2;
-    const auto report = LocalInstallerPreview::fromWorker(native, platform::systemFileInspector());
+    const auto report = LocalInstallerPreview::fromWorker(native, platform::systemFileInspector(), scan::WalkStart::now());
     ASSERT_EQ(report.entries().size(), 4u);
     EXPECT_EQ(report.inaccessibleItemCount(), 0);
     EXPECT_EQ(report.entries()[0].byteCount, sorvi::testing::allocatedBytes(dir / "Setup.dmg"));

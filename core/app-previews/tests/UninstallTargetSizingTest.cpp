@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "core/scan-model/ScanItemInspector.h"
+#include "platform/TreeWalker.h"
 #include "platform/testing/TempDir.h"
 
 namespace sorvi::apppreviews {
@@ -13,10 +14,17 @@ namespace {
 
 using sorvi::testing::allocatedBytes;
 
+// The device and inode of the object at `path` itself, as a measuring reads them.
+scan::FileIdentity objectOf(const std::string& path) {
+    const auto status = platform::lstatPath(path);
+    return status ? scan::FileIdentity{status->device, status->inode} : scan::FileIdentity{};
+}
+
 TEST(UninstallTargetSizingTest, MeasuresFilesAndFoldersWithoutLinksPackagesOrRepeatedHardLinks) {
     const sorvi::testing::TempDir dir;
     dir.writeFile("file", std::string(12288, 'f'));
-    EXPECT_EQ(UninstallTargetSizing::allocatedSummary(dir / "file"), (AllocatedSummary{allocatedBytes(dir / "file"), true}));
+    EXPECT_EQ(UninstallTargetSizing::allocatedSummary(dir / "file"),
+              (AllocatedSummary{allocatedBytes(dir / "file"), true, objectOf(dir / "file")}));
     EXPECT_EQ(UninstallTargetSizing::allocatedSummary(dir / "missing"), (AllocatedSummary{0, false}));
 
     dir.writeFile("big/huge", std::string(200000, 'b'));
@@ -26,7 +34,7 @@ TEST(UninstallTargetSizingTest, MeasuresFilesAndFoldersWithoutLinksPackagesOrRep
     std::filesystem::create_hard_link(dir / "App.app/Contents/MacOS/bin", dir / "App.app/Contents/MacOS/bin2");
     dir.makeSymlink(dir / "big", "App.app/Contents/linked");
     const std::int64_t expected = allocatedBytes(dir / "App.app/Contents/MacOS/bin") + allocatedBytes(dir / "App.app/Contents/.hidden");
-    EXPECT_EQ(UninstallTargetSizing::allocatedSummary(dir / "App.app"), (AllocatedSummary{expected, true}));
+    EXPECT_EQ(UninstallTargetSizing::allocatedSummary(dir / "App.app"), (AllocatedSummary{expected, true, objectOf(dir / "App.app")}));
 }
 
 TEST(UninstallTargetSizingTest, BatchResultsAreCappedAndKeptOnlyWhenTheWorkerIsPreferred) {
@@ -38,7 +46,7 @@ TEST(UninstallTargetSizingTest, BatchResultsAreCappedAndKeptOnlyWhenTheWorkerIsP
         onProgress(-3);
         std::map<std::string, workerclient::NativeWorkerSnapshotBridge::DirectorySummary> result;
         result["/b"] = {std::numeric_limits<std::uint64_t>::max(), 1, false, 0};
-        result["/a"] = {4096, 1, false, 2};
+        result["/a"] = {4096, 1, false, 2, {7, 9}};
         return std::optional(result);
     };
     std::vector<scan::ScanProgress> progress;
@@ -52,7 +60,7 @@ TEST(UninstallTargetSizingTest, BatchResultsAreCappedAndKeptOnlyWhenTheWorkerIsP
     EXPECT_EQ(runs, 1);
     EXPECT_EQ(asked, (std::vector<std::string>{"/a", "/b"}));
     EXPECT_EQ(summaries.at("/b"), (AllocatedSummary{std::numeric_limits<std::int64_t>::max(), true}));
-    EXPECT_EQ(summaries.at("/a"), (AllocatedSummary{4096, false}));
+    EXPECT_EQ(summaries.at("/a"), (AllocatedSummary{4096, false, {7, 9}}));
     ASSERT_EQ(progress.size(), 1u);
     EXPECT_EQ(progress[0], scan::ScanProgress(0, 0, 0, 0, false, false));
 }
@@ -64,36 +72,54 @@ TEST(UninstallTargetSizingTest, ScanItemsOfBundlesFilesLinksAndMissingPaths) {
     dir.makeDir("folder");
     dir.makeSymlink(dir / "folder", "link");
     const auto leftover = scan::DeletionRationale::ApplicationLeftover;
+    const scan::WalkStart start = scan::WalkStart::now();
+    const auto measured = [&dir](const std::string& name, std::int64_t bytes, bool complete) {
+        return AllocatedSummary{bytes, complete, objectOf(dir / name)};
+    };
 
-    const auto bundle = UninstallTargetSizing::scanItem(dir / "Foo.app/", 1000, true, scan::ScanItemKind::ApplicationPackage,
-                                                        scan::DeletionRationale::UserSelected);
+    const auto bundle = UninstallTargetSizing::scanItem(dir / "Foo.app/", measured("Foo.app", 1000, true),
+                                                        scan::ScanItemKind::ApplicationPackage,
+                                                        scan::DeletionRationale::UserSelected, start);
     EXPECT_EQ(bundle.id().rawValue(), "9:uninstall" + dir / "Foo.app");
     EXPECT_EQ(bundle.allocatedBytes(), scan::ByteMeasurement::estimated(1000));
     EXPECT_EQ(bundle.reclaimableBytes(), scan::ReclaimableBytes::upperBound(1000));
     EXPECT_EQ(bundle.logicalBytes(), scan::ByteMeasurement::unavailable());
     EXPECT_FALSE(bundle.hardLinkCount().has_value());
-    EXPECT_TRUE(bundle.fileIdentity().has_value());
+    EXPECT_EQ(bundle.fileIdentity(), objectOf(dir / "Foo.app"));
+    EXPECT_TRUE(bundle.objectIdentity().has_value());
     EXPECT_EQ(bundle.deletionDisposition(), scan::DeletionDisposition::allowed(scan::DeletionMethod::MoveToTrash,
                                                                                scan::DeletionRationale::UserSelected));
     EXPECT_EQ(bundle.risk(), scan::DeletionRisk::Review);
-    EXPECT_EQ(UninstallTargetSizing::scanItem(dir / "Foo.app", 1000, false, std::nullopt, leftover).reclaimableBytes(),
+    EXPECT_EQ(UninstallTargetSizing::scanItem(dir / "Foo.app", measured("Foo.app", 1000, false), std::nullopt, leftover, start)
+                  .reclaimableBytes(),
               scan::ReclaimableBytes::unavailable());
-    EXPECT_EQ(UninstallTargetSizing::scanItem(dir / "Foo.app", -1, true, std::nullopt, leftover).allocatedBytes(),
+    EXPECT_EQ(UninstallTargetSizing::scanItem(dir / "Foo.app", measured("Foo.app", -1, true), std::nullopt, leftover, start)
+                  .allocatedBytes(),
               scan::ByteMeasurement::unavailable());
+    // A target whose measuring read no object, or another one, gives an item without identity.
+    for (const scan::FileIdentity other : {scan::FileIdentity{}, objectOf(dir / "folder")}) {
+        const auto unread =
+            UninstallTargetSizing::scanItem(dir / "Foo.app", AllocatedSummary{1000, true, other}, std::nullopt, leftover, start);
+        EXPECT_FALSE(unread.objectIdentity().has_value());
+        EXPECT_FALSE(unread.fileIdentity().has_value());
+    }
 
-    const auto file = UninstallTargetSizing::scanItem(dir / "leftover.plist", 1, true, std::nullopt, leftover);
+    const auto file = UninstallTargetSizing::scanItem(dir / "leftover.plist",
+                                                      measured("leftover.plist", allocatedBytes(dir / "leftover.plist"), true),
+                                                      std::nullopt, leftover, start);
     const auto inspected = scan::ScanItemInspector::inspect(dir / "leftover.plist", std::nullopt, scan::ScanItemSource::uninstall(),
                                                             std::nullopt,
                                                             scan::DeletionDisposition::allowed(scan::DeletionMethod::MoveToTrash, leftover),
                                                             scan::DeletionRisk::Review);
     EXPECT_EQ(file, inspected.value());
+    EXPECT_EQ(file.objectIdentity(), inspected->objectIdentity());
 
-    const auto link = UninstallTargetSizing::scanItem(dir / "link", 0, true, std::nullopt, leftover);
+    const auto link = UninstallTargetSizing::scanItem(dir / "link", measured("link", 0, true), std::nullopt, leftover, start);
     EXPECT_EQ(link.kind(), scan::ScanItemKind::SymbolicLink);
     EXPECT_EQ(link.deletionDisposition(), scan::DeletionDisposition::blocked(scan::NonDeletableRationale::SymbolicLink));
     EXPECT_EQ(link.risk(), scan::DeletionRisk::Protected);
 
-    const auto missing = UninstallTargetSizing::scanItem(dir / "missing", 0, false, std::nullopt, leftover);
+    const auto missing = UninstallTargetSizing::scanItem(dir / "missing", AllocatedSummary{}, std::nullopt, leftover, start);
     EXPECT_FALSE(missing.fileIdentity().has_value());
     EXPECT_EQ(missing.kind(), scan::ScanItemKind::Other);
     EXPECT_EQ(missing.allocatedBytes(), scan::ByteMeasurement::estimated(0));

@@ -309,7 +309,9 @@ TEST_F(GuardedTrashCleanupTest, APathWithoutItsWholeScannedIdentityIsNeverRemove
     std::map<std::string, std::pair<CleanupItemResult, std::string>> results;
     for (const auto& item : receipt.itemReceipts) results[item.path] = {item.result, item.reason.value_or("")};
     EXPECT_EQ(results.at(unlisted), std::pair(CleanupItemResult::Skipped, std::string("identity unavailable")));
-    EXPECT_EQ(results.at(inodeOnly), std::pair(CleanupItemResult::Skipped, std::string("identity unavailable")));
+    // Listed without its whole identity: the scan could not hold the object to be the one it
+    // measured, which the page tells as a change since the scan.
+    EXPECT_EQ(results.at(inodeOnly), std::pair(CleanupItemResult::Skipped, std::string("changed since scan")));
     EXPECT_EQ(results.at(listed).first, CleanupItemResult::Succeeded) << results.at(listed).second;
     EXPECT_TRUE(platform::pathExists(unlisted));
     EXPECT_TRUE(platform::pathExists(inodeOnly));

@@ -54,6 +54,27 @@ TEST(WorkerPayloadsTest, InstallerEntriesAreRequiredButTheCountIsNot) {
     EXPECT_FALSE(decodeInstallerReport(R"({"entries":[{"name":"a","path":"/a","source":"s","byte_count":"3"}]})").ok());
 }
 
+// The object a walk read rides along as "device" and "inode": both, or it is unknown ({0, 0},
+// which matches nothing); a value out of range refuses the payload as any other member does.
+TEST(WorkerPayloadsTest, TheWalkedObjectIsReadWhenBothOfItsMembersAreThere) {
+    const auto installer = [](const std::string& members) {
+        return decodeInstallerReport(R"({"entries":[{"name":"a.dmg","path":"/d/a.dmg","source":"s","byte_count":3)" +
+                                     members + "}]}");
+    };
+    const auto summary = [](const std::string& members) {
+        return decodeSummaryReport(R"({"summaries":[{"path":"/a","bytes":1,"items":1)" + members + "}]}");
+    };
+    EXPECT_EQ(installer(R"(,"device":18446744073709551615,"inode":5)")->entries.at(0).walkedAs,
+              (scan::FileIdentity{UINT64_MAX, 5}));
+    EXPECT_EQ(summary(R"(,"device":7,"inode":9)")->summaries.at(0).walkedAs, (scan::FileIdentity{7, 9}));
+    for (const std::string members : {"", R"(,"device":7)", R"(,"inode":9)", R"(,"device":null,"inode":9)"}) {
+        EXPECT_EQ(installer(members)->entries.at(0).walkedAs, scan::FileIdentity{}) << members;
+        EXPECT_EQ(summary(members)->summaries.at(0).walkedAs, scan::FileIdentity{}) << members;
+    }
+    EXPECT_FALSE(installer(R"(,"device":-1,"inode":5)").ok());
+    EXPECT_FALSE(summary(R"(,"device":7,"inode":"9")").ok());
+}
+
 }  // namespace
 }  // namespace sorvi::workerclient
 

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -10,7 +13,9 @@
 #include "core/app-previews/UninstallPreview.h"
 #include "core/app-previews/UninstallTargetSizing.h"
 #include "core/cleanup/tests/PlanTestSupport.h"
+#include "core/worker-client/tests/UsingWorker.h"
 #include "platform/TreeWalker.h"
+#include "platform/testing/BuildPath.h"
 #include "platform/testing/TempDir.h"
 #include "platform/CommandRunner.h"
 #include "plugin-host/HostTrash.h"
@@ -352,8 +357,12 @@ TEST_F(UninstallRouteTest, AnAppImageLinkReplacedSinceTheScanStaysWhateverTookIt
     for (const auto& [name, replace] : replacements) {
         SCOPED_TRACE(name);
         home.makeSymlink(data / "outside/Tool.AppImage", "Applications/Tool.AppImage");
+        const scan::WalkStart start = scan::WalkStart::now();
+        const auto status = platform::lstatPath(link);
+        ASSERT_TRUE(status.ok());
         const scan::ScanItem scanned = apppreviews::UninstallTargetSizing::scanItem(
-            link, 0, true, std::nullopt, scan::DeletionRationale::UserSelected);
+            link, apppreviews::AllocatedSummary{0, true, {status->device, status->inode}}, std::nullopt,
+            scan::DeletionRationale::UserSelected, start);
         ASSERT_TRUE(scanned.objectIdentity().has_value());
         ASSERT_EQ(::unlink(link.c_str()), 0);
         replace();
@@ -367,6 +376,157 @@ TEST_F(UninstallRouteTest, AnAppImageLinkReplacedSinceTheScanStaysWhateverTookIt
         fs::remove_all(link);
     }
     EXPECT_EQ(sorvi::testing::readFileText(data / "outside/Tool.AppImage"), "the real program");
+}
+
+// Gives `path` the access and modification times `old` records.
+void takeTimes(const std::string& path, const struct stat& old) {
+    const struct timespec times[2] = {old.st_atim, old.st_mtim};
+    ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW), 0) << path;
+}
+
+struct stat statusOf(const std::string& path) {
+    struct stat st {};
+    EXPECT_EQ(::lstat(path.c_str(), &st), 0) << path;
+    return st;
+}
+
+// A leftover folder and a leftover file of an AppImage, sized by the scanning worker as the
+// application sizes them, each replaced after the worker measured it and before the scan reads
+// it, in every way another object comes under a path: deleted and written again with the same
+// size and times; its folder swapped for another folder by two renames; a folder on its path
+// swapped so; a file made a hard link to another file of the same size. The replacement (the
+// person's notes, a file of theirs) stays where it is, out of the Trash; nothing replaced, both go.
+TEST(UninstallWorkerRoadTest, ALeftoverReplacedAfterTheWorkerMeasuredItIsNeverRemoved) {
+    const std::string settings = "[General]\ntheme=dark\n";
+    struct Way {
+        std::string name;
+        std::string row;  // below the home
+        // Before the scan: what will take the row's place (so its times are older than the scan).
+        std::function<void(const sorvi::testing::TempDir& home, const sorvi::testing::TempDir& data)> prepare;
+        std::function<void(const sorvi::testing::TempDir& home, const sorvi::testing::TempDir& data)> replace;
+        // What lies at the row afterwards, of the replacement: path below the row (empty: the row) and content.
+        std::pair<std::string, std::string> kept;
+    };
+    const std::string folderRow = ".config/tool";
+    const std::string fileRow = ".local/share/applications/tool.desktop";
+    const auto entryOf = [](const std::string& home) {
+        return "[Desktop Entry]\nType=Application\nName=Tool\nExec=\"" + home + "/Applications/Tool.AppImage\" %U\n";
+    };
+    const auto othersEntry = [&](const sorvi::testing::TempDir& home) { return std::string(entryOf(home.path()).size(), '#'); };
+    const std::vector<Way> ways{
+        {"nothing replaced", folderRow, {}, {}, {}},
+        {"a folder deleted and written again with the same size and times", folderRow, {},
+         [&](const sorvi::testing::TempDir& home, const sorvi::testing::TempDir&) {
+             const struct stat folder = statusOf(home / folderRow);
+             const struct stat file = statusOf(home / folderRow + "/settings.ini");
+             fs::remove_all(home / folderRow);
+             home.writeFile(folderRow + "/settings.ini", settings);
+             takeTimes(home / folderRow + "/settings.ini", file);
+             takeTimes(home / folderRow, folder);
+         },
+         {"/settings.ini", settings}},
+        {"a folder swapped for another by two renames", folderRow,
+         [](const sorvi::testing::TempDir&, const sorvi::testing::TempDir& data) { data.writeFile("other-tool/notes.txt", "my notes"); },
+         [&](const sorvi::testing::TempDir& home, const sorvi::testing::TempDir& data) {
+             sorvi::testing::swapFolderByTwoRenames(home / folderRow, data / "other-tool");
+         },
+         {"/notes.txt", "my notes"}},
+        {"a folder on a folder's path swapped by two renames", folderRow,
+         [](const sorvi::testing::TempDir&, const sorvi::testing::TempDir& data) {
+             data.writeFile("other-config/tool/notes.txt", "my notes");
+         },
+         [](const sorvi::testing::TempDir& home, const sorvi::testing::TempDir& data) {
+             sorvi::testing::swapFolderByTwoRenames(home / ".config", data / "other-config");
+         },
+         {"/notes.txt", "my notes"}},
+        {"a file deleted and written again with the same size and times", fileRow, {},
+         [&](const sorvi::testing::TempDir& home, const sorvi::testing::TempDir&) {
+             (void)sorvi::testing::replaceWithLookalike(home / fileRow, othersEntry(home));
+         },
+         {"", {}}},
+        {"a file's folder swapped by two renames", fileRow,
+         [&](const sorvi::testing::TempDir& home, const sorvi::testing::TempDir& data) {
+             data.writeFile("other-applications/tool.desktop", othersEntry(home));
+             takeTimes(data / "other-applications/tool.desktop", statusOf(home / fileRow));
+         },
+         [](const sorvi::testing::TempDir& home, const sorvi::testing::TempDir& data) {
+             sorvi::testing::swapFolderByTwoRenames(home / ".local/share/applications", data / "other-applications");
+         },
+         {"", {}}},
+        {"a folder on a file's path swapped by two renames", fileRow,
+         [&](const sorvi::testing::TempDir& home, const sorvi::testing::TempDir& data) {
+             data.writeFile("other-share/applications/tool.desktop", othersEntry(home));
+             takeTimes(data / "other-share/applications/tool.desktop", statusOf(home / fileRow));
+         },
+         [](const sorvi::testing::TempDir& home, const sorvi::testing::TempDir& data) {
+             sorvi::testing::swapFolderByTwoRenames(home / ".local/share", data / "other-share");
+         },
+         {"", {}}},
+        {"a file made a hard link to another file of the same size", fileRow,
+         [&](const sorvi::testing::TempDir& home, const sorvi::testing::TempDir& data) {
+             data.writeFile("mine.desktop", othersEntry(home));
+             takeTimes(data / "mine.desktop", statusOf(home / fileRow));
+         },
+         [&](const sorvi::testing::TempDir& home, const sorvi::testing::TempDir& data) {
+             sorvi::testing::replaceWithHardLinkTo(home / fileRow, data / "mine.desktop");
+         },
+         {"", {}}},
+    };
+    const workerclient::testing::UsingWorker worker(sorvi::testing::buildPath(SORVI_WORKER));
+    for (const Way& way : ways) {
+        SCOPED_TRACE(way.name);
+        pluginhost::testing::RouteTestHost host(features::registerUninstall);
+        const sorvi::testing::TempDir& home = host.home;
+        home.writeFile("Applications/Tool.AppImage", std::string(4096, 'e'));
+        home.writeFile(folderRow + "/settings.ini", settings);
+        home.writeFile(fileRow, entryOf(home.path()));
+        if (way.prepare) way.prepare(home, host.data);
+
+        const platform::UserFolders folders{home.path(), home / ".local/share", home / ".cache", home / ".config"};
+        platform::LinuxApplicationFolders applications = platform::LinuxApplicationFolders::forUser(folders);
+        applications.systemFlatpakApplications = {};
+        applications.systemDesktopEntries = {};
+        apppreviews::UninstallScanSetup setup{
+            apppreviews::UninstallHomeLayout::linuxDesktop(folders).withLinuxApplications(applications)};
+        setup.currentUserHome = home.path();
+        setup.applicationsFolder = host.data / "no-system-applications";
+        setup.systemApplicationFolders = {};
+        bool measured = false;
+        const auto sizer = apppreviews::UninstallTargetSizing::workerBatchSizer();
+        setup.batchSizer = [&](const auto& paths, const auto& cancellation, const auto& onProgress) {
+            auto result = sizer(paths, cancellation, onProgress);
+            measured = result && result->contains(home / way.row);
+            if (way.replace) way.replace(home, host.data);
+            return result;
+        };
+        apppreviews::LocalUninstallPreview::invalidateCache();
+        const apppreviews::UninstallPreviewReport report = apppreviews::LocalUninstallPreview::snapshot(setup, true, nullptr, {});
+        apppreviews::LocalUninstallPreview::invalidateCache();
+        ASSERT_TRUE(measured) << "the worker measured the row";
+        ASSERT_EQ(report.entries.size(), 1u);
+        ASSERT_EQ(report.entries[0].leftoverPaths, (std::vector<std::string>{home / folderRow, home / fileRow}));
+
+        const auto result = pluginhost::testing::settle(
+            host.trash("uninstall").moveToTrash(UninstallModel::uninstallRequest(report.entries)));
+        ASSERT_TRUE(result.ok());
+        const auto byPath = host.results(result.value());
+        const auto trashedItems = host.environment.trash->list();
+        ASSERT_TRUE(trashedItems.ok());
+        std::set<std::string> trashed;
+        for (const auto& item : trashedItems.value()) trashed.insert(item.originalPath);
+        if (!way.replace) {
+            EXPECT_EQ(byPath.at(home / folderRow).first, cleanup::CleanupItemResult::Succeeded) << byPath.at(home / folderRow).second;
+            EXPECT_EQ(byPath.at(home / fileRow).first, cleanup::CleanupItemResult::Succeeded) << byPath.at(home / fileRow).second;
+            EXPECT_TRUE(trashed.contains(home / folderRow));
+            EXPECT_TRUE(trashed.contains(home / fileRow));
+            continue;
+        }
+        const std::string row = home / way.row;
+        EXPECT_EQ(byPath.at(row), std::pair(cleanup::CleanupItemResult::Skipped, std::string("changed since scan")));
+        EXPECT_FALSE(trashed.contains(row));
+        const std::string content = way.kept.second.empty() ? othersEntry(home) : way.kept.second;
+        EXPECT_EQ(sorvi::testing::readFileText(row + way.kept.first), content);
+    }
 }
 
 // An icon named through a link that leads out of the home is refused on the uninstall road and

@@ -292,6 +292,8 @@ private:
             if (statFd(fd.get(), own)) {
                 task.device = own.device;
                 task.size = own.logicalBytes;
+                listing.openedDevice = own.device;
+                listing.openedInode = own.inode;
             }
         }
         if (task.checkFileSystem) {

@@ -34,6 +34,10 @@ struct DirectoryListing {
     std::string path;         // the directory's path (bytes, not necessarily UTF-8)
     std::uint32_t root = 0;   // position of its root in the roots list
     std::uint64_t task = 0;   // this directory's task id (roots are 0..roots-1)
+    // A root's listing: the root folder's own device (full 64-bit st_dev) and inode, read from the
+    // handle the walk opened and listed (0 and 0 for any other listing, or when unread).
+    std::uint64_t openedDevice = 0;
+    std::uint64_t openedInode = 0;
     std::string names;
     std::vector<ListedEntry> entries;  // kept by the filter, in enumeration order
     std::uint64_t unreadable = 0;      // records of this directory that could not be read

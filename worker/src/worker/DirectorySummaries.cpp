@@ -66,6 +66,10 @@ public:
     EntryUse take(PipelineEntry& entry) override {
         SummaryTally& tally = m_result.tallies[entry.owner];
         const EntryStatus& status = entry.status;
+        // A listed path below the partition's root: the entry that takes its owner over.
+        if (entry.owner != entry.directory.owner && pathEquals(entry.path(), m_paths[entry.owner])) {
+            tally.walkedAs = ObjectKey{status.device, status.inode};
+        }
         if (status.kind == EntryKind::File) {
             if (itemsOf(tally) >= m_itemLimit) {
                 tally.truncated = true;
@@ -86,6 +90,13 @@ public:
             }
         }
         return EntryUse::Descend;
+    }
+
+    // The partition's root folder, as the walk opened it.
+    void enter(const PendingDirectory& directory, int fd) override {
+        if (directory.depth != 0) return;
+        EntryStatus own;
+        if (statFd(fd, own)) m_result.tallies[directory.owner].walkedAs = ObjectKey{own.device, own.inode};
     }
 
     void unreadableEntry(PipelineEntry& entry) override { countUnreadable(entry.owner); }
@@ -114,6 +125,7 @@ UnpartitionedSummaries summarizePathsConcurrently(const std::vector<std::string>
         bool isDirectory = false;
         std::int64_t bytes = 0;
         std::size_t root = 0;
+        ObjectKey object;  // a file's, as its status was read; a folder's comes from its walk
     };
     std::vector<Kind> kinds(paths.size());
     std::vector<std::string> roots;
@@ -121,9 +133,9 @@ UnpartitionedSummaries summarizePathsConcurrently(const std::vector<std::string>
     for (std::size_t i = 0; i < paths.size(); ++i) {
         if (!statEntryAt(AT_FDCWD, paths[i], status)) continue;
         if (status.kind == EntryKind::File) {
-            kinds[i] = Kind{true, false, status.allocatedBytes, 0};
+            kinds[i] = Kind{true, false, status.allocatedBytes, 0, ObjectKey{status.device, status.inode}};
         } else if (status.kind == EntryKind::Directory) {
-            kinds[i] = Kind{false, true, 0, roots.size()};
+            kinds[i] = Kind{false, true, 0, roots.size(), {}};
             roots.push_back(paths[i]);
         }
     }
@@ -153,6 +165,9 @@ UnpartitionedSummaries summarizePathsConcurrently(const std::vector<std::string>
         objects = platform::saturatingAdd(objects, static_cast<std::uint64_t>(listing->entries.size()));
         progress.emit(writer, objects);
         SummaryTally& tally = tallies[listing->root];
+        if (listing->task == listing->root && listing->openedInode != 0) {
+            tally.walkedAs = ObjectKey{listing->openedDevice, listing->openedInode};
+        }
         tally.inaccessible = platform::saturatingAdd(tally.inaccessible, listing->unreadable);
         if (tally.truncated) return true;
         for (const ListedEntry& entry : listing->entries) {
@@ -188,12 +203,12 @@ UnpartitionedSummaries summarizePathsConcurrently(const std::vector<std::string>
     }
     for (std::size_t i = 0; i < paths.size(); ++i) {
         if (kinds[i].isFile && kinds[i].bytes > 0) {
-            result.summaries.push_back(DirectorySummary{paths[i], kinds[i].bytes, 1, 0, false});
+            result.summaries.push_back(DirectorySummary{paths[i], kinds[i].bytes, 1, 0, false, kinds[i].object});
         } else if (kinds[i].isDirectory) {
             const SummaryTally& tally = tallies[kinds[i].root];
             if (tally.bytes > 0 || tally.files > 0 || tally.directories > 0) {
-                result.summaries.push_back(
-                    DirectorySummary{paths[i], tally.bytes, itemsOf(tally), tally.inaccessible, tally.truncated});
+                result.summaries.push_back(DirectorySummary{paths[i], tally.bytes, itemsOf(tally), tally.inaccessible,
+                                                            tally.truncated, tally.walkedAs});
             }
         }
     }
@@ -258,6 +273,7 @@ PartitionResult walkSummaryPartition(std::size_t partitionRoot, const std::vecto
     if (status.kind == EntryKind::File) {
         if (rootOwner) {
             result.tallies[*rootOwner].files = 1;
+            result.tallies[*rootOwner].walkedAs = ObjectKey{status.device, status.inode};
             result.attribution[ObjectKey{status.device, status.inode}] = Attribution{*rootOwner, status.allocatedBytes};
         }
         return result;
@@ -341,6 +357,7 @@ PartitionedSummaries partitionSummaries(const std::vector<std::string>& paths, s
             tallies[i].directories = platform::saturatingAdd(tallies[i].directories, part.directories);
             tallies[i].inaccessible = platform::saturatingAdd(tallies[i].inaccessible, part.inaccessible);
             tallies[i].truncated = tallies[i].truncated || part.truncated;
+            if (part.walkedAs) tallies[i].walkedAs = part.walkedAs;
         }
         for (const auto& [key, value] : result->attribution) {
             auto [it, inserted] = attribution.try_emplace(key, value);
@@ -353,8 +370,8 @@ PartitionedSummaries partitionSummaries(const std::vector<std::string>& paths, s
         tallies[value.position].bytes = platform::saturatingAdd(tallies[value.position].bytes, value.bytes);
     }
     for (std::size_t i = 0; i < paths.size(); ++i) {
-        merged.summaries.push_back(
-            DirectorySummary{paths[i], tallies[i].bytes, itemsOf(tallies[i]), tallies[i].inaccessible, tallies[i].truncated});
+        merged.summaries.push_back(DirectorySummary{paths[i], tallies[i].bytes, itemsOf(tallies[i]),
+                                                    tallies[i].inaccessible, tallies[i].truncated, tallies[i].walkedAs});
     }
     return merged;
 }
@@ -366,8 +383,16 @@ std::string summariesPayload(const std::vector<DirectorySummary>& summaries) {
         if (i > 0) out += ',';
         out += "{\"bytes\":";
         appendSigned(out, summary.bytes);
+        if (summary.walkedAs) {
+            out += ",\"device\":";
+            appendUnsigned(out, summary.walkedAs->device);
+        }
         out += ",\"inaccessible_item_count\":";
         appendUnsigned(out, summary.inaccessible);
+        if (summary.walkedAs) {
+            out += ",\"inode\":";
+            appendUnsigned(out, summary.walkedAs->inode);
+        }
         out += ",\"items\":";
         appendUnsigned(out, summary.items);
         out += ",\"path\":";

@@ -13,12 +13,27 @@ class EventWriter;
 class WalkProgressState;
 struct WorkerFlags;
 
+// A file-system object: its device (full 64-bit st_dev) and inode.
+struct ObjectKey {
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+    bool operator==(const ObjectKey&) const = default;
+};
+struct ObjectKeyHash {
+    std::size_t operator()(const ObjectKey& key) const noexcept {
+        return std::hash<std::uint64_t>()(key.inode * 0x9E3779B97F4A7C15ULL ^ key.device);
+    }
+};
+
 struct DirectorySummary {
     std::string path;  // the listed path exactly as requested
     std::int64_t bytes = 0;
     std::uint64_t items = 0;
     std::uint64_t inaccessible = 0;
     bool truncated = false;
+    // The listed path's own object as the walk read it when it measured it (no-follow; a folder
+    // as the walk opened it): nothing when the walk did not reach it.
+    std::optional<ObjectKey> walkedAs{};
 };
 
 struct SummaryTally {
@@ -27,6 +42,7 @@ struct SummaryTally {
     std::uint64_t directories = 0;
     std::uint64_t inaccessible = 0;
     bool truncated = false;
+    std::optional<ObjectKey> walkedAs{};  // the listed path's own object, once the walk read it
 };
 
 // Unpartitioned mode: each listed path on its own, the directories walked together by the
@@ -60,16 +76,6 @@ struct PartitionedSummaries {
 // partition order; `onPartition(items so far)` is called on the calling thread after each
 // partition, in partition order. A partition whose work fails marks its paths truncated with
 // one more inaccessible item. `walkPartition` is injectable for tests (null: the real walk).
-struct ObjectKey {
-    std::uint64_t device = 0;
-    std::uint64_t inode = 0;
-    bool operator==(const ObjectKey&) const = default;
-};
-struct ObjectKeyHash {
-    std::size_t operator()(const ObjectKey& key) const noexcept {
-        return std::hash<std::uint64_t>()(key.inode * 0x9E3779B97F4A7C15ULL ^ key.device);
-    }
-};
 struct Attribution {
     std::size_t position = 0;  // the listed path the object's bytes belong to
     std::int64_t bytes = 0;
@@ -87,7 +93,8 @@ using PartitionWalk = std::function<PartitionResult(std::size_t partitionRoot)>;
                                                       const std::function<void(std::uint64_t)>& onPartition,
                                                       unsigned threads = 0, PartitionWalk walkPartition = nullptr);
 
-// {"summaries":[{"bytes":N,"inaccessible_item_count":N,"items":N,"path":…,"truncated":b}]}
+// {"summaries":[{"bytes":N,"device":N,"inaccessible_item_count":N,"inode":N,"items":N,"path":…,"truncated":b}]},
+// "device" and "inode" only for a path the walk read (DirectorySummary::walkedAs).
 [[nodiscard]] std::string summariesPayload(const std::vector<DirectorySummary>& summaries);
 
 }  // namespace sorvi::worker

@@ -93,7 +93,8 @@ public:
         if (!isValidUtf8(path) || !m_recorded.insert(path).second) return EntryUse::Done;
         std::string display(displayName(path));
         if (*m_source == "Homebrew") display = homebrewDisplayName(display);
-        m_snapshot.entries.push_back(InstallerEntry{std::move(display), std::move(path), *m_source, entry.status.allocatedBytes});
+        m_snapshot.entries.push_back(InstallerEntry{std::move(display), std::move(path), *m_source, entry.status.allocatedBytes,
+                                                    entry.status.device, entry.status.inode});
         return EntryUse::Done;
     }
 
@@ -152,6 +153,10 @@ std::string installerPayload(const InstallerSnapshot& snapshot) {
         if (i > 0) out += ',';
         out += "{\"byte_count\":";
         appendSigned(out, entry.byteCount);
+        out += ",\"device\":";
+        appendUnsigned(out, entry.device);
+        out += ",\"inode\":";
+        appendUnsigned(out, entry.inode);
         out += ",\"name\":";
         appendJsonString(out, entry.name);
         out += ",\"path\":";

@@ -401,10 +401,12 @@ std::vector<RequestRow> requestBuilders() {
              const scan::WalkStart walkStart = scan::WalkStart::now();
              const auto [sizes, dates] = codingagents::CodingAgentScanner::measure(
                  {home / ".claude"}, {path}, {}, codingagents::CodingAgentEnvironment::Sizing::Worker, nullptr, {});
+             // The measuring's own read of the file.
+             const auto measured = platform::lstatPath(path).value();
              afterWalk();
              const codingagents::CodingAgentEntry entry(
                  "claudeCode.log", "claudeCode", codingagents::CodingAgentEntry::Kind::Log, {"日志", "Logs"}, std::nullopt,
-                 {codingagents::FolderMeasure::member(path, sizes, dates, walkStart)}, path,
+                 {codingagents::FolderMeasure::member(path, sizes, dates, walkStart, {measured.device, measured.inode})}, path,
                  codingagents::CodingAgentEntry::Handling::suggested(), std::nullopt, false);
              const codingagents::CodingAgentReport report({}, {entry}, std::chrono::system_clock::now(), false);
              return codingagentsfeature::stepRequest({path}, scan::DeletionRationale::RegenerableData,

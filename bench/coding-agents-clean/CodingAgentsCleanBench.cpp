@@ -28,9 +28,9 @@
 
 #include "core/cleanup/CleanupHistory.h"
 #include "core/cleanup/CleanupPlanStore.h"
+#include "core/coding-agents/CodingAgentScanner.h"
 #include "core/coding-agents/FolderMeasure.h"
 #include "platform/HomeLayout.h"
-#include "platform/TreeWalker.h"
 #include "platform/Trash.h"
 #include "plugin-host/HostTrash.h"
 #include "plugin-kit/fakes/FakePluginContext.h"
@@ -63,11 +63,9 @@ std::vector<std::string> makeTree(const std::string& base, int count) {
 std::vector<CodingAgentEntry::Member> membersOf(const std::vector<std::string>& folders) {
     std::vector<CodingAgentEntry::Member> members;
     const auto walkStart = scan::WalkStart::now();
-    for (const auto& folder : folders) {
-        const auto status = platform::lstatPath(folder).value();
-        members.push_back(codingagents::FolderMeasure::member(folder, {{folder, 16 * kPerFolder}}, {}, walkStart,
-                                                              {status.device, status.inode}));
-    }
+    const codingagents::FolderMeasure::Tables measured = codingagents::CodingAgentScanner::measure(
+        {}, folders, {}, codingagents::CodingAgentEnvironment::Sizing::InProcess, nullptr, nullptr);
+    for (const auto& folder : folders) members.push_back(codingagents::FolderMeasure::member(folder, measured, walkStart));
     return members;
 }
 

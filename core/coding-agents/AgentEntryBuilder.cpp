@@ -59,12 +59,12 @@ std::string joinedVersionNames(const std::vector<std::string>& names, std::strin
 
 class AgentEntryAssembly {
 public:
-    AgentEntryAssembly(const CodingAgentPlan& plan, const FolderMeasure::Sizes& sizes, const FolderMeasure::Dates& dates,
+    AgentEntryAssembly(const CodingAgentPlan& plan, const FolderMeasure::Tables& tables,
             const CodingAgentEnvironment& environment, const std::vector<std::string>& processPaths,
             const std::vector<std::string>& workingDirectories, scan::WalkStart walkStart)
         : m_plan(plan),
-          m_sizes(sizes),
-          m_dates(dates),
+          m_tables(tables),
+          m_sizes(tables.sizes),
           m_environment(environment),
           m_processPaths(processPaths),
           m_workingDirectories(workingDirectories),
@@ -79,10 +79,7 @@ public:
     }
 
 private:
-    // The measuring does not keep each member's device and inode yet: no identity.
-    Member member(const std::string& path) const {
-        return FolderMeasure::member(path, m_sizes, m_dates, m_walkStart, scan::FileIdentity{});
-    }
+    Member member(const std::string& path) const { return FolderMeasure::member(path, m_tables, m_walkStart); }
 
     std::vector<Member> members(const std::vector<std::string>& paths) const {
         std::vector<Member> result;
@@ -271,8 +268,8 @@ private:
     }
 
     const CodingAgentPlan& m_plan;
+    const FolderMeasure::Tables& m_tables;
     const FolderMeasure::Sizes& m_sizes;
-    const FolderMeasure::Dates& m_dates;
     const CodingAgentEnvironment& m_environment;
     const std::vector<std::string>& m_processPaths;
     const std::vector<std::string>& m_workingDirectories;
@@ -287,12 +284,12 @@ private:
 
 }  // namespace
 
-CodingAgentResult AgentEntryBuilder::result(const CodingAgentPlan& plan, const FolderMeasure::Sizes& sizes,
-                                            const FolderMeasure::Dates& dates, const CodingAgentEnvironment& environment,
+CodingAgentResult AgentEntryBuilder::result(const CodingAgentPlan& plan, const FolderMeasure::Tables& tables,
+                                            const CodingAgentEnvironment& environment,
                                             const std::vector<std::string>& processPaths,
                                             const std::vector<std::string>& workingDirectories,
                                             scan::WalkStart walkStart) {
-    return AgentEntryAssembly(plan, sizes, dates, environment, processPaths, workingDirectories, walkStart).build();
+    return AgentEntryAssembly(plan, tables, environment, processPaths, workingDirectories, walkStart).build();
 }
 
 LocalizedText AgentEntryBuilder::kindTitle(CodingAgentEntry::Kind kind) {

@@ -17,10 +17,8 @@ struct CodingAgentEnvironment;
 struct AgentEntryBuilder {
     AgentEntryBuilder() = delete;
 
-    // `sizes` and `dates` are of a measuring that began at `walkStart`
-    // (FolderMeasure::member).
-    [[nodiscard]] static CodingAgentResult result(const CodingAgentPlan& plan, const FolderMeasure::Sizes& sizes,
-                                                  const FolderMeasure::Dates& dates,
+    // `tables` are of a measuring that began at `walkStart` (FolderMeasure::member).
+    [[nodiscard]] static CodingAgentResult result(const CodingAgentPlan& plan, const FolderMeasure::Tables& tables,
                                                   const CodingAgentEnvironment& environment,
                                                   const std::vector<std::string>& processPaths,
                                                   const std::vector<std::string>& workingDirectories,

@@ -117,7 +117,7 @@ std::optional<CodingAgentPlan> CodingAgentScanner::plan(const CodingAgent& agent
     return result;
 }
 
-std::pair<FolderMeasure::Sizes, FolderMeasure::Dates> CodingAgentScanner::measure(
+FolderMeasure::Tables CodingAgentScanner::measure(
     const std::vector<std::string>& roots, const std::vector<std::string>& items, const std::set<std::string>& datedPaths,
     CodingAgentEnvironment::Sizing sizing, const Token& cancellation, const ProgressHandler& onProgress) {
     std::set<std::string> rootSet;
@@ -125,8 +125,9 @@ std::pair<FolderMeasure::Sizes, FolderMeasure::Dates> CodingAgentScanner::measur
     rootSet.erase(std::string());
     const std::vector<std::string> rootPaths(rootSet.begin(), rootSet.end());
 
-    FolderMeasure::Sizes sizes;
-    FolderMeasure::Dates dates;
+    FolderMeasure::Tables tables;
+    FolderMeasure::Sizes& sizes = tables.sizes;
+    FolderMeasure::Dates& dates = tables.dates;
     for (const auto& [path, size] : partitionedRootSizes(rootPaths, sizing, cancellation, onProgress)) {
         if (size <= 0) continue;
         sizes[path] += size;
@@ -139,22 +140,32 @@ std::pair<FolderMeasure::Sizes, FolderMeasure::Dates> CodingAgentScanner::measur
     for (const auto& item : items) itemSet.insert(platform::standardizePath(item));
     itemSet.erase(std::string());
     std::vector<std::string> pending;
+    const auto measuredFolder = [&](const std::string& path) {
+        FolderMeasure::FolderMeasurement measured = FolderMeasure::measureFolder(path, cancellation.get());
+        sizes[path] = measured.bytes;
+        if (measured.walked) tables.walked.insert_or_assign(path, *measured.walked);
+        return measured;
+    };
     for (const auto& path : itemSet) {
-        if (scanIsCancelled(cancellation)) return {sizes, dates};
+        if (scanIsCancelled(cancellation)) return tables;
         auto stat = platform::lstatPath(path);
         if (!stat || stat->isSymbolicLink()) continue;
         if (!stat->isDirectory()) {
+            // This status is the measuring of the file.
             sizes[path] = stat->allocatedBytes;
             dates[path] = FolderMeasure::toDate(stat->modified);
+            if (stat->isRegularFile()) {
+                tables.walked.insert_or_assign(
+                    path, scan::WalkedObject({stat->device, stat->inode}, false, stat->allocatedBytes));
+            }
         } else if (datedPaths.contains(path)) {
-            const auto measured = FolderMeasure::measureFolder(path, cancellation.get());
-            sizes[path] = measured.bytes;
+            const auto measured = measuredFolder(path);
             dates[path] = measured.newest.value_or(FolderMeasure::toDate(stat->modified));
         } else {
             pending.push_back(path);
         }
     }
-    if (pending.empty()) return {sizes, dates};
+    if (pending.empty()) return tables;
     if (sizing == CodingAgentEnvironment::Sizing::Worker) {
         auto summaries = workerclient::NativeWorkerSnapshotBridge::directorySummaries(
             pending, kWorkerItemLimit, workerclient::currentEnvironment(), workerclient::cancellationProbe(cancellation));
@@ -163,12 +174,16 @@ std::pair<FolderMeasure::Sizes, FolderMeasure::Dates> CodingAgentScanner::measur
                 const auto found = summaries->find(path);
                 sizes[path] =
                     found == summaries->end() ? 0 : platform::saturatingCast<std::int64_t>(found->second.bytes);
+                // The folder as the worker's walk read it.
+                if (found != summaries->end()) {
+                    tables.walked.insert_or_assign(path, scan::WalkedObject(found->second.walkedAs, true, std::nullopt));
+                }
             }
-            return {sizes, dates};
+            return tables;
         }
     }
-    for (const auto& path : pending) sizes[path] = FolderMeasure::measureFolder(path, cancellation.get()).bytes;
-    return {sizes, dates};
+    for (const auto& path : pending) (void)measuredFolder(path);
+    return tables;
 }
 
 CodingAgentReport CodingAgentScanner::scan(const std::vector<CodingAgent>& catalog,
@@ -219,14 +234,14 @@ CodingAgentReport CodingAgentScanner::scan(const std::vector<CodingAgent>& catal
 
     // Before anything is measured: the identities of the members, read after, are held to it.
     const scan::WalkStart walkStart = scan::WalkStart::now();
-    const auto [sizes, dates] = measure(rootList, items, dated, environment.sizing, cancellation, onProgress);
+    const FolderMeasure::Tables tables = measure(rootList, items, dated, environment.sizing, cancellation, onProgress);
 
     std::vector<CodingAgentReport::Agent> agents;
     std::vector<CodingAgentEntry> entries;
     for (const auto& planned : plans) {
         if (scanIsCancelled(cancellation)) break;
         auto result =
-            AgentEntryBuilder::result(planned, sizes, dates, environment, processPaths, workingDirectories, walkStart);
+            AgentEntryBuilder::result(planned, tables, environment, processPaths, workingDirectories, walkStart);
         agents.push_back(std::move(result.agent));
         entries.insert(entries.end(), std::make_move_iterator(result.entries.begin()),
                        std::make_move_iterator(result.entries.end()));

@@ -48,8 +48,10 @@ struct CodingAgentScanner {
                                                              const std::vector<std::string>& foreignRoots);
 
     // Root sizes (each root's full size, nested roots included) and the sizes and dates of the
-    // items; folders in `datedPaths` are walked in process for their newest date.
-    [[nodiscard]] static std::pair<FolderMeasure::Sizes, FolderMeasure::Dates> measure(
+    // items; folders in `datedPaths` are walked in process for their newest date. Each item the
+    // measuring read itself is in the walked table as it read it (a file by its own status, a
+    // folder by the walk that measured it, in process or in the worker).
+    [[nodiscard]] static FolderMeasure::Tables measure(
         const std::vector<std::string>& roots, const std::vector<std::string>& items,
         const std::set<std::string>& datedPaths, CodingAgentEnvironment::Sizing sizing, const Token& cancellation,
         const ProgressHandler& onProgress);

@@ -31,9 +31,13 @@ bool firstNameOf(const platform::TreeEntryStat& stat, std::set<ObjectKey>& seen)
 
 FolderMeasurement measureFolder(const std::string& folder, const scan::ScanCancellationToken* token) {
     FolderMeasurement result;
+    const auto own = platform::lstatPath(folder);
+    if (!own || !own->isDirectory()) return result;
+    const scan::FileIdentity walkedAs{own->device, own->inode};
     std::set<ObjectKey> seen;
-    (void)platform::TreeWalker::walk(
-        folder, {},
+    // The folder opened must be the one read: another put in its place since is not walked.
+    const platform::Status walked = platform::TreeWalker::walk(
+        folder, {.expectedRoot = std::pair{walkedAs.device, walkedAs.inode}},
         [&](const platform::TreeWalker::Entry& entry) {
             if (token && token->isCancelled()) return platform::TreeWalker::Visit::Stop;
             if (entry.stat.isRegularFile()) {
@@ -46,6 +50,7 @@ FolderMeasurement measureFolder(const std::string& folder, const scan::ScanCance
             return platform::TreeWalker::Visit::Descend;
         },
         [](const platform::TreeWalker::Failure&) {});
+    if (walked.ok()) result.walked = scan::WalkedObject(walkedAs, true, std::nullopt);
     return result;
 }
 
@@ -109,15 +114,14 @@ Sizes allocatedSizes(const std::vector<std::string>& paths, const scan::ScanCanc
     return addShared();
 }
 
-CodingAgentEntry::Member member(const std::string& path, const Sizes& sizes, const Dates& dates,
-                                scan::WalkStart walkStart, scan::FileIdentity walkedAs) {
-    const auto size = sizes.find(path);
-    const auto date = dates.find(path);
-    scan::WalkedObject measured(walkedAs, std::nullopt, std::nullopt);
-    if (size != sizes.end()) measured.bytes = size->second;
-    return CodingAgentEntry::Member(path, size == sizes.end() ? 0 : size->second,
-                                    date == dates.end() ? std::nullopt : std::optional<Date>(date->second),
-                                    scan::identitySinceWalk(path, walkStart, measured));
+CodingAgentEntry::Member member(const std::string& path, const Tables& tables, scan::WalkStart walkStart) {
+    const auto size = tables.sizes.find(path);
+    const auto date = tables.dates.find(path);
+    const auto walked = tables.walked.find(path);
+    return CodingAgentEntry::Member(
+        path, size == tables.sizes.end() ? 0 : size->second,
+        date == tables.dates.end() ? std::nullopt : std::optional<Date>(date->second),
+        walked == tables.walked.end() ? std::nullopt : scan::identitySinceWalk(path, walkStart, walked->second));
 }
 
 }  // namespace sorvi::codingagents::FolderMeasure

@@ -82,16 +82,17 @@ public:
         : m_token(token), m_minimumBytes(minimumBytes), m_now(now) {}
 
     void addFolderEntry(const std::string& path, const std::string& label, const std::string& note, Risk risk) {
-        PurgeDirectorySummary sized = LocalPurgePreview::directorySummary(path, risk);
-        std::vector<CategoryAccountingObject> objects;
-        objects.reserve(sized.items.size());
-        for (scan::ScanItem& item : sized.items) objects.push_back(CategoryAccountingObject::fromScanItem(std::move(item)));
+        // The folder as it is before the walk measures it: one put in its place later is another.
         std::optional<CategoryCleanupEntry::TimePoint> modified;
         std::optional<scan::ObjectIdentity> identity;
         if (const auto stat = platform::lstatPath(path); stat.ok()) {
             modified = toTimePoint(stat.value().modified);
             identity = scan::objectIdentityOf(stat.value(), path, std::nullopt);
         }
+        PurgeDirectorySummary sized = LocalPurgePreview::directorySummary(path, risk);
+        std::vector<CategoryAccountingObject> objects;
+        objects.reserve(sized.items.size());
+        for (scan::ScanItem& item : sized.items) objects.push_back(CategoryAccountingObject::fromScanItem(std::move(item)));
         CategoryCleanupEntry entry = CategoryCleanupEntry::make(platform::lastComponent(path), path, label + " — " + note,
                                                                 sized.bytes, modified, true, sized.bytes, true,
                                                                 std::nullopt, std::move(objects));

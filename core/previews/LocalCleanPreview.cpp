@@ -15,7 +15,6 @@
 #include "core/scan-model/AppLocalization.h"
 #include "core/scan-model/EnglishCount.h"
 #include "core/scan-model/ScanCancellationToken.h"
-#include "core/scan-model/ScanItemInspector.h"
 #include "core/scan-model/SizeText.h"
 #include "core/worker-client/NativeWorkerClient.h"
 #include "core/worker-client/NativeWorkerSnapshotBridge.h"
@@ -190,7 +189,7 @@ void plainEntries(LocalCleanPreview::Entries& out, const Text& group, const std:
     const scan::LocalizedText section = group.both();
     for (const PlainLocation& location : locations) {
         for (const std::string& path : layout.locate(location.relativePath)) {
-            const auto summary = LocalCleanPreview::measuredSummary(layout.home(), path, measurement.summariesByPath);
+            const auto summary = LocalCleanPreview::measuredSummary(layout.home(), path, measurement);
             if (!summary || (summary->bytes == 0 && summary->items < 1)) continue;
             scan::LocalizedText note =
                 joinNote({location.title.both(), sizeNoteTexts(summary->bytes, summary->items, summary->isApproximate)});
@@ -427,19 +426,18 @@ bool LocalCleanPreview::isReachableWithoutLinks(std::string_view home, std::stri
 }
 
 std::optional<LocalCleanPreview::CleanSummary> LocalCleanPreview::measuredSummary(
-    std::string_view home, const std::string& location,
-    const std::map<std::string, SmartCleanTraversalPlan::Summary>& summariesByPath) {
+    std::string_view home, const std::string& location, const SmartCleanTraversalPlan::Result& measurement) {
     if (!platform::pathExistsFollowingLinks(location)) return std::nullopt;
-    const auto item = scan::ScanItemInspector::inspect(location, std::nullopt, scan::ScanItemSource::smartCleanup(),
-                                                       std::nullopt, scan::DeletionDisposition::notEvaluated(),
-                                                       scan::DeletionRisk::Review);
-    if (!item || item->kind() == scan::ScanItemKind::SymbolicLink) return std::nullopt;
+    const auto own = platform::lstatPath(location);
+    if (!own || own->isSymbolicLink()) return std::nullopt;
     if (!isReachableWithoutLinks(home, location)) return std::nullopt;
-    const auto found = summariesByPath.find(location);
-    if (found == summariesByPath.end()) return std::nullopt;
+    const auto found = measurement.summariesByPath.find(location);
+    if (found == measurement.summariesByPath.end()) return std::nullopt;
     const auto& summary = found->second;
+    // Unknown (0, 0) when no walk measured the location itself: it is never confirmed.
+    const scan::WalkedObject walked(summary.walkedAs, std::nullopt, std::nullopt);
     return CleanSummary{summary.bytes(), summary.itemCount, summary.isTruncated || summary.inaccessibleItemCount != 0,
-                        item->objectIdentity()};
+                        scan::identitySinceWalk(location, measurement.walkStart, walked)};
 }
 
 std::string LocalCleanPreview::sizeNote(std::uint64_t bytes, std::int64_t items, bool isApproximate) {
@@ -461,7 +459,7 @@ LocalCleanPreview::Entries LocalCleanPreview::browserEntries(const platform::Hom
         std::vector<std::pair<std::string, CleanSummary>> measured;
         for (std::string_view relative : browser.relativePaths) {
             for (std::string& path : layout.locate(relative)) {
-                if (auto summary = measuredSummary(layout.home(), path, measurement.summariesByPath)) {
+                if (auto summary = measuredSummary(layout.home(), path, measurement)) {
                     measured.emplace_back(std::move(path), *summary);
                 }
             }
@@ -496,7 +494,7 @@ LocalCleanPreview::Entries LocalCleanPreview::aiEditorCacheEntries(const platfor
     for (const CleanupCacheTarget& target : CleanupCacheCatalog::aiEditorTargets()) {
         std::vector<std::pair<std::string, CleanSummary>> measured;
         for (std::string& path : target.urls(layout)) {
-            if (auto summary = measuredSummary(layout.home(), path, measurement.summariesByPath)) {
+            if (auto summary = measuredSummary(layout.home(), path, measurement)) {
                 measured.emplace_back(std::move(path), *summary);
             }
         }
@@ -528,7 +526,7 @@ LocalCleanPreview::Entries LocalCleanPreview::runningAppCacheEntries(const platf
         if (!target.isRunning(running, layout)) continue;
         std::vector<CleanSummary> measured;
         for (const std::string& path : target.urls(layout)) {
-            if (auto summary = measuredSummary(layout.home(), path, measurement.summariesByPath)) {
+            if (auto summary = measuredSummary(layout.home(), path, measurement)) {
                 measured.push_back(*summary);
             }
         }
@@ -550,7 +548,7 @@ LocalCleanPreview::Entries LocalCleanPreview::trashEntries(const platform::HomeL
     plainEntries(entries, kTrash, {PlainLocation(kUserTrashTitle, kTrashRelativePath)}, layout, measurement);
     if (freedesktopTrash) {
         const std::string path = standardizedLocation(*freedesktopTrash);
-        const auto summary = measuredSummary(layout.home(), path, measurement.summariesByPath);
+        const auto summary = measuredSummary(layout.home(), path, measurement);
         if (summary && (summary->bytes != 0 || summary->items >= 1)) {
             entries.push_back(locationEntry(
                 kTrash.both(), path,
@@ -597,6 +595,8 @@ SmartCleanTraversalPlan::Result LocalCleanPreview::measureLocations(const Option
     };
 
     if (options.preferNativeScanner && !isCancelled(options.cancellation)) {
+        // Before the worker reads anything: the locations it measured are held to it.
+        const scan::WalkStart walkStart = scan::WalkStart::now();
         nlohmann::json paths = nlohmann::json::array();
         for (const auto& root : plan.partition().roots()) paths.push_back(root.path);
         if (!paths.empty()) {
@@ -613,12 +613,14 @@ SmartCleanTraversalPlan::Result LocalCleanPreview::measureLocations(const Option
                                                platform::Error::make("summaries", "no payload", ""));
             if (decoded) {
                 SmartCleanTraversalPlan::Result result;
+                result.walkStart = walkStart;
                 std::int64_t byteTotal = 0;
                 for (const auto& record : decoded->summaries) {
                     // A repeated path in the answer: the later record wins.
                     result.summariesByPath[record.path] = SmartCleanTraversalPlan::Summary{
                         std::max<std::int64_t>(record.bytes, 0), record.items,
-                        record.inaccessibleItemCount.value_or(0), record.truncated.value_or(false)};
+                        record.inaccessibleItemCount.value_or(0), record.truncated.value_or(false),
+                        record.walkedAs};
                 }
                 for (const auto& [path, summary] : result.summariesByPath) {
                     result.scannedItems += summary.itemCount;

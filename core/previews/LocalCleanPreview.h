@@ -122,10 +122,10 @@ struct LocalCleanPreview {
                                                                           const cleanup::CleanupProtectionList& protection);
 
     // The summary of a location that exists, is not a link, is reached from `home` through no
-    // linked folder, and was measured; nothing otherwise.
-    [[nodiscard]] static std::optional<CleanSummary> measuredSummary(
-        std::string_view home, const std::string& location,
-        const std::map<std::string, SmartCleanTraversalPlan::Summary>& summariesByPath);
+    // linked folder, and was measured; nothing otherwise. Its identity is kept only for the very
+    // object the measuring walked there, unchanged since it began (scan::identitySinceWalk).
+    [[nodiscard]] static std::optional<CleanSummary> measuredSummary(std::string_view home, const std::string& location,
+                                                                     const SmartCleanTraversalPlan::Result& measurement);
 
     // "B disk usage, N items" or "at least B disk usage counted, N+ items" (or the Chinese forms).
     [[nodiscard]] static std::string sizeNote(std::uint64_t bytes, std::int64_t items, bool isApproximate);

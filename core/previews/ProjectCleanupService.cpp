@@ -60,9 +60,9 @@ ScanItem makePurgeObjectItem(NativePurgeReport::Entry::ObjectEvidence&& object, 
     });
 }
 
-std::optional<scan::ObjectIdentity> purgeFolderIdentity(const std::string& path, scan::WalkStart walkStart,
-                                                        scan::FileIdentity walkedAs) {
-    return scan::identitySinceWalk(path, walkStart, {walkedAs, true, std::nullopt});
+std::optional<scan::ObjectIdentity> purgeFolderIdentity(const std::string& path, scan::FileIdentity walkedAs,
+                                                        scan::WalkStart walkStart) {
+    return scan::identitySinceWalk(path, walkStart, scan::WalkedObject(walkedAs, true, std::nullopt));
 }
 
 ScanItem makePurgePartialScanMarker(std::string_view entryPath) {
@@ -101,8 +101,7 @@ PurgePreviewEntry convertNativePurgeEntry(NativePurgeReport::Entry&& entry, bool
             .kind = scan::ScanItemKind::Directory,
         }));
     }
-    // The worker's entry does not carry the folder's own device and inode yet: no identity.
-    std::optional<scan::ObjectIdentity> identity = purgeFolderIdentity(entry.path, walkStart, scan::FileIdentity{});
+    std::optional<scan::ObjectIdentity> identity = purgeFolderIdentity(entry.path, entry.walkedAs, walkStart);
     PurgePreviewEntry converted =
         PurgePreviewEntry::make(makePurgeEntryID(), std::move(entry.name), std::move(entry.path), std::move(entry.target),
                                 entry.byteCount, entry.fileCount, entry.directoryCount, std::move(items), complete);

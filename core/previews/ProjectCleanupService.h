@@ -28,16 +28,17 @@ using NativePurgeReport = workerclient::NativePurgeReport;
 [[nodiscard]] scan::ScanItem makePurgePartialScanMarker(std::string_view entryPath);
 // The whole identity of the candidate folder at `path` (the folder itself, a final link not
 // followed), read when the scan reports it, after the scan's walk that began at `walkStart`
-// measured it as `walkedAs` (its device and inode as the walk read them): kept only for that
-// folder, unchanged since then (scan::identitySinceWalk), so that a folder replaced or given
-// other entries between the walk and this read is never removed; nothing when it cannot be read
-// or the walk's device and inode are not known ({0, 0}).
+// measured it and read it as `walkedAs` (device and inode): kept only for that very folder,
+// unchanged since then (scan::identitySinceWalk), so that a folder replaced or given other
+// entries between the walk and this read, or another folder put on its path, is never removed;
+// nothing when it cannot be read.
 [[nodiscard]] std::optional<scan::ObjectIdentity> purgeFolderIdentity(const std::string& path,
-                                                                      scan::WalkStart walkStart,
-                                                                      scan::FileIdentity walkedAs);
+                                                                      scan::FileIdentity walkedAs,
+                                                                      scan::WalkStart walkStart);
 // One worker entry of a walk that began at `walkStart`: object evidence only with
 // `usesObjectEvidence` and evidence version 2; otherwise one folder-without-evidence item and an
-// incomplete entry. The folder's identity as purgeFolderIdentity reads it.
+// incomplete entry. The folder's identity as purgeFolderIdentity reads it, held to the device and
+// inode the worker's walk read of it (none sent: no identity).
 [[nodiscard]] PurgePreviewEntry convertNativePurgeEntry(const NativePurgeReport::Entry& entry,
                                                         bool usesObjectEvidence, scan::WalkStart walkStart);
 // The same entry, taking the worker entry's texts instead of copying them.

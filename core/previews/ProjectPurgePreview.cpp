@@ -23,10 +23,15 @@ PurgePreviewReport emptyReport(const std::string& rootPath) {
     return PurgePreviewReport::make(rootPath, {}, std::chrono::system_clock::now(), false);
 }
 
-bool isRealDirectory(const std::string& path) {
+// The device and inode of the folder at `path`, a final link not followed; nothing for anything
+// but a real folder.
+std::optional<scan::FileIdentity> realDirectory(const std::string& path) {
     const auto stat = platform::lstatPath(path);
-    return stat.ok() && stat.value().isDirectory();
+    if (!stat.ok() || !stat.value().isDirectory()) return std::nullopt;
+    return scan::FileIdentity{stat.value().device, stat.value().inode};
 }
+
+bool isRealDirectory(const std::string& path) { return realDirectory(path).has_value(); }
 
 const std::vector<const DeveloperCleanupRule*>& hiddenRules() {
     static const std::vector<const DeveloperCleanupRule*> rules = [] {
@@ -58,8 +63,8 @@ public:
     InProcessWalk(std::string root, const ProjectHomeFolders& homeFolders, scan::WalkStart walkStart)
         : m_root(std::move(root)), m_homeFolders(homeFolders), m_walkStart(walkStart) {}
 
-    // Reports the folder when a rule recognises it and allows it here.
-    bool examine(const std::string& path) {
+    // Reports the folder, read by the walk as `walkedAs`, when a rule recognises it and allows it here.
+    bool examine(const std::string& path, scan::FileIdentity walkedAs) {
         const DeveloperCleanupRule* rule = DeveloperCleanupRule::matching(path);
         if (rule == nullptr) return false;
         if (m_homeFolders.refuses(path)) return false;
@@ -69,8 +74,7 @@ public:
         m_entries.push_back(PurgePreviewEntry::make(makePurgeEntryID(), rule->matchKey(), path, rule->matchKey(),
                                                     summary.bytes, summary.files, summary.directories,
                                                     std::move(summary.items), std::nullopt));
-        // The folder's own device and inode as the walk read them are not passed yet: no identity.
-        m_entries.back().identity = purgeFolderIdentity(path, m_walkStart, scan::FileIdentity{});
+        m_entries.back().identity = purgeFolderIdentity(path, walkedAs, m_walkStart);
         return true;
     }
 
@@ -78,7 +82,8 @@ public:
     void probeHidden(const std::string& folder) {
         for (const DeveloperCleanupRule* rule : hiddenRules()) {
             const std::string child = platform::appendComponent(folder, *rule->directoryName);
-            if (!child.empty() && isRealDirectory(child)) examine(child);
+            if (child.empty()) continue;
+            if (const auto walkedAs = realDirectory(child)) examine(child, *walkedAs);
         }
     }
 
@@ -183,11 +188,12 @@ PurgePreviewReport LocalPurgePreview::walkInProcess(const std::string& rootPath,
     const std::string root = platform::standardizePath(rootPath);
     if (root.empty() || !platform::pathExistsFollowingLinks(root)) return emptyReport(rootPath);
 
-    // The root must open as a real folder; a link or a file is no root.
-    if (!isRealDirectory(root)) return emptyReport(rootPath);
     InProcessWalk walk(root, homeFolders, scan::WalkStart::now());
+    // The root must open as a real folder; a link or a file is no root.
+    const auto rootAs = realDirectory(root);
+    if (!rootAs) return emptyReport(rootPath);
     // A reported folder is never searched for further candidates, the root included.
-    if (walk.examine(root)) {
+    if (walk.examine(root, *rootAs)) {
         return PurgePreviewReport::make(rootPath, walk.takeEntries(), std::chrono::system_clock::now(), true);
     }
     if (maxDepth >= 1) walk.probeHidden(root);
@@ -201,7 +207,7 @@ PurgePreviewReport LocalPurgePreview::walkInProcess(const std::string& rootPath,
                 return Visit::SkipDescendants;
             }
             if (entry.depth > maxDepth) return Visit::SkipDescendants;
-            if (walk.examine(entry.path)) return Visit::SkipDescendants;
+            if (walk.examine(entry.path, {entry.stat.device, entry.stat.inode})) return Visit::SkipDescendants;
             if (entry.depth < maxDepth) walk.probeHidden(entry.path);
             return Visit::Descend;
         },

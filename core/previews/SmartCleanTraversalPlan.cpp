@@ -49,11 +49,13 @@ public:
           m_cancellation(cancellation),
           m_onProgress(onProgress),
           m_accumulators(partition.roots().size()),
-          m_bytes(partition.roots().size(), 0) {
+          m_bytes(partition.roots().size(), 0),
+          m_walkedAs(partition.roots().size()) {
         for (std::size_t i = 0; i < partition.roots().size(); ++i) m_indexByPath.emplace(partition.roots()[i].path, i);
     }
 
     SmartCleanTraversalPlan::Result run() {
+        m_walkStart = scan::WalkStart::now();
         for (const std::string& traversalRoot : m_partition.traversalRoots()) {
             if (cancelled()) break;
             walkTraversalRoot(traversalRoot);
@@ -93,7 +95,9 @@ private:
             return;
         }
         const std::size_t traversalIndex = rootIndex(traversalPath);
+        const scan::FileIdentity rootAs{rootStat->device, rootStat->inode};
         if (rootStat->isRegularFile()) {
+            m_walkedAs[traversalIndex] = rootAs;
             countEntry(traversalIndex, *rootStat);
             ++m_scanned;
             return;
@@ -111,6 +115,7 @@ private:
                 if (const auto found = m_indexByPath.find(entry.path); found != m_indexByPath.end()) {
                     owner = found->second;
                     isLocationItself = true;
+                    m_walkedAs[owner] = scan::FileIdentity{entry.stat.device, entry.stat.inode};
                 }
             }
             if (entry.stat.isSymbolicLink()) return platform::TreeWalker::Visit::SkipDescendants;
@@ -133,7 +138,10 @@ private:
             const auto owner = firstContaining(candidates, roots, failure.path);
             ++m_accumulators[owner.value_or(traversalIndex)].inaccessibleItemCount;
         };
-        const platform::Status walked = platform::TreeWalker::walk(traversalPath, {}, visitor, onError);
+        // The folder opened must be the one read: another put in its place since is not walked.
+        const platform::Status walked = platform::TreeWalker::walk(
+            traversalPath, {.expectedRoot = std::pair{rootAs.device, rootAs.inode}}, visitor, onError);
+        if (walked) m_walkedAs[traversalIndex] = rootAs;
         if (!walked) {
             const auto owner = m_partition.owner(traversalPath);
             ++m_accumulators[owner ? rootIndex(owner->path) : traversalIndex].inaccessibleItemCount;
@@ -203,13 +211,15 @@ private:
         std::int64_t byteTotal = 0;
         for (std::size_t i = 0; i < roots.size(); ++i) {
             const Accumulator& accumulator = m_accumulators[i];
-            result.summariesByPath[roots[i].path] = SmartCleanTraversalPlan::Summary{
-                m_bytes[i], accumulator.itemCount, accumulator.inaccessibleItemCount, accumulator.isTruncated};
+            result.summariesByPath[roots[i].path] =
+                SmartCleanTraversalPlan::Summary{m_bytes[i], accumulator.itemCount, accumulator.inaccessibleItemCount,
+                                                 accumulator.isTruncated, m_walkedAs[i]};
             result.excludedDescendantsByPath[roots[i].path] = m_partition.excludedDescendants(roots[i].ownershipID);
             byteTotal = platform::saturatingAdd(byteTotal, m_bytes[i]);
         }
         result.scannedItems = m_scanned;
         result.isCancelled = cancelled();
+        result.walkStart = m_walkStart;
         if (m_onProgress) {
             m_onProgress(scan::ScanProgress(m_scanned, discoveredItems(), byteTotal, byteTotal, !result.isCancelled,
                                             result.isCancelled));
@@ -224,6 +234,8 @@ private:
     std::unordered_map<std::string, std::size_t> m_indexByPath;
     std::vector<Accumulator> m_accumulators;
     std::vector<std::int64_t> m_bytes;
+    std::vector<scan::FileIdentity> m_walkedAs;  // each location's own, as walked ({0, 0}: not walked)
+    scan::WalkStart m_walkStart{};
     std::unordered_map<scan::FileIdentity, ObjectRecord> m_objects;
     std::int64_t m_scanned = 0;
 };

@@ -7,7 +7,9 @@
 #include <vector>
 
 #include "core/previews/ScanRootPartition.h"
+#include "core/scan-model/FileIdentity.h"
 #include "core/scan-model/ScanProgress.h"
+#include "core/scan-model/WalkStart.h"
 
 namespace sorvi::scan {
 class ScanCancellationToken;
@@ -29,6 +31,9 @@ public:
         std::int64_t itemCount = 0;              // folders and regular files counted
         std::int64_t inaccessibleItemCount = 0;  // entries or objects that could not be read or measured
         bool isTruncated = false;                // the location met more entries than the limit
+        // The location's own device and inode as the walk that measured it read them; {0, 0}
+        // when no walk measured it (missing, a link, not opened as the object read).
+        scan::FileIdentity walkedAs{};
 
         [[nodiscard]] std::uint64_t bytes() const noexcept {
             return allocatedBytes > 0 ? static_cast<std::uint64_t>(allocatedBytes) : 0;
@@ -46,6 +51,8 @@ public:
         std::map<std::string, std::vector<std::string>> excludedDescendantsByPath;
         std::int64_t scannedItems = 0;
         bool isCancelled = false;
+        // Taken before the measuring read anything: what changed since is held to it.
+        scan::WalkStart walkStart{};
 
         // Cancelled, or some location's figures are incomplete.
         [[nodiscard]] bool hasPartialCapacityEvidence() const;

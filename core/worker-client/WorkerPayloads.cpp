@@ -45,7 +45,8 @@ NativePurgeReport::Entry decodePurgeEntry(const Reader& o) {
             o.optionalInt64("evidence_version"),
             o.optionalList("objects", decodeEvidence),
             o.optionalBool("truncated"),
-            o.optionalInt64("inaccessible_item_count")};
+            o.optionalInt64("inaccessible_item_count"),
+            walkedIdentity(o)};
 }
 
 NativeInstallerReport::Entry decodeInstallerEntry(const Reader& o) {
@@ -165,6 +166,8 @@ bool pullEvidence(JsonPullReader& r, NativePurgeReport::Entry::ObjectEvidence& o
 
 bool pullPurgeEntry(JsonPullReader& r, NativePurgeReport::Entry& out) {
     unsigned seen = 0;
+    std::optional<std::uint64_t> device;
+    std::optional<std::uint64_t> inode;
     const bool ok = pullObject(r, [&](const std::string& key) {
         if (key == "name") return pullResult(markSeen(seen, 1u) && pullString(r, out.name));
         if (key == "path") return pullResult(markSeen(seen, 2u) && pullString(r, out.path));
@@ -185,8 +188,11 @@ bool pullPurgeEntry(JsonPullReader& r, NativePurgeReport::Entry& out) {
         }
         if (key == "truncated") return pullResult(pullOptional(r, out.truncated, pullBool));
         if (key == "inaccessible_item_count") return pullResult(pullOptional(r, out.inaccessibleItemCount, pullInt64));
+        if (key == "device") return pullResult(pullOptional(r, device, pullUInt64));
+        if (key == "inode") return pullResult(pullOptional(r, inode, pullUInt64));
         return 0;
     });
+    out.walkedAs = device && inode ? scan::FileIdentity{*device, *inode} : scan::FileIdentity{};
     return ok && seen == 15u;
 }
 

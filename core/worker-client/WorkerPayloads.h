@@ -51,6 +51,10 @@ struct NativePurgeReport {
         std::optional<std::vector<ObjectEvidence>> objects; // "objects"
         std::optional<bool> truncated;                      // "truncated"
         std::optional<std::int64_t> inaccessibleItemCount;  // "inaccessible_item_count"
+        // "device" (the full 64-bit st_dev) and "inode" of the folder itself as the walks that
+        // found and measured it read them; {0, 0} when the payload does not carry both (nothing
+        // of the entry is then removable).
+        scan::FileIdentity walkedAs{};
     };
     std::string rootPath;                               // "root_path"
     std::vector<Entry> entries;                         // "entries"

@@ -140,18 +140,8 @@ void ReplacedAfterWalk::apply() {
             }
             break;
         case Replacement::FolderSwapped:
-        case Replacement::PathFolderSwapped: {
-            const std::string was = m_aside + "/was-" + baseName(m_swapped);
-            require(::rename(m_swapped.c_str(), was.c_str()) == 0, "cannot move " + m_swapped + " aside");
-            require(::rename(m_incoming.c_str(), m_swapped.c_str()) == 0, "cannot move " + m_incoming + " in");
-            break;
-        }
-        case Replacement::HardLinked: {
-            const std::string link = m_linked + ".link";
-            require(::link(m_incoming.c_str(), link.c_str()) == 0, "cannot link " + m_incoming);
-            require(::rename(link.c_str(), m_linked.c_str()) == 0, "cannot put the link at " + m_linked);
-            break;
-        }
+        case Replacement::PathFolderSwapped: swapFolderByTwoRenames(m_swapped, m_incoming); break;
+        case Replacement::HardLinked: replaceWithHardLinkTo(m_linked, m_incoming); break;
     }
     m_after = contentsOf(m_path);
 }

@@ -24,7 +24,7 @@ inline constexpr std::array kEveryReplacement{Replacement::WrittenAgain, Replace
 // One object (a regular file, or a folder of regular files and folders) to be replaced after a
 // walk. Made BEFORE the walk: it readies what will take the place then (in `aside`, a folder on
 // the same file system outside everything walked), so that what comes in is older than the walk.
-// apply() puts it in place after the walk; intact() then tells whether what came in is still
+// apply() puts it in place after the walk (a swapped folder stays beside as "<folder>.was"); intact() then tells whether what came in is still
 // there as it came, byte for byte. Throws when the file system refuses a step.
 class ReplacedAfterWalk {
 public:

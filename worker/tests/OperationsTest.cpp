@@ -95,6 +95,36 @@ TEST(ProjectArtifactScanTest, SizingCountsHardLinksOnceAndStopsAtTheLimits) {
     EXPECT_EQ(nearlyEmpty.load(), 0);
 }
 
+// A candidate's entry carries the folder's own device and inode as the search read them, and
+// only when the sizing walked that very folder: a folder swapped in under its name between the
+// two (two renames) leaves the entry without an identity, so nothing of it can be removed.
+TEST(ProjectArtifactScanTest, AnEntryCarriesTheIdentityOfTheFolderItsWalksRead) {
+    TempDir dir;
+    dir.writeFile("app/node_modules/a", "a");
+    dir.writeFile("Other/a", "b");
+    Quiet quiet;
+    const CandidateScan scan = findPurgeCandidates(dir / "app", 2, quiet.flags, quiet.writer, quiet.progress);
+    ASSERT_EQ(scan.candidates.size(), 1u);
+    const PurgeCandidate& found = scan.candidates.front();
+    struct stat folder {};
+    ASSERT_EQ(::lstat((dir / "app/node_modules").c_str(), &folder), 0);
+    EXPECT_EQ(found.device, static_cast<std::uint64_t>(folder.st_dev));
+    EXPECT_EQ(found.inode, static_cast<std::uint64_t>(folder.st_ino));
+    EXPECT_EQ(purgeFastEntries(scan.candidates).front().inode, found.inode);
+
+    std::atomic<std::int64_t> budget{400'000};
+    const PurgeEntry same = sizePurgeCandidate(found, quiet.flags, budget);
+    EXPECT_EQ(same.device, found.device);
+    EXPECT_EQ(same.inode, found.inode);
+
+    ASSERT_EQ(::rename((dir / "app/node_modules").c_str(), (dir / "app/node_modules.was").c_str()), 0);
+    ASSERT_EQ(::rename((dir / "Other").c_str(), (dir / "app/node_modules").c_str()), 0);
+    const PurgeEntry swapped = sizePurgeCandidate(found, quiet.flags, budget);
+    EXPECT_EQ(swapped.fileCount, 1u);
+    EXPECT_EQ(swapped.device, 0u);
+    EXPECT_EQ(swapped.inode, 0u);
+}
+
 TEST(ProjectArtifactScanTest, FailedScanThreadLosesOnlyItsChunk) {
     std::vector<PurgeCandidate> candidates;
     for (int i = 0; i < 9; ++i) candidates.push_back(PurgeCandidate{"dist", "/p" + std::to_string(i)});

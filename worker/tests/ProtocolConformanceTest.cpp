@@ -372,12 +372,20 @@ TEST(WorkerProtocolConformanceTest, EveryOperationAnswersWithTheExactWireForms) 
     const std::string fPath = jsonString(dir / "proj/node_modules/f");
     const std::string completed = R"({"partial":false,"type":"completed"})";
     const auto started = [](const char* kind) { return std::string(R"({"operation":")") + kind + R"(","type":"started"})"; };
-    const std::string fastEntry = R"({"byte_count":0,"directory_count":0,"evidence_version":0,"file_count":0,)"
-                                  R"("inaccessible_item_count":0,"name":"node_modules","objects":[],"path":)" +
-                                  modules + R"(,"target":"node_modules","truncated":false})";
+    // The candidate folder's own device and inode, as the walk read them.
+    const struct stat nm = stat(dir / "proj/node_modules");
+    const std::string nmDevice = number(static_cast<std::uint64_t>(nm.st_dev));
+    const std::string nmInode = number(static_cast<std::uint64_t>(nm.st_ino));
+    const std::string fastEntry = R"({"byte_count":0,"device":)" + nmDevice +
+                                  R"(,"directory_count":0,"evidence_version":0,"file_count":0,)"
+                                  R"("inaccessible_item_count":0,"inode":)" + nmInode +
+                                  R"(,"name":"node_modules","objects":[],"path":)" + modules +
+                                  R"(,"target":"node_modules","truncated":false})";
     const std::string fullEntry =
-        R"({"byte_count":)" + fBytes + R"(,"directory_count":0,"evidence_version":2,"file_count":1,)"
-        R"("inaccessible_item_count":0,"name":"node_modules","objects":[{"allocated_bytes":)" + fBytes +
+        R"({"byte_count":)" + fBytes + R"(,"device":)" + nmDevice +
+        R"(,"directory_count":0,"evidence_version":2,"file_count":1,)"
+        R"("inaccessible_item_count":0,"inode":)" + nmInode +
+        R"(,"name":"node_modules","objects":[{"allocated_bytes":)" + fBytes +
         R"(,"device":)" + number(static_cast<std::uint64_t>(f.st_dev)) + R"(,"hard_link_count":1,"inode":)" +
         number(static_cast<std::uint64_t>(f.st_ino)) + R"(,"logical_bytes":3,"path":)" + fPath + R"(}],"path":)" + modules +
         R"(,"target":"node_modules","truncated":false})";

@@ -31,7 +31,8 @@ protected:
     }
 
     CodingAgentResult build() {
-        return AgentEntryBuilder::result(plan, sizes, dates, environment, processPaths, {}, scan::WalkStart::now());
+        return AgentEntryBuilder::result(plan, {sizes, dates, {}}, environment, processPaths, {},
+                                         scan::WalkStart::now());
     }
 
     std::vector<std::string> ids(const CodingAgentResult& result) {

@@ -12,6 +12,8 @@
 #include "core/scan-model/ScanCancellationToken.h"
 #include "core/scan-model/ScanProgress.h"
 #include "core/worker-client/NativeWorkerClient.h"
+#include "platform/TreeWalker.h"
+#include "platform/testing/ReplacedAfterWalk.h"
 
 namespace sorvi::codingagents {
 namespace {
@@ -92,7 +94,7 @@ TEST(CodingAgentScannerTest, MeasuresNestedRootsWholeAndItemsByKind) {
     home.writeFile("items/plain/y", std::string(6000, 'y'));
     const Date old = daysBefore(referenceNow(), 9);
     setModified(home / "items/dated/x", old);
-    const auto [sizes, dates] = CodingAgentScanner::measure(
+    const auto [sizes, dates, walked] = CodingAgentScanner::measure(
         {home / "a", home / "a/b", home / "a/./b"}, {home / "items/file.log", home / "items/dated", home / "items/plain"},
         {home / "items/dated"}, CodingAgentEnvironment::Sizing::InProcess, nullptr, nullptr);
     EXPECT_EQ(sizes.at(home / "a"), allocatedBytes(home / "a/own") + allocatedBytes(home / "a/b/inner"));
@@ -103,6 +105,14 @@ TEST(CodingAgentScannerTest, MeasuresNestedRootsWholeAndItemsByKind) {
     EXPECT_EQ(dates.at(home / "items/dated"), old);
     EXPECT_TRUE(dates.contains(home / "items/file.log"));
     EXPECT_FALSE(dates.contains(home / "items/plain"));
+    // Each item as the measuring read it: its device and inode, a file's bytes; roots are no items.
+    ASSERT_EQ(walked.size(), 3u);
+    for (const char* item : {"items/file.log", "items/dated", "items/plain"}) {
+        const auto status = platform::lstatPath(home / item).value();
+        EXPECT_EQ(walked.at(home / item).walkedAs, (scan::FileIdentity{status.device, status.inode})) << item;
+        EXPECT_EQ(walked.at(home / item).isDirectory, status.isDirectory()) << item;
+    }
+    EXPECT_EQ(walked.at(home / "items/file.log").bytes, allocatedBytes(home / "items/file.log"));
 }
 
 TEST(CodingAgentScannerTest, CancelledScanReturnsAnEmptyReportAndSaysSo) {
@@ -163,6 +173,66 @@ TEST(CodingAgentScannerTest, WorkerSizingMatchesInProcessSizing) {
     const auto measured = CodingAgentScanner::scan({agent}, environment, nullptr, nullptr);
     workerclient::NativeWorkerClient::useWorkerForBenchmarks(std::nullopt);
     EXPECT_EQ(measured, inProcess);
+}
+
+// The scanning worker of this build, made the one the scanner starts; nothing when it is not built.
+std::optional<std::string> useBuiltWorker() {
+    const auto worker = std::filesystem::read_symlink("/proc/self/exe").parent_path() / "../../worker/src/sorvi-scanner-worker";
+    if (!std::filesystem::exists(worker)) return std::nullopt;
+    workerclient::NativeWorkerClient::useWorkerForBenchmarks(std::filesystem::canonical(worker).string());
+    return worker.string();
+}
+
+// A member the measuring read (a file by its status; a folder by its walk, in process or in the
+// worker, the application's road), replaced after the measuring in each of the four ways before
+// its identity is read: it keeps none (nothing is ever removed of it), while members left alone
+// keep theirs.
+TEST(CodingAgentScannerTest, AMemberReplacedAfterItsMeasuringKeepsNoIdentity) {
+    using sorvi::testing::ReplacedAfterWalk;
+    using Sizing = CodingAgentEnvironment::Sizing;
+    struct Case {
+        const char* what;
+        std::string path;  // below the fixture
+        bool dated;        // measured in process for its newest date
+    };
+    const std::vector<Case> members{{"a file", "home/agent/logs/run.log", false},
+                                      {"a folder", "home/agent/cache/pack", false},
+                                      {"a dated folder", "home/agent/sessions/s1", true}};
+    const std::vector<std::string> untouched{"home/kept/notes.log", "home/kept/pack"};
+    const bool workerBuilt = useBuiltWorker().has_value();
+    workerclient::NativeWorkerClient::useWorkerForBenchmarks(std::nullopt);
+    for (const Sizing sizing : {Sizing::InProcess, Sizing::Worker}) {
+        if (sizing == Sizing::Worker && !workerBuilt) continue;
+        for (const auto way : sorvi::testing::kEveryReplacement) {
+            for (const Case& member : members) {
+                SCOPED_TRACE(std::string(sizing == Sizing::Worker ? "worker: " : "in process: ") + member.what + ", " +
+                             std::string(sorvi::testing::nameOf(way)));
+                TempDir dir("scanner-replaced");
+                dir.writeFile("home/agent/logs/run.log", std::string(3000, 'l'));
+                dir.writeFile("home/agent/cache/pack/blob", std::string(40000, 'b'));
+                dir.writeFile("home/agent/sessions/s1/turns.jsonl", std::string(9000, 's'));
+                dir.writeFile("home/kept/notes.log", std::string(3000, 'k'));
+                dir.writeFile("home/kept/pack/blob", std::string(40000, 'k'));
+                ReplacedAfterWalk replaced(dir / member.path, way, dir / "aside");
+                std::vector<std::string> items{dir / member.path};
+                for (const auto& path : untouched) items.push_back(dir / path);
+                std::set<std::string> dated;
+                if (member.dated) dated.insert(dir / member.path);
+
+                if (sizing == Sizing::Worker) (void)useBuiltWorker();
+                const scan::WalkStart start = scan::WalkStart::now();
+                const FolderMeasure::Tables tables = CodingAgentScanner::measure({}, items, dated, sizing, nullptr, nullptr);
+                workerclient::NativeWorkerClient::useWorkerForBenchmarks(std::nullopt);
+                replaced.apply();
+
+                EXPECT_FALSE(FolderMeasure::member(dir / member.path, tables, start).identity());
+                for (const auto& path : untouched) {
+                    EXPECT_TRUE(FolderMeasure::member(dir / path, tables, start).identity()) << path;
+                }
+                EXPECT_TRUE(replaced.intact());
+            }
+        }
+    }
 }
 
 // A fixed environment over a Linux home with the XDG folders at their defaults.

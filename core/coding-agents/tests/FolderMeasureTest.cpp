@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <map>
 
 #include "core/coding-agents/tests/AgentTestSupport.h"
 #include "core/scan-model/ScanCancellationToken.h"
@@ -101,49 +100,24 @@ TEST(FolderMeasureTest, FolderNewestIgnoresDsStoreButCountsItsBytes) {
 
 TEST(FolderMeasureTest, MemberReadsTheTables) {
     const Date when = testsupport::referenceNow();
-    const FolderMeasure::Sizes sizes = {{"/a", 12}, {"/neg", -5}};
-    const FolderMeasure::Dates dates = {{"/a", when}};
-    EXPECT_EQ(FolderMeasure::member("/a", sizes, dates, scan::WalkStart::now(), {}), CodingAgentEntry::Member("/a", 12, when));
-    EXPECT_EQ(FolderMeasure::member("/neg", sizes, dates, scan::WalkStart::now(), {}).bytes(), 0);
-    EXPECT_EQ(FolderMeasure::member("/none", sizes, dates, scan::WalkStart::now(), {}), CodingAgentEntry::Member("/none", 0, std::nullopt));
+    const FolderMeasure::Tables tables{{{"/a", 12}, {"/neg", -5}}, {{"/a", when}}, {}};
+    EXPECT_EQ(FolderMeasure::member("/a", tables, scan::WalkStart::now()), CodingAgentEntry::Member("/a", 12, when));
+    EXPECT_EQ(FolderMeasure::member("/neg", tables, scan::WalkStart::now()).bytes(), 0);
+    EXPECT_EQ(FolderMeasure::member("/none", tables, scan::WalkStart::now()), CodingAgentEntry::Member("/none", 0, std::nullopt));
 }
 
-// Members measured, then replaced before their identities are read: a folder put in another's
-// place, a file of another size, a file of the same size and times. None keeps an identity (none
-// is ever removed); what was left alone keeps its own.
-TEST(FolderMeasureTest, AMemberReplacedAfterTheMeasuringKeepsNoIdentity) {
-    TempDir dir("measure-replaced");
-    dir.writeFile("agent/cache/blob", std::string(40000, 'b'));
-    dir.writeFile("agent/logs/run.log", std::string(3000, 'l'));
-    dir.writeFile("agent/debug.txt", std::string(9000, 'd'));
-    dir.writeFile("agent/same.txt", std::string(9000, 's'));
-    dir.writeFile("agent/kept.txt", std::string(9000, 'k'));
-    const std::vector<std::string> paths = {dir / "agent/cache", dir / "agent/logs", dir / "agent/debug.txt",
-                                            dir / "agent/same.txt", dir / "agent/kept.txt"};
-    const scan::WalkStart start = scan::WalkStart::now();
-    const auto sizes = FolderMeasure::allocatedSizes(paths, nullptr);
-    // The device and inode of each member as the measuring saw it.
-    std::map<std::string, scan::FileIdentity> walkedAs;
-    for (const auto& path : paths) {
-        const auto status = platform::lstatPath(path).value();
-        walkedAs[path] = {status.device, status.inode};
-    }
-
-    std::filesystem::rename(dir / "agent/logs", dir / "logs-aside");
-    dir.writeFile("agent/logs/other.log", std::string(3000, 'o'));
-    std::filesystem::remove(dir / "agent/debug.txt");
-    dir.writeFile("agent/debug.txt", "short");
-    const auto times = std::filesystem::last_write_time(dir / "agent/same.txt");
-    std::filesystem::remove(dir / "agent/same.txt");
-    dir.writeFile("agent/same.txt", std::string(9000, 'n'));
-    std::filesystem::last_write_time(dir / "agent/same.txt", times);
-
-    for (const char* replaced : {"agent/logs", "agent/debug.txt", "agent/same.txt"}) {
-        EXPECT_FALSE(FolderMeasure::member(dir / replaced, sizes, {}, start, walkedAs.at(dir / replaced)).identity()) << replaced;
-    }
-    for (const char* kept : {"agent/cache", "agent/kept.txt"}) {
-        EXPECT_TRUE(FolderMeasure::member(dir / kept, sizes, {}, start, walkedAs.at(dir / kept)).identity()) << kept;
-    }
+// A folder's measuring records the folder it walked, as it read it; another folder put in its
+// place between the read and the walk is not walked, and nothing is recorded.
+TEST(FolderMeasureTest, AFolderIsRecordedAsTheWalkReadIt) {
+    TempDir dir("measure-walked");
+    dir.writeFile("cache/blob", std::string(4000, 'b'));
+    const auto status = platform::lstatPath(dir / "cache").value();
+    const auto measured = FolderMeasure::measureFolder(dir / "cache", nullptr);
+    ASSERT_TRUE(measured.walked);
+    EXPECT_EQ(measured.walked->walkedAs, (scan::FileIdentity{status.device, status.inode}));
+    EXPECT_EQ(measured.walked->isDirectory, true);
+    EXPECT_FALSE(FolderMeasure::measureFolder(dir / "cache/blob", nullptr).walked);
+    EXPECT_FALSE(FolderMeasure::measureFolder(dir / "missing", nullptr).walked);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <limits>
 #include <map>
+#include <optional>
 #include <thread>
 
 #include <nlohmann/json.hpp>
@@ -17,6 +18,7 @@
 #include "platform/testing/BuildPath.h"
 #include "platform/testing/FakeCommandRunner.h"
 #include "platform/testing/FakeProcessTable.h"
+#include "platform/testing/ReplacedAfterWalk.h"
 
 namespace sorvi::previews {
 namespace {
@@ -353,6 +355,70 @@ TEST(LocalCleanPreviewLocationsTest, LocationOrderAndRepeats) {
 
 namespace sorvi::previews {
 namespace {
+
+// A row's location (a folder) replaced in each of the four ways after its measuring, before the
+// preview reads its identity: the row keeps none (the clean leaves it), while a location left
+// alone keeps its own. The worker's road (the application's) and the in-process walk.
+TEST(LocalCleanPreviewReplacedTest, ALocationReplacedAfterItsMeasuringKeepsNoIdentity) {
+    scan::AppLocalization::setStandardSources(
+        {[] { return scan::AppLanguagePreference::English; }, [] { return std::vector<std::string>{}; }});
+#ifdef SORVI_REAL_WORKER
+    const std::string worker = ::sorvi::testing::buildPath(SORVI_REAL_WORKER);
+#else
+    const std::string worker;
+#endif
+    for (const bool throughWorker : {true, false}) {
+        if (throughWorker && worker.empty()) continue;
+        for (const auto way : sorvi::testing::kEveryReplacement) {
+            SCOPED_TRACE(std::string(throughWorker ? "worker: " : "in process: ") +
+                         std::string(sorvi::testing::nameOf(way)));
+            testing::TempDir dir{"sorvi-smartclean-replaced"};
+            dir.writeFile("home/Library/Caches/Yarn/.yarn-state", std::string(300, 's'));
+            dir.writeFile("home/Library/Caches/Yarn/v6/pkg.tgz", std::string(9000, 'y'));
+            dir.writeFile("home/.npm/_cacache/index", std::string(5000, 'n'));
+            const std::string row = dir / "home/Library/Caches/Yarn";
+            const std::string untouched = dir / "home/.npm";
+            sorvi::testing::ReplacedAfterWalk replaced(row, way, dir / "aside");
+
+            LocalCleanPreview::Options o;
+            o.home = dir / "home";
+            o.layout = platform::HomeLayout::macOS(o.home);
+            o.runningApps = RunningProcessNames{};
+            o.preferNativeScanner = throughWorker;
+            std::optional<CleanPreviewReport> report;
+            if (throughWorker) {
+                workerclient::NativeWorkerClient::useWorkerForBenchmarks(worker);
+                const auto native = LocalCleanPreview::nativeWorkerRun();
+                o.worker = [&](const nlohmann::json& operation, const scan::ScanCancellationToken* token,
+                               const std::function<void(std::int64_t)>& progress) {
+                    auto payload = native(operation, token, progress);
+                    replaced.apply();
+                    return payload;
+                };
+                LocalCleanPreview::invalidateCache();
+                report = LocalCleanPreview::snapshot(o);
+                LocalCleanPreview::invalidateCache();
+                workerclient::NativeWorkerClient::useWorkerForBenchmarks(std::nullopt);
+            }
+            std::map<std::string, bool> identified;
+            if (report) {
+                for (const auto& entry : report->entries()) identified[entry.path()] = entry.identity().has_value();
+            } else {
+                // The walk's figures, then the replacement, then the rows read from the figures.
+                const auto measured = LocalCleanPreview::measureLocations(o, RunningProcessNames{});
+                replaced.apply();
+                for (const std::string& path : {row, untouched}) {
+                    const auto summary = LocalCleanPreview::measuredSummary(o.home, path, measured);
+                    if (summary) identified[path] = summary->identity.has_value();
+                }
+            }
+            ASSERT_TRUE(identified.contains(row));
+            EXPECT_FALSE(identified[row]);
+            EXPECT_TRUE(identified[untouched]);
+            EXPECT_TRUE(replaced.intact());
+        }
+    }
+}
 
 #ifdef SORVI_REAL_WORKER
 TEST(LocalCleanPreviewWorkerTest, RealWorkerMeasuresLikeTheInProcessWalk) {

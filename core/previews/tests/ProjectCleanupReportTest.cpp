@@ -93,7 +93,7 @@ TEST(ProjectCleanupReportTest, DetailTextCountsMissingFiguresAsZero) {
 TEST(ProjectCleanupConversionTest, EvidenceIsUsedOnlyForVersionTwoWhenAsked) {
     NativePurgeReport::Entry entry{"node_modules", "/p/node_modules", "node_modules", 8192, 2, 1, 2,
                                    std::vector{object("/p/node_modules/a", 3, 4096), object("/p/node_modules/b", 0, -1)},
-                                   false, std::nullopt};
+                                   false, std::nullopt, {}};
     const auto evidence = convertNativePurgeEntry(entry, true, scan::WalkStart::now());
     ASSERT_EQ(evidence.accountingItems.size(), 2u);
     // Completeness follows the worker's own truncation flags, not the sizes of single objects.

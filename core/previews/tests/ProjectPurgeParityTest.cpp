@@ -2,8 +2,10 @@
 #include <nlohmann/json.hpp>
 
 #include <cstdio>
+#include <filesystem>
 #include <functional>
 #include <map>
+#include <optional>
 #include <sstream>
 #include <string_view>
 
@@ -13,6 +15,7 @@
 #include "core/worker-client/NativeWorkerClient.h"
 #include "core/worker-client/NativeWorkerSnapshotBridge.h"
 #include "platform/testing/BuildPath.h"
+#include "platform/testing/ReplacedAfterWalk.h"
 #include "platform/testing/TempDir.h"
 
 // The in-process walk and the scanning worker's purge run on the same trees.
@@ -140,6 +143,45 @@ TEST_F(ProjectPurgeParityTest, AFolderReplacedAfterTheWalkKeepsNoIdentity) {
         ASSERT_TRUE(identified.contains(replaced));
         EXPECT_FALSE(identified[replaced]) << "the folder in its place was never measured";
         EXPECT_TRUE(identified[untouched]);
+    }
+}
+
+// A candidate folder the worker walked, replaced in each of the four ways after the walk and
+// before its report is read into entries (the moment the application reads each folder's
+// identity): its entry keeps no identity, so nothing of it is ever removed; a folder left alone
+// keeps its own. Both the full and the fast run.
+TEST_F(ProjectPurgeParityTest, AFolderReplacedAfterTheWalkInAnyWayKeepsNoIdentity) {
+    const std::string root = dir / "projects";
+    const std::string row = dir / "projects/group/web/node_modules";
+    const std::string untouched = dir / "projects/rusty/target";
+    for (const auto way : sorvi::testing::kEveryReplacement) {
+        for (const bool fast : {false, true}) {
+            SCOPED_TRACE(std::string(fast ? "fast: " : "full: ") + std::string(sorvi::testing::nameOf(way)));
+            dir.writeFile("projects/group/web/package.json", "{}");
+            dir.writeFile("projects/group/web/node_modules/.package-lock.json", std::string(700, 'l'));
+            dir.writeFile("projects/group/web/node_modules/pad/index.js", std::string(3000, 'x'));
+            std::optional<sorvi::testing::ReplacedAfterWalk> replaced;
+            replaced.emplace(row, way, dir / "aside");
+            const PurgeWorkerRun worker = [&](const std::string& path, int depth, bool fastRun,
+                                              const scan::ScanCancellationToken* token,
+                                              const std::function<void(std::int64_t)>& progress) {
+                auto payload = nativePurgeWorkerRun()(path, depth, fastRun, token, progress);
+                replaced->apply();
+                return payload;
+            };
+            const auto report = fast ? LocalPurgePreview::fastSnapshot(root, PurgePreviewService::maximumDepth,
+                                                                       nullptr, nullptr, worker)
+                                     : std::optional(LocalPurgePreview::snapshot(
+                                           root, PurgePreviewService::maximumDepth, nullptr, nullptr, worker));
+            ASSERT_TRUE(report);
+            std::map<std::string, bool> identified;
+            for (const auto& entry : report->entries) identified[entry.path] = entry.identity.has_value();
+            ASSERT_TRUE(identified.contains(row));
+            EXPECT_FALSE(identified[row]) << "the folder there now was never walked as it is";
+            EXPECT_TRUE(identified[untouched]);
+            EXPECT_TRUE(replaced->intact());
+            for (const char* made : {"projects/group", "projects/group.was", "aside"}) std::filesystem::remove_all(dir / made);
+        }
     }
 }
 

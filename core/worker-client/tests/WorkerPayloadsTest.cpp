@@ -105,6 +105,8 @@ std::string spelledOut(const NativePurgeReport& report) {
         number(entry.evidenceVersion);
         out += entry.truncated ? (*entry.truncated ? "T;" : "F;") : "-;";
         number(entry.inaccessibleItemCount);
+        number(entry.walkedAs.device);
+        number(entry.walkedAs.inode);
         if (!entry.objects) {
             out += "no objects;";
             continue;
@@ -169,6 +171,10 @@ TEST(WorkerPayloadsTest, PurgeLineReadFromTextMatchesTheParsedWay) {
                    R"("evidence_version":2,"truncated":false,"inaccessible_item_count":null,"objects":[)" +
                    evidence + "]}]}"),
          true},
+        {"the folder's own device and inode",
+         purgeLine(R"({"root_path":"/p","entries":[{"name":"a","path":"/p/a","target":"a","byte_count":1,)"
+                   R"("device":18446744073709551615,"inode":7}]})"),
+         true},
         {"objects null", purgeLine(R"({"root_path":"/p","entries":[{"name":"a","path":"/p/a","target":"a",)"
                                    R"("byte_count":1,"objects":null,"truncated":true}]})"),
          true},
@@ -191,6 +197,7 @@ TEST(WorkerPayloadsTest, PurgeLineReadFromTextMatchesTheParsedWay) {
         {"integer past 64 bits", purgeLine(R"({"root_path":"/p","entries":[],"z":18446744073709551616})"), false},
         {"whole fraction past 2^53", purgeLine(R"({"root_path":"/p","entries":[],"inaccessible_item_count":9007199254740994.0})"), false},
         {"negative device", purgeLine(R"({"root_path":"/p","entries":[{"name":"a","path":"/p/a","target":"a","byte_count":1,"objects":[{"path":"/p/x","device":-1,"inode":5,"hard_link_count":1,"logical_bytes":0,"allocated_bytes":0}]}]})"), false},
+        {"negative folder inode", purgeLine(R"({"root_path":"/p","entries":[{"name":"a","path":"/p/a","target":"a","byte_count":1,"inode":-7}]})"), false},
         {"evidence incomplete", purgeLine(R"({"root_path":"/p","entries":[{"name":"a","path":"/p/a","target":"a","byte_count":1,"objects":[{"path":"/p/x"}]}]})"), false},
         {"truncated a string", purgeLine(R"({"root_path":"/p","entries":[{"name":"a","path":"/p/a","target":"a","byte_count":1,"truncated":"no"}]})"), false},
         {"duplicate payload member", purgeLine(R"({"root_path":"/p","root_path":"/q","entries":[]})"), false},

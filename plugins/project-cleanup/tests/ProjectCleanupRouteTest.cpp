@@ -112,6 +112,8 @@ TEST_F(ProjectCleanupRouteTest, AFolderPutInPlaceOfAScannedOneStays) {
         entry.name = "node_modules";
         entry.path = folder;
         entry.target = "node_modules";
+        const auto walked = platform::lstatPath(folder).value();  // as the worker's walk read it
+        entry.walkedAs = {walked.device, walked.inode};
         return previews::convertNativePurgeEntry(entry, false, scan::WalkStart::now());
     };
     const previews::PurgePreviewEntry replaced = scanned(home / "web/node_modules");

@@ -51,6 +51,8 @@ bool takeFromBudget(std::atomic<std::int64_t>& budget) {
 void appendPurgeEntry(std::string& out, const PurgeEntry& entry) {
     out += "{\"byte_count\":";
     appendSigned(out, entry.byteCount);
+    out += ",\"device\":";
+    appendUnsigned(out, entry.device);
     out += ",\"directory_count\":";
     appendUnsigned(out, entry.directoryCount);
     out += ",\"evidence_version\":";
@@ -59,6 +61,8 @@ void appendPurgeEntry(std::string& out, const PurgeEntry& entry) {
     appendUnsigned(out, entry.fileCount);
     out += ",\"inaccessible_item_count\":";
     appendUnsigned(out, entry.inaccessible);
+    out += ",\"inode\":";
+    appendUnsigned(out, entry.inode);
     out += ",\"name\":";
     appendJsonString(out, entry.name);
     out += ",\"objects\":[";
@@ -123,7 +127,8 @@ public:
         }
         if (!rule.empty()) {
             if (isValidUtf8(entry.path()) && m_recorded.insert(entry.path()).second) {
-                m_scan.candidates.push_back(PurgeCandidate{std::string(rule), entry.takePath()});
+                m_scan.candidates.push_back(
+                    PurgeCandidate{std::string(rule), entry.takePath(), entry.status.device, entry.status.inode});
             }
             return EntryUse::Done;
         }
@@ -150,8 +155,22 @@ private:
 // counted once per object, up to the item limit and the shared file budget.
 class PurgeCandidateSizer final : public EntryConsumer {
 public:
-    PurgeCandidateSizer(PurgeEntry& entry, const WorkerFlags& flags, std::atomic<std::int64_t>& fileBudget)
-        : m_entry(entry), m_flags(flags), m_fileBudget(fileBudget) {}
+    PurgeCandidateSizer(PurgeEntry& entry, const PurgeCandidate& candidate, const WorkerFlags& flags,
+                        std::atomic<std::int64_t>& fileBudget)
+        : m_entry(entry), m_candidate(candidate), m_flags(flags), m_fileBudget(fileBudget) {}
+
+    // The folder opened as the walk's root is the one the search found, or the entry keeps no
+    // identity: what the sizing counts is then of another folder.
+    void enter(const PendingDirectory& directory, int fd) override {
+        if (directory.parent != nullptr) return;
+        EntryStatus root;
+        if (!statFd(fd, root) || root.kind != EntryKind::Directory || root.device != m_candidate.device ||
+            root.inode != m_candidate.inode) {
+            return;
+        }
+        m_entry.device = root.device;
+        m_entry.inode = root.inode;
+    }
 
     EntryScreen screen(PipelineEntry& entry) override {
         if (m_flags.cancelled()) {
@@ -212,6 +231,7 @@ private:
     void countUnreadable() { m_entry.inaccessible = platform::saturatingAdd(m_entry.inaccessible, std::uint64_t{1}); }
 
     PurgeEntry& m_entry;
+    const PurgeCandidate& m_candidate;
     const WorkerFlags& m_flags;
     std::atomic<std::int64_t>& m_fileBudget;
     std::unordered_set<std::pair<std::uint64_t, std::uint64_t>, IdentityHash> m_seen;
@@ -238,6 +258,8 @@ std::vector<PurgeEntry> purgeFastEntries(const std::vector<PurgeCandidate>& cand
         PurgeEntry entry;
         entry.name = candidate.name;
         entry.path = candidate.directory;
+        entry.device = candidate.device;
+        entry.inode = candidate.inode;
         entries.push_back(std::move(entry));
     }
     std::stable_sort(entries.begin(), entries.end(), [](const PurgeEntry& a, const PurgeEntry& b) { return a.path < b.path; });
@@ -250,7 +272,7 @@ PurgeEntry sizePurgeCandidate(const PurgeCandidate& candidate, const WorkerFlags
     entry.name = candidate.name;
     entry.path = candidate.directory;
     entry.evidenceVersion = 2;
-    PurgeCandidateSizer sizer(entry, flags, fileBudget);
+    PurgeCandidateSizer sizer(entry, candidate, flags, fileBudget);
     (void)walkDepthFirst(PendingDirectory{candidate.directory, nullptr, 0, 0, 0, 0}, RootOpening::NoFollow, sizer);
     return entry;
 }

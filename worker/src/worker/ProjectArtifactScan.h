@@ -15,6 +15,9 @@ struct WorkerFlags;
 struct PurgeCandidate {
     std::string name;       // the rule that matched: the folder name or ".idea/system"
     std::string directory;  // full path bytes (valid UTF-8: other paths are never offered)
+    // The folder's own device and inode as the search read them (no-follow); 0 and 0: unknown.
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
 };
 
 struct PurgeObjectEvidence {
@@ -36,6 +39,11 @@ struct PurgeEntry {
     std::vector<PurgeObjectEvidence> objects;
     bool truncated = false;
     std::uint64_t inaccessible = 0;
+    // The folder's own device and inode as the walk that measured it read them: the folder the
+    // search found, and the sizing walked that very folder. 0 and 0 when unknown (the sizing
+    // opened another folder under its name, or none): nothing of the entry is then removable.
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
 };
 
 struct PurgeSnapshot {

@@ -125,4 +125,47 @@ inline SourceTexts readSource(std::string_view source, bool cpp) {
     return out;
 }
 
+// The code of a C++ source alone: comments and string and character literals blanked out (line
+// breaks kept), so that a name found in it is a name the code uses.
+inline std::string codeOnly(std::string_view source) {
+    std::string code(source);
+    std::size_t i = 0;
+    const auto blank = [&code](std::size_t from, std::size_t to) {
+        for (std::size_t k = from; k < to && k < code.size(); ++k) {
+            if (code[k] != '\n') code[k] = ' ';
+        }
+    };
+    while (i < code.size()) {
+        if (code.compare(i, 2, "//") == 0) {
+            const std::size_t end = code.find('\n', i);
+            blank(i, end);
+            i = end == std::string::npos ? code.size() : end;
+        } else if (code.compare(i, 2, "/*") == 0) {
+            const std::size_t end = code.find("*/", i + 2);
+            const std::size_t stop = end == std::string::npos ? code.size() : end + 2;
+            blank(i, stop);
+            i = stop;
+        } else if (code.compare(i, 2, "R\"") == 0 && (i == 0 || !isIdentifierChar(code[i - 1]))) {
+            const std::size_t open = code.find('(', i);
+            if (open == std::string::npos) break;
+            const std::string close = ")" + code.substr(i + 2, open - i - 2) + "\"";
+            const std::size_t end = code.find(close, open);
+            const std::size_t stop = end == std::string::npos ? code.size() : end + close.size();
+            blank(i, stop);
+            i = stop;
+        } else if (code[i] == '\'' && i > 0 && std::isxdigit(static_cast<unsigned char>(code[i - 1])) != 0) {
+            ++i;  // a digit separator (10'000)
+        } else if (code[i] == '"' || code[i] == '\'') {
+            const char quote = code[i];
+            std::size_t k = i + 1;
+            while (k < code.size() && code[k] != quote && code[k] != '\n') k += code[k] == '\\' ? 2 : 1;
+            blank(i, k + 1);
+            i = k + 1;
+        } else {
+            ++i;
+        }
+    }
+    return code;
+}
+
 }  // namespace sorvi::testing

@@ -4,6 +4,7 @@
 
 #include <QImage>
 
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
@@ -132,12 +133,14 @@ platform::HomeLayout linuxLayout(const TempDir& home) {
 // this build's worker.
 std::string thisBuildsWorker() { return sorvi::testing::buildPath(SORVI_WORKER); }
 
-// Runs `walk`, then `afterWalk`, and gives what the walk gave: a worker run (or an in-process
-// measuring) that hands over its answer only once the row's object may have been replaced.
+// Runs the worker run `walk`, then `afterWalk`, and gives what the worker answered: a run that
+// hands over its answer only once the row's object may have been replaced. A worker that answers
+// nothing fails the row: the feature would walk in process instead, after the replacement.
 template <typename Walk>
 auto thenAfterWalk(Walk walk, const std::function<void()>& afterWalk) {
     return [walk = std::move(walk), &afterWalk](auto&&... arguments) {
         auto answer = walk(std::forward<decltype(arguments)>(arguments)...);
+        if (!answer) ADD_FAILURE() << "the scanning worker answered nothing";
         afterWalk();
         return answer;
     };
@@ -154,15 +157,18 @@ std::optional<workerclient::AnalysisReport> analysedByTheEngine(const TempDir& h
     environment.layout = std::make_shared<const platform::HomeLayout>(platform::HomeLayout::forHome(home.path()));
     engine::SorviEngine engine(engine::SorviEngineConfiguration(2, 2.0), engine::liveEngineDependencies(environment));
     std::optional<workerclient::AnalysisReport> listed;
-    std::optional<std::string> backend;
+    std::optional<engine::ScannerBackend> backend;
     const auto ran = engine.run(engine::ScanRequest{engine::ScanKind::analysis(root), engine::ScannerBackend::Automatic},
                                 engine::RequestID(platform::makeUuid(platform::UuidLetters::Lower)),
                                 [&](const engine::EngineEvent& event) {
-                                    if (const auto* items = std::get_if<engine::event::Items>(&event.kind)) {
+                                    if (const auto* started = std::get_if<engine::event::Started>(&event.kind)) {
+                                        backend = started->backend;
+                                    } else if (const auto* items = std::get_if<engine::event::Items>(&event.kind)) {
                                         if (const auto* analysis = std::get_if<engine::AnalysisResult>(&items->result))
                                             listed = analysis->makeAnalysisReport();
                                     }
                                 });
+    EXPECT_EQ(backend, engine::ScannerBackend::NativeWorker) << "the analysis did not run in the scanning worker";
     if (!ran.ok()) return std::nullopt;
     return listed;
 }
@@ -399,14 +405,12 @@ std::vector<RequestRow> requestBuilders() {
          [](const TempDir& home, const std::function<void()>& afterWalk) {
              const std::string path = home / ".claude/debug/old.txt";
              const scan::WalkStart walkStart = scan::WalkStart::now();
-             const auto [sizes, dates] = codingagents::CodingAgentScanner::measure(
+             const codingagents::FolderMeasure::Tables tables = codingagents::CodingAgentScanner::measure(
                  {home / ".claude"}, {path}, {}, codingagents::CodingAgentEnvironment::Sizing::Worker, nullptr, {});
-             // The measuring's own read of the file.
-             const auto measured = platform::lstatPath(path).value();
              afterWalk();
              const codingagents::CodingAgentEntry entry(
                  "claudeCode.log", "claudeCode", codingagents::CodingAgentEntry::Kind::Log, {"日志", "Logs"}, std::nullopt,
-                 {codingagents::FolderMeasure::member(path, sizes, dates, walkStart, {measured.device, measured.inode})}, path,
+                 {codingagents::FolderMeasure::member(path, tables, walkStart)}, path,
                  codingagents::CodingAgentEntry::Handling::suggested(), std::nullopt, false);
              const codingagents::CodingAgentReport report({}, {entry}, std::chrono::system_clock::now(), false);
              return codingagentsfeature::stepRequest({path}, scan::DeletionRationale::RegenerableData,
@@ -501,6 +505,9 @@ TEST(RemovalRequestIdentityTest, NoRoadRemovesAnObjectReplacedAfterItsWalk) {
             }
             EXPECT_EQ(trashed, std::vector<std::string>{});
             EXPECT_TRUE(replaced->intact()) << object << " is not as it came";
+            // The home itself swapped (a folder on the path of an object right below it) leaves
+            // the home it replaced beside it.
+            std::filesystem::remove_all(host.home.path() + ".was");
         }
     }
 }

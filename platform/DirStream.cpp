@@ -52,12 +52,22 @@ DirStream& DirStream::operator=(DirStream&& other) noexcept {
 
 DirStream::~DirStream() { reset(); }
 
-void DirStream::reset() noexcept {
+void DirStream::close() noexcept {
     if (m_fd >= 0) ::close(std::exchange(m_fd, -1));
-    m_buffer.reset();
+    // What is left in the buffer belongs to the folder closed.
     m_filled = 0;
     m_offset = 0;
     m_ended = false;
+}
+
+void DirStream::reset() noexcept {
+    close();
+    m_buffer.reset();
+}
+
+void DirStream::reuseFor(UniqueFd openedFolder) noexcept {
+    close();
+    m_fd = openedFolder.release();
 }
 
 Result<DirStream> DirStream::adopt(UniqueFd fd) {

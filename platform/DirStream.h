@@ -50,6 +50,14 @@ public:
     // Opens the folder at `path`; a final symbolic link is refused unless `Follow`.
     [[nodiscard]] static Result<DirStream> open(const std::string& path, FinalLink finalLink = FinalLink::Refuse);
 
+    // Reads the folder open at `openedFolder` (opened with O_DIRECTORY, as for
+    // adoptOpenedFolder) from its current position from now on, closing the folder read so far.
+    // The read buffer is kept: a walk that reads folder after folder through one stream asks for
+    // its memory once, not at every folder.
+    void reuseFor(UniqueFd openedFolder) noexcept;
+    // Closes the folder now (next() then fails with EBADF), keeping the buffer for reuseFor.
+    void close() noexcept;
+
     // The next name, never "." or ".."; nothing at the end (a folder removed while read ends
     // there too); the read error (with errno) when the folder cannot be read further.
     [[nodiscard]] Result<std::optional<Entry>> next();
@@ -64,7 +72,7 @@ private:
     void reset() noexcept;
 
     int m_fd = -1;
-    std::unique_ptr<char[]> m_buffer;  // allocated at the first read
+    std::unique_ptr<char[]> m_buffer;  // allocated at the first read, kept until destruction
     std::size_t m_filled = 0;          // bytes of m_buffer the last read gave
     std::size_t m_offset = 0;          // where the next record in m_buffer starts
     bool m_ended = false;

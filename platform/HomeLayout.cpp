@@ -263,8 +263,9 @@ HomeLayout HomeLayout::linuxDesktop(const UserFolders& folders, std::string_view
 Result<HomeLayout> HomeLayout::forThisMachine(const Environment& environment) {
     Result<UserFolders> folders = UserFolders::fromEnvironment(environment);
     if (!folders) return folders.error();
-    // A missing or unreadable file leaves the English fallbacks in place. Like the other base
-    // folders, a relative state folder is invalid and ignored.
+    // A missing, unreadable or refused file (not a small regular file) leaves the English
+    // fallbacks in place. Like the other base folders, a relative state folder is invalid and
+    // ignored.
     return linuxDesktop(*folders, readUserDirsFile(folders->configHome),
                         environment("XDG_STATE_HOME").value_or(std::string()));
 }

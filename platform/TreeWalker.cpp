@@ -197,10 +197,16 @@ Status TreeWalker::walk(std::string_view root, const Options& options, const Vis
     DirStream rootDir = DirStream::adoptOpenedFolder(std::move(rootFd));
     if (path == "/") path.clear();  // children are joined as path + "/" + name
 
-    std::vector<Level> stack;
-    stack.push_back(Level{std::move(rootDir), path.size(), 0, rootDevice});
-    while (!stack.empty()) {
-        Level& level = stack.back();
+    // One level per depth, kept for the whole walk: a folder left closes its descriptor at once
+    // but its level keeps the stream's read buffer for the next folder at that depth, so the
+    // walk asks for memory only when it goes deeper than it has been. (Freeing the buffer at each
+    // folder let the C library give the top of its heap back to the kernel and take it again at
+    // nearly every folder of a deep tree: more than half of such a walk's processor time.)
+    std::vector<Level> levels;
+    levels.push_back(Level{std::move(rootDir), path.size(), 0, rootDevice});
+    std::size_t open = 1;  // levels[open - 1] is the folder being read
+    while (open > 0) {
+        Level& level = levels[open - 1];
         path.resize(level.pathLength);
         auto next = level.dir.next();
         if (!next || !next.value()) {
@@ -208,7 +214,8 @@ Status TreeWalker::walk(std::string_view root, const Options& options, const Vis
                 const std::string folder = path.empty() ? std::string("/") : path;
                 onError(Failure{folder, next.error().code, Step::Read});
             }
-            stack.pop_back();
+            level.dir.close();
+            --open;
             continue;
         }
         const std::string_view name = next.value()->name;
@@ -248,10 +255,18 @@ Status TreeWalker::walk(std::string_view root, const Options& options, const Vis
         if (stat.device != parentDevice && isOnKernelFileSystem(childFd.get())) {
             continue;
         }
-        // Opened with O_DIRECTORY: a folder.
-        DirStream child = DirStream::adoptOpenedFolder(std::move(childFd));
-        // `level` may dangle after the push; nothing uses it below.
-        stack.push_back(Level{std::move(child), path.size(), depth, stat.device});
+        // Opened with O_DIRECTORY: a folder. `level` may dangle after a new level is added;
+        // nothing uses it below.
+        if (open < levels.size()) {
+            Level& child = levels[open];
+            child.dir.reuseFor(std::move(childFd));
+            child.pathLength = path.size();
+            child.depth = depth;
+            child.device = stat.device;
+        } else {
+            levels.push_back(Level{DirStream::adoptOpenedFolder(std::move(childFd)), path.size(), depth, stat.device});
+        }
+        ++open;
     }
     return {};
 }

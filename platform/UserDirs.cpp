@@ -1,10 +1,11 @@
 #include "platform/UserDirs.h"
 
 #include <array>
-#include <fstream>
-#include <sstream>
+#include <cerrno>
+#include <cstdio>
 #include <utility>
 
+#include "platform/AtomicFile.h"
 #include "platform/Paths.h"
 
 namespace sorvi::platform {
@@ -95,11 +96,16 @@ std::vector<std::optional<std::string>> parseUserDirs(std::string_view text, std
 
 std::string readUserDirsFile(std::string_view configHome) {
     if (configHome.empty()) return {};
-    std::ifstream in(appendComponent(configHome, "user-dirs.dirs"), std::ios::binary);
-    if (!in) return {};
-    std::ostringstream text;
-    text << in.rdbuf();
-    return std::move(text).str();
+    const std::string path = appendComponent(configHome, "user-dirs.dirs");
+    // A final link is followed (dotfile managers keep the file elsewhere); what it leads to must
+    // still be a small regular file, opened without blocking.
+    Result<std::string> text = readFileLimited(path, kUserDirsMaxBytes, FinalLink::Follow);
+    if (text) return std::move(text).value();
+    if (text.error().code != ENOENT) {
+        std::fprintf(stderr, "Sorvi: the user folders file is ignored (%s); the default folders are used\n",
+                     text.error().describe().c_str());
+    }
+    return {};
 }
 
 }  // namespace sorvi::platform

@@ -20,7 +20,13 @@ inline constexpr std::size_t kUserFolderCount = 8;
 // the caller decides what a switched-off folder means.
 [[nodiscard]] std::vector<std::optional<std::string>> parseUserDirs(std::string_view text, std::string_view home);
 
-// The text of "<configHome>/user-dirs.dirs"; empty when the file is missing or unreadable.
+// The largest user-dirs file read: a real one holds about ten short lines.
+inline constexpr std::size_t kUserDirsMaxBytes = 64 * 1024;
+
+// The text of "<configHome>/user-dirs.dirs"; empty when the file is missing or unreadable. A final
+// symbolic link is followed, but only a regular file of at most kUserDirsMaxBytes is read: a FIFO,
+// a device (a link to /dev/zero) or a larger file is refused at once, without blocking, with one
+// line on standard error, and the caller's defaults apply.
 [[nodiscard]] std::string readUserDirsFile(std::string_view configHome);
 
 }  // namespace sorvi::platform

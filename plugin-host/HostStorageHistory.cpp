@@ -21,6 +21,12 @@ std::vector<pluginkit::StorageHistorySnapshot> HostStorageHistory::load() {
     return status::StorageHistoryStore(m_fileLocation).load();
 }
 
+std::vector<status::StorageHistoryPlace> HostStorageHistory::places() const {
+    if (m_home.empty()) return {};
+    if (m_layout) return status::StorageHistoryPlace::tracked(*m_layout);
+    return status::StorageHistoryPlace::tracked(platform::HomeLayout::forHome(m_home));
+}
+
 pluginkit::PluginResult<pluginkit::StorageHistorySnapshot> HostStorageHistory::capture(
     std::chrono::system_clock::time_point now) {
     if (m_home.empty()) return pluginkit::PluginError::failed("No home folder to measure.", kStorageHistoryDomain);

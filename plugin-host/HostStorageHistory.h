@@ -29,6 +29,7 @@ public:
     [[nodiscard]] std::string fileLocation() const override { return m_fileLocation; }
     [[nodiscard]] std::vector<pluginkit::StorageHistorySnapshot> load() override;
     [[nodiscard]] std::uint64_t generation() const override { return m_generation.load(); }
+    [[nodiscard]] std::vector<status::StorageHistoryPlace> places() const override;
     [[nodiscard]] pluginkit::PluginResult<pluginkit::StorageHistorySnapshot> capture(
         std::chrono::system_clock::time_point now) override;
     [[nodiscard]] pluginkit::PluginResult<bool> append(const pluginkit::StorageHistorySnapshot& snapshot,

@@ -30,6 +30,9 @@ public:
     [[nodiscard]] virtual std::vector<StorageHistorySnapshot> load() = 0;
     // Grows with every clear() and remove(); read it before capturing.
     [[nodiscard]] virtual std::uint64_t generation() const = 0;
+    // The places capture() measures, with what each holds where its folder's name says little.
+    // Lexical: nothing is measured.
+    [[nodiscard]] virtual std::vector<status::StorageHistoryPlace> places() const = 0;
     // Measures the tracked locations and the volume now; the snapshot is dated `now`. Slow.
     [[nodiscard]] virtual PluginResult<StorageHistorySnapshot> capture(std::chrono::system_clock::time_point now) = 0;
     // Adds the snapshot when the history was neither cleared nor removed since `generation`

@@ -69,11 +69,13 @@ public:
 // Moves the allowed paths, each with the item its scan identified, to the Trash through one
 // plan: a path gone since the scan is skipped as missing, and every item that is no longer the
 // object its scan saw, or that changes before the plan is checked, is refused alone while the
-// others go (CleanupSelectionRun).
+// others go (CleanupSelectionRun). A chosen folder that holds a path refused before
+// (`refusedBefore`) or by the plan stays with it.
 std::vector<cleanup::CleanupItemReceipt> iCloudApplyPlan(const std::vector<std::string>& allowed,
                                                          const ICloudTrashRequest& request,
                                                          const ICloudTrashServices& services,
-                                                         const ICloudAuthorization& grant) {
+                                                         const ICloudAuthorization& grant,
+                                                         const std::vector<cleanup::CleanupItemReceipt>& refusedBefore) {
     const std::function<cleanup::PlanTime()> now = [&] { return services.clock ? services.clock() : cleanup::PlanTime::now(); };
     std::vector<cleanup::CleanupItemReceipt> receipts;
     std::vector<scan::ScanItem> items;
@@ -111,7 +113,8 @@ std::vector<cleanup::CleanupItemReceipt> iCloudApplyPlan(const std::vector<std::
     const cleanup::CleanupApprovalBroker broker;
     const cleanup::CleanupSelectionServices selection{
         policy, services.store, broker, executor, ICloudTrashCleanup::approvalLifetimeSeconds, now, services.beforeApply};
-    cleanup::CleanupSelectionOutcome outcome = cleanup::CleanupSelectionRun::apply(std::move(planRequest), selection);
+    cleanup::CleanupSelectionOutcome outcome =
+        cleanup::CleanupSelectionRun::apply(std::move(planRequest), selection, refusedBefore);
     receipts.insert(receipts.end(), std::make_move_iterator(outcome.itemReceipts.begin()),
                     std::make_move_iterator(outcome.itemReceipts.end()));
     return receipts;
@@ -186,7 +189,7 @@ cleanup::CleanupExecutionReceipt ICloudTrashCleanup::execute(const ICloudTrashRe
             }
         }
         if (!identified.empty()) {
-            auto applied = iCloudApplyPlan(identified, request, services, *services.authorization);
+            auto applied = iCloudApplyPlan(identified, request, services, *services.authorization, receipts);
             receipts.insert(receipts.end(), applied.begin(), applied.end());
         }
     }

@@ -104,8 +104,9 @@ platform::Result<std::vector<PlannedCleanupItem>, CleanupPlanError> planItems(
         if (path.empty()) return CleanupPlanError::outsideAllowedScope(item->path());
         if (!taken.insert(path).second) return std::optional<PlannedCleanupItem>();
         // Removed together with the planned folder that holds it: planning it again would
-        // count its bytes twice and report it failed once its folder is gone.
-        if (hasPlannedAncestor(path, allPaths)) return std::optional<PlannedCleanupItem>();
+        // count its bytes twice and report it failed once its folder is gone. It is checked all
+        // the same, as the folder would take it: one refused must keep its folder in place.
+        const bool insidePlannedFolder = hasPlannedAncestor(path, allPaths);
 
         // Located through handles when it can be, else checked the long way, which names the
         // exact refusal.
@@ -139,6 +140,7 @@ platform::Result<std::vector<PlannedCleanupItem>, CleanupPlanError> planItems(
         if (recorded && !scan::isStillScannedObject(*item, identity.value())) {
             return CleanupPlanError::identityConflict(path);
         }
+        if (insidePlannedFolder) return std::optional<PlannedCleanupItem>();
 
         PlannedCleanupItem plannedItem;
         plannedItem.id = item->id();

@@ -42,11 +42,12 @@ public:
 
     // Checks every root and item, reads each item's identity without following links, sums
     // the requested capacity and seals the plan with its digest. The first failure ends it.
-    // Items are sorted by path; an item whose standardized path repeats an earlier one, or lies
-    // inside another item of the plan (removed with it), is dropped; an item whose scanned
-    // identity differs from the one on disk, or that records only a device and inode, fails with
-    // identityConflict (an item that records nothing is planned as found); a path that is not
-    // valid UTF-8 fails with encoding, as it cannot be sealed without loss.
+    // Items are sorted by path; an item whose standardized path repeats an earlier one is
+    // dropped, and one that lies inside another item of the request (removed with it) is checked
+    // like any other and then dropped, so that a folder is never planned around a refused item;
+    // an item whose scanned identity differs from the one on disk, or that records only a device
+    // and inode, fails with identityConflict (an item that records nothing is planned as found);
+    // a path that is not valid UTF-8 fails with encoding, as it cannot be sealed without loss.
     [[nodiscard]] static platform::Result<CleanupPlan, CleanupPlanError> prepare(const CleanupPlanRequest& request,
                                                                                  const CleanupPlanPolicy& policy);
 

@@ -78,9 +78,16 @@ struct CleanupExecutionReceipt {
     CleanupDestination destination = CleanupDestination::Permanent;
 
     // True when something went to the Trash and can be restored from it: a Trash emptied under
-    // a run to the Trash does not count.
+    // a run to the Trash does not count. The item receipts tell it where there are any (a run may
+    // count the entries of its rows, so its counts need not match its receipts one to one);
+    // a receipt of counts alone, by its succeeded count.
     [[nodiscard]] bool canRecoverFromTrash() const noexcept {
-        return destination == CleanupDestination::Trash && succeededCount > emptiedTrashCount();
+        if (destination != CleanupDestination::Trash) return false;
+        if (itemReceipts.empty()) return succeededCount > 0;
+        for (const auto& item : itemReceipts) {
+            if (item.result == CleanupItemResult::Succeeded && item.reason != kTrashEmptiedReason) return true;
+        }
+        return false;
     }
     // The succeeded item receipts that emptied a Trash for good.
     [[nodiscard]] std::int64_t emptiedTrashCount() const noexcept {

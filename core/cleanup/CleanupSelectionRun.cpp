@@ -9,23 +9,71 @@
 #include "core/cleanup/CleanupApprovalBroker.h"
 #include "core/cleanup/CleanupPlanPolicy.h"
 #include "core/cleanup/CleanupPlanStore.h"
+#include "core/cleanup/ReceiptRows.h"
 #include "core/cleanup/SkipReasonClassifier.h"
 #include "core/scan-model/ReceiptReason.h"
 #include "core/scan-model/ScanItemInspector.h"
+#include "platform/Paths.h"
 #include "platform/Random.h"
 
 namespace sorvi::cleanup {
 
 namespace {
 
+// One item answered alone: its standardised path, why it was refused, and whether the
+// executor's check of a stored plan refused it (else the factory's checks did).
+struct RefusedAlone {
+    std::string path;
+    CleanupPlanError error;
+    bool byCheck = false;
+};
+
+// The step of a try that refused its plan.
+enum class RefusedAt {
+    Plan,         // the factory, as the plan was made
+    ItemsInside,  // the items a planned folder takes with it, checked right before applying
+    Executor,     // the executor's check of the stored plan before any removal
+};
+
 // One try at the road: the plan (when the factory made one), and the application or the error
-// that ended the try. `checked` tells that the executor's check refused the stored plan.
+// that ended the try, with the step that refused the plan.
 struct Attempt {
     std::optional<CleanupPlan> plan;
     std::optional<CleanupPlanApplication> application;
     std::optional<CleanupPlanError> error;
-    bool refusedByCheck = false;
+    RefusedAt refusedAt = RefusedAt::Plan;
+    std::vector<RefusedAlone> refusedInside;
 };
+
+// Walks the ancestors of a standardised path, nearest first, until `visit` answers true.
+template <typename Visit>
+void forEachAncestor(const std::string& path, Visit&& visit) {
+    for (std::string at = platform::parentPath(path); !at.empty() && at != path; at = platform::parentPath(at)) {
+        if (visit(at) || at == "/") return;
+    }
+}
+
+// The items of the request that a planned folder takes with it (the factory leaves them out of
+// the plan), checked once more as the factory checks an item: the executor checks the plan's
+// own items again, not these. Each one refused, by its standardised path.
+std::vector<RefusedAlone> refusedInsideFolders(const CleanupPlan& plan, const CleanupPlanRequest& request,
+                                               const CleanupPlanPolicy& policy) {
+    std::unordered_set<std::string_view> planned;
+    for (const PlannedCleanupItem& item : plan.items) planned.insert(item.path);
+    std::vector<const scan::ScanItem*> inside;
+    for (const scan::ScanItem& item : request.items) {
+        if (!planned.contains(standardizedPlanPath(item.path()))) inside.push_back(&item);
+    }
+    if (inside.empty()) return {};
+    CleanupPlanRequest again = request;
+    again.items.clear();
+    for (const scan::ScanItem* item : inside) again.items.push_back(*item);
+    std::vector<RefusedAlone> refused;
+    for (CleanupPlanFactory::RefusedItem& item : CleanupPlanFactory::refusedItems(again, policy)) {
+        refused.push_back({standardizedPlanPath(again.items[item.index].path()), std::move(item.error), false});
+    }
+    return refused;
+}
 
 Attempt attempt(const CleanupPlanRequest& request, const CleanupSelectionServices& services,
                 const std::function<PlanTime()>& now) {
@@ -46,48 +94,54 @@ Attempt attempt(const CleanupPlanRequest& request, const CleanupSelectionService
         return out;
     }
     if (services.beforeApply) services.beforeApply(*out.plan);
+    // A folder goes with everything in it: an item chosen inside it that changed since the plan
+    // was made keeps the folder from going. The stored plan is then never applied; it expires.
+    if (auto inside = refusedInsideFolders(*out.plan, request, services.policy); !inside.empty()) {
+        out.error = inside.front().error;
+        out.refusedAt = RefusedAt::ItemsInside;
+        out.refusedInside = std::move(inside);
+        return out;
+    }
     auto applied = services.executor.apply(out.plan->id, token.value(), services.store, &services.broker, now());
     if (!applied) {
         out.error = applied.error();
-        out.refusedByCheck = true;
+        out.refusedAt = RefusedAt::Executor;
         return out;
     }
     out.application = std::move(applied.value());
     return out;
 }
 
-// One item answered alone: its standardised path, why it was refused, and whether the
-// executor's check of a stored plan refused it (else the factory did, as the plan was made).
-struct RefusedAlone {
-    std::string path;
-    CleanupPlanError error;
-    bool byCheck = false;
-};
-
 // The items of the request that the error of `tried` refuses alone, each with its own error:
 // every item the step that refused the plan refuses now (the factory's pass over the request,
-// or the executor's check of the stored plan), and the one the error names at least. Empty when
-// the error is the plan's.
+// the check of the items inside its planned folders, or the executor's check of the stored plan),
+// and the one the error names at least. Empty when the error is the plan's.
 std::vector<RefusedAlone> refusedAlone(const Attempt& tried, const CleanupPlanRequest& request,
                                        const CleanupSelectionServices& services) {
     std::vector<RefusedAlone> alone;
     const CleanupPlanError& error = *tried.error;
     if (!error.isAboutOneItem()) return alone;
-    if (tried.refusedByCheck && tried.plan) {
+    const bool byCheck = tried.refusedAt == RefusedAt::Executor;
+    switch (tried.refusedAt) {
+    case RefusedAt::Executor:
+        if (!tried.plan) break;
         for (CleanupPlanExecutor::RefusedItem& refused : services.executor.refusedItems(*tried.plan)) {
             alone.push_back({tried.plan->items[refused.index].path, std::move(refused.error), true});
         }
-    } else if (!tried.refusedByCheck) {
+        break;
+    case RefusedAt::ItemsInside: alone = tried.refusedInside; break;
+    case RefusedAt::Plan:
         for (CleanupPlanFactory::RefusedItem& refused : CleanupPlanFactory::refusedItems(request, services.policy)) {
             alone.push_back({standardizedPlanPath(request.items[refused.index].path()), std::move(refused.error), false});
         }
+        break;
     }
     const std::string named = standardizedPlanPath(error.payload());
     const bool told = std::any_of(alone.begin(), alone.end(), [&](const RefusedAlone& item) { return item.path == named; });
     const bool requested = std::any_of(request.items.begin(), request.items.end(), [&](const scan::ScanItem& item) {
         return standardizedPlanPath(item.path()) == named;
     });
-    if (!told && requested) alone.push_back({named, error, tried.refusedByCheck});
+    if (!told && requested) alone.push_back({named, error, byCheck});
     return alone;
 }
 
@@ -113,12 +167,79 @@ CleanupItemReceipt receiptOfRefused(const RefusedAlone& refused) {
     return {refused.path, CleanupItemResult::Failed, refused.error.errorDescription()};
 }
 
+// Adds the standardised path of an item that a receipt tells is still on disk (not removed, not
+// found gone) to `kept`.
+void keepIfOnDisk(const CleanupItemReceipt& receipt, std::unordered_set<std::string>& kept) {
+    if (receipt.result == CleanupItemResult::Succeeded || ReceiptRows::isGone(receipt)) return;
+    if (std::string path = standardizedPlanPath(receipt.path); !path.empty()) kept.insert(std::move(path));
+}
+
+// Sets aside every item of the request that a kept item lies inside: a folder goes with
+// everything in it, so it stays with what stays. Each is answered as holding a kept item, and
+// is kept in its turn.
+void setAsideHolders(CleanupPlanRequest& request, std::unordered_set<std::string>& kept,
+                     std::vector<CleanupItemReceipt>& aside) {
+    if (kept.empty() || request.items.empty()) return;
+    std::unordered_map<std::string, bool> holds;  // by the standardised path of each requested item
+    for (const scan::ScanItem& item : request.items) holds.emplace(standardizedPlanPath(item.path()), false);
+    for (const std::string& path : kept) {
+        forEachAncestor(path, [&](const std::string& at) {
+            if (const auto found = holds.find(at); found != holds.end()) found->second = true;
+            return false;
+        });
+    }
+    std::erase_if(request.items, [&](const scan::ScanItem& item) {
+        std::string path = standardizedPlanPath(item.path());
+        if (!holds.at(path)) return false;
+        aside.push_back(
+            {path, CleanupItemResult::Skipped, scan::ReceiptReasons::stored(scan::ReceiptReason::HoldsKeptItem)});
+        kept.insert(std::move(path));
+        return true;
+    });
+}
+
+// The receipts of the request's items that the plan took with a folder of it: each tells what
+// became of its folder, as removed with it when it went.
+std::vector<CleanupItemReceipt> receiptsInsideFolders(const CleanupPlanRequest& request,
+                                                      const std::vector<CleanupItemReceipt>& planReceipts) {
+    std::unordered_map<std::string_view, const CleanupItemReceipt*> byPath;
+    for (const CleanupItemReceipt& receipt : planReceipts) byPath.emplace(receipt.path, &receipt);
+    std::vector<CleanupItemReceipt> inside;
+    std::unordered_set<std::string> told;
+    for (const scan::ScanItem& item : request.items) {
+        std::string path = standardizedPlanPath(item.path());
+        if (byPath.contains(path) || !told.insert(path).second) continue;
+        const CleanupItemReceipt* folder = nullptr;
+        forEachAncestor(path, [&](const std::string& at) {
+            const auto found = byPath.find(at);
+            if (found != byPath.end()) folder = found->second;
+            return folder != nullptr;
+        });
+        if (folder == nullptr) {
+            inside.push_back({std::move(path), CleanupItemResult::Failed,
+                              scan::ReceiptReasons::stored(scan::ReceiptReason::IdentityUnavailable)});
+        } else if (folder->result == CleanupItemResult::Succeeded) {
+            inside.push_back({std::move(path), CleanupItemResult::Succeeded,
+                              scan::ReceiptReasons::stored(scan::ReceiptReason::RemovedWithFolder)});
+        } else {
+            inside.push_back({std::move(path), folder->result, folder->reason});
+        }
+    }
+    return inside;
+}
+
 }  // namespace
 
-CleanupSelectionOutcome CleanupSelectionRun::apply(CleanupPlanRequest request, const CleanupSelectionServices& services) {
+CleanupSelectionOutcome CleanupSelectionRun::apply(CleanupPlanRequest request, const CleanupSelectionServices& services,
+                                                   const std::vector<CleanupItemReceipt>& refusedBefore) {
     const std::function<PlanTime()> now = services.clock ? services.clock : [] { return PlanTime::now(); };
     CleanupSelectionOutcome outcome;
-    std::vector<CleanupItemReceipt> aside;  // refused alone, then not begun
+    std::vector<CleanupItemReceipt> aside;  // refused alone or holding what was, then not begun
+    // What stays on disk of the selection so far, by standardised path: no item that holds one
+    // of them is planned.
+    std::unordered_set<std::string> kept;
+    for (const CleanupItemReceipt& receipt : refusedBefore) keepIfOnDisk(receipt, kept);
+    setAsideHolders(request, kept, aside);
     int refusedByCheck = 0;
     for (bool first = true; !request.items.empty(); first = false) {
         if (!first) {
@@ -134,6 +255,9 @@ CleanupSelectionOutcome CleanupSelectionRun::apply(CleanupPlanRequest request, c
                 outcome.itemReceipts.push_back(
                     {found == planned.end() ? std::string() : found->second->path, item.result, item.reason});
             }
+            std::vector<CleanupItemReceipt> inside = receiptsInsideFolders(request, outcome.itemReceipts);
+            outcome.itemReceipts.insert(outcome.itemReceipts.end(), std::make_move_iterator(inside.begin()),
+                                        std::make_move_iterator(inside.end()));
             outcome.application = std::move(tried.application);
             break;
         }
@@ -150,16 +274,18 @@ CleanupSelectionOutcome CleanupSelectionRun::apply(CleanupPlanRequest request, c
         std::unordered_set<std::string> left;
         for (const RefusedAlone& refused : alone) {
             aside.push_back(receiptOfRefused(refused));
+            keepIfOnDisk(aside.back(), kept);
             left.insert(refused.path);
         }
         // Each refusal takes at least one item out of the request (every refused path is one of
         // its items), so the rounds end.
         std::erase_if(request.items,
                       [&](const scan::ScanItem& item) { return left.contains(standardizedPlanPath(item.path())); });
-        // The factory's refusals cost no stored plan: the rest is always planned again. The
-        // executor's check refuses a stored plan of the rest once more at most; after that the
-        // rest is left as it stands.
-        if (tried.refusedByCheck && ++refusedByCheck == 2) {
+        setAsideHolders(request, kept, aside);
+        // The factory's refusals cost no stored plan: the rest is always planned again. A check
+        // of a stored plan (the executor's, or that of the items inside its folders) refuses a
+        // plan of the rest once more at most; after that the rest is left as it stands.
+        if (tried.refusedAt != RefusedAt::Plan && ++refusedByCheck == 2) {
             for (const scan::ScanItem& item : request.items) {
                 aside.push_back({standardizedPlanPath(item.path()), CleanupItemResult::Skipped,
                                  CleanupPlanExecutor::stoppedReason()});

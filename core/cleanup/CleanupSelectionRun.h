@@ -34,8 +34,9 @@ struct CleanupSelectionServices {
 // How a selection went: one receipt per item of the selection (its path the standardised path
 // of the item, as the plan holds it), and the application of the plan that removed what went.
 struct CleanupSelectionOutcome {
-    // First the applied plan's item receipts in plan order, then the items refused alone (in the
-    // order they were found), then those not begun. When no plan could be applied, every item in the selection's order.
+    // First the applied plan's item receipts in plan order, then the items it took with a folder
+    // of it, then the items refused alone or holding one (in the order they were found), then
+    // those not begun. When no plan could be applied, every item in the selection's order.
     std::vector<CleanupItemReceipt> itemReceipts;
     std::optional<CleanupPlanApplication> application;
     // The plan error that kept every item not refused alone from being removed (no plan was
@@ -56,15 +57,28 @@ struct CleanupSelectionOutcome {
 // after them; the executor keeps its rule that one changed item refuses a stored plan, and
 // refuses the plan of the rest once more at most: then its refused items are answered the same
 // way and the others are skipped as not begun. An error that is no item's (the store, an
-// approval, an expired plan) fails every item with its text. Synchronous; adds no lock of its
-// own.
+// approval, an expired plan) fails every item with its text.
+//
+// A folder goes with everything in it, so what stays keeps the folders around it: no item of
+// the selection that holds an item kept on disk is planned. Kept are the items the caller
+// refused before the selection (`refusedBefore`: every receipt that is not a success or a
+// "missing"), those refused alone here, and so in turn the folders kept for them; each such
+// folder is skipped as holding a kept item. An item chosen inside a chosen folder is checked as
+// the factory checks any item when the plan is made, and once more right before the plan is
+// applied (the executor checks only the plan's own items): one refused then is answered alone,
+// its folder is kept, and the rest is planned again as after the executor's check. An item that
+// the plan took with its folder is answered with its folder's outcome ("removed with its
+// enclosing folder" when the folder went). Synchronous; adds no lock of its own.
 struct CleanupSelectionRun {
     CleanupSelectionRun() = delete;
 
     // `request` as it would go to CleanupPlanFactory::prepare; its session identifier and time
-    // are made afresh for the plan of the rest. Never fails.
+    // are made afresh for the plan of the rest. `refusedBefore`: the receipts of the paths of
+    // the same selection the caller refused itself, which are not in the request (none when it
+    // refused nothing). Never fails.
     [[nodiscard]] static CleanupSelectionOutcome apply(CleanupPlanRequest request,
-                                                       const CleanupSelectionServices& services);
+                                                       const CleanupSelectionServices& services,
+                                                       const std::vector<CleanupItemReceipt>& refusedBefore);
 };
 
 }  // namespace sorvi::cleanup

@@ -39,7 +39,6 @@ bool changedSinceScan(const scan::ScanItem& known, const scan::ScanItem& found) 
 // Receipts store a reason's English text whatever the language in force; it is translated when shown.
 std::string notUtf8Reason() { return scan::ReceiptReasons::stored(scan::ReceiptReason::NotValidUtf8); }
 std::string duplicateReason() { return scan::ReceiptReasons::stored(scan::ReceiptReason::DuplicatePath); }
-std::string removedWithFolderReason() { return scan::ReceiptReasons::stored(scan::ReceiptReason::RemovedWithFolder); }
 
 // A requested path that goes into the plan, and the caller's spellings that it stands for.
 struct GuardedPlannedPath {
@@ -47,10 +46,9 @@ struct GuardedPlannedPath {
     std::size_t receiptSlot = 0;
 };
 
-// A requested path answered by another one: a repeat, or a path inside another planned path.
-struct GuardedFollowerPath {
+// A requested path that repeats another one.
+struct GuardedRepeatPath {
     std::string callerPath;
-    std::string ancestor;  // standardised
     std::size_t receiptSlot = 0;
 };
 
@@ -73,7 +71,7 @@ CleanupExecutionReceipt GuardedTrashCleanup::execute(const GuardedTrashRequest& 
     std::vector<std::string> callerPaths;  // the caller's spelling of each inspected item
     std::vector<std::size_t> inspectedSlots;
     std::vector<GuardedPlannedPath> planned;
-    std::vector<GuardedFollowerPath> followers;
+    std::vector<GuardedRepeatPath> repeats;
     const CleanupPlanPolicy policy(CleanWhitelistMatcher::standardizedPath(services.home));
 
     for (std::size_t slot = 0; slot < request.paths.size(); ++slot) {
@@ -152,10 +150,10 @@ CleanupExecutionReceipt GuardedTrashCleanup::execute(const GuardedTrashRequest& 
         allowedRoots.push_back(platform::parentPath(item->path()));
     }
 
-    // A repeat, or a path inside another requested folder, is answered by that folder's
-    // outcome instead of being planned twice. The planned paths by their standardised path
-    // (views into `planned`, which never reallocates): a path's planned folder is found among
-    // its own ancestors, so a request of many paths costs no pass over the others per path.
+    // A repeat of a path is answered as one instead of being planned twice. The planned paths by
+    // their standardised path (views into `planned`, which never reallocates). A path inside
+    // another requested folder is planned with it: the selection run checks it and keeps the
+    // folder when it must stay.
     std::unordered_map<std::string_view, std::size_t> plannedAt;
     {
         std::vector<std::size_t> order(inspected.size());
@@ -166,17 +164,11 @@ CleanupExecutionReceipt GuardedTrashCleanup::execute(const GuardedTrashRequest& 
         std::vector<scan::ScanItem> kept;
         std::vector<std::string> keptRoots;
         for (std::size_t index : order) {
-            const std::string& standard = inspected[index].path();
-            const GuardedPlannedPath* ancestor = nullptr;
-            for (std::string at = standard; !at.empty() && ancestor == nullptr; at = platform::parentPath(at)) {
-                if (const auto found = plannedAt.find(at); found != plannedAt.end()) ancestor = &planned[found->second];
-                if (at == "/") break;
-            }
-            if (ancestor != nullptr) {
-                followers.push_back({callerPaths[index], ancestor->standard, inspectedSlots[index]});
+            if (plannedAt.contains(inspected[index].path())) {
+                repeats.push_back({callerPaths[index], inspectedSlots[index]});
                 continue;
             }
-            planned.push_back({standard, inspectedSlots[index]});
+            planned.push_back({inspected[index].path(), inspectedSlots[index]});
             plannedAt.emplace(planned.back().standard, planned.size() - 1);
             kept.push_back(inspected[index]);
             keptRoots.push_back(allowedRoots[index]);
@@ -190,8 +182,13 @@ CleanupExecutionReceipt GuardedTrashCleanup::execute(const GuardedTrashRequest& 
         return planned[found->second].receiptSlot;
     };
 
+    // What was refused before the plan, in request order: what of it stays on disk keeps the
+    // requested folders around it.
+    std::vector<CleanupItemReceipt> refusedBefore;
+    for (std::optional<CleanupItemReceipt>& refused : slots) {
+        if (refused) refusedBefore.push_back(std::move(*refused));
+    }
     std::vector<CleanupItemReceipt> planReceipts;
-    std::map<std::string, CleanupItemReceipt> outcomes;  // by standardised planned path
     if (!inspected.empty()) {
         const CleanupProtectionListCheck protection(services.protection);
         CleanupPlanRequest planRequest;
@@ -210,7 +207,8 @@ CleanupExecutionReceipt GuardedTrashCleanup::execute(const GuardedTrashRequest& 
         const CleanupApprovalBroker broker;
         const CleanupSelectionServices selection{policy, services.store, broker, services.executor,
                                                  approvalLifetimeSeconds, now, services.beforeApply};
-        CleanupSelectionOutcome outcome = CleanupSelectionRun::apply(std::move(planRequest), selection);
+        CleanupSelectionOutcome outcome =
+            CleanupSelectionRun::apply(std::move(planRequest), selection, refusedBefore);
         if (!outcome.application) {
             // Nothing went: the receipts in the order the paths were asked for.
             std::stable_sort(outcome.itemReceipts.begin(), outcome.itemReceipts.end(),
@@ -219,40 +217,20 @@ CleanupExecutionReceipt GuardedTrashCleanup::execute(const GuardedTrashRequest& 
                              });
         }
         for (CleanupItemReceipt& item : outcome.itemReceipts) {
-            const std::optional<std::size_t> slot = plannedSlot(item.path);
-            std::string standard = item.path;
             // The caller's own spelling, so that it can find its path in the receipt.
-            if (slot) item.path = request.paths[*slot];
-            planReceipts.push_back(item);
-            outcomes[std::move(standard)] = std::move(item);
+            if (const std::optional<std::size_t> slot = plannedSlot(item.path)) item.path = request.paths[*slot];
+            planReceipts.push_back(std::move(item));
         }
     }
-    // Followers take their folder's outcome; a repeat of a path is skipped as a duplicate.
-    std::vector<CleanupItemReceipt> followerReceipts;
-    std::sort(followers.begin(), followers.end(),
-              [](const GuardedFollowerPath& a, const GuardedFollowerPath& b) { return a.receiptSlot < b.receiptSlot; });
-    for (const GuardedFollowerPath& follower : followers) {
-        const auto outcome = outcomes.find(follower.ancestor);
-        const std::string standard = CleanWhitelistMatcher::standardizedPath(follower.callerPath);
-        if (standard == follower.ancestor) {
-            followerReceipts.push_back(receiptFor(follower.callerPath, CleanupItemResult::Skipped, duplicateReason()));
-        } else if (outcome != outcomes.end() && outcome->second.result == CleanupItemResult::Succeeded) {
-            followerReceipts.push_back(
-                receiptFor(follower.callerPath, CleanupItemResult::Succeeded, removedWithFolderReason()));
-        } else if (outcome != outcomes.end()) {
-            followerReceipts.push_back(
-                CleanupItemReceipt{follower.callerPath, outcome->second.result, outcome->second.reason});
-        } else {
-            followerReceipts.push_back(receiptFor(follower.callerPath, CleanupItemResult::Failed, kIdentityUnavailable));
-        }
-    }
-    // Refusals in request order, then the plan's receipts, then the paths answered by them.
-    std::vector<CleanupItemReceipt> receipts;
-    for (std::optional<CleanupItemReceipt>& refused : slots) {
-        if (refused) receipts.push_back(std::move(*refused));
-    }
+    // A repeat of a path is skipped as a duplicate.
+    std::sort(repeats.begin(), repeats.end(),
+              [](const GuardedRepeatPath& a, const GuardedRepeatPath& b) { return a.receiptSlot < b.receiptSlot; });
+    // Refusals in request order, then the plan's receipts, then the repeats.
+    std::vector<CleanupItemReceipt> receipts = std::move(refusedBefore);
     receipts.insert(receipts.end(), planReceipts.begin(), planReceipts.end());
-    receipts.insert(receipts.end(), followerReceipts.begin(), followerReceipts.end());
+    for (const GuardedRepeatPath& repeat : repeats) {
+        receipts.push_back(receiptFor(repeat.callerPath, CleanupItemResult::Skipped, duplicateReason()));
+    }
 
     CleanupExecutionReceipt receipt;
     receipt.requestedCount = static_cast<std::int64_t>(request.paths.size());

@@ -62,8 +62,10 @@ struct GuardedTrashServices {
 // the plan policy and digest, the plan store, a one-time approval and the executor's re-checks.
 // Every item found changed or gone when the plan is made or checked is refused alone, and the
 // others go (CleanupSelectionRun); a path that leads nowhere any more is skipped as missing at
-// whichever step finds it. Never fails: every path comes back in the receipt. Synchronous; blocks until the executor has
-// finished; adds no lock of its own.
+// whichever step finds it. A requested folder that holds a requested path refused at any step
+// (and still on disk) stays with it, skipped as holding a kept item; a path inside a requested
+// folder that went is told as removed with it. Never fails: every path comes back in the
+// receipt. Synchronous; blocks until the executor has finished; adds no lock of its own.
 class GuardedTrashCleanup {
 public:
     GuardedTrashCleanup() = delete;

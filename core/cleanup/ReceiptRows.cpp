@@ -4,7 +4,8 @@ namespace sorvi::cleanup {
 
 bool ReceiptRows::isGone(const CleanupItemReceipt& item) {
     switch (item.result) {
-        case CleanupItemResult::Succeeded: return true;
+        // A row removed in part keeps what stayed of it.
+        case CleanupItemResult::Succeeded: return !item.removedPart;
         case CleanupItemResult::Failed: return false;
         case CleanupItemResult::Skipped: break;
     }

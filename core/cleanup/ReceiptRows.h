@@ -10,7 +10,8 @@ namespace sorvi::cleanup {
 // Which rows of a list leave it once a removal's receipt is in. A row shows what is on the
 // disk: an item that went leaves, and so does one the removal found already gone ("missing":
 // another program removed it after the scan). An item left in place for any other reason
-// (changed since the scan, protected, failed) is still there and keeps its row. Pure.
+// (changed since the scan, protected, failed), and a row removed in part (what stayed of it),
+// is still there and keeps its row. Pure.
 struct ReceiptRows {
     ReceiptRows() = delete;
 

@@ -215,7 +215,8 @@ PlanRun applyPlan(const std::vector<std::string>& targets, const std::string& lo
                                                       LocalCleanExecutor::kApprovalValiditySeconds,
                                                       services.clock,
                                                       services.beforeApply};
-    cleanup::CleanupSelectionOutcome outcome = cleanup::CleanupSelectionRun::apply(std::move(request), selection);
+    cleanup::CleanupSelectionOutcome outcome =
+        cleanup::CleanupSelectionRun::apply(std::move(request), selection, run.itemReceipts);
     if (outcome.application) run.successfulEstimate = outcome.application->receipt.successfulEstimate;
     run.itemReceipts.insert(run.itemReceipts.end(), std::make_move_iterator(outcome.itemReceipts.begin()),
                             std::make_move_iterator(outcome.itemReceipts.end()));
@@ -226,6 +227,9 @@ struct RowOutcome {
     CleanupItemReceipt receipt;
     std::int64_t removed = 0;
     std::int64_t failed = 0;
+    // Entries the plan skipped or that were gone all the same, or the row itself when it was
+    // refused whole.
+    std::int64_t skipped = 0;
     std::int64_t bytes = 0;
     std::vector<scan::AggregateReclaimable> estimates;
     // The receipts of the targets that were not removed (failed, or skipped by the plan), and
@@ -248,6 +252,8 @@ void account(RowOutcome& row, const PlanRun& run, const std::map<std::string, st
         if (item.result == CleanupItemResult::Failed) {
             ++row.failed;
             if (!firstFailure && item.reason) firstFailure = item.reason;
+        } else {
+            ++row.skipped;
         }
         row.notRemoved.push_back(item);
     }
@@ -303,14 +309,10 @@ std::int64_t LocalCleanExecutor::measuredSize(const std::string& target) {
 cleanup::CleanupExecutionReceipt LocalCleanResult::executionReceipt(cleanup::CleanupDestination destination,
                                                                     scan::AggregateReclaimable estimatedBytesBefore) const {
     cleanup::CleanupExecutionReceipt receipt;
-    receipt.requestedCount = rowCount;
-    for (const auto& item : itemReceipts) {
-        switch (item.result) {
-            case CleanupItemResult::Succeeded: ++receipt.succeededCount; break;
-            case CleanupItemResult::Skipped: ++receipt.skippedCount; break;
-            case CleanupItemResult::Failed: ++receipt.failedCount; break;
-        }
-    }
+    receipt.succeededCount = removedCount;
+    receipt.failedCount = failedCount;
+    receipt.skippedCount = skippedCount;
+    receipt.requestedCount = removedCount + failedCount + skippedCount;
     receipt.estimatedBytesBefore = estimatedBytesBefore;
     receipt.itemReceipts = itemReceipts;
     receipt.destination = destination;
@@ -390,6 +392,15 @@ std::vector<std::string> requestedPaths(const CleanPreviewReport& report,
 RowOutcome skippedRow(const std::string& path, std::string_view reason) {
     RowOutcome outcome;
     outcome.receipt = {path, CleanupItemResult::Skipped, std::string(reason)};
+    outcome.skipped = 1;
+    return outcome;
+}
+
+// A row that could not be worked out at all: it counts as one failed thing.
+RowOutcome failedRow(const std::string& path, std::string_view reason) {
+    RowOutcome outcome;
+    outcome.receipt = {path, CleanupItemResult::Failed, std::string(reason)};
+    outcome.failed = 1;
     return outcome;
 }
 
@@ -423,27 +434,42 @@ public:
         }
         const CleanPreviewEntry& row = *found->second;
         const std::string location = standardizedLocation(row.path());
-        if (const auto refused = refusal(location)) return skippedRow(path, *refused);
+        if (const auto refused = refusal(location)) {
+            return refused->result == CleanupItemResult::Failed ? failedRow(path, refused->reason)
+                                                                : skippedRow(path, refused->reason);
+        }
         return removeRow(path, row, location);
     }
 
 private:
+    struct Refusal {
+        CleanupItemResult result = CleanupItemResult::Skipped;
+        std::string_view reason;
+    };
+
     // Why the row at `location` is not touched at all; nothing when what lies below it may be
     // worked out.
-    [[nodiscard]] std::optional<std::string_view> refusal(const std::string& location) const {
-        if (location.empty() || !m_scope.isCatalogued(location)) return Executor::kNotEligible;
+    [[nodiscard]] std::optional<Refusal> refusal(const std::string& location) const {
+        const auto skipped = [](std::string_view reason) { return Refusal{CleanupItemResult::Skipped, reason}; };
+        if (location.empty() || !m_scope.isCatalogued(location)) return skipped(Executor::kNotEligible);
         const auto root = std::find_if(m_scope.roots.begin(), m_scope.roots.end(),
                                        [&](const std::string& r) { return locationContains(r, location); });
-        if (root == m_scope.roots.end()) return Executor::kOutsideScope;
-        if (m_protection.isUnreadable()) return Executor::kProtectionUnreadable;
-        if (m_protection.isProtected(location)) return Executor::kProtected;
-        if (!platform::pathExistsFollowingLinks(location)) return Executor::kMissing;
-        // A link anywhere between the allowed root and the row, the row itself included, would
-        // carry the removal somewhere the user never saw.
+        if (root == m_scope.roots.end()) return skipped(Executor::kOutsideScope);
+        if (m_protection.isUnreadable()) return skipped(Executor::kProtectionUnreadable);
+        if (m_protection.isProtected(location)) return skipped(Executor::kProtected);
+        // What lies at the row itself, its final link not followed, as every road reads it:
+        // nothing there is "missing"; a place that cannot be read (a folder on the way that may
+        // not be searched) fails, since what is there was never seen; a link in the row's place
+        // is a link, whether or not it leads anywhere.
         const auto own = platform::lstatPath(location);
-        if (!own || own->isSymbolicLink() || !LocalCleanPreview::isReachableWithoutLinks(*root, location)) {
-            return Executor::kNotEligible;
+        if (!own) {
+            if (scan::ScanItemInspectionError{location, own.error().code}.isGone()) return skipped(Executor::kMissing);
+            return Refusal{CleanupItemResult::Failed, Executor::kIdentityUnavailable};
         }
+        if (own->isSymbolicLink()) return skipped(Executor::kSymbolicLink);
+        // A link anywhere between the allowed root and the row would carry the removal somewhere
+        // the user never saw.
+        if (!LocalCleanPreview::isReachableWithoutLinks(*root, location)) return skipped(Executor::kNotEligible);
         return std::nullopt;
     }
 
@@ -501,8 +527,15 @@ private:
         // A target not removed that is gone all the same (taken away by its own program
         // meanwhile) did not stay.
         for (CleanupItemReceipt& item : outcome.notRemoved) {
-            const auto now = platform::lstatPath(item.path);
-            if (now || (now.error().code != ENOENT && now.error().code != ENOTDIR)) outcome.stayed.push_back(std::move(item));
+            if (!scan::ScanItemInspector::isGone(item.path)) {
+                outcome.stayed.push_back(std::move(item));
+                continue;
+            }
+            // Counted by its result so far; it did not stay, so it is not a failure either.
+            if (item.result == CleanupItemResult::Failed) {
+                --outcome.failed;
+                ++outcome.skipped;
+            }
         }
         outcome.notRemoved.clear();
         outcome.receipt = rowReceipt(path, outcome, trashRow, firstFailure);
@@ -519,7 +552,13 @@ private:
             if (!outcome.stayed.empty()) receipt.removedPart = cleanup::CleanupRemovedPart{outcome.removed, outcome.bytes};
             return receipt;
         }
-        if (outcome.failed == 0) return {path, CleanupItemResult::Skipped, std::string(Executor::kNoTargets)};
+        if (outcome.failed == 0) {
+            // Nothing went and nothing failed: what the plan left is named by its own reason.
+            if (!outcome.stayed.empty() && outcome.stayed.front().reason) {
+                return {path, CleanupItemResult::Skipped, *outcome.stayed.front().reason};
+            }
+            return {path, CleanupItemResult::Skipped, std::string(Executor::kNoTargets)};
+        }
         std::string reason(Executor::kRemovalFailed);
         if (firstFailure) reason = *firstFailure;
         return {path, CleanupItemResult::Failed, std::move(reason)};
@@ -554,6 +593,7 @@ LocalCleanResult summedRows(std::vector<RowOutcome> outcomes) {
     for (RowOutcome& outcome : outcomes) {
         result.removedCount += outcome.removed;
         result.failedCount += outcome.failed;
+        result.skippedCount += outcome.skipped;
         result.removedBytes += outcome.bytes;
         estimates.insert(estimates.end(), outcome.estimates.begin(), outcome.estimates.end());
         ++result.rowCount;

@@ -28,6 +28,10 @@ namespace sorvi::previews {
 // processed row, in the order of the selection. A row removed in part succeeded: its receipt
 // says how many of its entries went and their size (`removedPart`), and is followed by one
 // receipt per entry of it that stayed, under the entry's own path, with its reason.
+//
+// The counts are of one kind, the things a removal took or left: each entry a row's plan held
+// (removed, failed or skipped), and each row refused whole before any plan (skipped, or failed
+// when what is at its place could not be read).
 struct LocalCleanResult {
     std::int64_t removedCount = 0;
     std::int64_t failedCount = 0;
@@ -36,10 +40,11 @@ struct LocalCleanResult {
     std::vector<cleanup::CleanupItemReceipt> itemReceipts;
     // The rows processed: the receipts less those of entries that stayed.
     std::int64_t rowCount = 0;
+    std::int64_t skippedCount = 0;
 
-    // The run as a cleanup receipt for the capacity receipt and the history: the rows requested,
-    // and each receipt counted by its result (a row removed in part among the succeeded, each
-    // entry of it that stayed among the failed or skipped).
+    // The run as a cleanup receipt for the capacity receipt and the history: the counts above,
+    // which add up (requested = succeeded + failed + skipped), so that the receipt, the
+    // last-clean line and the history all count what went as the rows' own lines do.
     [[nodiscard]] cleanup::CleanupExecutionReceipt executionReceipt(cleanup::CleanupDestination destination,
                                                                     scan::AggregateReclaimable estimatedBytesBefore) const;
 
@@ -77,6 +82,9 @@ struct LocalCleanExecutor {
     static constexpr std::string_view kProtectionUnreadable = scan::ReceiptReasons::english(scan::ReceiptReason::ProtectionListUnreadable);
     static constexpr std::string_view kProtected = scan::ReceiptReasons::english(scan::ReceiptReason::ProtectedByWhitelist);
     static constexpr std::string_view kMissing = scan::ReceiptReasons::english(scan::ReceiptReason::Missing);
+    static constexpr std::string_view kSymbolicLink = scan::ReceiptReasons::english(scan::ReceiptReason::SymbolicLink);
+    static constexpr std::string_view kIdentityUnavailable =
+        scan::ReceiptReasons::english(scan::ReceiptReason::IdentityUnavailable);
     static constexpr std::string_view kNoTargets = scan::ReceiptReasons::english(scan::ReceiptReason::NoCleanupTargets);
     static constexpr std::string_view kRemovalFailed = scan::ReceiptReasons::english(scan::ReceiptReason::RemovalFailed);
     static constexpr std::string_view kTrashEmptied = cleanup::kTrashEmptiedReason;

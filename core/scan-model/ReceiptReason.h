@@ -38,6 +38,7 @@ enum class ReceiptReason : std::uint8_t {
     AgentRunning,
     ChangedSinceScan,
     DuplicatePath,
+    HoldsKeptItem,
     IdentityUnavailable,
     InUse,
     InUseByProject,
@@ -70,10 +71,13 @@ struct ReceiptReasonEntry {
 };
 
 // The one table of reasons, in the order of the codes (by name).
-inline constexpr std::array<ReceiptReasonEntry, 24> kReceiptReasons = {{
+inline constexpr std::array<ReceiptReasonEntry, 25> kReceiptReasons = {{
     {ReceiptReason::AgentRunning, "agent running", "编程助手还在运行", SkipGroup::AgentRunning},
     {ReceiptReason::ChangedSinceScan, "changed since scan", "扫描后有变化", SkipGroup::ChangedSinceScan},
     {ReceiptReason::DuplicatePath, "duplicate path", "路径重复", SkipGroup::Unknown},
+    // A chosen folder left in place because an item inside it is kept: taking the folder would
+    // take that item with it.
+    {ReceiptReason::HoldsKeptItem, "holds an item kept in place", "里面有留在原处的项目", SkipGroup::Unknown},
     {ReceiptReason::IdentityUnavailable, "identity unavailable", "无法确认文件身份", SkipGroup::Unknown},
     {ReceiptReason::InUse, "in use", "还在使用", SkipGroup::AgentRunning},
     {ReceiptReason::InUseByProject, "in use by a project", "项目还在使用", SkipGroup::AgentRunning},

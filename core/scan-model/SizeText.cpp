@@ -53,7 +53,33 @@ double roundTo(double value, int digits) {
     return std::round(value * scale) / scale;
 }
 
+// The unit bytes() shows `magnitude` in (a count that rounds to 1,000 of a unit shows in the next)
+// and the number it shows.
+struct ShownSize {
+    std::size_t unit = 0;
+    double shown = 0;
+};
+
+ShownSize shownSize(double magnitude) {
+    std::size_t unit = 0;
+    while (unit + 1 < kUnits.size() && magnitude >= kUnits[unit + 1].divisor) {
+        ++unit;
+    }
+    double shown = roundTo(magnitude / kUnits[unit].divisor, kUnits[unit].fractionDigits);
+    if (shown >= 1000 && unit + 1 < kUnits.size()) {
+        ++unit;
+        shown = roundTo(magnitude / kUnits[unit].divisor, kUnits[unit].fractionDigits);
+    }
+    return {unit, shown};
+}
+
 }  // namespace
+
+std::int64_t SizeText::resolution(std::int64_t value) {
+    const double magnitude = value < 0 ? -static_cast<double>(value) : static_cast<double>(value);
+    const ByteUnit& unit = kUnits[shownSize(magnitude).unit];
+    return static_cast<std::int64_t>(std::llround(unit.divisor / std::pow(10.0, unit.fractionDigits)));
+}
 
 std::string SizeText::unknownText() { return AppLocalization::currentText("未知", "Unknown"); }
 
@@ -70,15 +96,7 @@ std::string SizeText::bytes(std::optional<std::int64_t> value, std::string_view 
         negative ? ~static_cast<std::uint64_t>(*value) + 1 : static_cast<std::uint64_t>(*value);
     const double magnitude = static_cast<double>(magnitudeBits);
 
-    std::size_t unit = 0;
-    while (unit + 1 < kUnits.size() && magnitude >= kUnits[unit + 1].divisor) {
-        ++unit;
-    }
-    double shown = roundTo(magnitude / kUnits[unit].divisor, kUnits[unit].fractionDigits);
-    if (shown >= 1000 && unit + 1 < kUnits.size()) {
-        ++unit;
-        shown = roundTo(magnitude / kUnits[unit].divisor, kUnits[unit].fractionDigits);
-    }
+    auto [unit, shown] = shownSize(magnitude);
     if (shown == 0) {
         shown = 1;
     }

@@ -21,6 +21,9 @@ struct SizeText {
     // zeros dropped; a non-zero count that rounds to 0 KB shows as 1 KB so that "0 KB" always
     // means nothing. Digits follow `numberLocale` (an ICU locale id; "" = the system's locale).
     [[nodiscard]] static std::string bytes(std::optional<std::int64_t> value, std::string_view numberLocale = {});
+    // The difference between two neighbouring texts of bytes() at `value`'s size (1,000 in KB,
+    // 100,000 in MB, 10,000,000 in GB, 10,000,000,000 in TB): a multiple of it shows exactly.
+    [[nodiscard]] static std::int64_t resolution(std::int64_t value);
 
     // "%.1f%%" of the value as given (a percentage, not a fraction; not clamped) with a full
     // stop as decimal separator whatever the locale; the missing-value text for no value.

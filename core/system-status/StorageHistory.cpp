@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "core/system-status/LowSpaceAlertPolicy.h"
+#include "platform/HomeLayout.h"
 #include "platform/Json.h"
 #include "platform/Paths.h"
 #include "platform/Sha256.h"
@@ -48,7 +49,68 @@ bool isUuidText(std::string_view text) {
     return true;
 }
 
+// The tracked places whose folder's name says little, by where they stand below the home at their
+// default places, with what they hold.
+struct PlaceHoldings {
+    std::string_view homeRelative;
+    scan::LocalizedText holds;
+};
+
+const std::vector<PlaceHoldings>& placeHoldings() {
+    static const std::vector<PlaceHoldings> table{
+        {".config", {"应用设置", "Application settings"}},
+        {".local/share", {"应用数据", "Application data"}},
+        {".cache", {"缓存", "Caches"}},
+        {".local/share/flatpak", {"Flatpak 应用", "Flatpak apps"}},
+        {".local/bin", {"用户程序", "User programs"}},
+    };
+    return table;
+}
+
+// Where this run keeps what `homeRelative` names: below the run's own base folder of that kind,
+// else below the home as written.
+std::string placeOf(const platform::HomeLayout& layout, std::string_view homeRelative) {
+    if (auto place = layout.baseFolderPlace(homeRelative)) return std::move(*place);
+    return platform::standardizePath(layout.home() + "/" + std::string(homeRelative));
+}
+
 }  // namespace
+
+std::vector<StorageHistoryPlace> StorageHistoryPlace::tracked(const platform::HomeLayout& layout) {
+    std::vector<StorageHistoryPlace> places;
+    const auto add = [&](const std::string& path, StorageHistoryKind kind) {
+        if (path.empty() || platform::isWithin(layout.home(), path)) return;
+        const bool known = std::any_of(places.begin(), places.end(), [&](const auto& p) { return p.path == path; });
+        if (known) return;
+        std::optional<scan::LocalizedText> holds;
+        for (const PlaceHoldings& row : placeHoldings()) {
+            if (placeOf(layout, row.homeRelative) == path) holds = row.holds;
+        }
+        places.push_back({path, kind, std::move(holds)});
+    };
+    using platform::UserFolder;
+    for (const UserFolder folder : {UserFolder::Desktop, UserFolder::Documents, UserFolder::Downloads,
+                                    UserFolder::Videos, UserFolder::Music, UserFolder::Pictures}) {
+        if (const auto path = layout.userFolder(folder)) add(*path, StorageHistoryKind::directory);
+    }
+    for (const std::string& path : layout.locate("Library/Caches")) add(path, StorageHistoryKind::cache);
+    for (const std::string& path : layout.developerFolders()) add(path, StorageHistoryKind::project);
+    for (const std::string& path : layout.locate("Library/Application Support")) add(path, StorageHistoryKind::directory);
+    for (const std::string& path : layout.userApplicationFolders()) add(path, StorageHistoryKind::application);
+    return places;
+}
+
+const scan::LocalizedText* StorageHistoryPlace::holdingsOf(std::string_view path,
+                                                           const std::vector<StorageHistoryPlace>& places) {
+    const auto place = std::find_if(places.begin(), places.end(), [&](const auto& p) { return p.path == path; });
+    return place != places.end() && place->holds ? &*place->holds : nullptr;
+}
+
+std::string StorageHistoryPlace::title(std::string_view path, const std::vector<StorageHistoryPlace>& places,
+                                       scan::AppResolvedLanguage language) {
+    if (const scan::LocalizedText* holds = holdingsOf(path, places)) return holds->in(language);
+    return lastComponentOf(std::string(path));
+}
 
 std::string_view rawValue(StorageHistoryKind kind) {
     switch (kind) {

@@ -8,8 +8,13 @@
 #include <string_view>
 #include <vector>
 
+#include "core/scan-model/AppLocalization.h"
 #include "platform/JsonFwd.h"
 #include "platform/Result.h"
+
+namespace sorvi::platform {
+class HomeLayout;
+}
 
 namespace sorvi::status {
 
@@ -22,6 +27,33 @@ inline constexpr std::array<StorageHistoryKind, 5> allStorageHistoryKinds{
 
 [[nodiscard]] std::string_view rawValue(StorageHistoryKind kind);
 [[nodiscard]] std::optional<StorageHistoryKind> storageHistoryKind(std::string_view raw);
+
+// A place a snapshot measures.
+struct StorageHistoryPlace {
+    std::string path;  // absolute, standardised
+    StorageHistoryKind kind = StorageHistoryKind::directory;
+    // What the place holds, for one whose folder's name says little (the data folder is
+    // "share"); nothing where the name says it (Downloads, .cargo, Applications).
+    std::optional<scan::LocalizedText> holds;
+
+    // The places of a home a snapshot measures, in the order of the page's sentence: the user
+    // folders (Desktop, Documents, Downloads, videos, music, pictures), the cache folder, the
+    // developer tools' folders, the applications' data folders and the user's applications, each
+    // where the layout says this platform keeps it. A place named twice is listed once; a place
+    // that is or holds the home is never listed. Lexical: nothing is read from disk.
+    [[nodiscard]] static std::vector<StorageHistoryPlace> tracked(const platform::HomeLayout& layout);
+
+    // How the page names the location at `path`: what it holds when it is one of `places` that
+    // says so ("Application data" for ~/.local/share), else its folder's name.
+    [[nodiscard]] static std::string title(std::string_view path, const std::vector<StorageHistoryPlace>& places,
+                                           scan::AppResolvedLanguage language);
+    // What the one of `places` at `path` holds; nothing for another path or a place named by its
+    // folder.
+    [[nodiscard]] static const scan::LocalizedText* holdingsOf(std::string_view path,
+                                                               const std::vector<StorageHistoryPlace>& places);
+
+    friend bool operator==(const StorageHistoryPlace&, const StorageHistoryPlace&) = default;
+};
 
 // One measured location of a snapshot.
 struct StorageHistoryEntry {

@@ -156,51 +156,22 @@ StorageHistorySampler::Measurement measureExcluding(const std::string& path, std
     return result;
 }
 
-struct TrackedPlace {
-    std::string path;
-    StorageHistoryKind kind;
-};
-
-// The places a snapshot measures, in the order of the page's sentence: the user folders
-// (Desktop, Documents, Downloads, videos, music, pictures), the cache folder, the developer
-// tools' folders, the applications' data folders and the user's applications, each where this
-// platform keeps it. A place named twice is measured once; a place that is or holds the home
-// is never measured (a user folder switched off onto the home is none already).
-std::vector<TrackedPlace> trackedPlaces(const platform::HomeLayout& layout) {
-    std::vector<TrackedPlace> places;
-    const auto add = [&](const std::string& path, StorageHistoryKind kind) {
-        if (path.empty() || platform::isWithin(layout.home(), path)) return;
-        const bool known = std::any_of(places.begin(), places.end(), [&](const auto& p) { return p.path == path; });
-        if (!known) places.push_back({path, kind});
-    };
-    using platform::UserFolder;
-    for (const UserFolder folder : {UserFolder::Desktop, UserFolder::Documents, UserFolder::Downloads,
-                                    UserFolder::Videos, UserFolder::Music, UserFolder::Pictures}) {
-        if (const auto path = layout.userFolder(folder)) add(*path, StorageHistoryKind::directory);
-    }
-    for (const std::string& path : layout.locate("Library/Caches")) add(path, StorageHistoryKind::cache);
-    for (const std::string& path : layout.developerFolders()) add(path, StorageHistoryKind::project);
-    for (const std::string& path : layout.locate("Library/Application Support")) add(path, StorageHistoryKind::directory);
-    for (const std::string& path : layout.userApplicationFolders()) add(path, StorageHistoryKind::application);
-    return places;
-}
-
 }  // namespace
 
 StorageHistorySnapshot StorageHistorySampler::capture(const platform::HomeLayout& layout,
                                                       StorageHistorySnapshot::TimePoint now) {
-    const std::vector<TrackedPlace> places = trackedPlaces(layout);
+    const std::vector<StorageHistoryPlace> places = StorageHistoryPlace::tracked(layout);
     // The desktop's Trash (in the data folder) holds what was removed, not any application's
     // data: counting it there would show a cleanup as growth.
     std::vector<std::string> passedOver;
     if (auto trash = layout.baseFolderPlace(".local/share/Trash")) passedOver.push_back(std::move(*trash));
     std::vector<StorageHistoryEntry> entries;
-    for (const TrackedPlace& place : places) {
+    for (const StorageHistoryPlace& place : places) {
         if (!platform::pathExists(place.path)) continue;
         // A tracked place inside another one (a cache folder moved into Documents, Flatpak in the
         // data folder) is counted by its own entry alone.
         std::vector<std::string> excluded;
-        for (const TrackedPlace& other : places) {
+        for (const StorageHistoryPlace& other : places) {
             if (platform::isStrictlyWithin(other.path, place.path)) excluded.push_back(other.path);
         }
         for (const std::string& path : passedOver) {

@@ -82,7 +82,8 @@ public:
     // folder, the developer tools' folders, the applications' data folders and the user's own
     // applications, each where the layout says this platform keeps it (on Linux the folders of
     // user-dirs.dirs, $XDG_CACHE_HOME, ~/.cargo and the like, $XDG_CONFIG_HOME and
-    // $XDG_DATA_HOME, ~/Applications, ~/.local/bin and the user's Flatpak installation). Each is
+    // $XDG_DATA_HOME, ~/Applications, ~/.local/bin and the user's Flatpak installation; the
+    // places of StorageHistoryPlace::tracked). Each is
     // walked over at most 12,000 visible items without following links; missing ones are left
     // out; a place inside another is counted by its own entry only, and the desktop's Trash in
     // the data folder by none. The volume figures are those of the home folder's volume. Never

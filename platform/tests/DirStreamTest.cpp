@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -104,6 +105,73 @@ TEST(DirStreamTest, RefusesWhatIsNotAFolderAndClosesAnAdoptedHandle) {
             EXPECT_EQ(stream.error().path, c.path);
         }
     }
+}
+
+UniqueFd openFolder(const std::string& path) {
+    return UniqueFd(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+}
+
+std::set<std::string> namesOf(const std::map<std::string, unsigned char>& seen) {
+    std::set<std::string> names;
+    for (const auto& [name, type] : seen) names.insert(name);
+    return names;
+}
+
+// A walk reads folder after folder through one stream (keeping its buffer): each folder gives
+// exactly its own names, with nothing left over from the folder before, whether that one was
+// read to its end, left half read, needed many reads of the buffer, or could not be opened.
+TEST(DirStreamTest, AStreamReusedForFolderAfterFolderListsEachFolderExactly) {
+    TempDir dir;
+    // About 100 bytes a record: 2,000 of them fill the 32 KiB buffer six times over.
+    std::set<std::string> big;
+    for (int i = 0; i < 2000; ++i) {
+        std::string name = "entry-" + std::to_string(i) + "-" + std::string(70, static_cast<char>('a' + i % 26));
+        dir.writeFile("big/" + name, "");
+        big.insert(std::move(name));
+    }
+    dir.writeFile("small/one", "1");
+    dir.makeDir("small/two");
+    dir.makeDir("empty");
+    dir.writeFile("last/three", "3");
+    const std::set<std::string> small{"one", "two"};
+
+    DirStream stream = DirStream::adoptOpenedFolder(openFolder(dir / "big"));
+    for (int i = 0; i < 100; ++i) {
+        auto entry = stream.next();
+        ASSERT_TRUE(entry.ok() && entry.value()) << "entry " << i;
+    }
+    // Left half read: the rest of the big folder's buffer is not the small folder's.
+    stream.reuseFor(openFolder(dir / "small"));
+    EXPECT_EQ(namesOf(readAll(stream)), small);
+    stream.reuseFor(openFolder(dir / "big"));
+    EXPECT_EQ(namesOf(readAll(stream)), big);
+    stream.reuseFor(openFolder(dir / "empty"));
+    EXPECT_TRUE(readAll(stream).empty());
+
+    // An open that failed in between leaves the stream closed, not on the folder before.
+    UniqueFd missing = openFolder(dir / "missing");
+    ASSERT_FALSE(missing.valid());
+    stream.reuseFor(openFolder(dir / "small"));
+    ASSERT_TRUE(stream.next().ok());
+    stream.reuseFor(std::move(missing));
+    EXPECT_FALSE(stream.valid());
+    auto afterFailure = stream.next();
+    ASSERT_FALSE(afterFailure.ok());
+    EXPECT_EQ(afterFailure.error().code, EBADF);
+    stream.reuseFor(openFolder(dir / "last"));
+    EXPECT_EQ(namesOf(readAll(stream)), std::set<std::string>{"three"});
+
+    // A folder closed early gives nothing more, and its descriptor is closed.
+    stream.reuseFor(openFolder(dir / "big"));
+    const int fd = stream.fd();
+    ASSERT_TRUE(stream.next().ok());
+    stream.close();
+    EXPECT_FALSE(stream.next().ok());
+    errno = 0;
+    EXPECT_EQ(::fcntl(fd, F_GETFD), -1);
+    EXPECT_EQ(errno, EBADF);
+    stream.reuseFor(openFolder(dir / "small"));
+    EXPECT_EQ(namesOf(readAll(stream)), small);
 }
 
 }  // namespace

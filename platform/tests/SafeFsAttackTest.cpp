@@ -22,7 +22,7 @@
 #include <unistd.h>
 
 #include "platform/TreeWalker.h"
-#include "platform/WriteAll.h"
+#include "platform/testing/ChildRun.h"
 #include "platform/testing/FolderLinkSwapper.h"
 #include "platform/testing/TempDir.h"
 
@@ -31,35 +31,8 @@ namespace {
 
 using sorvi::testing::TempDir;
 
-struct ChildOutcome {
-    bool exited = false;
-    std::string text;  // "" when every check in the child held
-};
-
-// Runs `body` in a forked child (for a private mount namespace, dropped privileges or a lower
-// descriptor limit that must not touch the test process) and returns what it reported.
-ChildOutcome runInChild(const std::function<std::string()>& body) {
-    int fds[2];
-    if (::pipe(fds) != 0) return {false, "pipe failed"};
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        ::close(fds[0]);
-        (void)writeAll(fds[1], body(), "pipe");
-        ::_exit(0);
-    }
-    ::close(fds[1]);
-    ChildOutcome outcome;
-    char buffer[512];
-    for (;;) {
-        const ssize_t got = ::read(fds[0], buffer, sizeof buffer);
-        if (got <= 0) break;
-        outcome.text.append(buffer, static_cast<std::size_t>(got));
-    }
-    ::close(fds[0]);
-    int status = 0;
-    if (pid > 0 && ::waitpid(pid, &status, 0) == pid) outcome.exited = WIFEXITED(status) && WEXITSTATUS(status) == 0;
-    return outcome;
-}
+using sorvi::testing::ChildOutcome;
+using sorvi::testing::runInChild;
 
 #define EXPECT_CHILD_HELD(outcome)                                                  \
     do {                                                                            \
@@ -250,7 +223,7 @@ TEST_P(SafeFsAttackTest, MountPointsAtAndBelowAPlannedFolderAreNeverEntered) {
 // in a sticky folder, and a folder of ours that we may not read. Each is reported with the
 // system's own error at its place; everything else goes, and the folder is not reported removed.
 TEST_P(SafeFsAttackTest, EntriesThatRefuseToGoAreReportedWithTheirOwnErrors) {
-    constexpr uid_t kNobody = 65534;
+    constexpr uid_t kNobody = sorvi::testing::kUnprivilegedUser;
     m_dir.writeFile("root/tree/sticky/owned-by-root", "x");
     m_dir.writeFile("root/tree/unreadable/inner", "x");
     m_dir.writeFile("root/tree/mine", "x");
@@ -262,7 +235,7 @@ TEST_P(SafeFsAttackTest, EntriesThatRefuseToGoAreReportedWithTheirOwnErrors) {
     ASSERT_EQ(::chmod((m_dir / "root/tree/unreadable").c_str(), 0), 0);
     const TempDir& dir = m_dir;
     EXPECT_CHILD_HELD(runInChild([&]() -> std::string {
-        if (::setgid(kNobody) != 0 || ::setuid(kNobody) != 0) return "SKIP:cannot drop privileges";
+        if (auto dropped = sorvi::testing::dropToUnprivilegedUser(); !dropped.empty()) return dropped;
         auto removed = removeUnder("root/tree");
         if (!removed) return "removal failed as a whole: " + removed.error().describe();
         std::string problems;

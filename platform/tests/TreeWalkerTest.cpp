@@ -5,9 +5,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -190,6 +192,64 @@ TEST(TreeWalkerTest, DeferredFileStatusReportsRegularFilesUnexaminedAndTheSameNa
         EXPECT_NE(seen[examined].inode, 0u) << examined;
     }
     EXPECT_EQ(seen["link"].type, static_cast<std::uint32_t>(S_IFLNK));
+}
+
+// The walk reads folder after folder at each depth through streams it keeps: every entry comes
+// exactly once with its depth, across a folder needing many reads, deep and shallow branches in
+// turn, skipped folders and a folder that could not be opened.
+TEST(TreeWalkerTest, EveryEntryComesOnceAcrossManyFoldersAtEachDepth) {
+    sorvi::testing::TempDir dir;
+    std::map<std::string, int> expected;  // path below the root -> depth
+    const auto add = [&](const std::string& relative, bool folder) {
+        if (folder) {
+            dir.makeDir("r/" + relative);
+        } else {
+            dir.writeFile("r/" + relative, "x");
+        }
+        expected[relative] = static_cast<int>(std::count(relative.begin(), relative.end(), '/')) + 1;
+    };
+    for (int branch = 0; branch < 6; ++branch) {
+        std::string folder = "b" + std::to_string(branch);
+        add(folder, true);
+        // Branches of depth 1 to 6, so the walk goes deep, comes back and goes deep again.
+        for (int depth = 0; depth < branch; ++depth) {
+            folder += "/d" + std::to_string(depth);
+            add(folder, true);
+            add(folder + "/f", false);
+        }
+    }
+    // About 2,000 records of about 100 bytes: many reads of one buffer, between shallower folders.
+    add("b3/d0/big", true);
+    for (int i = 0; i < 2000; ++i) add("b3/d0/big/entry-" + std::to_string(i) + "-" + std::string(70, 'x'), false);
+    add("b3/d0/big/z/inner", false);
+    expected["b3/d0/big/z"] = 4;
+    add("skipped", true);
+    add("skipped/unseen", false);
+    expected.erase("skipped/unseen");
+    add("gone", true);  // a file by the time the walk opens it
+
+    std::map<std::string, int> seen;
+    std::vector<std::string> twice;
+    std::vector<std::pair<std::string, TreeWalker::Step>> failures;
+    const std::string root = dir / "r";
+    const Status walked = TreeWalker::walk(
+        root, {},
+        [&](const TreeWalker::Entry& entry) {
+            const std::string relative = entry.path.substr(root.size() + 1);
+            if (!seen.emplace(relative, entry.depth).second) twice.push_back(relative);
+            if (relative == "gone") {
+                EXPECT_EQ(::rmdir(entry.path.c_str()), 0);
+                dir.writeFile("r/gone", "now a file");
+            }
+            return relative == "skipped" ? Visit::SkipDescendants : Visit::Descend;
+        },
+        [&](const TreeWalker::Failure& failure) { failures.emplace_back(failure.path, failure.step); });
+    ASSERT_TRUE(walked.ok()) << walked.error().describe();
+    EXPECT_TRUE(twice.empty()) << twice.front();
+    EXPECT_EQ(seen, expected);
+    ASSERT_EQ(failures.size(), 1u);
+    EXPECT_EQ(failures.front().first, root + "/gone");
+    EXPECT_EQ(failures.front().second, TreeWalker::Step::Open);
 }
 
 }  // namespace

@@ -16,6 +16,16 @@ std::uint64_t FakeStorageHistory::generation() const {
     return m_generation;
 }
 
+std::vector<status::StorageHistoryPlace> FakeStorageHistory::places() const {
+    std::lock_guard lock(m_mutex);
+    return m_places;
+}
+
+void FakeStorageHistory::setPlaces(std::vector<status::StorageHistoryPlace> places) {
+    std::lock_guard lock(m_mutex);
+    m_places = std::move(places);
+}
+
 PluginResult<StorageHistorySnapshot> FakeStorageHistory::capture(std::chrono::system_clock::time_point now) {
     std::function<void()> hook;
     {

@@ -16,6 +16,7 @@ public:
     std::string fileLocation() const override { return "/memory/storage-history.json"; }
     std::vector<StorageHistorySnapshot> load() override;
     std::uint64_t generation() const override;
+    std::vector<status::StorageHistoryPlace> places() const override;
     PluginResult<StorageHistorySnapshot> capture(std::chrono::system_clock::time_point now) override;
     PluginResult<bool> append(const StorageHistorySnapshot& snapshot, std::uint64_t generation) override;
     PluginStatus clear() override;
@@ -23,6 +24,8 @@ public:
 
     void setSnapshots(std::vector<StorageHistorySnapshot> snapshots);
     void setCaptured(StorageHistorySnapshot snapshot);
+    // What places() answers (none at first).
+    void setPlaces(std::vector<status::StorageHistoryPlace> places);
     void setCaptureError(std::optional<std::string> message);
     void setAppendError(std::optional<std::string> message);
     void setClearError(std::optional<std::string> message);
@@ -37,6 +40,7 @@ private:
     mutable std::mutex m_mutex;
     std::vector<StorageHistorySnapshot> m_snapshots;
     StorageHistorySnapshot m_captured;
+    std::vector<status::StorageHistoryPlace> m_places;
     std::optional<std::string> m_captureError;
     std::optional<std::string> m_appendError;
     std::optional<std::string> m_clearError;

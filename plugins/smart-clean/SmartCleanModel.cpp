@@ -11,6 +11,7 @@
 #include <unordered_set>
 #include <utility>
 
+#include "core/cleanup/ReceiptRows.h"
 #include "core/previews/LocalCleanPreview.h"
 #include "core/previews/ReviewPresentationModel.h"
 #include "core/scan-model/CapacitySummary.h"
@@ -257,9 +258,7 @@ CleanPreviewReport SmartCleanModel::pruned(const CleanPreviewReport& report,
     for (const auto& item : receipt.itemReceipts) {
         if (item.result == cleanup::CleanupItemResult::Succeeded && item.removedPart) {
             removedBytes[item.path] += item.removedPart->bytes;
-        } else if (item.result == cleanup::CleanupItemResult::Succeeded ||
-                   (item.result == cleanup::CleanupItemResult::Skipped &&
-                    item.reason == scan::ReceiptReasons::english(scan::ReceiptReason::Missing))) {
+        } else if (cleanup::ReceiptRows::isGone(item)) {
             gone.insert(item.path);
         }
     }

@@ -60,13 +60,28 @@ std::optional<std::int64_t> StorageAvailablePoint::windowChange(const std::vecto
 }
 
 std::vector<StorageGrowthBarItem> StorageGrowthBarItem::items(const std::vector<status::StorageGrowthDelta>& deltas,
-                                                              std::size_t limit) {
+                                                              std::size_t limit,
+                                                              const std::vector<status::StorageHistoryPlace>& places,
+                                                              scan::AppResolvedLanguage language) {
     const std::vector<status::StorageGrowthDelta> kept(deltas.begin(),
                                                        deltas.begin() + static_cast<std::ptrdiff_t>(std::min(limit, deltas.size())));
     std::vector<StorageGrowthBarItem> items;
+    std::vector<std::optional<std::string>> holdings;
     for (const auto& delta : kept) {
         items.push_back({delta.pathKey, status::StorageGrowthDelta::chartLabel(delta, kept),
                          static_cast<double>(delta.currentBytes - delta.previousBytes)});
+        const scan::LocalizedText* holds = status::StorageHistoryPlace::holdingsOf(delta.displayPath, places);
+        holdings.push_back(holds ? std::optional(holds->in(language)) : std::nullopt);
+    }
+    // The category axis takes each label once: a place keeps its path's label when another item
+    // would read the same.
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        if (!holdings[i]) continue;
+        bool clash = false;
+        for (std::size_t j = 0; j < items.size(); ++j) {
+            if (j != i && (items[j].label == *holdings[i] || holdings[j] == holdings[i])) clash = true;
+        }
+        if (!clash) items[i].label = *holdings[i];
     }
     return items;
 }
@@ -151,13 +166,33 @@ std::vector<AxisMark> byteMarks(ChartRange range, int desired) {
     const double raw = span / desired;
     const double magnitude = std::pow(10.0, std::floor(std::log10(raw)));
     const double normal = raw / magnitude;
-    // The step nearest the raw one among 1, 2, 5 and 10 × 10ⁿ (by ratio).
-    const double step = (normal >= std::sqrt(50.0) ? 10 : normal >= std::sqrt(10.0) ? 5 : normal >= std::sqrt(2.0) ? 2 : 1) *
-                        magnitude;
-    for (double value = std::ceil(range.low / step) * step; value <= range.high + step * 1e-9; value += step) {
-        marks.push_back({value, scan::SizeText::bytes(static_cast<std::int64_t>(std::llround(value)))});
+    // The step nearest the raw one among 1, 2, 5 and 10 × 10ⁿ (by ratio), never finer than the
+    // size text's last digit at the top of the range (a power of ten): every mark is then a
+    // multiple of its own text's last digit, so each text says its value and no two read the same.
+    const double finest = static_cast<double>(scan::SizeText::resolution(std::llround(range.high)));
+    const double step = std::max(
+        (normal >= std::sqrt(50.0) ? 10 : normal >= std::sqrt(10.0) ? 5 : normal >= std::sqrt(2.0) ? 2 : 1) * magnitude,
+        finest);
+    const auto first = static_cast<std::int64_t>(std::ceil(range.low / step - 1e-9));
+    const auto last = static_cast<std::int64_t>(std::floor(range.high / step + 1e-9));
+    for (std::int64_t k = first; k <= last; ++k) {
+        const double value = static_cast<double>(k) * step;
+        marks.push_back({value, scan::SizeText::bytes(std::llround(value))});
     }
     return marks;
+}
+
+ByteAxis availableAxis(const std::vector<StorageAvailablePoint>& points, int desired) {
+    ChartRange range = availableRange(points);
+    std::vector<AxisMark> marks = byteMarks(range, desired);
+    // A range narrower than the texts' last digit widens to the marks around it (a unit further
+    // when that carries the top into the next unit).
+    for (int widening = 0; !points.empty() && marks.size() < 2 && widening < 4; ++widening) {
+        const auto finest = static_cast<double>(scan::SizeText::resolution(std::llround(range.high)));
+        range = {std::max(std::floor(range.low / finest) * finest, 0.0), std::ceil(range.high / finest) * finest};
+        marks = byteMarks(range, desired);
+    }
+    return {range, std::move(marks)};
 }
 
 TimePoint binStart(TimePoint time, StorageHistoryWindow window) {

@@ -32,9 +32,13 @@ struct StorageGrowthBarItem {
     std::string label;
     double deltaBytes = 0;
 
-    // The first `limit` deltas, each labelled among the kept ones only.
+    // The first `limit` deltas, each labelled among the kept ones only: by what it holds when it
+    // is one of `places` that says so (as the page's list names it) and no other kept item would
+    // read the same, else by the shortest end of its path that tells it apart.
     [[nodiscard]] static std::vector<StorageGrowthBarItem> items(const std::vector<status::StorageGrowthDelta>& deltas,
-                                                                 std::size_t limit);
+                                                                 std::size_t limit,
+                                                                 const std::vector<status::StorageHistoryPlace>& places,
+                                                                 scan::AppResolvedLanguage language);
 };
 
 // The space one cleanup was observed to free.
@@ -93,9 +97,18 @@ struct AxisMark {
 };
 
 // About `desired` round byte values inside the range (steps of 1, 2, 5 or 10 × 10ⁿ, the one
-// nearest the range divided by `desired`), labelled with
-// the size text of the rounded value.
+// nearest the range divided by `desired`, never finer than the last digit the size text shows at
+// the range's top), labelled with the size text of the value: every text differs from the others
+// and says its mark's value exactly. None for an empty range.
 [[nodiscard]] std::vector<AxisMark> byteMarks(ChartRange range, int desired);
+
+// The available-space chart's vertical axis: availableRange(), widened to whole marks when it
+// would hold fewer than two (a series that moved less than the texts' last digit), and its marks.
+struct ByteAxis {
+    ChartRange range;
+    std::vector<AxisMark> marks;
+};
+[[nodiscard]] ByteAxis availableAxis(const std::vector<StorageAvailablePoint>& points, int desired);
 // About `desired` dates inside [start, end] on whole hours (day window) or whole days (local
 // time), the step in hours (1, 2, 3, 4, 6, 12, 24) or days (1, 2, 3, 7, 14, 30) nearest the span
 // divided by `desired`, labelled hour and minute for the day window and month and day otherwise, in the

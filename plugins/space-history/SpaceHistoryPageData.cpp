@@ -92,7 +92,8 @@ QVariantMap SpaceHistoryModel::trend(int window) const {
 
 QVariantMap SpaceHistoryModel::availableChart(int window, double plotWidth, double plotHeight) const {
     const auto points = availablePoints(window);
-    const ChartRange range = availableRange(points);
+    const ByteAxis axis = availableAxis(points, 4);
+    const ChartRange range = axis.range;
     QVariantMap map{{"low", range.low}, {"high", range.high}, {"markers", showsPointMarkers(points.size())}};
     if (points.empty()) return map;
     TimePoint first = points.front().date;
@@ -109,24 +110,25 @@ QVariantMap SpaceHistoryModel::availableChart(int window, double plotWidth, doub
     map["xMax"] = millis(last);
     map["points"] = pointsOf(values);
     map["curve"] = pointsOf(smoothedPolyline(values, xScale, yScale));
-    map["yMarks"] = marksOf(byteMarks(range, 4));
+    map["yMarks"] = marksOf(axis.marks);
     map["xMarks"] = marksOf(dateMarks(first, last, windowAt(window), 4, language()));
     return map;
 }
 
 QVariantMap SpaceHistoryModel::growth(int window) const {
     const auto deltas = status::StorageHistoryStore::growth(m_snapshots, windowAt(window), m_clock(), 20);
+    const auto places = m_context->storageHistory().places();
     QVariantList rows;
     for (const auto& delta : deltas) {
         rows.append(QVariantMap{{"key", q(delta.pathKey)},
-                                {"name", q(delta.name())},
+                                {"name", q(status::StorageHistoryPlace::title(delta.displayPath, places, language()))},
                                 {"path", q(delta.displayPath)},
                                 {"symbol", q(std::string(SpaceHistoryTexts::kindSymbol(delta.kind)))},
                                 {"isNew", delta.isNew},
                                 {"growth", q("+" + scan::SizeText::bytes(delta.currentBytes - delta.previousBytes))},
                                 {"current", q(scan::SizeText::bytes(delta.currentBytes))}});
     }
-    const auto items = StorageGrowthBarItem::items(deltas, 8);
+    const auto items = StorageGrowthBarItem::items(deltas, 8, places, language());
     QVariantList bars;
     double largest = 0;
     // The category domain runs from the last item to the first: the chart lays it out from the

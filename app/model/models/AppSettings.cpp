@@ -2,9 +2,9 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QStandardPaths>
 
 #include "core/scan-model/AppLocalization.h"
+#include "platform/HomeLayout.h"
 #include "platform/Settings.h"
 #include "ui-kit/rules/WindowBackgroundStore.h"
 
@@ -41,18 +41,21 @@ void AppSettings::setCleanupDestinationRaw(const QString& raw) {
     Q_EMIT settingsChanged();
 }
 
-namespace {
-
-QUrl userFolder(QStandardPaths::StandardLocation kind, const QString& home) {
-    const QString folder = QStandardPaths::writableLocation(kind);
-    return QUrl::fromLocalFile(!folder.isEmpty() && QDir(folder).exists() ? folder : home);
+// From the run's home layout, whose user-dirs file went through the platform's bounded reader
+// (Qt's own reader of that file would wait for ever on a FIFO put in its place); the home
+// itself when the folder is switched off or missing.
+QUrl AppSettings::userFolder(platform::UserFolder kind) const {
+    const auto& environment = m_services.trashEnvironment;
+    const std::optional<std::string> folder = environment && environment->layout
+                                                  ? environment->layout->userFolder(kind)
+                                                  : platform::HomeLayout::forHome(m_services.homePath).userFolder(kind);
+    const QString path = folder ? QString::fromStdString(*folder) : QString();
+    return QUrl::fromLocalFile(!path.isEmpty() && QDir(path).exists() ? path : homePath());
 }
 
-}  // namespace
+QUrl AppSettings::picturesFolder() const { return userFolder(platform::UserFolder::Pictures); }
 
-QUrl AppSettings::picturesFolder() const { return userFolder(QStandardPaths::PicturesLocation, homePath()); }
-
-QUrl AppSettings::downloadsFolder() const { return userFolder(QStandardPaths::DownloadLocation, homePath()); }
+QUrl AppSettings::downloadsFolder() const { return userFolder(platform::UserFolder::Downloads); }
 
 QString AppSettings::customWindowBackgroundPath() const {
     return storedText(m_services.defaults->stringValue(kCustomWindowBackgroundPathKey).value_or(""));

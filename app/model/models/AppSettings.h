@@ -5,6 +5,7 @@
 #include <QUrl>
 
 #include "app/model/models/AppModelServices.h"
+#include "platform/UserDirs.h"
 #include "ui-kit/qml/ProtectionListService.h"
 
 namespace sorvi::appmodel {
@@ -62,6 +63,8 @@ Q_SIGNALS:
     void alertRaised(const QString& message);
 
 private:
+    [[nodiscard]] QUrl userFolder(platform::UserFolder kind) const;
+
     AppModelServices& m_services;
     kit::ProtectionListService m_protectionList;
     int m_windowBackgroundRevision = 0;

@@ -19,6 +19,7 @@
 #include "core/cleanup/CleanupPlanStore.h"
 #include "core/cleanup/CleanupProtectionList.h"
 #include "core/cleanup/tests/SelectionChangeCases.h"
+#include "core/scan-model/ReceiptReason.h"
 #include "core/scan-model/ScanCancellationToken.h"
 #include "core/scan-model/ScanItemInspector.h"
 #include "core/scan-model/ScanProgress.h"
@@ -465,6 +466,45 @@ TEST(ICloudTrashCleanupTest, EveryChangedFileOfASelectionIsAnsweredAloneAndTheRe
             const bool moved = told.first == cleanup::CleanupItemResult::Succeeded;
             EXPECT_EQ(platform::pathExists(f.drive.at(name)), !moved && told.second != "missing") << name;
         }
+    }
+}
+
+// A chosen folder goes with everything in it: a chosen file inside it that another program
+// rewrites after the scan, or between the plan and its check, keeps the folder in place with it.
+// The folder is skipped as holding a kept item, the file as changed since the scan; nothing of
+// them reaches the Trash, and the rest of the choice (a file of the folder among it) goes.
+TEST(ICloudTrashCleanupTest, AFolderHoldingAFileChangedSinceTheScanStaysWithIt) {
+    using Result = cleanup::CleanupItemResult;
+    const std::string holds = scan::ReceiptReasons::stored(scan::ReceiptReason::HoldsKeptItem);
+    for (const bool beforeTheCheck : {false, true}) {
+        SCOPED_TRACE(beforeTheCheck ? "rewritten between the plan and its check" : "rewritten after the scan");
+        TrashFixture f;
+        f.drive.file("Project/inner.txt", "inner");
+        f.drive.file("Project/other.txt", "other");
+        f.drive.file("b.txt", "b");
+        const std::vector<std::string> paths{f.drive.at("Project"), f.drive.at("Project/inner.txt"),
+                                             f.drive.at("Project/other.txt"), f.drive.at("b.txt")};
+        const auto rewrite = [&] { f.drive.file("Project/inner.txt", "inner, rewritten by its program"); };
+        int plans = 0;
+        const auto receipt = f.run(
+            paths, f.protection(), {}, [&] { if (!beforeTheCheck) rewrite(); },
+            [&](const cleanup::CleanupPlan&) {
+                if (++plans == 1 && beforeTheCheck) rewrite();
+            });
+
+        std::map<std::string, std::pair<Result, std::string>> results;
+        for (const auto& item : receipt.itemReceipts) results[item.path] = {item.result, item.reason.value_or("")};
+        EXPECT_EQ(results, (std::map<std::string, std::pair<Result, std::string>>{
+                               {paths[0], {Result::Skipped, holds}},
+                               {paths[1], {Result::Skipped, "changed since scan"}},
+                               {paths[2], {Result::Succeeded, ""}},
+                               {paths[3], {Result::Succeeded, ""}}}));
+        EXPECT_EQ(receipt.requestedCount, 4);
+        EXPECT_EQ(receipt.succeededCount + receipt.skippedCount + receipt.failedCount, receipt.requestedCount);
+        EXPECT_EQ(f.trash.requestedPaths(), (std::vector<std::string>{paths[2], paths[3]}));
+        EXPECT_TRUE(platform::lstatPath(f.drive.at("Project/inner.txt")));
+        EXPECT_FALSE(platform::lstatPath(f.drive.at("Project/other.txt")));
+        EXPECT_FALSE(platform::lstatPath(f.drive.at("b.txt")));
     }
 }
 

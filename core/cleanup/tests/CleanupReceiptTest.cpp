@@ -35,6 +35,15 @@ TEST(CleanupExecutionReceiptTest, RecoverableOnlyFromTrashWithSuccesses) {
     EXPECT_TRUE(receipt.canRecoverFromTrash());
     receipt.destination = CleanupDestination::Permanent;
     EXPECT_FALSE(receipt.canRecoverFromTrash());
+
+    // A run that counts the entries of its rows: two entries of an emptied Trash row went for
+    // good, nothing can be restored; a row moved to the Trash beside it can be.
+    receipt.destination = CleanupDestination::Trash;
+    receipt.succeededCount = 2;
+    receipt.itemReceipts = {{"/home/.local/share/Trash", CleanupItemResult::Succeeded, std::string(kTrashEmptiedReason)}};
+    EXPECT_FALSE(receipt.canRecoverFromTrash());
+    receipt.itemReceipts.push_back({"/home/.cache", CleanupItemResult::Succeeded, std::nullopt});
+    EXPECT_TRUE(receipt.canRecoverFromTrash());
 }
 
 TEST(CleanupExecutionReceiptTest, AddingSkippedPrependsAndReplacesTheRequestedCount) {
@@ -160,6 +169,11 @@ TEST(ReceiptRowsTest, RowsOfItemsThatWentOrWereAlreadyGoneLeaveAndAllOthersStay)
     }
     EXPECT_EQ(ReceiptRows::gonePaths(receipt), gone);
     EXPECT_EQ(ReceiptRows::succeededPaths(receipt), succeeded);
+
+    // A row removed in part keeps its row: what stayed of it is still there.
+    CleanupItemReceipt inPart{"/p/part", CleanupItemResult::Succeeded, std::nullopt};
+    inPart.removedPart = CleanupRemovedPart{2, 10};
+    EXPECT_FALSE(ReceiptRows::isGone(inPart));
 }
 
 TEST(CleanupPlanExecutionReceiptTest, CountsPartialityAndReplay) {

@@ -1,5 +1,8 @@
 #include "core/cleanup/CleanupSelectionRun.h"
 
+#include <map>
+#include <set>
+
 #include <gtest/gtest.h>
 
 #include "core/cleanup/CleanupApprovalBroker.h"
@@ -7,6 +10,7 @@
 #include "core/cleanup/CleanupPlanStore.h"
 #include "core/cleanup/tests/PlanTestSupport.h"
 #include "core/cleanup/tests/SelectionChangeCases.h"
+#include "core/scan-model/ReceiptReason.h"
 #include "core/scan-model/ScanItemInspector.h"
 #include "platform/Paths.h"
 #include "platform/Random.h"
@@ -74,7 +78,7 @@ TEST(CleanupSelectionRunTest, EveryChangedItemIsAnsweredAloneWhicheverStepFindsI
                                                     plannedCounts.push_back(plan.items.size());
                                                     if (++checked == 1) changeSelectionFiles(dir / "chosen", c.beforeCheck);
                                                 }};
-        const CleanupSelectionOutcome outcome = CleanupSelectionRun::apply(selectionRequest(dir, scanned), services);
+        const CleanupSelectionOutcome outcome = CleanupSelectionRun::apply(selectionRequest(dir, scanned), services, {});
 
         const SelectionOutcomes expected = expectedSelectionOutcomes(c);
         EXPECT_EQ(selectionOutcomes(outcome.itemReceipts), expected);
@@ -93,6 +97,71 @@ TEST(CleanupSelectionRunTest, EveryChangedItemIsAnsweredAloneWhicheverStepFindsI
             EXPECT_EQ(platform::pathExists(dir / ("chosen/" + name)), !removed && told.second != "missing") << name;
         }
     }
+}
+
+// A folder goes with everything in it, so no chosen folder is planned around an item that stays
+// on disk: one the caller refused before the selection, one refused as the plan is made or, for
+// an item the plan would take with its folder, one found changed between the plan and its check.
+// Each such folder is skipped as holding a kept item, at any depth; an item found gone holds
+// nothing; the chosen items of a folder that stays go alone, and those of a folder that goes are
+// told removed with it.
+TEST(CleanupSelectionRunTest, NoFolderIsPlannedAroundAnItemThatStays) {
+    const ScopedLanguage english{scan::AppLanguagePreference::English};
+    TempDir dir("sorvi-selection");
+    dir.makeDir("home");
+    for (const char* file : {"a/b/c.txt", "a/d.txt", "q/r.txt", "x/y.txt", "z/w.txt"}) {
+        dir.writeFile(std::string("chosen/") + file, file);
+    }
+    const auto chosen = [&](const std::string& relative) { return dir / ("chosen/" + relative); };
+    std::vector<scan::ScanItem> scanned;
+    for (const char* path : {"a", "a/b", "a/d.txt", "q", "q/r.txt", "x", "z", "z/w.txt"}) {
+        auto item = scan::ScanItemInspector::inspect(
+            chosen(path), std::nullopt, scan::ScanItemSource::smartCleanup(), std::nullopt,
+            scan::DeletionDisposition::allowed(scan::DeletionMethod::Permanent, scan::DeletionRationale::UserSelected),
+            scan::DeletionRisk::Review);
+        ASSERT_TRUE(item.ok()) << path;
+        scanned.push_back(std::move(item.value()));
+    }
+    // Refused by the caller before the selection: one file still there, one already gone.
+    const std::vector<CleanupItemReceipt> refusedBefore = {
+        {chosen("a/b/c.txt"), CleanupItemResult::Skipped, "changed since scan"},
+        {chosen("x/gone.txt"), CleanupItemResult::Skipped, "missing"},
+    };
+    const CleanupPlanPolicy policy(dir / "home");
+    const CleanupPlanStore store(dir / "plans");
+    const CleanupApprovalBroker broker;
+    const CleanupPlanExecutor executor(policy, {});
+    std::vector<std::set<std::string>> planned;
+    const CleanupSelectionServices services{policy, store, broker, executor, 300, nullptr, [&](const CleanupPlan& plan) {
+                                                std::set<std::string> paths;
+                                                for (const auto& item : plan.items) paths.insert(item.path);
+                                                planned.push_back(std::move(paths));
+                                                if (planned.size() == 1) dir.writeFile("chosen/z/w.txt", "rewritten");
+                                            }};
+    const CleanupSelectionOutcome outcome =
+        CleanupSelectionRun::apply(selectionRequest(dir, scanned), services, refusedBefore);
+
+    std::map<std::string, std::pair<CleanupItemResult, std::string>> results;
+    for (const CleanupItemReceipt& item : outcome.itemReceipts) {
+        EXPECT_TRUE(results.emplace(item.path, std::pair(item.result, item.reason.value_or(""))).second) << item.path;
+    }
+    const std::string holds = scan::ReceiptReasons::stored(scan::ReceiptReason::HoldsKeptItem);
+    const std::map<std::string, std::pair<CleanupItemResult, std::string>> expected = {
+        {chosen("a"), {CleanupItemResult::Skipped, holds}},
+        {chosen("a/b"), {CleanupItemResult::Skipped, holds}},
+        {chosen("a/d.txt"), {CleanupItemResult::Succeeded, ""}},
+        {chosen("q"), {CleanupItemResult::Succeeded, ""}},
+        {chosen("q/r.txt"), {CleanupItemResult::Succeeded, "removed with its enclosing folder"}},
+        {chosen("x"), {CleanupItemResult::Succeeded, ""}},
+        {chosen("z"), {CleanupItemResult::Skipped, holds}},
+        {chosen("z/w.txt"), {CleanupItemResult::Skipped, "changed since scan"}},
+    };
+    EXPECT_EQ(results, expected);
+    ASSERT_TRUE(outcome.application);
+    EXPECT_EQ(planned, (std::vector<std::set<std::string>>{{chosen("a/d.txt"), chosen("q"), chosen("x"), chosen("z")},
+                                                           {chosen("a/d.txt"), chosen("q"), chosen("x")}}));
+    for (const char* stays : {"a/b/c.txt", "z/w.txt"}) EXPECT_TRUE(platform::pathExists(chosen(stays))) << stays;
+    for (const char* went : {"a/d.txt", "q", "x"}) EXPECT_FALSE(platform::pathExists(chosen(went))) << went;
 }
 
 // Removes for good, after another program has removed one chosen file and rewritten another
@@ -129,7 +198,7 @@ TEST(CleanupSelectionRunTest, AFileGoneDuringTheRemovalIsMissingAndAChangedOneFa
     executorServices.permanent = &removal;
     const CleanupPlanExecutor executor(policy, executorServices);
     const CleanupSelectionServices services{policy, store, broker, executor, 300, nullptr, nullptr};
-    const CleanupSelectionOutcome outcome = CleanupSelectionRun::apply(selectionRequest(dir, scanned), services);
+    const CleanupSelectionOutcome outcome = CleanupSelectionRun::apply(selectionRequest(dir, scanned), services, {});
 
     SelectionOutcomes expected = expectedSelectionOutcomes({"none", {}, {}});
     expected[selectionFileName(3)] = {CleanupItemResult::Skipped, "missing"};

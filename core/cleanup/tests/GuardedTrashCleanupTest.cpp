@@ -15,6 +15,7 @@
 #include "core/cleanup/CleanupProtectionList.h"
 #include "core/cleanup/CleanupProtectionListCheck.h"
 #include "core/cleanup/CleanupProtectionListStore.h"
+#include "core/cleanup/ReceiptRows.h"
 #include "core/cleanup/SkipReasonClassifier.h"
 #include "core/cleanup/TrashItemMoverDestination.h"
 #include "core/cleanup/tests/TrashMoverSupport.h"
@@ -509,6 +510,91 @@ TEST_F(GuardedTrashCleanupTest, EveryChangedFileOfASelectionIsAnsweredAloneAndTh
             const bool trashed = told.first == CleanupItemResult::Succeeded;
             EXPECT_EQ(platform::pathExists(folder / name), !trashed && told.second != "missing") << name;
         }
+    }
+}
+
+// A chosen folder goes with everything in it, so a chosen item inside it that is kept in place
+// keeps the folder too, whichever step refuses the item: rewritten after the scan (the road's own
+// check), rewritten between the plan and its check, or a link the road never moves. The folder
+// is skipped as holding a kept item, both stay on disk and listed, and the rest of the choice
+// (another file inside the folder among it) goes to the Trash.
+TEST_F(GuardedTrashCleanupTest, AFolderHoldingAKeptItemStaysWithIt) {
+    const std::string holds = scan::ReceiptReasons::stored(scan::ReceiptReason::HoldsKeptItem);
+    enum class Inner { File, Link };
+    enum class Rewritten { Never, AfterTheScan, BeforeTheCheck };
+    struct Case {
+        const char* name;
+        Inner inner;
+        Rewritten rewritten;
+        std::string innerReason;
+        int planCount;
+    };
+    const Case cases[] = {
+        {"rewritten after the scan", Inner::File, Rewritten::AfterTheScan, "changed since scan", 1},
+        {"rewritten between the plan and its check", Inner::File, Rewritten::BeforeTheCheck, "changed since scan", 2},
+        {"a link inside", Inner::Link, Rewritten::Never, "symbolic link", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir folder("chosen", home.path());
+        TempDir trashHome("sorvi-guarded-trash");
+        const TrashItemMover trashMover(testsupport::moverIntoTrashBelow(trashHome.path()));
+        const TrashItemMoverDestination trash(trashMover);
+        folder.writeFile("cache/other.bin", "other");
+        folder.writeFile("setup.pkg", "pkg");
+        folder.writeFile("target.txt", "target");
+        if (c.inner == Inner::Link) {
+            folder.makeSymlink(folder / "target.txt", "cache/inner.txt");
+        } else {
+            folder.writeFile("cache/inner.txt", "inner");
+        }
+        const std::vector<std::string> paths = {folder / "cache", folder / "cache/inner.txt", folder / "cache/other.bin",
+                                                folder / "setup.pkg"};
+        auto known = testsupport::scannedNow(paths);
+        const auto rewrite = [&] { folder.writeFile("cache/inner.txt", "inner, rewritten by its program"); };
+        if (c.rewritten == Rewritten::AfterTheScan) rewrite();
+        int applied = 0;
+        const auto beforeApply = [&](const CleanupPlan&) {
+            if (++applied == 1 && c.rewritten == Rewritten::BeforeTheCheck) rewrite();
+        };
+        const CleanupProtectionList protection = defaults();
+        const CleanupProtectionListCheck check(protection);
+        CleanupPlanExecutorServices executorServices;
+        executorServices.trash = &trash;
+        executorServices.protection = &check;
+        const CleanupPlanExecutor executor(CleanupPlanPolicy(home.path()), executorServices);
+        GuardedTrashRequest request;
+        request.paths = paths;
+        request.source = scan::ScanItemSource::installerCleanup();
+        request.knownItems = std::move(known);
+        const GuardedTrashServices services{store,       executor, protection, [](std::string_view) { return true; },
+                                            home.path(), nullptr,  beforeApply};
+        const CleanupExecutionReceipt receipt = GuardedTrashCleanup::execute(request, services);
+
+        std::map<std::string, std::pair<CleanupItemResult, std::string>> results;
+        for (const CleanupItemReceipt& item : receipt.itemReceipts) {
+            results[item.path] = {item.result, item.reason.value_or("")};
+        }
+        const std::map<std::string, std::pair<CleanupItemResult, std::string>> expected = {
+            {paths[0], {CleanupItemResult::Skipped, holds}},
+            {paths[1], {CleanupItemResult::Skipped, c.innerReason}},
+            {paths[2], {CleanupItemResult::Succeeded, ""}},
+            {paths[3], {CleanupItemResult::Succeeded, ""}},
+        };
+        EXPECT_EQ(results, expected);
+        EXPECT_EQ(receipt.itemReceipts.size(), paths.size());
+        EXPECT_EQ(applied, c.planCount);
+        EXPECT_TRUE(platform::pathExists(folder / "cache/inner.txt"));
+        EXPECT_TRUE(platform::pathExists(folder / "target.txt"));
+        EXPECT_FALSE(platform::pathExists(folder / "cache/other.bin"));
+        EXPECT_FALSE(platform::pathExists(folder / "setup.pkg"));
+        // The Trash holds what went and nothing of what stayed; the rows of both stay listed.
+        std::set<std::string> trashed;
+        for (const auto& entry : fs::directory_iterator(trashHome / "Trash/files")) {
+            trashed.insert(entry.path().filename().string());
+        }
+        EXPECT_EQ(trashed, (std::set<std::string>{"other.bin", "setup.pkg"}));
+        EXPECT_EQ(ReceiptRows::gonePaths(receipt), (std::set<std::string>{paths[2], paths[3]}));
     }
 }
 

@@ -23,6 +23,7 @@
 #include "platform/SafeFs.h"
 #include "platform/Trash.h"
 #include "platform/TreeWalker.h"
+#include "platform/testing/ChildRun.h"
 
 namespace sorvi::previews {
 namespace {
@@ -174,7 +175,11 @@ TEST_F(LocalCleanExecutorTest, PermanentCleanRemovesExactlyTheSelectedRowsConten
     ASSERT_TRUE(history.append(cleanup::CleanupHistoryEvent::make("SmartClean", receipt, nullptr, cleanup::historyTimeNow())));
     const auto events = history.load();
     ASSERT_EQ(events.size(), 1u);
-    EXPECT_EQ(events[0].succeededCount, 3);
+    // It counts what went, as the rows' own lines do: the five entries of the three rows
+    // (the hidden index, the mail and chat caches, the build folder and the log), and the
+    // path that was no row.
+    EXPECT_EQ(result.removedCount, 5);
+    EXPECT_EQ(events[0].succeededCount, 5);
     EXPECT_EQ(events[0].skippedCount, 1);
     // Every row got its own sealed, stored plan.
     EXPECT_EQ(sorvi::testing::sortedNames(dir / "plans").size(), 3u + 1u);  // three plans and the lock file
@@ -240,7 +245,7 @@ TEST_F(LocalCleanExecutorTest, RowsThatMayNotBeCleanedGetTheirSkipReasons) {
               (std::vector<CleanupItemReceipt>{
                   {fixture.at(".gradle/caches"), CleanupItemResult::Skipped, "not eligible"},
                   {fixture.at("Library/Caches/Gone"), CleanupItemResult::Skipped, "missing"},
-                  {fixture.at("Library/pnpm/store"), CleanupItemResult::Skipped, "not eligible"},
+                  {fixture.at("Library/pnpm/store"), CleanupItemResult::Skipped, "symbolic link"},
                   {chromeMessage, CleanupItemResult::Skipped, "not eligible"}}));
     EXPECT_TRUE(platform::pathExists(dir / "outside/keep/caches/precious.txt"));
 
@@ -309,7 +314,7 @@ TEST_F(LocalCleanExecutorTest, FailuresAreCountedPerItemAndPerRow) {
     EXPECT_TRUE(platform::pathExists(three + "/c"));
     const auto counted = partial.executionReceipt(CleanupDestination::Permanent, scan::AggregateReclaimable::unavailable());
     EXPECT_EQ(std::tuple(counted.requestedCount, counted.succeededCount, counted.failedCount, counted.skippedCount),
-              std::tuple(1, 1, 1, 0));
+              std::tuple(3, 2, 1, 0));
 
     // A file that fails but is gone all the same (its own program took it meanwhile) did not
     // stay: the row went whole.
@@ -326,7 +331,8 @@ TEST_F(LocalCleanExecutorTest, FailuresAreCountedPerItemAndPerRow) {
     dir.writeFile("home/Library/Caches/com.example.Three/b", std::string(8192, 'b'));
     const auto whole = clean(single, CleanupDestination::Permanent, std::set<std::string>{three}, std::nullopt, &late);
     EXPECT_EQ(whole.removedCount, 2);
-    EXPECT_EQ(whole.failedCount, 1);
+    EXPECT_EQ(whole.failedCount, 0);
+    EXPECT_EQ(whole.skippedCount, 1);
     EXPECT_EQ(whole.itemReceipts, (std::vector<CleanupItemReceipt>{{three, CleanupItemResult::Succeeded, std::nullopt}}));
     EXPECT_FALSE(platform::pathExists(three + "/c"));
     dir.writeFile("home/Library/Caches/com.example.Three/c", std::string(100, 'c'));
@@ -343,6 +349,68 @@ TEST_F(LocalCleanExecutorTest, FailuresAreCountedPerItemAndPerRow) {
     EXPECT_EQ(broken.successfulEstimate, scan::AggregateReclaimable::unavailable());
     EXPECT_TRUE(platform::pathExists(three + "/c"));
     EXPECT_TRUE(platform::pathExists(three + "/d"));
+}
+
+// What lies at a chosen row's place is read as every road reads it, the final link not
+// followed: nothing there is missing; a link in the row's place, whether or not it leads
+// anywhere, is a link; a place that cannot be read (as another user than root, its parent made
+// unreadable) fails, and what is there stays. The counts add up in each case.
+TEST_F(LocalCleanExecutorTest, ARowIsMissingOnlyWhenNothingIsThere) {
+    const std::string caches = fixture.at("Library/Caches");
+    const std::string three = caches + "/com.example.Three";
+    dir.writeFile("home/Library/Caches/com.example.Three/a", "a");
+    const auto report = preview();
+    const auto rowAt = [&](const std::string& path) {
+        const CleanPreviewEntry row("R", "S", path, std::nullopt, Status::Cleanable, 1, 1, false, {});
+        return CleanPreviewReport({row}, report.generatedAt(), std::nullopt, report.estimatedReclaimable(), std::nullopt,
+                                  false);
+    };
+    const auto answer = [](const LocalCleanResult& result) {
+        const auto receipt = result.executionReceipt(CleanupDestination::Permanent, scan::AggregateReclaimable::unavailable());
+        if (result.itemReceipts.size() != 1 || receipt.requestedCount != 1 ||
+            receipt.requestedCount != receipt.succeededCount + receipt.failedCount + receipt.skippedCount) {
+            return std::string("counts do not add up");
+        }
+        const auto& item = result.itemReceipts.front();
+        const char* kind = item.result == CleanupItemResult::Failed    ? "failed"
+                           : item.result == CleanupItemResult::Skipped ? "skipped"
+                                                                       : "succeeded";
+        return std::string(kind) + " · " + item.reason.value_or("");
+    };
+
+    // Nothing there.
+    const std::string gone = caches + "/com.example.Gone";
+    EXPECT_EQ(answer(clean(rowAt(gone), CleanupDestination::Permanent, std::set<std::string>{gone})), "skipped · missing");
+
+    // A link put in the row's place: leading nowhere, and leading to a folder.
+    const std::string dangling = caches + "/com.example.Dangling";
+    ASSERT_EQ(::symlink((dir / "nowhere").c_str(), dangling.c_str()), 0);
+    EXPECT_EQ(answer(clean(rowAt(dangling), CleanupDestination::Permanent, std::set<std::string>{dangling})),
+              "skipped · symbolic link");
+    dir.writeFile("elsewhere/keep.txt", "keep");
+    const std::string leading = caches + "/com.example.Leading";
+    ASSERT_EQ(::symlink((dir / "elsewhere").c_str(), leading.c_str()), 0);
+    EXPECT_EQ(answer(clean(rowAt(leading), CleanupDestination::Permanent, std::set<std::string>{leading})),
+              "skipped · symbolic link");
+    EXPECT_TRUE(platform::pathExists(dir / "elsewhere/keep.txt"));
+
+    // The row's parent made unreadable, the removal run as another user than root.
+    ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);
+    ASSERT_EQ(std::system(("chown -R -h " + std::to_string(sorvi::testing::kUnprivilegedUser) + ":" +
+                           std::to_string(sorvi::testing::kUnprivilegedUser) + " '" + dir.path() + "'")
+                              .c_str()),
+              0);
+    const sorvi::testing::ChildOutcome unreadable = sorvi::testing::runInChild([&]() -> std::string {
+        if (auto dropped = sorvi::testing::dropToUnprivilegedUser(); !dropped.empty()) return dropped;
+        if (::chmod(caches.c_str(), 0) != 0) return "SKIP:cannot make the folder unreadable";
+        const std::string seen = answer(clean(rowAt(three), CleanupDestination::Permanent, std::set<std::string>{three}));
+        (void)::chmod(caches.c_str(), 0755);
+        return seen;
+    });
+    if (unreadable.text.rfind("SKIP:", 0) == 0) GTEST_SKIP() << unreadable.text.substr(5);
+    EXPECT_TRUE(unreadable.exited);
+    EXPECT_EQ(unreadable.text, "failed · identity unavailable");
+    EXPECT_TRUE(platform::pathExists(three + "/a"));
 }
 
 // Runs a step before the first removal, then removes every item safely.

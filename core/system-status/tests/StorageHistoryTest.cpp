@@ -432,5 +432,49 @@ TEST(StorageHistorySamplerTest, CountsAPlaceInsideAnotherOnce) {
     EXPECT_EQ(bytes[home / "Documents/cache"], sorvi::testing::allocatedBytes(home / "Documents/cache/blob"));
 }
 
+// A place whose folder's name says little is named by what it holds, wherever this run keeps it
+// (a data folder moved by $XDG_DATA_HOME too); a place named by its folder keeps that name.
+TEST(StorageHistoryPlaceTest, NamesThePlacesWhoseFolderNameSaysLittleByWhatTheyHold) {
+    platform::UserFolders folders;
+    folders.home = "/home/you";
+    folders.configHome = "/home/you/.config";
+    folders.dataHome = "/home/you/.local/share";
+    folders.cacheHome = "/home/you/.cache";
+    platform::UserFolders moved = folders;
+    moved.dataHome = "/srv/data/you";
+    struct Case {
+        const platform::UserFolders& folders;
+        std::string path;
+        std::optional<std::string> english;
+        std::optional<std::string> chinese;
+    } cases[] = {
+        {folders, "/home/you/.local/share", "Application data", "应用数据"},
+        {folders, "/home/you/.config", "Application settings", "应用设置"},
+        {folders, "/home/you/.cache", "Caches", "缓存"},
+        {folders, "/home/you/.local/bin", "User programs", "用户程序"},
+        {folders, "/home/you/.local/share/flatpak", "Flatpak apps", "Flatpak 应用"},
+        {folders, "/home/you/Downloads", std::nullopt, std::nullopt},
+        {folders, "/home/you/.cargo", std::nullopt, std::nullopt},
+        {folders, "/home/you/Applications", std::nullopt, std::nullopt},
+        {moved, "/srv/data/you", "Application data", "应用数据"},
+        {moved, "/srv/data/you/flatpak", "Flatpak apps", "Flatpak 应用"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        const auto places = StorageHistoryPlace::tracked(platform::HomeLayout::linuxDesktop(c.folders, ""));
+        const auto place = std::find_if(places.begin(), places.end(), [&](const auto& p) { return p.path == c.path; });
+        ASSERT_NE(place, places.end());
+        const std::string folderName = c.path.substr(c.path.rfind('/') + 1);
+        EXPECT_EQ(StorageHistoryPlace::title(c.path, places, scan::AppResolvedLanguage::English),
+                  c.english.value_or(folderName));
+        EXPECT_EQ(StorageHistoryPlace::title(c.path, places, scan::AppResolvedLanguage::Chinese),
+                  c.chinese.value_or(folderName));
+    }
+    // A path that is no tracked place keeps its folder's name, even below one that is named.
+    const auto places = StorageHistoryPlace::tracked(platform::HomeLayout::linuxDesktop(folders, ""));
+    EXPECT_EQ(StorageHistoryPlace::title("/home/you/.local/share/krita", places, scan::AppResolvedLanguage::English), "krita");
+    EXPECT_EQ(StorageHistoryPlace::title("/home/you/.local/share", {}, scan::AppResolvedLanguage::English), "share");
+}
+
 }  // namespace
 }  // namespace sorvi::status

@@ -61,6 +61,8 @@ Item {
         anchors.fill: parent
         visible: panel.rows.length > 0
         activeFocusOnTab: true
+        Accessible.role: Accessible.List
+        Accessible.name: panel.pageModel.texts.listTitle
         Keys.onPressed: (event) => panel.handleKey(event)
         FocusRing { target: listArea; cornerRadius: 12 }
     ScrollableResultsSection {

@@ -18,6 +18,10 @@ NativePage {
     property bool isSelectingInstallers: false
     property var selectedPaths: []
     property bool showingDeleteConfirmation: false
+    // A move to the Trash runs: the list stays in place (its header's controls keep the focus
+    // that the batch bar's button leaves) until the receipt trims it.
+    property bool removing: false
+    onTaskRunningChanged: if (!page.taskRunning) page.removing = false
 
     // What the page shows, for automation.
     readonly property string selectedPathsJson: JSON.stringify(page.selectedPaths)
@@ -42,6 +46,7 @@ NativePage {
             page.selectedPaths = page.pageModel.narrowed(page.selectedPaths)
         } else {
             page.selectedPaths = []
+            page.removing = false
             page.pageModel.scan()
         }
     }
@@ -54,6 +59,7 @@ NativePage {
     function confirmRemoval() {
         const paths = page.selectedPaths
         page.showingDeleteConfirmation = false
+        page.removing = paths.length > 0
         page.pageModel.moveToTrash(paths)
         page.selectedPaths = []
         page.isSelectingInstallers = false
@@ -108,7 +114,7 @@ NativePage {
                             systemImage: "eye"
                             isPrimary: true
                             operationRunning: page.taskRunning
-                            onClicked: page.pageModel.scan()
+                            onClicked: { page.removing = false; page.pageModel.scan() }
                         }
                         ToolbarActionButton {
                             objectName: "selectionButton"
@@ -157,7 +163,7 @@ NativePage {
             objectName: "results"
             width: parent.width
             height: Math.max(160, stack.height - y)
-            visible: page.pageModel.hasReport && !page.taskRunning
+            visible: page.pageModel.hasReport && (!page.taskRunning || page.removing)
             spacing: 12
             CleanupReceiptBanner {
                 id: receiptBanner

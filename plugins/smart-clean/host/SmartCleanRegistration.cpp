@@ -106,6 +106,7 @@ RemovalRouteResult smartCleanRemoval(const TrashRequest& request, CleanupDestina
         *report, {environment.home}, destination, selected, *environment.planStore, context.executor, cleanEnvironment);
     result.itemReceipts.insert(result.itemReceipts.begin(), refused.begin(), refused.end());
     result.rowCount += static_cast<std::int64_t>(refused.size());
+    result.skippedCount += static_cast<std::int64_t>(refused.size());
     routed.receipt = result.executionReceipt(destination, request.estimatedBytes);
     // What went, for the history: the plans' own estimate when they could tell one (a folder's
     // plan item cannot), else the size the executor measured of the removed entries right

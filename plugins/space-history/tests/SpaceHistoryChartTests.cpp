@@ -91,17 +91,49 @@ TEST(SpaceHistoryCharts, GrowthItemsKeepTheFirstDeltasLabelledAmongThemselves) {
         deltas.push_back(status::StorageGrowthDelta::make("K" + std::to_string(i), path, status::StorageHistoryKind::directory,
                                                           100, 100 + (20 - i) * 1000, false));
     }
-    const auto items = StorageGrowthBarItem::items(deltas, 8);
+    const auto items = StorageGrowthBarItem::items(deltas, 8, {}, scan::AppResolvedLanguage::English);
     ASSERT_EQ(items.size(), 8u);
     EXPECT_EQ(items[0].id, "K0");
     EXPECT_EQ(items[0].label, "Cache0");
     EXPECT_EQ(items[0].deltaBytes, 20000);
-    EXPECT_EQ(StorageGrowthBarItem::items({deltas.begin(), deltas.begin() + 3}, 8).size(), 3u);
-    const auto all = StorageGrowthBarItem::items(deltas, 20);
+    EXPECT_EQ(StorageGrowthBarItem::items({deltas.begin(), deltas.begin() + 3}, 8, {}, scan::AppResolvedLanguage::English).size(),
+              3u);
+    const auto all = StorageGrowthBarItem::items(deltas, 20, {}, scan::AppResolvedLanguage::English);
     EXPECT_EQ(all[0].label, "Stuff/Cache0");
     EXPECT_EQ(growthChartHeight(1), 96);
     EXPECT_EQ(growthChartHeight(4), 140);
     EXPECT_EQ(growthChartHeight(0), 96);
+}
+
+// A bar of a place whose folder's name says little reads what it holds, as the list under the
+// chart names it; a label another bar would read too stays the path's.
+TEST(SpaceHistoryCharts, GrowthBarsOfNamedPlacesReadWhatTheyHold) {
+    using status::StorageHistoryKind;
+    const auto delta = [](std::string path, std::int64_t grown) {
+        return status::StorageGrowthDelta::make(path, path, StorageHistoryKind::directory, 0, grown, false);
+    };
+    const std::vector<status::StorageHistoryPlace> places{
+        {"/home/you/.local/share", StorageHistoryKind::directory, scan::LocalizedText{"应用数据", "Application data"}},
+        {"/home/you/.cache", StorageHistoryKind::cache, scan::LocalizedText{"缓存", "Caches"}},
+        {"/home/you/Downloads", StorageHistoryKind::directory, std::nullopt}};
+    const std::vector<status::StorageGrowthDelta> deltas{delta("/home/you/.local/share", 3000), delta("/home/you/Downloads", 2000),
+                                                         delta("/home/you/.cache", 1000)};
+    const auto labels = [&](const std::vector<status::StorageGrowthDelta>& shown, scan::AppResolvedLanguage language) {
+        std::vector<std::string> texts;
+        for (const auto& item : StorageGrowthBarItem::items(shown, 8, places, language)) texts.push_back(item.label);
+        return texts;
+    };
+    EXPECT_EQ(labels(deltas, scan::AppResolvedLanguage::English),
+              (std::vector<std::string>{"Application data", "Downloads", "Caches"}));
+    EXPECT_EQ(labels(deltas, scan::AppResolvedLanguage::Chinese), (std::vector<std::string>{"应用数据", "Downloads", "缓存"}));
+    // Each bar's label is the list's name for it.
+    for (const auto& d : deltas) {
+        const auto items = StorageGrowthBarItem::items({d}, 8, places, scan::AppResolvedLanguage::English);
+        EXPECT_EQ(items[0].label, status::StorageHistoryPlace::title(d.displayPath, places, scan::AppResolvedLanguage::English));
+    }
+    // A folder of the user's that happens to be called "Caches": both bars keep their paths' labels.
+    EXPECT_EQ(labels({delta("/home/you/.cache", 1), delta("/home/you/Work/Caches", 1)}, scan::AppResolvedLanguage::English),
+              (std::vector<std::string>{".cache", "Caches"}));
 }
 
 TEST(SpaceHistoryCharts, TheSmoothedCurvePassesThroughEveryPoint) {
@@ -115,11 +147,11 @@ TEST(SpaceHistoryCharts, TheSmoothedCurvePassesThroughEveryPoint) {
 }
 
 TEST(SpaceHistoryCharts, AxisMarksAreRoundAndLabelledInTheLanguage) {
-    const auto bytes = byteMarks({0, 1000}, 4);
+    const auto bytes = byteMarks({0, 1e9}, 4);
     std::vector<double> values;
     for (const auto& mark : bytes) values.push_back(mark.value);
-    EXPECT_EQ(values, (std::vector<double>{0, 200, 400, 600, 800, 1000}));
-    EXPECT_EQ(bytes[2].label, scan::SizeText::bytes(400));
+    EXPECT_EQ(values, (std::vector<double>{0, 2e8, 4e8, 6e8, 8e8, 1e9}));
+    EXPECT_EQ(bytes[2].label, scan::SizeText::bytes(400'000'000));
     EXPECT_TRUE(byteMarks({5, 5}, 4).empty());
 
     const auto start = baseTime();
@@ -134,6 +166,52 @@ TEST(SpaceHistoryCharts, AxisMarksAreRoundAndLabelledInTheLanguage) {
     const auto chinese = dateMarks(start, start + 24h * 7, StorageHistoryWindow::week, 4, scan::AppResolvedLanguage::Chinese);
     EXPECT_NE(chinese[0].label.find("月"), std::string::npos) << chinese[0].label;
     for (std::size_t i = 1; i < daily.size(); ++i) EXPECT_GT(daily[i].value, daily[i - 1].value);
+}
+
+// Every text on a byte axis says its mark's value and differs from the others: a series that
+// moved by a few megabytes at 63 GB gets no row of "63.13 GB", one that moved less than the
+// texts' last digit gets an axis widened to two marks around it.
+TEST(SpaceHistoryCharts, ByteMarksReadDifferentlyAndSayTheirValues) {
+    struct Case {
+        const char* name;
+        std::vector<double> values;
+    } cases[] = {
+        {"a few megabytes at 63 GB", {63'128'000'000, 63'131'000'000, 63'124'000'000, 63'133'000'000}},
+        {"less than the last digit", {63'122'600'000, 63'125'400'000}},
+        {"flat", {63'130'000'000, 63'130'000'000, 63'130'000'000}},
+        {"large", {480'000'000'000, 1'900'000'000'000, 1'200'000'000'000}},
+        {"across megabytes and gigabytes", {995'000'000, 1'004'000'000}},
+        {"kilobytes", {1'200, 1'900, 1'500}},
+        {"a few bytes", {5, 6}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto points = pointsOf(c.values);
+        const ByteAxis axis = availableAxis(points, 4);
+        ASSERT_GE(axis.marks.size(), 2u);
+        EXPECT_LE(axis.marks.size(), 8u);
+        for (const double value : c.values) {
+            EXPECT_LE(axis.range.low, value);
+            EXPECT_GE(axis.range.high, value);
+        }
+        std::set<std::string> texts;
+        for (const AxisMark& mark : axis.marks) {
+            EXPECT_TRUE(texts.insert(mark.label).second) << mark.label << " twice";
+            EXPECT_GE(mark.value, axis.range.low);
+            EXPECT_LE(mark.value, axis.range.high);
+            // The text says the value: the value is a whole number of its text's last digit.
+            const auto bytes = std::llround(mark.value);
+            EXPECT_EQ(bytes % scan::SizeText::resolution(bytes), 0) << mark.label << " at " << bytes;
+            EXPECT_EQ(mark.label, scan::SizeText::bytes(bytes));
+        }
+        // The same rule serves the other byte axes.
+        std::set<std::string> seen;
+        for (const AxisMark& mark : byteMarks(availableRange(points), 4)) EXPECT_TRUE(seen.insert(mark.label).second) << mark.label;
+    }
+    // A range wider than the texts' last digit keeps its padded bounds.
+    const auto wide = pointsOf({60e9, 63e9});
+    EXPECT_EQ(availableAxis(wide, 4).range, availableRange(wide));
+    EXPECT_EQ(availableAxis({}, 4).range, (ChartRange{0, 1}));
 }
 
 TEST(SpaceHistoryCharts, FreedSpaceIsBinnedPerHourForADayAndPerDayOtherwise) {

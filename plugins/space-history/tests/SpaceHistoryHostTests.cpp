@@ -103,6 +103,31 @@ TEST(SpaceHistoryOnTheHost, RecordExportAndClearTouchOnlyTheirOwnFiles) {
     EXPECT_EQ(after, before);
 }
 
+// The applications' data folder (~/.local/share) is named by what it holds, in the list of
+// places and on the growth chart alike, in both languages.
+TEST(SpaceHistoryOnTheHost, TheDataFolderIsNamedByWhatItHoldsInTheListAndOnTheChart) {
+    HostHome h;
+    settled(h.model->recordSnapshot());
+    h.home.writeFile(".local/share/krita/brushes.bin", std::string(300000, 'k'));
+    settled(h.model->recordSnapshot());
+    ASSERT_EQ(h.model->snapshots().size(), 2u);
+    const QString dataPath = QString::fromStdString(h.home / ".local/share");
+    for (const auto& [english, expected] : {std::pair{true, "Application data"}, std::pair{false, "应用数据"}}) {
+        SCOPED_TRACE(expected);
+        h.model->setEnglish(english);
+        const QVariantMap growth = h.model->growth(SpaceHistoryModel::windowIndex(status::StorageHistoryWindow::day));
+        QString rowName;
+        for (const QVariant& row : growth[QStringLiteral("rows")].toList()) {
+            if (row.toMap()[QStringLiteral("path")].toString() == dataPath) rowName = row.toMap()[QStringLiteral("name")].toString();
+        }
+        EXPECT_EQ(rowName.toStdString(), expected);
+        QStringList labels;
+        for (const QVariant& bar : growth[QStringLiteral("bars")].toList()) labels << bar.toMap()[QStringLiteral("label")].toString();
+        EXPECT_TRUE(labels.contains(QString::fromUtf8(expected))) << labels.join(QStringLiteral(", ")).toStdString();
+        EXPECT_FALSE(labels.contains(QStringLiteral("share"))) << labels.join(QStringLiteral(", ")).toStdString();
+    }
+}
+
 TEST(SpaceHistoryOnTheHost, AppendsThatMeetKeepEverySnapshot) {
     HostHome h;
     const auto generation = h.storage->generation();

@@ -23,6 +23,8 @@ inline std::vector<status::StorageHistorySnapshot> snapshots(int count, std::chr
         std::vector<StorageHistoryEntry> entries{
             StorageHistoryEntry::make("/home/you/Downloads", 2'400'000'000 + grown, StorageHistoryKind::directory, true),
             StorageHistoryEntry::make("/home/you/.cache", 900'000'000 + grown / 3, StorageHistoryKind::cache, true),
+            StorageHistoryEntry::make("/home/you/.local/share", 1'300'000'000 + grown / 4, StorageHistoryKind::directory,
+                                      true),
             StorageHistoryEntry::make("/home/you/Projects/app/node_modules", 610'000'000 + grown / 5,
                                       StorageHistoryKind::project, true),
             StorageHistoryEntry::make("/home/you/Documents/Taxes 2026.pdf", 4'000'000 + i * 1000, StorageHistoryKind::file,

@@ -2,8 +2,10 @@
 //   sorvi-space-history-snapshot --out FILE.png [--snapshots N] [--window day|week|month]
 //                                [--language chinese|english] [--theme light|dark]
 //                                [--events yes|no] [--width N] [--height N] [--home DIR]
+//                                [--available-near BYTES]
 // The page is rendered at its full height so every block shows. Sample paths are under
-// /home/you; nothing on disk is read or changed. With --home the snapshots are instead one an
+// /home/you; nothing on disk is read or changed. --available-near keeps the sample's available
+// space within a few megabytes of BYTES (a disk that hardly changed). With --home the snapshots are instead one an
 // older version recorded (its Documents folder alone, eight days ago) and two measured now of
 // DIR through its Linux layout: DIR is read, never changed.
 #include <QApplication>
@@ -34,8 +36,11 @@ int runSpaceHistorySnapshot(int argc, char** argv) {
                                     QStringLiteral("yes"));
     const QCommandLineOption measuredHome(QStringLiteral("home"), QStringLiteral("A home folder to measure."),
                                           QStringLiteral("dir"));
+    const QCommandLineOption availableNear(QStringLiteral("available-near"),
+                                           QStringLiteral("Available bytes the samples stay within a few MB of."),
+                                           QStringLiteral("bytes"));
     // The height is where the page starts; it grows to the page's whole height.
-    sorvi::kit::PageSnapshot snapshot(app, "sorvi-space-history-snapshot", QString(), {count, window, events, measuredHome},
+    sorvi::kit::PageSnapshot snapshot(app, "sorvi-space-history-snapshot", QString(), {count, window, events, measuredHome, availableNear},
                                       QSize(1000, 900));
 
     const auto now = std::chrono::system_clock::now();
@@ -50,8 +55,16 @@ int runSpaceHistorySnapshot(int argc, char** argv) {
             {status::StorageHistoryEntry::make(home + "/Documents", 0, status::StorageHistoryKind::directory, true)});
         fake.storageHistory().setSnapshots({older, status::StorageHistorySampler::capture(layout, now - std::chrono::hours(24)),
                                             status::StorageHistorySampler::capture(layout, now)});
+        fake.storageHistory().setPlaces(status::StorageHistoryPlace::tracked(layout));
     } else {
-        fake.storageHistory().setSnapshots(sorvi::spacehistory::samples::snapshots(snapshot.value(count).toInt(), now));
+        auto samples = sorvi::spacehistory::samples::snapshots(snapshot.value(count).toInt(), now);
+        if (snapshot.isSet(availableNear)) {
+            const std::int64_t near = snapshot.value(availableNear).toLongLong();
+            const std::int64_t offsets[] = {-2'000'000, 3'500'000, -4'500'000, 1'000'000, 4'000'000, -1'500'000};
+            for (std::size_t i = 0; i < samples.size(); ++i) samples[i].volumeAvailableBytes = near + offsets[i % 6];
+        }
+        fake.storageHistory().setSnapshots(std::move(samples));
+        fake.storageHistory().setPlaces(sorvi::status::StorageHistoryPlace::tracked(sorvi::platform::HomeLayout::forHome("/home/you")));
     }
     if (snapshot.value(events) == QLatin1String("yes")) fake.history().setEvents(sorvi::spacehistory::samples::cleanupEvents(now));
     for (const char* id : {"smartClean", "categoryCleanup"}) {

@@ -1,9 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <functional>
 #include <map>
 
 #include "app/model/models/AppModel.h"
 #include "FakeServices.h"
+#include "platform/HomeLayout.h"
 #include "platform/testing/FakeSettingsStore.h"
 #include "platform/testing/TempDir.h"
 
@@ -50,6 +54,11 @@ struct SettingsFixture {
         services.windowBackgroundFolder = home / "data/Sorvi/WindowBackground";
         services.applicationDataFolder = home / "data/Sorvi";
         services.registrations = testing::builtInPlugins({{metadata, makeInstance}});
+        if (layout) {
+            services.trashEnvironment = pluginhost::HostTrashEnvironment{};
+            services.trashEnvironment->home = home.path();
+            services.trashEnvironment->layout = layout;
+        }
         return std::make_unique<AppModel>(std::move(services));
     }
 
@@ -57,6 +66,7 @@ struct SettingsFixture {
     std::shared_ptr<FakeSettingsStore> defaults = std::make_shared<FakeSettingsStore>(SettingValue::Dictionary{
         {"plugins.onboardingVersion", 3}, {"plugins.installed", SettingValue::Array{"clean"}}});
     SettingsPlugin::Knobs knobs;
+    std::shared_ptr<const platform::HomeLayout> layout;  // none: the layout of `home`
 };
 
 TEST(AppModelSettingsSectionTest, InstalledPluginGivesItsSettingsViewOnceAndLosesItWhenRemoved) {
@@ -93,6 +103,65 @@ TEST(AppModelSettingsSectionTest, PluginWithoutSettingsGivesNothingAndTheHomeFol
     (void)model->navigation()->pluginSettingsSection(QStringLiteral("notchOverview"));
     EXPECT_EQ(f.knobs.sectionsMade, 1) << "an absent view is remembered too";
     EXPECT_EQ(model->settings()->property("homePath").toString(), QString::fromStdString(f.home.path()));
+}
+
+// The settings page's file dialogs open in the user's pictures and downloads folders where the
+// run's home layout puts them (the home when a folder does not exist). Whatever stands at the
+// user-dirs file's name, a FIFO nobody writes or a link to /dev/zero, the page gets the default
+// folders at once.
+TEST(AppModelSettingsSectionTest, FileDialogsOpenInTheLayoutsUserFolders) {
+    struct UserFolderRow {
+        std::string_view name;
+        std::function<void(const sorvi::testing::TempDir&)> placeUserDirs;
+        std::string_view pictures;   // below the home; "" for the home itself
+        std::string_view downloads;
+    };
+    const std::vector<UserFolderRow> rows = {
+        {"named folders",
+         [](const sorvi::testing::TempDir& home) {
+             home.writeFile(".config/user-dirs.dirs",
+                            "XDG_PICTURES_DIR=\"$HOME/Kuvat\"\nXDG_DOWNLOAD_DIR=\"$HOME/Lataukset\"\n");
+         },
+         "Kuvat", "Lataukset"},
+        {"FIFO",
+         [](const sorvi::testing::TempDir& home) {
+             home.makeDir(".config");
+             ASSERT_EQ(::mkfifo((home / ".config/user-dirs.dirs").c_str(), 0600), 0);
+         },
+         "Pictures", ""},
+        {"link to /dev/zero",
+         [](const sorvi::testing::TempDir& home) { home.makeSymlink("/dev/zero", ".config/user-dirs.dirs"); },
+         "Pictures", ""},
+    };
+    const auto under = [](const sorvi::testing::TempDir& home, std::string_view relative) {
+        const std::string path = relative.empty() ? home.path() : home / relative;
+        return QUrl::fromLocalFile(QString::fromStdString(path)).toString().toStdString();
+    };
+    for (const UserFolderRow& row : rows) {
+        SCOPED_TRACE(row.name);
+        SettingsFixture f;
+        for (const char* folder : {"Kuvat", "Lataukset", "Pictures"}) f.home.makeDir(folder);  // no "Downloads"
+        row.placeUserDirs(f.home);
+        auto model = f.make();
+        EXPECT_EQ(model->settings()->picturesFolder().toString().toStdString(), under(f.home, row.pictures));
+        EXPECT_EQ(model->settings()->downloadsFolder().toString().toStdString(), under(f.home, row.downloads));
+    }
+
+    // The run's own layout, with its configuration folder elsewhere, is the one asked.
+    SettingsFixture f;
+    f.home.makeDir("Bilder");
+    f.home.writeFile("conf/user-dirs.dirs", "XDG_PICTURES_DIR=\"$HOME/Bilder\"\n");
+    const std::string home = f.home.path();
+    const std::string configHome = f.home / "conf";
+    auto layout = platform::HomeLayout::forThisMachine([&](std::string_view name) -> std::optional<std::string> {
+        if (name == "HOME") return home;
+        if (name == "XDG_CONFIG_HOME") return configHome;
+        return std::nullopt;
+    });
+    ASSERT_TRUE(layout.ok());
+    f.layout = std::make_shared<const platform::HomeLayout>(std::move(layout).value());
+    auto model = f.make();
+    EXPECT_EQ(model->settings()->picturesFolder().toString().toStdString(), under(f.home, "Bilder"));
 }
 
 // A plugin registered without a factory is still named and described in the market from its

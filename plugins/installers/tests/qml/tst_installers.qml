@@ -77,6 +77,48 @@ Item {
             compare(page.selectedPaths.length, 1)
         }
 
+        // A move to the Trash confirmed from the keyboard: the batch bar's button goes with the
+        // selection mode, and the focus lands at once on a named control of the list that shows
+        // its ring, there while the files move and still there when the receipt shows.
+        function test_theFocusRestsOnANamedControlWithItsRingThroughARemoval() {
+            const window = root.Window.window
+            KeyboardFocus.follow(window, root)
+            page.toggleSelectionMode()
+            page.selectedPaths = ["/home/you/Downloads/app.deb"]
+            const commit = findChild(page, "commitButton")
+            commit.forceActiveFocus(Qt.TabFocusReason)
+            keyClick(Qt.Key_Space)
+            tryCompare(findChild(page, "removalConfirmation"), "opened", true, 30000)
+            findChild(page, "confirmRemoval").forceActiveFocus(Qt.TabFocusReason)
+            // Where the focus is as the task ends and as the receipt arrives.
+            const seen = []
+            const note = (moment) => {
+                const item = window.activeFocusItem
+                seen.push({moment: moment, item: item, name: item ? String(item.Accessible.name) : "",
+                           shown: item !== null && item.visible, ring: item !== null && item.visualFocus === true})
+            }
+            const watch = Qt.createQmlObject(
+                "import QtQuick; Connections { property var note; function onTaskRunningChanged() { note('task') } }", root)
+            watch.note = note
+            watch.target = page
+            keyClick(Qt.Key_Space)
+            tryVerify(() => page.pageModel.hasReceipt && !page.taskRunning, 30000)
+            note("receipt")
+            watch.destroy()
+            verify(seen.length >= 2, JSON.stringify(seen.map(s => s.moment)))
+            for (const at of seen) {
+                verify(at.item !== null, at.moment)
+                verify(at.name.length > 0, at.moment + ": the focus is on " + at.item)
+                verify(at.shown, at.moment + ": " + at.name + " is hidden")
+                verify(at.ring, at.moment + ": " + at.name + " shows no ring")
+            }
+            compare(seen[seen.length - 1].item, findChild(page, "sizeSortButton"))
+            compare(page.pageModel.entryPaths().indexOf("/home/you/Downloads/app.deb"), -1)
+            // The other cases list the three files again.
+            page.pageModel.scan()
+            tryVerify(() => !page.taskRunning && page.pageModel.entryPaths().length === 3, 30000)
+        }
+
         function test_everyControlIsReachedByTab() {
             const scan = findChild(page, "scanButton")
             scan.forceActiveFocus()

@@ -222,14 +222,16 @@ protected:
             EXPECT_GT(run.suggestedBytesBefore.contains(row) ? run.suggestedBytesBefore.at(row) : 0, 0) << row << "\n" << transcript;
         }
         EXPECT_TRUE(run.receiptShown) << transcript;
-        EXPECT_EQ(run.receipt.value(QStringLiteral("requestedCount")).toInteger(), static_cast<qint64>(suggested.size()))
-            << transcript;
-        EXPECT_EQ(run.receipt.value(QStringLiteral("succeededCount")).toInteger(), static_cast<qint64>(suggested.size()))
-            << transcript;
+        // The receipt and the last-clean line count what went: the entries the rows' plans took.
+        const auto wentCount = static_cast<qint64>(removedItems().size());
+        EXPECT_EQ(run.receipt.value(QStringLiteral("requestedCount")).toInteger(), wentCount) << transcript;
+        EXPECT_EQ(run.receipt.value(QStringLiteral("succeededCount")).toInteger(), wentCount) << transcript;
         EXPECT_EQ(run.receipt.value(QStringLiteral("failedCount")).toInteger(), 0) << transcript;
+        EXPECT_EQ(run.receipt.value(QStringLiteral("itemReceipts")).toArray().size(), static_cast<qsizetype>(suggested.size()))
+            << transcript;
         EXPECT_TRUE(run.lastCleanLine.startsWith(QStringLiteral("Last cleaned ")) &&
-                    run.lastCleanLine.endsWith(
-                        QString::fromStdString(" · " + sorvi::scan::EnglishCount::text(suggested.size(), "item", "items"))))
+                    run.lastCleanLine.endsWith(QString::fromStdString(
+                        " · " + sorvi::scan::EnglishCount::text(removedItems().size(), "item", "items"))))
             << run.lastCleanLine.toStdString();
         // The previews after the cleanup list nothing of what went: a cleaned row is gone (the
         // closing preview drops the rows the cleanup emptied) or empty, and the cache folder's row
@@ -275,7 +277,7 @@ protected:
 
         // Each row's plan was sealed in the application's data folder of this home.
         EXPECT_FALSE(describeTree(m_root / "home/.local/share/Sorvi/CleanupPlans").empty());
-        // One history event, by Smart Clean, counting the rows.
+        // One history event, by Smart Clean, counting what went.
         const QJsonObject history =
             QJsonDocument::fromJson(QByteArray::fromStdString(sorvi::testing::readFileText(m_root / "home/.local/share/Sorvi/cleanup-history.json")))
                 .object();
@@ -283,7 +285,7 @@ protected:
         ASSERT_EQ(events.size(), 1) << QJsonDocument(history).toJson().toStdString();
         EXPECT_EQ(events[0].toObject().value(QStringLiteral("pluginID")).toString(), QStringLiteral("clean"));
         EXPECT_EQ(events[0].toObject().value(QStringLiteral("succeededCount")).toInteger(),
-                  static_cast<qint64>(suggested.size()));
+                  static_cast<qint64>(removedItems().size()));
     }
 
     FixtureHome m_root{"sorvi-smart-clean-e2e"};
@@ -395,7 +397,8 @@ TEST_F(SmartCleanEndToEndTest, QuittingRightAfterALargeCleanupBeganStillRecordsI
         return entry.path().filename().string().starts_with("bulk-");
     }));
     EXPECT_EQ(trashed, bulk) << transcript;
-    // And it is recorded: one event of Smart Clean with every row it cleaned.
+    // And it is recorded: one event of Smart Clean with every entry it moved: the 4,000 bulk
+    // folders and the other rows' entries.
     const std::string historyFile = m_root / "home/.local/share/Sorvi/cleanup-history.json";
     ASSERT_TRUE(fs::exists(historyFile)) << transcript;
     const QJsonArray events = QJsonDocument::fromJson(QByteArray::fromStdString(::sorvi::testing::readFileText(historyFile)))
@@ -405,7 +408,7 @@ TEST_F(SmartCleanEndToEndTest, QuittingRightAfterALargeCleanupBeganStillRecordsI
     ASSERT_EQ(events.size(), 1) << transcript;
     EXPECT_EQ(events[0].toObject().value(QStringLiteral("pluginID")).toString(), QStringLiteral("clean"));
     EXPECT_EQ(events[0].toObject().value(QStringLiteral("succeededCount")).toInteger(),
-              static_cast<qint64>(suggestedRows().size()))
+              static_cast<qint64>(bulk + removedItems().size()))
         << transcript;
 }
 
@@ -730,9 +733,11 @@ protected:
         EXPECT_EQ(stayed.value(QStringLiteral("result")).toString(), QStringLiteral("failed"));
         const std::string reason = stayed.value(QStringLiteral("reason")).toString().toStdString();
         EXPECT_EQ(reason, "A cleanup item changed after the plan was prepared. Prepare a new plan.");
-        EXPECT_EQ(out.receipt.value(QStringLiteral("requestedCount")).toInteger(), 1);
-        EXPECT_EQ(out.receipt.value(QStringLiteral("succeededCount")).toInteger(), 1);
+        // One kind of count that adds up: the row's entries, what went and what stayed.
+        EXPECT_EQ(out.receipt.value(QStringLiteral("requestedCount")).toInteger(), kFolders);
+        EXPECT_EQ(out.receipt.value(QStringLiteral("succeededCount")).toInteger(), kFolders - 1);
         EXPECT_EQ(out.receipt.value(QStringLiteral("failedCount")).toInteger(), 1);
+        EXPECT_EQ(out.receipt.value(QStringLiteral("skippedCount")).toInteger(), 0);
 
         // The page: what went of the row, and the folder that stayed with its reason.
         EXPECT_TRUE(out.partialTitle.startsWith(QString::fromStdString("~/.cache: 299 items " + verb + " (")) &&
@@ -740,17 +745,17 @@ protected:
             << out.partialTitle.toStdString();
         EXPECT_EQ(out.stayedLine.toStdString(), "Stayed: ~/.cache/" + folder(kBusy) + " — " + reason);
         EXPECT_TRUE(out.lastCleanLine.startsWith(QStringLiteral("Last cleaned ")) &&
-                    out.lastCleanLine.endsWith(QStringLiteral(" · 1 item")))
+                    out.lastCleanLine.endsWith(QStringLiteral(" · 299 items")))
             << out.lastCleanLine.toStdString();
         // The closing preview counts what is there now: the folder that stayed.
         ASSERT_TRUE(out.rowsAfter.contains(cache()));
         EXPECT_GE(out.rowsAfter.at(cache()), sorvi::testing::allocatedBytes(busy + "/blob"));
         EXPECT_LT(out.rowsAfter.at(cache()), m_othersBytes);
 
-        // The history: the row succeeded, the folder failed, and the size of what went.
+        // The history: what went, the folder that stayed, and the size of what went.
         ASSERT_EQ(out.history.size(), 1);
         const QJsonObject event = out.history[0].toObject();
-        EXPECT_EQ(event.value(QStringLiteral("succeededCount")).toInteger(), 1);
+        EXPECT_EQ(event.value(QStringLiteral("succeededCount")).toInteger(), kFolders - 1);
         EXPECT_EQ(event.value(QStringLiteral("failedCount")).toInteger(), 1);
         const QJsonObject estimate = event.value(QStringLiteral("successfulEstimate")).toObject();
         EXPECT_EQ(estimate.value(QStringLiteral("upperBound")).toObject().value(QStringLiteral("_0")).toInteger(), m_othersBytes)

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <functional>
+#include <string>
+
+namespace sorvi::testing {
+
+// What a body run in a forked child reported: whether the child ended normally, and its text
+// ("" when every check in it held; "SKIP:…" when it could not be run here).
+struct ChildOutcome {
+    bool exited = false;
+    std::string text;
+};
+
+// Runs `body` in a forked child, for what must not touch the test process (a private mount
+// namespace, dropped privileges, a lower descriptor limit), and returns what it reported. The
+// child ends with _exit, so nothing of the test process runs twice.
+[[nodiscard]] ChildOutcome runInChild(const std::function<std::string()>& body);
+
+// The user and group a child drops to when the test runs as root: root reads and searches any
+// folder, so a folder made unreadable stops only another user.
+inline constexpr unsigned kUnprivilegedUser = 65534;
+
+// Drops the calling process (a child of runInChild) to kUnprivilegedUser when it is root;
+// returns "SKIP:…" when that fails, else "". A process that is not root is unprivileged already.
+[[nodiscard]] std::string dropToUnprivilegedUser();
+
+}  // namespace sorvi::testing

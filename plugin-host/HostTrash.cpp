@@ -14,6 +14,7 @@
 #include "core/cleanup/CleanupPlanStore.h"
 #include "core/cleanup/CleanupProtectionList.h"
 #include "core/cleanup/GuardedTrashCleanup.h"
+#include "core/cleanup/ReceiptRows.h"
 #include "core/scan-model/CapacitySummary.h"
 #include "core/scan-model/ScanItem.h"
 #include "core/scan-model/ScanItemInspector.h"
@@ -206,7 +207,7 @@ std::map<std::string, scan::ScanItem> hostTrashMeasure(const TrashRequest& reque
 
 std::optional<scan::AggregateReclaimable> hostTrashMeasuredEstimate(const std::map<std::string, scan::ScanItem>& measured,
                                                                     const CleanupExecutionReceipt& receipt) {
-    const std::set<std::string> succeeded = cleanup::GuardedTrashCleanup::succeededPaths(receipt);
+    const std::set<std::string> succeeded = cleanup::ReceiptRows::succeededPaths(receipt);
     std::vector<scan::ScanItem> removed;
     std::set<std::string> taken;
     for (const auto& path : succeeded) {

@@ -4,6 +4,7 @@
 #include <cerrno>
 
 #include "core/app-previews/ICloudDownloadStates.h"
+#include "core/cleanup/CleanupPlanPolicy.h"
 #include "core/cleanup/CleanupProtectionList.h"
 #include "core/previews/CategoryNameOrder.h"
 #include "core/scan-model/ScanCancellationToken.h"
@@ -84,6 +85,18 @@ previews::CategoryCleanupEntry iCloudEntry(const std::string& path, const std::s
     return previews::CategoryCleanupEntry::make(platform::lastComponent(path), path, iCloudEntrySource(path, root), logical,
                                                 iCloudModifiedAt(stat.modified), false, local, downloaded, identity,
                                                 std::move(objects));
+}
+
+// A chosen entry that lies in the folder (its own folder resolved) and is itself a symbolic link,
+// whatever it leads to: inside the folder, outside it or nowhere.
+bool iCloudLinkInFolder(std::string_view path, std::string_view authorizedRoot) {
+    const std::string root = iCloudResolved(authorizedRoot);
+    const std::string standard = platform::standardizePath(path);
+    if (root.empty() || standard.empty()) return false;
+    const std::string entry = cleanup::resolvedEntryPath(standard);
+    if (!platform::isStrictlyWithin(entry, root)) return false;
+    const auto status = platform::lstatPath(entry);
+    return status && status->isSymbolicLink();
 }
 
 }  // namespace
@@ -193,7 +206,10 @@ ICloudTrashPartition LocalICloudCleanup::partitionForTrash(const std::vector<std
     }
     const cleanup::CleanupProtectionList narrowed = protection.within(authorizedRoot);
     for (const auto& path : paths) {
-        if (!isTrashAllowed(path, authorizedRoot)) {
+        // A link is told as a link before its target's place is looked at, as on every road.
+        if (iCloudLinkInFolder(path, authorizedRoot)) {
+            skip(path, symbolicLinkReason);
+        } else if (!isTrashAllowed(path, authorizedRoot)) {
             skip(path, outsideScopeReason);
         } else if (protection.isUnreadable()) {
             skip(path, cleanup::CleanupProtectionList::unreadableReason);

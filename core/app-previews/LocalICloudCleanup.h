@@ -52,6 +52,7 @@ public:
 
     static constexpr std::size_t maximumVisibleEntries = ICloudCleanupReport::maximumVisibleEntries;
     static constexpr std::string_view outsideScopeReason = scan::ReceiptReasons::english(scan::ReceiptReason::OutsideAllowedScope);
+    static constexpr std::string_view symbolicLinkReason = scan::ReceiptReasons::english(scan::ReceiptReason::SymbolicLink);
 
     // Where the home layout keeps "Library/Mobile Documents/com~apple~CloudDocs"; nothing on a
     // platform without iCloud Drive.
@@ -72,8 +73,9 @@ public:
     // with an inaccessible count of 1.
     [[nodiscard]] static ICloudCleanupReport summary(std::string_view authorizedRoot, const ICloudScanOptions& options = {});
 
-    // Sorts requested paths into those that may go and skip receipts ("outside allowed scope",
-    // "protection list unreadable", "protected by whitelist"), in the given order.
+    // Sorts requested paths into those that may go and skip receipts ("symbolic link" for a
+    // chosen entry of the folder that is itself a link, wherever it leads; "outside allowed
+    // scope", "protection list unreadable", "protected by whitelist"), in the given order.
     [[nodiscard]] static ICloudTrashPartition partitionForTrash(const std::vector<std::string>& paths,
                                                                 std::string_view authorizedRoot,
                                                                 const cleanup::CleanupProtectionList& protection,

@@ -70,6 +70,11 @@ public:
     // The message in the language in force, read from the standard language sources at the
     // moment of the call (never cached). Thread-safe.
     [[nodiscard]] std::string errorDescription() const;
+    // The reason an item receipt stores for the error, read on pages in either language. Where the
+    // message speaks of plans, which no page shows (an item changed after its plan was made, a plan
+    // that expired), it is the page's advice to scan again as a receipt reason code; otherwise the
+    // message in the language in force. The message itself stays what engine clients read.
+    [[nodiscard]] std::string receiptReason() const;
 
     friend bool operator==(const CleanupPlanError& a, const CleanupPlanError& b) {
         return a.m_kind == b.m_kind && (!a.hasPayload() || a.m_payload == b.m_payload);

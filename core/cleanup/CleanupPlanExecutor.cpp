@@ -154,7 +154,7 @@ CleanupPlanExecutor::ItemOutcome CleanupPlanExecutor::removeItem(const PlannedCl
         if (scan::ScanItemInspector::isGone(item.path)) {
             return {CleanupItemResult::Skipped, scan::ReceiptReasons::stored(scan::ReceiptReason::Missing), std::nullopt};
         }
-        return {CleanupItemResult::Failed, error.errorDescription(), std::nullopt};
+        return {CleanupItemResult::Failed, error.receiptReason(), std::nullopt};
     };
     auto located = locateAndCheck(item, plan, roots);
     if (!located) return refused(located.error());

@@ -164,7 +164,7 @@ CleanupItemReceipt receiptOfRefused(const RefusedAlone& refused) {
             return {refused.path, CleanupItemResult::Skipped, std::move(*reason)};
         }
     }
-    return {refused.path, CleanupItemResult::Failed, refused.error.errorDescription()};
+    return {refused.path, CleanupItemResult::Failed, refused.error.receiptReason()};
 }
 
 // Adds the standardised path of an item that a receipt tells is still on disk (not removed, not
@@ -264,7 +264,7 @@ CleanupSelectionOutcome CleanupSelectionRun::apply(CleanupPlanRequest request, c
         const std::vector<RefusedAlone> alone = refusedAlone(tried, request, services);
         if (alone.empty()) {
             // Nothing of the selection went: every item not refused alone fails with the error.
-            const std::string reason = tried.error->errorDescription();
+            const std::string reason = tried.error->receiptReason();
             for (const scan::ScanItem& item : request.items) {
                 outcome.itemReceipts.push_back({standardizedPlanPath(item.path()), CleanupItemResult::Failed, reason});
             }

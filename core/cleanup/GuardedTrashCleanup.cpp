@@ -141,7 +141,7 @@ CleanupExecutionReceipt GuardedTrashCleanup::execute(const GuardedTrashRequest& 
         if (auto allowed = policy.validate(item->path(), request.source, {platform::parentPath(item->path())}, finalLink);
             !allowed) {
             answer(CleanupItemResult::Skipped,
-                   CleanupSkipClassifier::policyReason(allowed.error(), path).value_or(allowed.error().errorDescription()));
+                   CleanupSkipClassifier::policyReason(allowed.error(), path).value_or(allowed.error().receiptReason()));
             continue;
         }
         inspected.push_back(item.value());
@@ -245,14 +245,6 @@ CleanupExecutionReceipt GuardedTrashCleanup::execute(const GuardedTrashRequest& 
     receipt.itemReceipts = std::move(receipts);
     receipt.destination = request.destination;
     return receipt;
-}
-
-std::set<std::string> GuardedTrashCleanup::succeededPaths(const CleanupExecutionReceipt& receipt) {
-    std::set<std::string> paths;
-    for (const CleanupItemReceipt& item : receipt.itemReceipts) {
-        if (item.result == CleanupItemResult::Succeeded) paths.insert(item.path);
-    }
-    return paths;
 }
 
 }  // namespace sorvi::cleanup

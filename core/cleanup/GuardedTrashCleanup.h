@@ -3,7 +3,6 @@
 #include <functional>
 #include <map>
 #include <optional>
-#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -76,9 +75,6 @@ public:
 
     [[nodiscard]] static CleanupExecutionReceipt execute(const GuardedTrashRequest& request,
                                                          const GuardedTrashServices& services);
-
-    // The paths of the receipt's succeeded item receipts (skipped and failed never count).
-    [[nodiscard]] static std::set<std::string> succeededPaths(const CleanupExecutionReceipt& receipt);
 };
 
 }  // namespace sorvi::cleanup

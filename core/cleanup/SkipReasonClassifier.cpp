@@ -21,6 +21,61 @@ struct KindTexts {
     std::string_view detailEn;
 };
 
+// The explanation of a kind said of one item, where it differs from the one said of several.
+struct OneItemDetail {
+    std::string_view zh;
+    std::string_view en;
+};
+
+std::optional<OneItemDetail> oneItemDetailOf(CleanupSkipKind kind) {
+    switch (kind) {
+    case CleanupSkipKind::SystemUpdateCache:
+        return OneItemDetail{
+            "这是 macOS 软件更新缓存（/Library/Updates），例如 Command Line Tools 安装包。文件属于系统，你的账户没有写权限。Sorvi 不会移动它。不要在文件管理器里手动删除，以免打断正在进行的更新。",
+            "This is a macOS Software Update file in /Library/Updates, such as a Command Line Tools package. It is owned by the system, and your account cannot write it. Sorvi will not move it. Do not delete it in the file manager; that can interrupt an in-progress update."};
+    case CleanupSkipKind::ProtectedSystemPath:
+        return OneItemDetail{
+            "这个路径在系统保护范围内，例如 /System 或 /Library。Sorvi 不会移动它。不要在文件管理器里手动删除。",
+            "This path is inside a protected system location such as /System or /Library. Sorvi will not move it. Do not delete it in the file manager."};
+    case CleanupSkipKind::OutsideAllowedScope:
+        return OneItemDetail{
+            "这个文件不在 Sorvi 允许移到回收站的范围内。如果它是你自己的文件，可以在文件管理器中打开后自行删除。",
+            "This file is outside the locations Sorvi is allowed to move to Trash. If it is your file, you can delete it in the file manager."};
+    case CleanupSkipKind::Whitelist:
+        return OneItemDetail{
+            "这个路径在你的清理保护名单里，或者里面有名单保护的内容，因此被跳过。可在设置中修改保护名单后再清理。",
+            "This path is on your cleanup protection list, or contains something that is, so Sorvi skipped it. Change the list in Settings if you want to clean it later."};
+    case CleanupSkipKind::Missing:
+        return OneItemDetail{"这个文件已经不在原路径，可能已被移走或删除。不必再手动删除。",
+                             "This file is no longer at the original path. It may already have been moved or deleted. You do not need to delete it again."};
+    case CleanupSkipKind::NotEligible:
+        return OneItemDetail{"这个项目当前不符合清理条件，Sorvi 没有处理它。",
+                             "This item is not eligible for cleanup right now, so Sorvi left it alone."};
+    case CleanupSkipKind::NoCleanupTargets:
+        return OneItemDetail{"这个项目没有可清理的内容，因此被跳过。", "This item had nothing to clean, so Sorvi skipped it."};
+    case CleanupSkipKind::ChangedSinceScan:
+        return OneItemDetail{
+            "这个文件在扫描后被修改、替换或移动过，和你看到的不一样了，所以 Sorvi 没有动它。重新扫描后再决定。",
+            "This file was modified, replaced, or moved after the scan, so it is not what you reviewed and Sorvi left it alone. Scan again before deciding."};
+    case CleanupSkipKind::LastVerifiedCopy:
+        return OneItemDetail{"删除这个文件后，这一组将不再有未改动过的副本，所以 Sorvi 保留了它。",
+                             "Removing this would leave the group without an unchanged copy, so Sorvi kept it."};
+    case CleanupSkipKind::AgentRunning:
+        return OneItemDetail{
+            "清理时它还在被使用：所属的应用正在运行，或者有程序在那个 worktree 里工作，所以 Sorvi 跳过了。用完后再清理一次。",
+            "It was still in use during cleanup: the app it belongs to was running, or a program was working in that worktree, so Sorvi skipped it. Clean again once you're done."};
+    case CleanupSkipKind::Unknown:
+        return OneItemDetail{"Sorvi 因保护规则或当前状态跳过了这个项目，没有把它移到回收站。",
+                             "Sorvi skipped this item because of a protection rule or its current state, and did not move it to Trash."};
+    // Said the same of one item as of several.
+    case CleanupSkipKind::SymbolicLink:
+    case CleanupSkipKind::ProtectionListUnreadable:
+    case CleanupSkipKind::UncommittedChanges:
+        break;
+    }
+    return std::nullopt;
+}
+
 std::string_view pick(scan::AppResolvedLanguage language, std::string_view zh, std::string_view en) {
     return language == scan::AppResolvedLanguage::Chinese ? zh : en;
 }
@@ -100,8 +155,7 @@ std::string CleanupSkipGroup::title() const {
 }
 
 std::string CleanupSkipGroup::detail() const {
-    const KindTexts texts = textsOf(kind);
-    return scan::AppLocalization::currentText(texts.detailZh, texts.detailEn);
+    return CleanupSkipClassifier::detail(kind, count).in(scan::AppLocalization::currentLanguage());
 }
 
 std::vector<SkippedItem> CleanupSkipClassifier::skippedItems(const CleanupExecutionReceipt& receipt) {
@@ -127,6 +181,13 @@ scan::LocalizedText CleanupSkipClassifier::title(CleanupSkipKind kind) {
 scan::LocalizedText CleanupSkipClassifier::detail(CleanupSkipKind kind) {
     const KindTexts texts = textsOf(kind);
     return {std::string(texts.detailZh), std::string(texts.detailEn)};
+}
+
+scan::LocalizedText CleanupSkipClassifier::detail(CleanupSkipKind kind, std::int64_t count) {
+    if (count == 1) {
+        if (const auto one = oneItemDetailOf(kind)) return {std::string(one->zh), std::string(one->en)};
+    }
+    return detail(kind);
 }
 
 bool CleanupSkipClassifier::isProtectedSystemPath(std::string_view standardizedPath) {
@@ -216,7 +277,7 @@ std::optional<std::string> CleanupSkipClassifier::tooltip(std::int64_t skippedCo
         const KindTexts texts = textsOf(group.kind);
         lines.emplace_back();
         lines.push_back(std::string(choose(texts.titleZh, texts.titleEn)) + " (" + std::to_string(group.count) + ")");
-        lines.emplace_back(choose(texts.detailZh, texts.detailEn));
+        lines.push_back(detail(group.kind, group.count).in(language));
         if (!group.exampleNames.empty()) {
             std::string names;
             for (const std::string& name : group.exampleNames) names += (names.empty() ? "" : ", ") + name;

@@ -94,7 +94,10 @@ public:
     [[nodiscard]] static std::vector<SkippedItem> skippedItems(const CleanupExecutionReceipt& receipt);
 
     [[nodiscard]] static scan::LocalizedText title(CleanupSkipKind kind);
+    // The explanation of a kind, said of several items.
     [[nodiscard]] static scan::LocalizedText detail(CleanupSkipKind kind);
+    // The explanation of a kind said of `count` items: of one item in the singular.
+    [[nodiscard]] static scan::LocalizedText detail(CleanupSkipKind kind, std::int64_t count);
 };
 
 }  // namespace sorvi::cleanup

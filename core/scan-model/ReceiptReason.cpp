@@ -20,6 +20,12 @@ static_assert(kReceiptReasons.back().code == ReceiptReason::Undated, "the table 
 // code, their Chinese and their group.
 constexpr std::pair<std::string_view, ReceiptReason> kFormerWordings[] = {
     {"changed since the scan", ReceiptReason::ChangedSinceScan},
+    // The plan errors' own messages, stored in the language in force before receipts took the
+    // page's advice.
+    {"A cleanup item changed after the plan was prepared. Prepare a new plan.", ReceiptReason::ChangedBeforeRemoval},
+    {"项目在准备清理后发生了变化，请重新扫描。", ReceiptReason::ChangedBeforeRemoval},
+    {"The cleanup plan expired. Prepare a new plan.", ReceiptReason::CleanupExpired},
+    {"清理计划已过期，请重新扫描。", ReceiptReason::CleanupExpired},
 };
 
 }  // namespace

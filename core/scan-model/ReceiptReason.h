@@ -36,7 +36,9 @@ enum class SkipGroup : std::uint8_t {
 // already stored are still read.
 enum class ReceiptReason : std::uint8_t {
     AgentRunning,
+    ChangedBeforeRemoval,
     ChangedSinceScan,
+    CleanupExpired,
     DuplicatePath,
     HoldsKeptItem,
     IdentityUnavailable,
@@ -71,9 +73,16 @@ struct ReceiptReasonEntry {
 };
 
 // The one table of reasons, in the order of the codes (by name).
-inline constexpr std::array<ReceiptReasonEntry, 25> kReceiptReasons = {{
+inline constexpr std::array<ReceiptReasonEntry, 27> kReceiptReasons = {{
     {ReceiptReason::AgentRunning, "agent running", "编程助手还在运行", SkipGroup::AgentRunning},
+    // An item that changed between its plan and the check right before its removal, and a
+    // cleanup that expired before it ran: the page's own advice, where the plan's errors speak of
+    // plans (CleanupPlanError::receiptReason).
+    {ReceiptReason::ChangedBeforeRemoval, "The item changed after the cleanup was prepared. Scan again.",
+     "项目在准备清理后发生了变化，请重新扫描。", SkipGroup::ChangedSinceScan},
     {ReceiptReason::ChangedSinceScan, "changed since scan", "扫描后有变化", SkipGroup::ChangedSinceScan},
+    {ReceiptReason::CleanupExpired, "The cleanup expired before it ran. Scan again.", "清理已过期，请重新扫描。",
+     SkipGroup::Unknown},
     {ReceiptReason::DuplicatePath, "duplicate path", "路径重复", SkipGroup::Unknown},
     // A chosen folder left in place because an item inside it is kept: taking the folder would
     // take that item with it.

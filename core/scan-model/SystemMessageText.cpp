@@ -99,6 +99,8 @@ bool needsNoTranslation(std::string_view message) {
 }
 
 std::string chinese(std::string_view message) {
+    // A receipt's fixed reason in its code's present wording, whatever wording it was stored in.
+    if (const auto code = ReceiptReasons::fromStored(message)) return std::string(ReceiptReasons::chinese(*code));
     if (needsNoTranslation(message)) return std::string(message);
     if (const auto reason = reasonInChinese(message)) return std::string(*reason);
     // "operation[ subject]: reason", the form of platform::Error::describe.
@@ -120,14 +122,21 @@ std::string chinese(std::string_view message) {
     return message.empty() ? std::string() : "系统信息：" + std::string(message);
 }
 
+// English: a receipt's fixed reason in its code's present wording (a record stored with a former
+// wording, or in Chinese, reads as today's English); anything else as it is.
+std::string english(std::string_view message) {
+    if (const auto code = ReceiptReasons::fromStored(message)) return std::string(ReceiptReasons::english(*code));
+    return std::string(message);
+}
+
 }  // namespace
 
 std::string SystemMessageText::in(std::string_view message, AppResolvedLanguage language) {
-    return language == AppResolvedLanguage::English ? std::string(message) : chinese(message);
+    return language == AppResolvedLanguage::English ? english(message) : chinese(message);
 }
 
 LocalizedText SystemMessageText::localized(std::string_view message) {
-    return {chinese(message), std::string(message)};
+    return {chinese(message), english(message)};
 }
 
 }  // namespace sorvi::scan

@@ -1,5 +1,7 @@
 #include "plugins/photo-cleanup/PhotoCleanupModel.h"
 
+#include <QDir>
+
 #include <QFileInfo>
 #include <QPointer>
 
@@ -544,6 +546,7 @@ QVariantMap PhotoCleanupModel::lastCleanup() const {
         {QStringLiteral("where"), text(PhotoCleanupTexts::doneWhere(summary.source))},
         {QStringLiteral("failedLine"), summary.failed >= 1 ? text(PhotoCleanupTexts::doneFailed(summary.failed)) : QString()},
         {QStringLiteral("keptLine"), text(PhotoCleanupTexts::doneKept(summary.kept))},
+        {QStringLiteral("goneLine"), text(PhotoCleanupTexts::doneGone(summary.gone, QDir::homePath().toStdString()))},
     };
 }
 

@@ -7,11 +7,13 @@
 #include <algorithm>
 #include <memory>
 
+#include "core/cleanup/SkipReasonClassifier.h"
 #include "core/scan-model/EnglishCount.h"
 #include "platform/Paths.h"
 #include "plugins/photo-cleanup/PhotoCleanupState.h"
 #include "core/scan-model/SizeText.h"
 #include "plugins/photo-cleanup/PhotoCleanupTexts.h"
+#include "ui-kit/rules/ReceiptLines.h"
 
 namespace sorvi::photocleanup {
 
@@ -214,38 +216,35 @@ LocalizedText PhotoCleanupTexts::doneFailed(std::int64_t failed) {
 }
 
 LocalizedText PhotoCleanupTexts::doneKept(const std::vector<KeptPhoto>& kept) {
-    // One line per reason, in the order the reasons first come.
-    struct Line {
-        const KeptPhoto* first;
-        std::vector<std::string> names;
-        std::int64_t count = 0;
-    };
-    std::vector<Line> lines;
-    for (const KeptPhoto& photo : kept) {
-        auto line = std::find_if(lines.begin(), lines.end(), [&](const Line& l) {
-            return l.first->reason == photo.reason && l.first->explanation == photo.explanation;
-        });
-        if (line == lines.end()) line = lines.insert(lines.end(), Line{&photo, {}, 0});
-        ++line->count;
-        std::string name(platform::lastPathComponent(photo.path));
-        if (name.empty()) name = photo.path;
-        if (line->names.size() < 3) line->names.push_back(std::move(name));
-    }
+    // One line per reason, in the order the reasons first come, as every receipt groups them.
     LocalizedText text;
-    for (const Line& line : lines) {
-        std::string names;
-        for (const std::string& name : line.names) names += (names.empty() ? "" : ", ") + name;
-        const auto more = line.count - static_cast<std::int64_t>(line.names.size());
-        const std::string& zhExplanation = line.first->explanation.zh;
-        const std::string& enExplanation = line.first->explanation.en;
-        if (!text.zh.empty()) text.zh += "\n";
-        if (!text.en.empty()) text.en += "\n";
-        text.zh += line.first->reason.zh + "：" + names + (more > 0 ? " 等 " + number(line.count) + " 项" : "") + "。" +
-                   zhExplanation;
-        text.en += line.first->reason.en + ": " + names + (more > 0 ? " and " + number(more) + " more" : "") + ". " +
-                   enExplanation;
+    for (const Language language : {Language::Chinese, Language::English}) {
+        std::vector<kit::ReceiptLineItem> items;
+        for (const KeptPhoto& photo : kept) {
+            std::string name(platform::lastPathComponent(photo.path));
+            if (name.empty()) name = photo.path;
+            items.push_back({std::move(name),
+                             photo.kind ? cleanup::CleanupSkipClassifier::title(*photo.kind).in(language)
+                                        : notMoved().in(language),
+                             photo.kind ? std::string() : photo.message.in(language)});
+        }
+        std::string& lines = language == Language::Chinese ? text.zh : text.en;
+        for (const kit::ReceiptLineGroup& group : kit::ReceiptLines::grouped(items, language)) {
+            const KeptPhoto& first = kept[group.first];
+            const std::string explanation =
+                first.kind ? cleanup::CleanupSkipClassifier::detail(*first.kind, group.count).in(language)
+                           : items[group.first].detail;
+            if (!lines.empty()) lines += "\n";
+            lines += items[group.first].reason + (language == Language::Chinese ? "：" : ": ") + group.names +
+                     (language == Language::Chinese ? "。" : ". ") + explanation;
+        }
     }
     return text;
+}
+
+LocalizedText PhotoCleanupTexts::doneGone(const std::vector<std::string>& paths, std::string_view home) {
+    return {kit::ReceiptLines::gone(paths, home, Language::Chinese).value_or(""),
+            kit::ReceiptLines::gone(paths, home, Language::English).value_or("")};
 }
 
 const LocalizedText& PhotoCleanupTexts::notMoved() {

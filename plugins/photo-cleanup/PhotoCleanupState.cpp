@@ -106,11 +106,9 @@ RemovalResult RemovalResult::ofReceipt(const cleanup::CleanupExecutionReceipt& r
             continue;
         }
         if (item.result == cleanup::CleanupItemResult::Skipped) {
-            const cleanup::CleanupSkipKind kind = cleanup::CleanupSkipClassifier::kind(item.reason, item.path);
-            result.kept.push_back({item.path, cleanup::CleanupSkipClassifier::title(kind),
-                                   cleanup::CleanupSkipClassifier::detail(kind)});
+            result.kept.push_back({item.path, cleanup::CleanupSkipClassifier::kind(item.reason, item.path)});
         } else if (item.result == cleanup::CleanupItemResult::Failed) {
-            result.kept.push_back({item.path, PhotoCleanupTexts::notMoved(),
+            result.kept.push_back({item.path, std::nullopt,
                                    item.reason ? scan::SystemMessageText::localized(*item.reason)
                                                : PhotoCleanupTexts::unknownReason()});
         }
@@ -323,6 +321,7 @@ void PhotoCleanupState::applyRemoval(const RemovalPlan& plan, const RemovalResul
     summary.failed = result.failed;
     summary.kept = result.kept;
     for (const auto& photo : plan.photos) {
+        if (result.gone.contains(photo.id())) summary.gone.push_back(photo.id());
         if (!result.removed.contains(photo.id())) continue;
         ++summary.count;
         summary.bytes += photo.byteSize.value_or(0);

@@ -9,6 +9,7 @@
 
 #include "core/scan-model/AggregateReclaimable.h"
 #include "core/scan-model/AppLocalization.h"
+#include "core/scan-model/ReceiptReason.h"
 #include "plugins/photo-cleanup/PhotoCategory.h"
 #include "plugins/photo-cleanup/PhotoCleanupReport.h"
 #include "plugins/photo-cleanup/PhotoItem.h"
@@ -23,12 +24,13 @@ struct CleanupExecutionReceipt;
 
 namespace sorvi::photocleanup {
 
-// A photo a removal asked for and left where it was, and why: the reason's short title and its
-// explanation, in both languages.
+// A photo a removal asked for and left where it was, and why: the kind of a skipped photo (its
+// title and explanation are the kind's), or none for one the Trash refused, told by the refusal's
+// message.
 struct KeptPhoto {
     std::string path;
-    scan::LocalizedText reason;
-    scan::LocalizedText explanation;
+    std::optional<scan::SkipGroup> kind;
+    scan::LocalizedText message{};
 
     friend bool operator==(const KeptPhoto&, const KeptPhoto&) = default;
 };
@@ -41,6 +43,8 @@ struct CleanupSummary {
     PhotoSourceKind source = PhotoSourceKind::Folders;
     // The files among the failed ones that the receipt names, in its order.
     std::vector<KeptPhoto> kept{};
+    // The photos another program had removed before the removal came to them, by path.
+    std::vector<std::string> gone{};
 
     friend bool operator==(const CleanupSummary&, const CleanupSummary&) = default;
 };

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -77,9 +78,12 @@ struct PhotoCleanupTexts {
     [[nodiscard]] static LocalizedText doneTitle(std::int64_t count, std::int64_t bytes);
     [[nodiscard]] static const LocalizedText& doneWhere(PhotoSourceKind kind);
     [[nodiscard]] static LocalizedText doneFailed(std::int64_t failed);
-    // What kept them, one line per reason: "<reason>: a.png, b.png, c.png and 2 more. <explanation>";
-    // empty texts for none.
+    // What kept them, one line per reason: "<reason>: a.png, b.png, c.png and 2 more. <explanation>"
+    // (the explanation said of one photo when the line names one); empty texts for none.
     [[nodiscard]] static LocalizedText doneKept(const std::vector<KeptPhoto>& kept);
+    // The photos already gone, by where they were: "Already gone: ~/Pictures/a.png"; empty texts
+    // for none. `home` is written "~".
+    [[nodiscard]] static LocalizedText doneGone(const std::vector<std::string>& paths, std::string_view home);
     // The reason of a file the Trash refused, and the explanation when the refusal gave none.
     [[nodiscard]] static const LocalizedText& notMoved();
     [[nodiscard]] static const LocalizedText& unknownReason();

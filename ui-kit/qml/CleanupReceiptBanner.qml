@@ -2,12 +2,15 @@ import QtQuick
 import Sorvi.Kit
 
 // What the last cleanup run did: counts, the estimate before it, what it kept and why (the
-// explanations in a tooltip), the first failure, and Open Trash when items went to the Trash.
+// explanations in a tooltip), what was already gone and where it was, the first failure, and
+// Open Trash when items went to the Trash.
 // Shows the receipt it is given and never changes it.
 Panel {
     id: banner
     // The receipt as a map (see ReceiptBannerModel), or set `bannerModel.receipt`.
     property alias receipt: bannerModel.receipt
+    // The home folder, written "~" where the banner names a place (the user's home by default).
+    property alias homePath: bannerModel.homePath
     property ReceiptBannerModel bannerModel: ReceiptBannerModel {
         id: bannerModel
         english: Localization.english
@@ -96,6 +99,17 @@ Panel {
                 text: bannerModel.keptText
                 font: Typography.caption
                 color: Theme.amber
+                wrapMode: Text.Wrap
+                maximumLineCount: 3
+                elide: Text.ElideRight
+            }
+            KitText {
+                objectName: "gone"
+                visible: bannerModel.goneText.length > 0
+                width: parent.width
+                text: bannerModel.goneText
+                font: Typography.caption
+                color: Theme.muted
                 wrapMode: Text.Wrap
                 maximumLineCount: 3
                 elide: Text.ElideRight

@@ -38,6 +38,7 @@ Column {
         width: parent.width
         visible: section.receipt !== null && section.receipt !== undefined
         receipt: section.receipt ? section.receipt : ({})
+        homePath: section.reviewModel.homePath
     }
     Panel {
         width: parent.width

@@ -1,5 +1,7 @@
 #include "ui-kit/qml/ReceiptBannerModel.h"
 
+#include <QDir>
+
 #include "core/cleanup/CleanupReceipt.h"
 #include "ui-kit/rules/ReceiptBanner.h"
 
@@ -16,7 +18,8 @@ QString receiptQ(const std::optional<std::string>& text) {
 ReceiptBannerModel::ReceiptBannerModel(QObject* parent)
     : QObject(parent),
       m_receipt(std::make_unique<cleanup::CleanupExecutionReceipt>()),
-      m_content(std::make_unique<ReceiptBannerContent>()) {
+      m_content(std::make_unique<ReceiptBannerContent>()),
+      m_home(QDir::homePath()) {
     rebuild();
 }
 
@@ -70,9 +73,17 @@ void ReceiptBannerModel::setEnglish(bool english) {
     }
 }
 
+void ReceiptBannerModel::setHomePath(const QString& home) {
+    if (home != m_home) {
+        m_home = home;
+        rebuild();
+    }
+}
+
 void ReceiptBannerModel::rebuild() {
-    *m_content = ReceiptBannerContent::of(
-        *m_receipt, m_english ? scan::AppResolvedLanguage::English : scan::AppResolvedLanguage::Chinese);
+    *m_content = ReceiptBannerContent::of(*m_receipt,
+                                          m_english ? scan::AppResolvedLanguage::English : scan::AppResolvedLanguage::Chinese,
+                                          m_home.toStdString());
     emit contentChanged();
 }
 
@@ -86,6 +97,7 @@ QString ReceiptBannerModel::estimateText() const { return receiptQ(m_content->es
 QString ReceiptBannerModel::trashNote() const { return receiptQ(m_content->trashNote); }
 QString ReceiptBannerModel::failureExample() const { return receiptQ(m_content->failureExample); }
 QString ReceiptBannerModel::keptText() const { return receiptQ(m_content->keptText); }
+QString ReceiptBannerModel::goneText() const { return receiptQ(m_content->goneText); }
 QString ReceiptBannerModel::openTrashTitle() const { return receiptQ(m_content->openTrashTitle); }
 QString ReceiptBannerModel::skippedAccessibleValue() const {
     return QString::fromStdString(m_content->skippedAccessibleValue);

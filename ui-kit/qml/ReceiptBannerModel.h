@@ -35,6 +35,9 @@ class ReceiptBannerModel : public QObject {
     Q_PROPERTY(QString trashNote READ trashNote NOTIFY contentChanged)
     Q_PROPERTY(QString failureExample READ failureExample NOTIFY contentChanged)
     Q_PROPERTY(QString keptText READ keptText NOTIFY contentChanged)
+    Q_PROPERTY(QString goneText READ goneText NOTIFY contentChanged)
+    // The home folder, written "~" where the banner names a place; the user's home by default.
+    Q_PROPERTY(QString homePath READ homePath WRITE setHomePath NOTIFY contentChanged)
     Q_PROPERTY(QString openTrashTitle READ openTrashTitle NOTIFY contentChanged)
     // [{heading, detail, examples}] or, with no group, one entry {heading, detail, fallback: true}.
     Q_PROPERTY(QVariantList skipGroups READ skipGroups NOTIFY contentChanged)
@@ -61,6 +64,9 @@ public:
     [[nodiscard]] QString trashNote() const;
     [[nodiscard]] QString failureExample() const;
     [[nodiscard]] QString keptText() const;
+    [[nodiscard]] QString goneText() const;
+    [[nodiscard]] QString homePath() const { return m_home; }
+    void setHomePath(const QString& home);
     [[nodiscard]] QString openTrashTitle() const;
     [[nodiscard]] QVariantList skipGroups() const;
     [[nodiscard]] QString skippedAccessibleValue() const;
@@ -77,6 +83,7 @@ private:
     std::unique_ptr<ReceiptBannerContent> m_content;
     QVariantMap m_map;
     bool m_english = true;
+    QString m_home;
 };
 
 }  // namespace sorvi::kit

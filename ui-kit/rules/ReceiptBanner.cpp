@@ -7,6 +7,7 @@
 #include "core/scan-model/EnglishCount.h"
 #include "core/scan-model/SizeText.h"
 #include "core/scan-model/SystemMessageText.h"
+#include "ui-kit/rules/ReceiptLines.h"
 #include "ui-kit/rules/ReviewRowRules.h"
 
 namespace sorvi::kit {
@@ -27,7 +28,7 @@ std::string receiptJoined(const std::vector<std::string>& names) {
 }  // namespace
 
 ReceiptBannerContent ReceiptBannerContent::of(const cleanup::CleanupExecutionReceipt& receipt,
-                                              scan::AppResolvedLanguage language) {
+                                              scan::AppResolvedLanguage language, std::string_view home) {
     const bool en = language == scan::AppResolvedLanguage::English;
     ReceiptBannerContent c;
     c.warning = receipt.failedCount > 0 || receipt.skippedCount > 0;
@@ -68,39 +69,29 @@ ReceiptBannerContent ReceiptBannerContent::of(const cleanup::CleanupExecutionRec
     }
     // What stayed, by reason in the order the reasons first come: the kind's title, or the
     // item's own reason where it is of no kind (a page's own reason, already in its language).
-    struct Kept {
-        std::string reason;
-        std::vector<std::string> names;
-        std::int64_t count = 0;
-    };
-    std::vector<Kept> kept;
+    // What was already gone did not stay: it has its own line, naming where it was.
+    std::vector<ReceiptLineItem> kept;
+    std::vector<std::string> gone;
     for (const cleanup::SkippedItem& item : cleanup::CleanupSkipClassifier::skippedItems(receipt)) {
         const cleanup::CleanupSkipKind kind = cleanup::CleanupSkipClassifier::kind(item.reason, item.path);
-        const std::string reason = kind == cleanup::CleanupSkipKind::Unknown && item.reason && !item.reason->empty()
-                                       ? scan::SystemMessageText::in(*item.reason, language)
-                                       : cleanup::CleanupSkipClassifier::title(kind).in(language);
-        auto found = std::find_if(kept.begin(), kept.end(), [&](const Kept& k) { return k.reason == reason; });
-        if (found == kept.end()) found = kept.insert(kept.end(), Kept{reason, {}, 0});
-        ++found->count;
-        const std::string name = ReviewRowRules::displayName(item.path);
-        if (found->names.size() < 3 && std::find(found->names.begin(), found->names.end(), name) == found->names.end())
-            found->names.push_back(name);
+        if (kind == cleanup::CleanupSkipKind::Missing) {
+            gone.push_back(item.path);
+            continue;
+        }
+        kept.push_back({ReviewRowRules::displayName(item.path),
+                        kind == cleanup::CleanupSkipKind::Unknown && item.reason && !item.reason->empty()
+                            ? scan::SystemMessageText::in(*item.reason, language)
+                            : cleanup::CleanupSkipClassifier::title(kind).in(language),
+                        {}});
     }
-    std::string keptLine;
-    for (const Kept& k : kept) {
-        if (!keptLine.empty()) keptLine += en ? "; " : "；";
-        keptLine += receiptJoined(k.names);
-        const std::int64_t more = k.count - static_cast<std::int64_t>(k.names.size());
-        if (more > 0) keptLine += en ? " and " + std::to_string(more) + " more" : " 等 " + std::to_string(k.count) + " 项";
-        keptLine += " — " + k.reason;
-    }
-    if (!keptLine.empty()) c.keptText = (en ? "Kept: " : "保留了：") + keptLine;
+    c.keptText = ReceiptLines::kept(kept, language);
+    c.goneText = ReceiptLines::gone(gone, home, language);
     const std::vector<cleanup::CleanupSkipGroup> groups = cleanup::CleanupSkipClassifier::groups(receipt);
     for (const auto& group : groups) {
         ReceiptSkipGroupText text;
         text.heading = cleanup::CleanupSkipClassifier::title(group.kind).in(language) + " (" +
                        std::to_string(group.count) + ")";
-        text.detail = cleanup::CleanupSkipClassifier::detail(group.kind).in(language);
+        text.detail = cleanup::CleanupSkipClassifier::detail(group.kind, group.count).in(language);
         if (!group.exampleNames.empty()) {
             text.examples = (en ? "Example: " : "例如：") + receiptJoined(group.exampleNames);
         }

@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/scan-model/AppLocalization.h"
@@ -34,8 +35,12 @@ struct ReceiptBannerContent {
     std::optional<std::string> failureExample;// "Example: name — reason" of the first failure
     // What the run left where it was and why, by skip group: "Kept: a, b — <title>; c — <title>".
     // Shown whenever an item receipt is skipped, whatever the counts say (a page that counts
-    // rows counts a row that kept one file and removed the rest as succeeded).
+    // rows counts a row that kept one file and removed the rest as succeeded). An item found
+    // already gone is not kept: goneText names where it was.
     std::optional<std::string> keptText;
+    // "Already gone: ~/code/app/node_modules": the items another program removed before the run
+    // came to them (ReceiptLines::gone).
+    std::optional<std::string> goneText;
     std::optional<std::string> openTrashTitle;// the button, when items went to the Trash
     // The skip tooltip: either groups, or the two fallback lines when no group was derived.
     std::vector<ReceiptSkipGroupText> skipGroups;
@@ -45,8 +50,9 @@ struct ReceiptBannerContent {
     std::string skippedAccessibleValue;
     std::string skippedAccessibleHint;
 
+    // `home`: the home folder, written "~" where the banner names a place; empty: paths as they are.
     [[nodiscard]] static ReceiptBannerContent of(const cleanup::CleanupExecutionReceipt& receipt,
-                                                 scan::AppResolvedLanguage language);
+                                                 scan::AppResolvedLanguage language, std::string_view home = {});
 };
 
 }  // namespace sorvi::kit

@@ -67,6 +67,18 @@ Rectangle {
                         receipt: ({ requestedCount: 3, succeededCount: 3, skippedCount: 0, failedCount: 0,
                                     estimatedBytesBefore: { kind: "exact", bytes: 52428800 }, destination: "permanent", itemReceipts: [] })
                     }
+                    CleanupReceiptBanner {
+                        objectName: "goneBanner"
+                        width: parent.width
+                        homePath: "/home/ada"
+                        receipt: ({ requestedCount: 3, succeededCount: 1, skippedCount: 2, failedCount: 0,
+                                    estimatedBytesBefore: { kind: "exact", bytes: 734003200 }, destination: "trash",
+                                    itemReceipts: [
+                                        { path: "/home/ada/code/web/node_modules", result: "succeeded" },
+                                        { path: "/home/ada/code/app/node_modules", result: "skipped", reason: "missing" },
+                                        { path: "/home/ada/code/api/node_modules", result: "skipped", reason: "in use by a project" }
+                                    ] })
+                    }
                     Panel {
                         width: parent.width
                         compact: true

@@ -335,7 +335,7 @@ TEST(ICloudTrashCleanupTest, MovesEligibleFilesThroughCoordinatedPlanAndSkipsThe
     EXPECT_EQ(reasons(receipt), (std::vector<std::pair<std::string, std::string>>{
                                     {f.drive.root, "outside allowed scope"},
                                     {f.drive.home / "outside.txt", "outside allowed scope"},
-                                    {f.drive.at("dangling"), "outside allowed scope"},
+                                    {f.drive.at("dangling"), "symbolic link"},
                                     {f.drive.at("Keep"), "protected by whitelist"},
                                     {f.drive.at("old.mov"), ""}}));
     EXPECT_EQ(receipt.itemReceipts.back().result, cleanup::CleanupItemResult::Succeeded);
@@ -356,6 +356,30 @@ TEST(ICloudTrashCleanupTest, MovesEligibleFilesThroughCoordinatedPlanAndSkipsThe
     const auto empty = f.run({}, protection);
     EXPECT_EQ(empty.requestedCount + empty.succeededCount + empty.skippedCount + empty.failedCount, 0);
     EXPECT_EQ(empty.destination, cleanup::CleanupDestination::Trash);
+}
+
+// A chosen file that another program replaces with a symbolic link after the scan is skipped as
+// a link, as every road tells it, wherever the link leads: out of the folder, to another file of
+// the folder, or nowhere. Neither the link nor what it leads to is moved.
+TEST(ICloudTrashCleanupTest, AChosenFileReplacedByALinkIsSkippedAsALinkWhereverItLeads) {
+    TrashFixture f;
+    for (const char* name : {"out.txt", "in.txt", "nowhere.txt", "kept.txt"}) f.drive.file(name, name);
+    f.drive.home.writeFile("elsewhere.txt", "not in the folder");
+    const std::vector<std::string> paths{f.drive.at("out.txt"), f.drive.at("in.txt"), f.drive.at("nowhere.txt")};
+    const auto receipt = f.run(paths, f.protection(), {}, [&] {
+        for (const auto& path : paths) ASSERT_EQ(::unlink(path.c_str()), 0);
+        f.drive.home.makeSymlink(f.drive.home / "elsewhere.txt", std::string(kDrive) + "/out.txt");
+        f.drive.home.makeSymlink(f.drive.at("kept.txt"), std::string(kDrive) + "/in.txt");
+        f.drive.home.makeSymlink(f.drive.at("gone.txt"), std::string(kDrive) + "/nowhere.txt");
+    });
+    EXPECT_EQ(reasons(receipt), (std::vector<std::pair<std::string, std::string>>{{paths[0], "symbolic link"},
+                                                                                {paths[1], "symbolic link"},
+                                                                                {paths[2], "symbolic link"}}));
+    EXPECT_EQ(receipt.skippedCount, 3);
+    EXPECT_TRUE(f.coordinator.paths().empty());
+    EXPECT_TRUE(platform::pathExists(f.drive.home / "elsewhere.txt"));
+    EXPECT_TRUE(platform::pathExists(f.drive.at("kept.txt")));
+    for (const auto& path : paths) EXPECT_TRUE(platform::lstatPath(path)) << path;
 }
 
 TEST(ICloudTrashCleanupTest, TheAuthorisedFolderCannotBeWidenedOrLeft) {

@@ -360,7 +360,7 @@ TEST_F(CleanupPlanExecutorTest, ManyFoldersGoAtOnceAndAFolderSwappedMidwayIsNeve
         EXPECT_EQ(receipts[i].result, CleanupItemResult::Failed) << item.path;
         auto full = executor().locateAndCheck(item, plan);
         ASSERT_FALSE(full.ok());
-        EXPECT_EQ(receipts[i].reason, std::optional<std::string>(full.error().errorDescription()));
+        EXPECT_EQ(receipts[i].reason, std::optional<std::string>(full.error().receiptReason()));
         EXPECT_TRUE(platform::pathExists(aside + "/" + platform::lastComponent(item.path))) << item.path;
     }
     EXPECT_EQ(failed, kPerGroup - 10);
@@ -382,7 +382,7 @@ TEST_F(CleanupPlanExecutorTest, AnItemThatChangesAfterThePreflightFailsAloneAndO
     EXPECT_EQ(items[0].result, CleanupItemResult::Succeeded);
     EXPECT_EQ(items[1].result, CleanupItemResult::Failed);
     EXPECT_EQ(items[1].reason,
-              std::optional<std::string>("A cleanup item changed after the plan was prepared. Prepare a new plan."));
+              std::optional<std::string>("The item changed after the cleanup was prepared. Scan again."));
     EXPECT_EQ(items[2].result, CleanupItemResult::Succeeded);
     EXPECT_TRUE(platform::pathExists(m_dir / "root/b.log"));
     EXPECT_EQ(applied->receipt.successfulEstimate, scan::AggregateReclaimable::exact(20));
@@ -520,7 +520,8 @@ TEST_F(CleanupPlanExecutorTest, AFolderThatChangedSinceItsPlanIsNeverRemoved) {
     ASSERT_EQ(items.size(), 2U);
     EXPECT_EQ(items[0].result, CleanupItemResult::Succeeded);
     EXPECT_EQ(items[1].result, CleanupItemResult::Failed);
-    EXPECT_EQ(items[1].reason, std::optional<std::string>(message));
+    // The receipt gives the page's advice; the plan's record keeps the plan's own message.
+    EXPECT_EQ(items[1].reason, std::optional<std::string>("The item changed after the cleanup was prepared. Scan again."));
     EXPECT_FALSE(platform::pathExists(m_dir / "root/one"));
     EXPECT_TRUE(platform::pathExists(m_dir / "root/two/notes.txt"));
     EXPECT_TRUE(platform::pathExists(m_dir / "root/two/cache.bin"));
@@ -823,7 +824,7 @@ TEST_F(CleanupPlanExecutorTest, FoldersOnTheWayChangedMidApplyAreNeverFollowed) 
                 EXPECT_EQ(receipts[i].reason, std::optional<std::string>("missing"));
             } else {
                 EXPECT_EQ(receipts[i].result, CleanupItemResult::Failed);
-                EXPECT_EQ(receipts[i].reason, std::optional<std::string>(full.error().errorDescription()));
+                EXPECT_EQ(receipts[i].reason, std::optional<std::string>(full.error().receiptReason()));
             }
         }
         EXPECT_TRUE(platform::pathExists(aside + "/b/x2"));
@@ -889,7 +890,7 @@ TEST_F(CleanupPlanExecutorTest, SwapsBelowOrOfTheRootAreRefusedAsTheFullChecksRe
     for (std::size_t i : {1U, 2U}) {
         EXPECT_EQ(items[i].result, CleanupItemResult::Failed);
         EXPECT_EQ(items[i].reason,
-                  std::optional<std::string>("A cleanup item changed after the plan was prepared. Prepare a new plan."));
+                  std::optional<std::string>("The item changed after the cleanup was prepared. Scan again."));
     }
     EXPECT_TRUE(platform::pathExists(m_dir / "root/b.log"));
     EXPECT_TRUE(platform::pathExists(m_dir / "root.moved/b.log"));

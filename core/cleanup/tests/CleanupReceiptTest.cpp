@@ -6,6 +6,7 @@
 #include "core/cleanup/ReceiptRows.h"
 #include "core/cleanup/tests/PlanTestSupport.h"
 #include "core/scan-model/ScanItemJson.h"
+#include "core/scan-model/SystemMessageText.h"
 #include "platform/Json.h"
 
 namespace sorvi::cleanup {
@@ -278,6 +279,65 @@ TEST(CleanupPlanErrorTest, DescriptionFollowsThePreferenceAtTheTimeItIsAsked) {
     {
         ScopedLanguage none(scan::AppLanguagePreference::System, {});
         EXPECT_EQ(error.errorDescription(), "The cleanup plan expired. Prepare a new plan.");
+    }
+}
+
+// An item that changed after its plan was made, or a cleanup that expired, is told on a page with
+// the page's advice, scan again, in both languages, whatever language was in force when the
+// receipt was written; the plan's own message (which speaks of plans) stays the engine's. Records
+// written with the plan's message, in either language, read as the advice too.
+TEST(CleanupPlanErrorTest, AReceiptGivesThePagesAdviceToScanAgainInBothLanguages) {
+    using scan::AppResolvedLanguage;
+    using scan::SystemMessageText;
+    struct Case {
+        std::string stored;
+        std::string en;
+        std::string zh;
+    };
+    const std::string changedEn = "The item changed after the cleanup was prepared. Scan again.";
+    const std::string changedZh = "项目在准备清理后发生了变化，请重新扫描。";
+    const std::string expiredEn = "The cleanup expired before it ran. Scan again.";
+    const std::string expiredZh = "清理已过期，请重新扫描。";
+    for (const auto language : {scan::AppLanguagePreference::English, scan::AppLanguagePreference::Chinese}) {
+        ScopedLanguage inForce(language);
+        const std::vector<Case> cases = {
+            {CleanupPlanError::identityConflict("/x").receiptReason(), changedEn, changedZh},
+            {CleanupPlanError::expired().receiptReason(), expiredEn, expiredZh},
+            {"A cleanup item changed after the plan was prepared. Prepare a new plan.", changedEn, changedZh},
+            {"项目在准备清理后发生了变化，请重新扫描。", changedEn, changedZh},
+            {"The cleanup plan expired. Prepare a new plan.", expiredEn, expiredZh},
+            {"清理计划已过期，请重新扫描。", expiredEn, expiredZh},
+        };
+        for (const Case& c : cases) {
+            EXPECT_EQ(SystemMessageText::in(c.stored, AppResolvedLanguage::English), c.en) << c.stored;
+            EXPECT_EQ(SystemMessageText::in(c.stored, AppResolvedLanguage::Chinese), c.zh) << c.stored;
+            EXPECT_EQ(c.en.find("plan"), std::string::npos) << c.en;
+        }
+        // Any other error's reason is its message in the language in force.
+        EXPECT_EQ(CleanupPlanError::missingIdentity("/x").receiptReason(), CleanupPlanError::missingIdentity("/x").errorDescription());
+    }
+    // The engine's message is the plan's own.
+    EXPECT_EQ(CleanupPlanError::identityConflict("/x").message(AppResolvedLanguage::English),
+              "A cleanup item changed after the plan was prepared. Prepare a new plan.");
+}
+
+// The errors that name one item are those whose payload is the item's path, and only with a path.
+TEST(CleanupPlanErrorTest, OnlyAnErrorCarryingAnItemsPathIsAboutOneItem) {
+    using E = CleanupPlanError;
+    for (const E& error : {E::outsideAllowedScope("/x"), E::symbolicLink("/x"), E::protectedPath("/x"),
+                           E::onProtectionList("/x"), E::missingIdentity("/x"), E::identityConflict("/x")}) {
+        EXPECT_TRUE(error.isAboutOneItem()) << error.message(scan::AppResolvedLanguage::English);
+        EXPECT_TRUE(error.hasPayload());
+    }
+    for (const E& error : {E::rejected("/x"), E::storage("/x"), E::encoding("/x")}) {
+        EXPECT_FALSE(error.isAboutOneItem()) << error.payload();
+        EXPECT_TRUE(error.hasPayload());
+    }
+    for (const E& error : {E::outsideAllowedScope(""), E::identityConflict("")}) EXPECT_FALSE(error.isAboutOneItem());
+    for (const E& error : {E::empty(), E::unsupportedSchema(), E::invalidDestination(), E::protectionListUnreadable(),
+                           E::expired(), E::tampered(), E::alreadyApplying(), E::approvalRequired(), E::invalidApproval()}) {
+        EXPECT_FALSE(error.isAboutOneItem());
+        EXPECT_FALSE(error.hasPayload());
     }
 }
 

@@ -183,7 +183,7 @@ private:
 };
 
 // A file removed by another program once the removal has begun, before its own turn, is skipped
-// as missing as at every other step; one rewritten then fails with the executor's reason.
+// as missing as at every other step; one rewritten then fails with the advice to scan again.
 TEST(CleanupSelectionRunTest, AFileGoneDuringTheRemovalIsMissingAndAChangedOneFails) {
     const ScopedLanguage english{scan::AppLanguagePreference::English};
     TempDir dir("sorvi-selection");
@@ -202,7 +202,8 @@ TEST(CleanupSelectionRunTest, AFileGoneDuringTheRemovalIsMissingAndAChangedOneFa
 
     SelectionOutcomes expected = expectedSelectionOutcomes({"none", {}, {}});
     expected[selectionFileName(3)] = {CleanupItemResult::Skipped, "missing"};
-    expected[selectionFileName(4)] = {CleanupItemResult::Failed, CleanupPlanError::identityConflict("x").errorDescription()};
+    expected[selectionFileName(4)] = {CleanupItemResult::Failed,
+                                      scan::ReceiptReasons::stored(scan::ReceiptReason::ChangedBeforeRemoval)};
     EXPECT_EQ(selectionOutcomes(outcome.itemReceipts), expected);
     ASSERT_TRUE(outcome.application);
     EXPECT_EQ(outcome.application->receipt.itemReceipts.size(), static_cast<std::size_t>(kSelectionFileCount));

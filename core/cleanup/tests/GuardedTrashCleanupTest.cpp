@@ -1,4 +1,5 @@
 #include "core/cleanup/GuardedTrashCleanup.h"
+#include "core/cleanup/ReceiptRows.h"
 
 #include <filesystem>
 #include <map>
@@ -126,7 +127,7 @@ TEST_F(GuardedTrashCleanupTest, ChecksEveryPathThenPlansAndTrashesTheRest) {
     EXPECT_EQ(receipt.failedCount, 0);
     EXPECT_EQ(receipt.estimatedBytesBefore, scan::AggregateReclaimable::upperBound(123));
     EXPECT_EQ(receipt.destination, CleanupDestination::Trash);
-    EXPECT_EQ(GuardedTrashCleanup::succeededPaths(receipt),
+    EXPECT_EQ(ReceiptRows::succeededPaths(receipt),
               (std::set<std::string>{paths[7], home / "Downloads/setup.pkg"}));
 
     EXPECT_FALSE(platform::pathExists(home / "Downloads/setup.pkg"));
@@ -183,7 +184,7 @@ TEST_F(GuardedTrashCleanupTest, NoPlanWhenNothingPassesTheChecks) {
     const CleanupExecutionReceipt empty = run({}, defaults());
     EXPECT_EQ(empty, (CleanupExecutionReceipt{0, 0, 0, 0, scan::AggregateReclaimable::upperBound(123), {},
                                               CleanupDestination::Trash}));
-    EXPECT_TRUE(GuardedTrashCleanup::succeededPaths(empty).empty());
+    EXPECT_TRUE(ReceiptRows::succeededPaths(empty).empty());
 
     home.writeFile("a.log", "a");
     home.writeFile("b.log", "b");
@@ -338,7 +339,7 @@ TEST_F(GuardedTrashCleanupTest, ProtectedFolderBehindLinkedParentSurvives) {
     const CleanupExecutionReceipt fromFile =
         run({home / "Downloads/keep", home / "Downloads/go"}, CleanupProtectionList::current(home.path()));
     EXPECT_EQ(fromFile.itemReceipts[0].reason, "protected by whitelist");
-    EXPECT_EQ(GuardedTrashCleanup::succeededPaths(fromFile), std::set<std::string>{home / "Downloads/go"});
+    EXPECT_EQ(ReceiptRows::succeededPaths(fromFile), std::set<std::string>{home / "Downloads/go"});
 }
 
 // The protection list names a folder through a link ("~/work" leads to "~/code"); the folder
@@ -411,7 +412,7 @@ TEST_F(GuardedTrashCleanupTest, EveryRequestedPathIsAccountedFor) {
 // rest of the selection goes through one plan made again without them. Should the plan of the
 // rest be refused in its turn, its changed item is refused alone too and nothing else is blamed.
 TEST_F(GuardedTrashCleanupTest, ItemsChangedBeforeTheCheckAreRefusedAloneAndTheRestGo) {
-    const std::string changed = "A cleanup item changed after the plan was prepared. Prepare a new plan.";
+    const std::string changed = "The item changed after the cleanup was prepared. Scan again.";
     const std::string stopped = "the removal stopped before this item";
     struct Case {
         const char* name;

@@ -93,8 +93,8 @@ inline void changeSelectionFiles(const std::string& folder, const std::vector<st
 using SelectionOutcomes = std::map<std::string, std::pair<CleanupItemResult, std::string>>;
 
 // What each chosen file must come to, by name: a file edited before the plan is skipped as
-// "changed since scan", one replaced by a link then as "symbolic link", one edited after it fails with the executor's "changed after the plan
-// was prepared", one removed at either step is skipped as "missing", and the others go.
+// "changed since scan", one replaced by a link then as "symbolic link", one edited after it fails as changed after the cleanup was
+// prepared (the advice to scan again), one removed at either step is skipped as "missing", and the others go.
 inline SelectionOutcomes expectedSelectionOutcomes(const SelectionChangeCase& c) {
     SelectionOutcomes expected;
     for (int number = 0; number < kSelectionFileCount; ++number) {
@@ -111,7 +111,7 @@ inline SelectionOutcomes expectedSelectionOutcomes(const SelectionChangeCase& c)
         expected[selectionFileName(number)] =
             change == SelectionChange::Removed
                 ? missing
-                : std::pair(CleanupItemResult::Failed, CleanupPlanError::identityConflict("x").errorDescription());
+                : std::pair(CleanupItemResult::Failed, scan::ReceiptReasons::stored(scan::ReceiptReason::ChangedBeforeRemoval));
     }
     return expected;
 }

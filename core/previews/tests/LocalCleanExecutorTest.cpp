@@ -457,7 +457,7 @@ TEST_F(LocalCleanExecutorTest, AFolderThatGetsAFileAfterThePlanStaysWithTheFile)
     EXPECT_EQ(result.itemReceipts[0].removedPart->bytes, result.removedBytes);
     EXPECT_EQ(result.itemReceipts[1],
               (CleanupItemReceipt{four + (firstKept ? "/first" : "/second"), CleanupItemResult::Failed,
-                                  "A cleanup item changed after the plan was prepared. Prepare a new plan."}));
+                                  "The item changed after the cleanup was prepared. Scan again."}));
     EXPECT_TRUE(platform::pathExists(four + (firstKept ? "/first/a" : "/second/b")));
     EXPECT_FALSE(platform::pathExists(four + (firstKept ? "/second" : "/first")));
 }
@@ -490,7 +490,7 @@ TEST_F(LocalCleanExecutorTest, AFolderWrittenToBeforeThePlanIsCheckedIsRefusedAl
     EXPECT_EQ(result.itemReceipts,
               (std::vector<CleanupItemReceipt>{removedInPart,
                                                {five + "/second", CleanupItemResult::Failed,
-                                                "A cleanup item changed after the plan was prepared. Prepare a new plan."}}));
+                                                "The item changed after the cleanup was prepared. Scan again."}}));
     EXPECT_FALSE(platform::pathExists(five + "/first"));
     EXPECT_FALSE(platform::pathExists(five + "/third"));
     EXPECT_TRUE(platform::pathExists(five + "/second/b"));
@@ -532,7 +532,7 @@ TEST_F(LocalCleanExecutorTest, EveryFileOfARowChangedBeforeTheCheckIsAnsweredAlo
         }
         EXPECT_EQ(result.removedCount, untouched);
         EXPECT_EQ(result.failedCount, edited);
-        const std::string reason = cleanup::CleanupPlanError::identityConflict("x").errorDescription();
+        const std::string reason = cleanup::CleanupPlanError::identityConflict("x").receiptReason();
         // The row goes whole, in part (each edited file named after it with the executor's
         // reason), or not at all.
         const bool inPart = edited > 0 && untouched > 0;

@@ -2,10 +2,10 @@ import QtQuick
 import Sorvi.Kit
 
 // The last finished removal: how many and about how much, where they went and when the space
-// is freed, how many could not be moved, and which ones and why.
+// is freed, how many could not be moved, and which ones and why, and which were already gone.
 Rectangle {
     id: banner
-    // {title, where, failedLine, keptLine}
+    // {title, where, failedLine, keptLine, goneLine}
     property var summary: ({})
 
     implicitHeight: Math.max(lines.implicitHeight, 26) + 28
@@ -58,6 +58,15 @@ Rectangle {
             width: parent.width
             visible: text !== ""
             text: banner.summary.keptLine ?? ""
+            font: Typography.caption
+            color: Theme.muted
+            wrapMode: Text.Wrap
+        }
+        KitText {
+            objectName: "doneGone"
+            width: parent.width
+            visible: text !== ""
+            text: banner.summary.goneLine ?? ""
             font: Typography.caption
             color: Theme.muted
             wrapMode: Text.Wrap

@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 
+#include "core/cleanup/SkipReasonClassifier.h"
 #include "core/scan-model/SizeText.h"
 #include "plugins/photo-cleanup/PhotoCleanupState.h"
 #include "plugins/photo-cleanup/PhotoCleanupTexts.h"
@@ -86,20 +87,52 @@ TEST(PhotoCleanupPageTexts, EnglishCountsOfOneTakeTheSingular) {
     }
 }
 
-// The done banner names what stayed, one line per reason, at most three names a line.
+// The done banner names what stayed, one line per reason, at most three names a line, as every
+// receipt's Kept line groups them; a line naming one photo says its explanation of one photo.
 TEST(PhotoCleanupPageTexts, TheKeptLineNamesEachPhotoUnderItsReason) {
-    const LocalizedText changed{"扫描后有变化", "Changed since scan"};
-    const LocalizedText why{"重新扫描后再决定。", "Scan again before deciding."};
-    const LocalizedText refused{"没能移到回收站", "Could not be moved to the Trash"};
+    const auto changed = cleanup::CleanupSkipKind::ChangedSinceScan;
     const LocalizedText denied{"没有权限", "Permission denied"};
-    std::vector<KeptPhoto> kept{{"/p/a.png", changed, why}, {"/p/x.heic", refused, denied}, {"/p/b.png", changed, why},
-                                {"/p/c.png", changed, why}, {"/p/d.png", changed, why},  {"/p/e.png", changed, why}};
+    const LocalizedText busy{"设备或资源正忙", "Device or resource busy"};
+    const std::vector<KeptPhoto> kept{{"/p/a.png", changed}, {"/p/x.heic", std::nullopt, denied}, {"/p/b.png", changed},
+                                      {"/p/c.png", changed},  {"/p/d.png", changed},              {"/p/e.png", changed},
+                                      {"/p/y.heic", std::nullopt, busy}};
     const LocalizedText text = Texts::doneKept(kept);
-    EXPECT_EQ(text.en, "Changed since scan: a.png, b.png, c.png and 2 more. Scan again before deciding.\n"
-                       "Could not be moved to the Trash: x.heic. Permission denied");
-    EXPECT_EQ(text.zh, "扫描后有变化：a.png, b.png, c.png 等 5 项。重新扫描后再决定。\n"
-                       "没能移到回收站：x.heic。没有权限");
+    EXPECT_EQ(text.en, "Changed since scan: a.png, b.png, c.png and 2 more. These files were modified, replaced, or "
+                       "moved after the scan, so they are not what you reviewed and Sorvi left them alone. Scan again "
+                       "before deciding.\n"
+                       "Could not be moved to the Trash: x.heic. Permission denied\n"
+                       "Could not be moved to the Trash: y.heic. Device or resource busy");
+    EXPECT_EQ(text.zh, "扫描后有变化：a.png, b.png, c.png 等 5 项。这些文件在扫描后被修改、替换或移动过，和你看到的不一样了，"
+                       "所以 Sorvi 没有动它们。重新扫描后再决定。\n"
+                       "没能移到回收站：x.heic。没有权限\n"
+                       "没能移到回收站：y.heic。设备或资源正忙");
     EXPECT_EQ(Texts::doneKept({}), (LocalizedText{"", ""}));
+}
+
+// One photo kept beside "1 item could not be moved.": its explanation speaks of one file, in both
+// languages.
+TEST(PhotoCleanupPageTexts, OnePhotoKeptIsExplainedInTheSingular) {
+    const LocalizedText one = Texts::doneKept({{"/p/a.png", cleanup::CleanupSkipKind::ChangedSinceScan}});
+    EXPECT_EQ(one.en, "Changed since scan: a.png. This file was modified, replaced, or moved after the scan, so it is "
+                      "not what you reviewed and Sorvi left it alone. Scan again before deciding.");
+    EXPECT_EQ(one.zh, "扫描后有变化：a.png。这个文件在扫描后被修改、替换或移动过，和你看到的不一样了，所以 Sorvi "
+                      "没有动它。重新扫描后再决定。");
+    EXPECT_EQ(Texts::doneFailed(1).en, "1 item could not be moved.");
+    // Every kind's explanation of one item names no plural.
+    for (const auto kind : cleanup::CleanupSkipClassifier::displayOrder) {
+        const LocalizedText line = Texts::doneKept({{"/p/a.png", kind}});
+        for (const char* plural : {"These ", "these ", "They ", " them."}) EXPECT_EQ(line.en.find(plural), std::string::npos) << line.en;
+        EXPECT_EQ(line.zh.find("这些"), std::string::npos) << line.zh;
+        EXPECT_EQ(line.zh.find("它们"), std::string::npos) << line.zh;
+    }
+}
+
+// The photos another program removed before the removal came to them are named apart from the
+// kept ones, by where they were.
+TEST(PhotoCleanupPageTexts, ThePhotosAlreadyGoneAreNamedByWhereTheyWere) {
+    EXPECT_EQ(Texts::doneGone({"/home/u/Pictures/a.png"}, "/home/u"),
+              (LocalizedText{"已经不在原处：~/Pictures/a.png", "Already gone: ~/Pictures/a.png"}));
+    EXPECT_EQ(Texts::doneGone({}, "/home/u"), (LocalizedText{"", ""}));
 }
 
 TEST(PhotoCleanupPageTexts, NameNoOtherSystemsPlaces) {

@@ -262,12 +262,10 @@ TEST(PhotoCleanupState, ReadsWhatARemovalDid) {
     // What stayed, each with why: the skip's reason group, the failure's own message.
     ASSERT_EQ(trashed.kept.size(), 2u);
     EXPECT_EQ(trashed.kept[0].path, idOf("c"));
-    EXPECT_EQ(trashed.kept[0].reason, (scan::LocalizedText{"扫描后有变化", "Changed since scan"}));
-    EXPECT_EQ(trashed.kept[0].explanation,
-              cleanup::CleanupSkipClassifier::detail(cleanup::CleanupSkipKind::ChangedSinceScan));
+    EXPECT_EQ(trashed.kept[0].kind, cleanup::CleanupSkipKind::ChangedSinceScan);
     EXPECT_EQ(trashed.kept[1].path, idOf("s"));
-    EXPECT_EQ(trashed.kept[1].reason, (scan::LocalizedText{"没能移到回收站", "Could not be moved to the Trash"}));
-    EXPECT_EQ(trashed.kept[1].explanation.en, "denied");
+    EXPECT_EQ(trashed.kept[1].kind, std::nullopt);
+    EXPECT_EQ(trashed.kept[1].message.en, "denied");
 
     const std::vector<std::string> asked{"L1", "L2", "L3"};
     EXPECT_EQ(RemovalResult::ofLibrary(asked, 3, {}).removed, (PhotoIdSet{"L1", "L2", "L3"}));
@@ -298,8 +296,7 @@ TEST(PhotoCleanupState, APhotoGoneBeforeTheRemovalLeavesTheListsAndTheMarks) {
     EXPECT_EQ(result.removed, ids({"b"}));
     EXPECT_EQ(result.failed, 1);
     // The photo already gone is not among those the banner says stayed.
-    const std::vector<KeptPhoto> kept{{idOf("s"), cleanup::CleanupSkipClassifier::title(cleanup::CleanupSkipKind::ChangedSinceScan),
-                                       cleanup::CleanupSkipClassifier::detail(cleanup::CleanupSkipKind::ChangedSinceScan)}};
+    const std::vector<KeptPhoto> kept{{idOf("s"), cleanup::CleanupSkipKind::ChangedSinceScan}};
     EXPECT_EQ(result.kept, kept);
 
     f.state.applyRemoval(*plan, result);
@@ -307,7 +304,8 @@ TEST(PhotoCleanupState, APhotoGoneBeforeTheRemovalLeavesTheListsAndTheMarks) {
     ASSERT_TRUE(f.state.report);
     EXPECT_EQ(names(f.state.report->all), (std::vector<std::string>{"z", "s", "a"}));
     EXPECT_TRUE(f.state.report->similarGroups.empty());
-    EXPECT_EQ(f.state.lastCleanup, (CleanupSummary{1, 200, 1, PhotoSourceKind::Folders, kept}));
+    // It is named apart, by where it was.
+    EXPECT_EQ(f.state.lastCleanup, (CleanupSummary{1, 200, 1, PhotoSourceKind::Folders, kept, {idOf("c")}}));
 }
 
 TEST(PhotoCleanupState, AppliesTheRemovalToTheReportAsItIsNow) {
@@ -319,7 +317,7 @@ TEST(PhotoCleanupState, AppliesTheRemovalToTheReportAsItIsNow) {
     RemovalResult result;
     result.removed = ids({"b", "s"});
     result.failed = 2;
-    result.kept = {{idOf("c"), {"扫描后有变化", "Changed since scan"}, {"说明", "why"}}};
+    result.kept = {{idOf("c"), cleanup::CleanupSkipKind::ChangedSinceScan}};
     f.state.applyRemoval(*plan, result);
     EXPECT_EQ(f.state.selection, ids({"c", "z"}));
     ASSERT_TRUE(f.state.report);

@@ -143,6 +143,7 @@ NativePage {
                 width: parent.width
                 visible: page.pageModel.hasReceipt
                 receipt: page.pageModel.bannerReceipt
+                homePath: page.pageModel.homePath
             }
             Loader {
                 // A fresh panel after every task: no highlight, a new preview window.

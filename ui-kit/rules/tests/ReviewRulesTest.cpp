@@ -15,6 +15,7 @@
 #include "ui-kit/rules/ImageLimits.h"
 #include "ui-kit/rules/ProtectionListEditing.h"
 #include "ui-kit/rules/ReceiptBanner.h"
+#include "ui-kit/rules/ReceiptLines.h"
 #include "ui-kit/rules/ReviewKeyMap.h"
 #include "ui-kit/rules/ReviewRowRules.h"
 #include "ui-kit/rules/TooltipPlacement.h"
@@ -352,9 +353,12 @@ TEST(ReceiptBannerTest, FirstFailureAndSkipGroups) {
     EXPECT_FALSE(en.skipFallbackHeading);
     EXPECT_EQ(en.skippedAccessibleHint, "Shows why these items were skipped");
     EXPECT_NE(en.skippedAccessibleValue.find("Skipped 2 items."), std::string::npos);
-    // What stayed is named on the banner itself, with the reason.
-    EXPECT_EQ(en.keptText, "Kept: kept.txt — Cleanup protection list; old.txt — File no longer there");
-    EXPECT_EQ(ReceiptBannerContent::of(r, Zh).keptText, "保留了：kept.txt — 清理保护名单；old.txt — 文件已不在");
+    // What stayed is named on the banner itself, with the reason; what was already gone did not
+    // stay, and is named by where it was.
+    EXPECT_EQ(en.keptText, "Kept: kept.txt — Cleanup protection list");
+    EXPECT_EQ(ReceiptBannerContent::of(r, Zh).keptText, "保留了：kept.txt — 清理保护名单");
+    EXPECT_EQ(ReceiptBannerContent::of(r, En, "/h").goneText, "Already gone: ~/old.txt");
+    EXPECT_EQ(ReceiptBannerContent::of(r, Zh, "/h").goneText, "已经不在原处：~/old.txt");
 
     // Skipped count without skipped receipts: the two fallback lines.
     const auto fallback = ReceiptBannerContent::of(receipt(1, 0, 1, 0, scan::CleanupDestination::Trash), Zh);
@@ -382,9 +386,9 @@ TEST(ReceiptBannerTest, AKeptItemIsNamedWhateverTheCountsSay) {
 
     auto many = receipt(5, 0, 5, 0, scan::CleanupDestination::Trash);
     for (const char* name : {"a", "b", "c", "d", "e"})
-        many.itemReceipts.push_back({std::string("/h/") + name, cleanup::CleanupItemResult::Skipped, std::string("missing")});
-    EXPECT_EQ(ReceiptBannerContent::of(many, En).keptText, "Kept: a, b, c and 2 more — File no longer there");
-    EXPECT_EQ(ReceiptBannerContent::of(many, Zh).keptText, "保留了：a, b, c 等 5 项 — 文件已不在");
+        many.itemReceipts.push_back({std::string("/h/") + name, cleanup::CleanupItemResult::Skipped, std::string("changed since scan")});
+    EXPECT_EQ(ReceiptBannerContent::of(many, En).keptText, "Kept: a, b, c and 2 more — Changed since scan");
+    EXPECT_EQ(ReceiptBannerContent::of(many, Zh).keptText, "保留了：a, b, c 等 5 项 — 扫描后有变化");
     EXPECT_FALSE(ReceiptBannerContent::of(receipt(2, 2, 0, 0, scan::CleanupDestination::Trash), En).keptText);
 
     // A page's own reason, of no kind, is its own explanation (not "Other reason").
@@ -394,6 +398,66 @@ TEST(ReceiptBannerTest, AKeptItemIsNamedWhateverTheCountsSay) {
     EXPECT_EQ(ReceiptBannerContent::of(own, En).keptText, "Kept: org.gnome.Maps — Kept: the application itself was not uninstalled");
     own.itemReceipts.front().reason = "已保留：应用本身没有卸载";
     EXPECT_EQ(ReceiptBannerContent::of(own, Zh).keptText, "保留了：org.gnome.Maps — 已保留：应用本身没有卸载");
+}
+
+// Gone is not kept: an item another program removed before the run came to it is named on a
+// line of its own by where it was (the home written "~"), not among what the run kept. A Project
+// Cleanup row, whose name alone ("node_modules") says nothing, reads as its place.
+TEST(ReceiptBannerTest, AnItemAlreadyGoneIsNamedByWhereItWasNotAsKept) {
+    auto r = receipt(3, 1, 2, 0, scan::CleanupDestination::Trash);
+    r.itemReceipts = {{"/home/u/code/web/node_modules", cleanup::CleanupItemResult::Succeeded, std::nullopt},
+                      {"/home/u/code/app/node_modules", cleanup::CleanupItemResult::Skipped, std::string("missing")},
+                      {"/home/u/code/api/node_modules", cleanup::CleanupItemResult::Skipped, std::string("in use by a project")}};
+    const auto en = ReceiptBannerContent::of(r, En, "/home/u");
+    EXPECT_EQ(en.goneText, "Already gone: ~/code/app/node_modules");
+    EXPECT_EQ(en.keptText, "Kept: node_modules — Still in use");
+    const auto zh = ReceiptBannerContent::of(r, Zh, "/home/u");
+    EXPECT_EQ(zh.goneText, "已经不在原处：~/code/app/node_modules");
+    EXPECT_EQ(zh.keptText, "保留了：node_modules — 还在使用");
+    // Only gone: no Kept line. Outside the home the path stays whole.
+    r.itemReceipts.pop_back();
+    EXPECT_FALSE(ReceiptBannerContent::of(r, En, "/home/u").keptText);
+    EXPECT_EQ(ReceiptBannerContent::of(r, En, "/home/other").goneText, "Already gone: /home/u/code/app/node_modules");
+}
+
+// The one builder of the Kept and the Gone lines: grouped by reason in the order the reasons
+// first come, three distinct names a group, then the rest counted, in both languages.
+TEST(ReceiptLinesTest, KeptAndGoneLinesGroupNameThreeAndCountTheRest) {
+    using Items = std::vector<ReceiptLineItem>;
+    const Items fiveChanged = {{"a", "changed", ""}, {"b", "changed", ""}, {"c", "changed", ""}, {"d", "changed", ""},
+                               {"e", "changed", ""}};
+    struct Case {
+        const char* name;
+        Items items;
+        std::optional<std::string> en;
+        std::optional<std::string> zh;
+    };
+    const std::vector<Case> cases = {
+        {"none", {}, std::nullopt, std::nullopt},
+        {"one", {{"a.txt", "R", ""}}, "Kept: a.txt — R", "保留了：a.txt — R"},
+        {"three names, no count", {{"a", "R", ""}, {"b", "R", ""}, {"c", "R", ""}}, "Kept: a, b, c — R", "保留了：a, b, c — R"},
+        {"and N more", fiveChanged, "Kept: a, b, c and 2 more — changed", "保留了：a, b, c 等 5 项 — changed"},
+        {"one more", {{"a", "R", ""}, {"b", "R", ""}, {"c", "R", ""}, {"d", "R", ""}}, "Kept: a, b, c and 1 more — R",
+         "保留了：a, b, c 等 4 项 — R"},
+        {"grouped in first-come order", {{"x", "P", ""}, {"a", "R", ""}, {"y", "P", ""}},
+         "Kept: x, y — P; a — R", "保留了：x, y — P；a — R"},
+        {"a name repeated is named once and counted", {{"a", "R", ""}, {"a", "R", ""}, {"b", "R", ""}},
+         "Kept: a, b and 1 more — R", "保留了：a, b 等 3 项 — R"},
+        {"one reason, two details: two groups", {{"a", "R", "busy"}, {"b", "R", "denied"}}, "Kept: a — R; b — R",
+         "保留了：a — R；b — R"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(ReceiptLines::kept(c.items, En), c.en) << c.name;
+        EXPECT_EQ(ReceiptLines::kept(c.items, Zh), c.zh) << c.name;
+    }
+    EXPECT_EQ(ReceiptLines::grouped(fiveChanged, En), (std::vector<ReceiptLineGroup>{{0, "a, b, c and 2 more", 5}}));
+
+    const std::vector<std::string> gone = {"/home/u/a/node_modules", "/home/u/b", "/srv/c", "/home/u/d", "/home/u/e"};
+    EXPECT_EQ(ReceiptLines::gone({}, "/home/u", En), std::nullopt);
+    EXPECT_EQ(ReceiptLines::gone({gone[0]}, "/home/u", En), "Already gone: ~/a/node_modules");
+    EXPECT_EQ(ReceiptLines::gone({gone[0]}, "/home/u", Zh), "已经不在原处：~/a/node_modules");
+    EXPECT_EQ(ReceiptLines::gone(gone, "/home/u", En), "Already gone: ~/a/node_modules, ~/b, /srv/c and 2 more");
+    EXPECT_EQ(ReceiptLines::gone(gone, "/home/u", Zh), "已经不在原处：~/a/node_modules, ~/b, /srv/c 等 5 项");
 }
 
 TEST(ProtectionListEditingTest, LinesChecksAndWarning) {

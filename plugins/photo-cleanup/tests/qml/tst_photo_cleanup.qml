@@ -319,14 +319,14 @@ Item {
             const kept = findChild(banner, "doneKept")
             verify(kept, "the banner has no line for what it kept")
             tryCompare(kept, "visible", true, 30000)
-            compare(kept.text, "Changed since scan: " + name + ". These files were modified, replaced, or moved after the "
-                    + "scan, so they are not what you reviewed and Sorvi left them alone. Scan again before deciding.")
+            compare(kept.text, "Changed since scan: " + name + ". This file was modified, replaced, or moved after the "
+                    + "scan, so it is not what you reviewed and Sorvi left it alone. Scan again before deciding.")
             waitForRendering(banner)
             verify(kept.height > 0)
             verify(kept.mapToItem(banner, 0, kept.height).y <= banner.height, "the line runs out of the banner")
             Localization.preference = "chinese"
-            tryCompare(kept, "text", "扫描后有变化：" + name + "。这些文件在扫描后被修改、替换或移动过，和你看到的不一样了，"
-                       + "所以 Sorvi 没有动它们。重新扫描后再决定。", 30000)
+            tryCompare(kept, "text", "扫描后有变化：" + name + "。这个文件在扫描后被修改、替换或移动过，和你看到的不一样了，"
+                       + "所以 Sorvi 没有动它。重新扫描后再决定。", 30000)
             Localization.preference = "english"
         }
 

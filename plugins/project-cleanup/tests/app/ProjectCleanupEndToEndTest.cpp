@@ -228,9 +228,9 @@ TEST_F(ProjectCleanupBusyProjectEndToEndTest, AProjectWrittenToWhileItsRemovalIs
 
     ASSERT_TRUE(results.contains(busy)) << sorvi.transcript();
     EXPECT_EQ(results.at(busy).first, "failed");
-    // The plan's own reason for a folder that changed after it was made (or, should the road's
+    // The advice to scan again for a folder that changed after its cleanup was prepared (or, should the road's
     // comparison with the scan see the writes first, that it changed since the scan).
-    EXPECT_TRUE(results.at(busy).second == "A cleanup item changed after the plan was prepared. Prepare a new plan." ||
+    EXPECT_TRUE(results.at(busy).second == "The item changed after the cleanup was prepared. Scan again." ||
                 results.at(busy).second == "changed since scan")
         << results.at(busy).second;
     EXPECT_TRUE(fs::exists(busy + "/left-pad/index.js"));

@@ -732,7 +732,7 @@ protected:
         EXPECT_EQ(stayed.value(QStringLiteral("path")).toString().toStdString(), busy);
         EXPECT_EQ(stayed.value(QStringLiteral("result")).toString(), QStringLiteral("failed"));
         const std::string reason = stayed.value(QStringLiteral("reason")).toString().toStdString();
-        EXPECT_EQ(reason, "A cleanup item changed after the plan was prepared. Prepare a new plan.");
+        EXPECT_EQ(reason, "The item changed after the cleanup was prepared. Scan again.");
         // One kind of count that adds up: the row's entries, what went and what stayed.
         EXPECT_EQ(out.receipt.value(QStringLiteral("requestedCount")).toInteger(), kFolders);
         EXPECT_EQ(out.receipt.value(QStringLiteral("succeededCount")).toInteger(), kFolders - 1);

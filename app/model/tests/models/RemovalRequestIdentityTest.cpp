@@ -173,8 +173,9 @@ std::optional<workerclient::AnalysisReport> analysedByTheEngine(const TempDir& h
     return listed;
 }
 
-// The analysis index of `root` as a page reads it again (shown again after the analysis, after a
-// restart, or a subfolder opened from it): the host's analysis services over the stored index.
+// What the stored analysis index lists of `folder` as a page reads it again (the index shown again
+// after the analysis or after a restart, or a subfolder opened from it): a fresh instance of the
+// host's analysis services over the index the engine wrote.
 std::optional<workerclient::AnalysisReport> shownFromTheIndex(const TempDir& home, const std::string& index,
                                                               const std::string& folder) {
     features::LiveAnalysisServices services(home.path(), workerclient::AnalysisIndexStore(index),

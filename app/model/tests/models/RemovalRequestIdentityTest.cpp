@@ -4,6 +4,7 @@
 
 #include <QImage>
 
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
@@ -13,6 +14,7 @@
 
 #include "core/app-previews/DuplicateDetector.h"
 #include "core/app-previews/DuplicateScanScope.h"
+#include "core/app-previews/ICloudAuthorizationStore.h"
 #include "core/app-previews/ICloudCleanupReport.h"
 #include "core/app-previews/InstallerPreviewReport.h"
 #include "core/app-previews/LocalICloudCleanup.h"
@@ -28,15 +30,24 @@
 #include "core/previews/CleanPreviewReport.h"
 #include "core/previews/LocalCleanPreview.h"
 #include "core/previews/ProjectCleanupService.h"
+#include "core/previews/ProjectPurgePreview.h"
 #include "core/scan-model/ScanItemInspector.h"
 #include "core/worker-client/AnalysisListedIdentities.h"
-#include "core/worker-client/LocalAnalysis.h"
+#include "core/worker-client/tests/UsingWorker.h"
+#include "engine/LiveEngineDependencies.h"
+#include "engine/SorviEngine.h"
 #include "platform/FileTimes.h"
 #include "platform/HomeLayout.h"
 #include "platform/LinuxApplications.h"
 #include "platform/Paths.h"
+#include "platform/Random.h"
 #include "platform/TreeWalker.h"
+#include "platform/testing/BuildPath.h"
+#include "platform/testing/HookedFileInspector.h"
+#include "platform/testing/ReplacedAfterWalk.h"
 #include "platform/testing/TempDir.h"
+#include "plugin-host/tests/RouteTestHost.h"
+#include "plugin-kit/fakes/InMemoryDefaults.h"
 #include "plugin-host/FeatureRegistry.h"
 #include "plugins/category-cleanup/CategoryCleanupModel.h"
 #include "plugins/category-cleanup/CategoryCleanupPlugin.h"
@@ -58,6 +69,7 @@
 #include "plugins/smart-clean/SmartCleanPlugin.h"
 #include "plugins/storage-analysis/StorageAnalysisModel.h"
 #include "plugins/storage-analysis/StorageAnalysisPlugin.h"
+#include "plugins/storage-analysis/host/LiveAnalysisServices.h"
 #include "plugins/uninstall/UninstallModel.h"
 #include "plugins/uninstall/UninstallPlugin.h"
 
@@ -103,119 +115,222 @@ scan::ScanItem inspected(const std::string& path, scan::ScanItemSource source) {
         .value();
 }
 
-// The device and inode a walk reads of a path, where the row below stands in for the walk.
-scan::FileIdentity walkedAs(const std::string& path) {
-    const auto status = platform::lstatPath(path).value();
-    return {status.device, status.inode};
-}
-
-// The Linux desktop layout of a temporary home, its base folders at their defaults below it.
+// The Linux desktop layout of a temporary home, its base folders below it.
 platform::HomeLayout linuxLayout(const TempDir& home) {
     const std::string path = home.path();
     auto made = platform::HomeLayout::forThisMachine([path](std::string_view name) -> std::optional<std::string> {
         if (name == "HOME") return path;
+        // The cache folder, a whole Smart Clean row, three levels down: a folder on its path is
+        // one of the home's own.
+        if (name == "XDG_CACHE_HOME") return path + "/.local/var/cache";
         return std::nullopt;
     });
     if (!made) std::abort();
     return std::move(made).value();
 }
 
-// One feature's request builder, fed with that feature's scan value of a few real files.
+// The road the application takes by default for a scan that goes through the scanning worker:
+// this build's worker.
+std::string thisBuildsWorker() { return sorvi::testing::buildPath(SORVI_WORKER); }
+
+// Runs the worker run `walk`, then `afterWalk`, and gives what the worker answered: a run that
+// hands over its answer only once the row's object may have been replaced. A worker that answers
+// nothing fails the row: the feature would walk in process instead, after the replacement.
+template <typename Walk>
+auto thenAfterWalk(Walk walk, const std::function<void()>& afterWalk) {
+    return [walk = std::move(walk), &afterWalk](auto&&... arguments) {
+        auto answer = walk(std::forward<decltype(arguments)>(arguments)...);
+        if (!answer) ADD_FAILURE() << "the scanning worker answered nothing";
+        afterWalk();
+        return answer;
+    };
+}
+
+// The Storage Analysis of `root` as the application runs it: the engine's analysis job through
+// the scanning worker, writing the analysis index into `index`. Gives the report the job listed.
+std::optional<workerclient::AnalysisReport> analysedByTheEngine(const TempDir& home, const std::string& root,
+                                                                const std::string& index) {
+    engine::LiveEngineEnvironment environment;
+    environment.home = home.path();
+    environment.planStoreRoot = index + "-plans";
+    environment.indexStore = workerclient::AnalysisIndexStore(index);
+    environment.layout = std::make_shared<const platform::HomeLayout>(platform::HomeLayout::forHome(home.path()));
+    engine::SorviEngine engine(engine::SorviEngineConfiguration(2, 2.0), engine::liveEngineDependencies(environment));
+    std::optional<workerclient::AnalysisReport> listed;
+    std::optional<engine::ScannerBackend> backend;
+    const auto ran = engine.run(engine::ScanRequest{engine::ScanKind::analysis(root), engine::ScannerBackend::Automatic},
+                                engine::RequestID(platform::makeUuid(platform::UuidLetters::Lower)),
+                                [&](const engine::EngineEvent& event) {
+                                    if (const auto* started = std::get_if<engine::event::Started>(&event.kind)) {
+                                        backend = started->backend;
+                                    } else if (const auto* items = std::get_if<engine::event::Items>(&event.kind)) {
+                                        if (const auto* analysis = std::get_if<engine::AnalysisResult>(&items->result))
+                                            listed = analysis->makeAnalysisReport();
+                                    }
+                                });
+    EXPECT_EQ(backend, engine::ScannerBackend::NativeWorker) << "the analysis did not run in the scanning worker";
+    if (!ran.ok()) return std::nullopt;
+    return listed;
+}
+
+// What the stored analysis index lists of `folder` as a page reads it again (the index shown again
+// after the analysis or after a restart, or a subfolder opened from it): a fresh instance of the
+// host's analysis services over the index the engine wrote.
+std::optional<workerclient::AnalysisReport> shownFromTheIndex(const TempDir& home, const std::string& index,
+                                                              const std::string& folder) {
+    features::LiveAnalysisServices services(home.path(), workerclient::AnalysisIndexStore(index),
+                                            platform::HomeLayout::forHome(home.path()), true);
+    return services.snapshot(folder);
+}
+
+// Where iCloud Drive lies below a home.
+constexpr std::string_view kICloudDrive = "Library/Mobile Documents/com~apple~CloudDocs";
+
+// The Storage Analysis fixture: a folder analysed with a large file and a subfolder holding one.
+void analysedFolder(const TempDir& home) {
+    home.writeFile("Archive/Media/old.iso", std::string(2 << 20, 'i'));
+    home.writeFile("Archive/Media/Work/clip.bin", std::string(2 << 20, 'c'));
+    home.writeFile("Archive/Media/Work/notes.txt", "notes");
+}
+
+// One feature's removal request, made as the application makes it. `make` lays out the files in a
+// temporary home; `request` scans that home through the road the application takes by default
+// (the scanning worker where it is the default), calls `afterWalk` once the walk has measured
+// `object` and before the feature reads anything of it again, then makes the request from the
+// scan's value. `object` (relative to the home) is the row's object the request asks to remove.
 struct RequestRow {
     std::string plugin;
-    std::function<pluginkit::TrashRequest(const TempDir&)> build;
+    std::string road;
+    std::string object;
+    std::function<void(const TempDir&)> make;
+    std::function<pluginkit::TrashRequest(const TempDir&, const std::function<void()>& afterWalk)> request;
+    // What the host holds beforehand for this feature's removals, if anything: a grant the person
+    // gave, the layout the scan walked.
+    std::function<void(const TempDir&, pluginhost::HostTrashEnvironment&)> granted = {};
 };
 
 std::vector<RequestRow> requestBuilders() {
     return {
-        {smartclean::SmartCleanPlugin::metadata().id.rawValue,
+        {smartclean::SmartCleanPlugin::metadata().id.rawValue, "Smart Clean, locations sized by the worker",
+         ".local/var/cache",
          [](const TempDir& home) {
-             home.writeFile(".cache/pip/http/entry", "cache");
+             home.writeFile(".local/var/cache/pip/http/entry", "cache");
              home.writeFile(".config/user-dirs.dirs", "");
+         },
+         [](const TempDir& home, const std::function<void()>& afterWalk) {
              previews::LocalCleanPreview::invalidateCache();
              previews::LocalCleanPreview::Options options;
              options.layout = linuxLayout(home);
-             options.preferNativeScanner = false;
              options.runningApps = previews::RunningProcessNames{};
+             options.worker = thenAfterWalk(previews::LocalCleanPreview::nativeWorkerRun(), afterWalk);
              const previews::CleanPreviewReport report = previews::LocalCleanPreview::snapshot(options);
              previews::LocalCleanPreview::invalidateCache();
              std::vector<std::string> rows;
-             for (const auto& entry : report.entries())
-                 if (platform::isWithin(home / ".cache/pip/http/entry", entry.path())) rows.push_back(entry.path());
+             for (const auto& entry : report.entries()) {
+                 if (entry.path() == home / ".local/var/cache") rows.push_back(entry.path());
+             }
              return smartclean::SmartCleanModel::cleanupRequest(rows, report);
          }},
-        {categorycleanup::CategoryCleanupPlugin::metadata().id.rawValue,
-         [](const TempDir& home) {
-             home.writeFile("Documents/letter.txt", "letter");
-             const std::string path = home / "Documents/letter.txt";
+        {categorycleanup::CategoryCleanupPlugin::metadata().id.rawValue, "Category Cleanup, a file in process",
+         "Documents/letters/letter.txt",
+         [](const TempDir& home) { home.writeFile("Documents/letters/letter.txt", "letter"); },
+         [](const TempDir& home, const std::function<void()>& afterWalk) {
+             const std::string path = home / "Documents/letters/letter.txt";
              const auto kind = previews::CategoryCleanupKind::Documents;
              const auto walked = previews::CategoryFileRules::walkedFile(platform::lstatPath(path).value(), kind);
              auto entry = previews::CategoryCleanupEntry::compact(path, "Documents", 6, std::nullopt, walked);
+             afterWalk();
              const previews::CategoryCleanupReport report(
                  {previews::CategoryCleanupSummary::make(kind, {std::move(entry)}, 6, 1, 0)});
              return categorycleanup::CategoryCleanupModel::removalRequest(report, kind, {path});
          }},
         {categorycleanup::CategoryCleanupPlugin::metadata().id.rawValue,  // a folder row: what it holds is counted
-         [](const TempDir& home) {
-             home.writeFile("Developer/cache/blob", "blob");
-             const std::string path = home / "Developer/cache";
+         "Category Cleanup, a folder in process", "Library/Developer/Xcode/DerivedData/App-abc",
+         [](const TempDir& home) { home.writeFile("Library/Developer/Xcode/DerivedData/App-abc/Build/blob", "blob"); },
+         [](const TempDir& home, const std::function<void()>& afterWalk) {
+             const std::string path = home / "Library/Developer/Xcode/DerivedData/App-abc";
              const auto kind = previews::CategoryCleanupKind::Developer;
              std::int64_t inaccessible = 0;
              previews::CategorySource source;
-             source.path = home / "Developer";
-             source.label = "Developer";
+             source.path = home / "Library/Developer/Xcode/DerivedData";
+             source.label = "DerivedData";
              source.home = home.path();
              auto entry = previews::CategoryFileRules::fileEntry(
                  path, platform::lstatPath(path).value(), source,
                  previews::LocalCategoryCleanup::directoryAccounting(path, inaccessible), true);
+             afterWalk();
              const previews::CategoryCleanupReport report(
                  {previews::CategoryCleanupSummary::make(kind, {std::move(entry.value())}, 4096, 1, 0)});
              return categorycleanup::CategoryCleanupModel::removalRequest(report, kind, {path});
+         },
+         [](const TempDir& home, pluginhost::HostTrashEnvironment& environment) {
+             // Xcode's build products lie where the Mac layout places them.
+             environment.layout = std::make_shared<const platform::HomeLayout>(platform::HomeLayout::macOS(home.path()));
          }},
-        {projectcleanup::ProjectCleanupPlugin::metadata().id.rawValue,
+        {projectcleanup::ProjectCleanupPlugin::metadata().id.rawValue, "Project Cleanup, the worker's purge",
+         "code/web/node_modules",
          [](const TempDir& home) {
-             home.writeFile("web/node_modules/pad/index.js", "module");
-             workerclient::NativePurgeReport::Entry scanned;
-             scanned.name = "node_modules";
-             scanned.path = home / "web/node_modules";
-             scanned.target = "node_modules";
-             const auto file = platform::lstatPath(home / "web/node_modules/pad/index.js").value();
-             scanned.walkedAs = walkedAs(home / "web/node_modules");
-             scanned.evidenceVersion = 2;
-             scanned.objects = {{home / "web/node_modules/pad/index.js", file.device, file.inode, 1, 6, 4096}};
-             const previews::PurgePreviewEntry entry = previews::convertNativePurgeEntry(scanned, true, scan::WalkStart::now());
+             home.writeFile("code/web/package.json", "{}");
+             home.writeFile("code/web/node_modules/pad/index.js", "module");
+         },
+         [](const TempDir& home, const std::function<void()>& afterWalk) {
+             const previews::PurgePreviewReport report = previews::PurgePreviewService::snapshot(
+                 home / "code", nullptr, nullptr, thenAfterWalk(previews::nativePurgeWorkerRun(), afterWalk));
+             std::vector<previews::PurgePreviewEntry> selected;
+             for (const auto& entry : report.entries)
+                 if (entry.path == home / "code/web/node_modules") selected.push_back(entry);
+             std::vector<std::string> paths;
+             for (const auto& entry : selected) paths.push_back(entry.path);
              return projectcleanup::ProjectCleanupModel::trashRequest(
-                 {entry.path}, {entry}, projectcleanup::ProjectCleanupPreviewScope{home.path(), {entry.path}});
+                 paths, selected,
+                 projectcleanup::ProjectCleanupPreviewScope{home / "code", std::set<std::string>(paths.begin(), paths.end())});
          }},
-        {installers::InstallersPlugin::metadata().id.rawValue,
-         [](const TempDir& home) {
-             home.writeFile("Downloads/tool_1.0_amd64.deb", "installer");
+        {installers::InstallersPlugin::metadata().id.rawValue, "Installers, listed by the worker",
+         "Downloads/tools/tool_1.0_amd64.deb",
+         [](const TempDir& home) { home.writeFile("Downloads/tools/tool_1.0_amd64.deb", "installer"); },
+         [](const TempDir& home, const std::function<void()>& afterWalk) {
+             // The worker's answer is read file by file: the first question about the listed
+             // file after the worker's run is the moment the feature reads it again.
+             const std::string listed = home / "Downloads/tools/tool_1.0_amd64.deb";
+             bool walked = false;
+             const platform::testing::HookedFileInspector files([&](const std::string& path) {
+                 if (path != listed || walked) return;
+                 walked = true;
+                 afterWalk();
+             });
              apppreviews::InstallerScanRequest scan;
              scan.home = home.path();
              scan.currentUserHome = home / "another-user";
              scan.sharedRoot = home / "shared";
              scan.layout = linuxLayout(home);
-             scan.road = apppreviews::InstallerScanRoad::InProcessOnly;
-             const apppreviews::InstallerPreviewReport report = apppreviews::LocalInstallerPreview::inProcessSnapshot(scan);
+             scan.files = &files;
+             scan.scanTimeLimit = 0;  // the in-process road lists nothing: what is listed, the worker listed
+             const apppreviews::InstallerPreviewReport report = apppreviews::LocalInstallerPreview::snapshot(scan);
              std::vector<std::string> paths;
              for (const auto& entry : report.entries()) paths.push_back(entry.path);
              return installers::InstallersModel::trashRequest(installers::InstallersRules::split(&report, paths));
          }},
-        {duplicates::DuplicatesPlugin::metadata().id.rawValue,
+        {duplicates::DuplicatesPlugin::metadata().id.rawValue, "Duplicates, in process", "Downloads/set/b.bin",
          [](const TempDir& home) {
-             home.writeFile("Downloads/a.bin", std::string(4096, 'a'));
-             home.writeFile("Downloads/b.bin", std::string(4096, 'a'));
+             home.writeFile("Downloads/set/a.bin", std::string(4096, 'a'));
+             home.writeFile("Downloads/set/b.bin", std::string(4096, 'a'));
+         },
+         [](const TempDir& home, const std::function<void()>& afterWalk) {
              const std::vector<std::string> roots{home / "Downloads"};
              const auto groups =
                  apppreviews::DuplicateDetector::scan(apppreviews::DuplicateScanScope::make(roots), roots, nullptr, {}).groups;
-             return duplicates::DuplicatesModel::trashRequest({home / "Downloads/b.bin"}, groups);
+             afterWalk();
+             return duplicates::DuplicatesModel::trashRequest({home / "Downloads/set/b.bin"}, groups);
          }},
-        {uninstall::UninstallPlugin::metadata().id.rawValue,
+        {uninstall::UninstallPlugin::metadata().id.rawValue, "Uninstall, targets sized by the worker",
+         "Applications/Tool-1.0-x86_64.AppImage",
          [](const TempDir& home) {
              home.writeFile("Applications/Tool-1.0-x86_64.AppImage", std::string(4096, 'e'));
              home.writeFile(".local/share/applications/appimagekit_1a2b-tool.desktop",
-                            "[Desktop Entry]\nType=Application\nName=Tool\nExec=\"" + (home / "Applications/Tool-1.0-x86_64.AppImage") +
-                                "\" %U\nIcon=tool\n");
+                            "[Desktop Entry]\nType=Application\nName=Tool\nExec=\"" +
+                                (home / "Applications/Tool-1.0-x86_64.AppImage") + "\" %U\nIcon=tool\n");
+         },
+         [](const TempDir& home, const std::function<void()>& afterWalk) {
              const platform::UserFolders folders{home.path(), home / ".local/share", home / ".cache", home / ".config"};
              platform::LinuxApplicationFolders applications = platform::LinuxApplicationFolders::forUser(folders);
              applications.systemFlatpakApplications = {};
@@ -225,54 +340,98 @@ std::vector<RequestRow> requestBuilders() {
              setup.currentUserHome = home.path();
              setup.applicationsFolder = home / "system-applications";
              setup.systemApplicationFolders = {};
+             setup.batchSizer = thenAfterWalk(apppreviews::UninstallTargetSizing::workerBatchSizer(), afterWalk);
              apppreviews::LocalUninstallPreview::invalidateCache();
              const apppreviews::UninstallPreviewReport report =
-                 apppreviews::LocalUninstallPreview::snapshot(setup, false, nullptr, {});
+                 apppreviews::LocalUninstallPreview::snapshot(setup, true, nullptr, {});
              apppreviews::LocalUninstallPreview::invalidateCache();
              return uninstall::UninstallModel::uninstallRequest(report.entries);
          }},
         {storageanalysis::StorageAnalysisPlugin::metadata().id.rawValue,
-         [](const TempDir& home) {
-             home.writeFile("Videos/old.iso", std::string(8192, 'i'));
-             workerclient::AnalysisIndexStore store(home / ".cache/analysis-index");
-             workerclient::AnalysisReport report = workerclient::LocalAnalysis::snapshot(home / "Videos", false, store, {});
-             return storageanalysis::StorageAnalysisModel::trashRequest(
-                 home / "Videos/old.iso", scan::AggregateReclaimable::unavailable(),
-                 workerclient::withListedIdentities(std::move(report)));
+         "Storage Analysis, a file row of the engine's live report", "Archive/Media/old.iso", analysedFolder,
+         [](const TempDir& home, const std::function<void()>& afterWalk) {
+             const TempDir index{"sorvi-request-identity-index"};
+             const auto listed = analysedByTheEngine(home, home / "Archive/Media", index / "analysis-index");
+             afterWalk();
+             return storageanalysis::StorageAnalysisModel::trashRequest(home / "Archive/Media/old.iso",
+                                                                        scan::AggregateReclaimable::unavailable(), listed);
          }},
-        {photocleanup::PhotoCleanupPlugin::metadata().id.rawValue,
+        {storageanalysis::StorageAnalysisPlugin::metadata().id.rawValue,
+         "Storage Analysis, a file row of the index shown again", "Archive/Media/old.iso", analysedFolder,
+         [](const TempDir& home, const std::function<void()>& afterWalk) {
+             const TempDir index{"sorvi-request-identity-index"};
+             (void)analysedByTheEngine(home, home / "Archive/Media", index / "analysis-index");
+             afterWalk();
+             return storageanalysis::StorageAnalysisModel::trashRequest(
+                 home / "Archive/Media/old.iso", scan::AggregateReclaimable::unavailable(),
+                 shownFromTheIndex(home, index / "analysis-index", home / "Archive/Media"));
+         }},
+        {storageanalysis::StorageAnalysisPlugin::metadata().id.rawValue,
+         "Storage Analysis, a folder row of the index shown again", "Archive/Media/Work", analysedFolder,
+         [](const TempDir& home, const std::function<void()>& afterWalk) {
+             const TempDir index{"sorvi-request-identity-index"};
+             (void)analysedByTheEngine(home, home / "Archive/Media", index / "analysis-index");
+             afterWalk();
+             return storageanalysis::StorageAnalysisModel::trashRequest(
+                 home / "Archive/Media/Work", scan::AggregateReclaimable::unavailable(),
+                 shownFromTheIndex(home, index / "analysis-index", home / "Archive/Media"));
+         }},
+        {storageanalysis::StorageAnalysisPlugin::metadata().id.rawValue,
+         "Storage Analysis, a file row of a subfolder opened from the index", "Archive/Media/Work/clip.bin",
+         analysedFolder,
+         [](const TempDir& home, const std::function<void()>& afterWalk) {
+             const TempDir index{"sorvi-request-identity-index"};
+             (void)analysedByTheEngine(home, home / "Archive/Media", index / "analysis-index");
+             afterWalk();
+             return storageanalysis::StorageAnalysisModel::trashRequest(
+                 home / "Archive/Media/Work/clip.bin", scan::AggregateReclaimable::unavailable(),
+                 shownFromTheIndex(home, index / "analysis-index", home / "Archive/Media/Work"));
+         }},
+        {photocleanup::PhotoCleanupPlugin::metadata().id.rawValue, "Photo Cleanup, in process", "Pictures/trip/shot.png",
          [](const TempDir& home) {
-             home.makeDir("Pictures");
+             home.makeDir("Pictures/trip");
              QImage image(96, 96, QImage::Format_RGB32);
              image.fill(Qt::darkCyan);
-             if (!image.save(QString::fromStdString(home / "Pictures/shot.png"))) return pluginkit::TrashRequest{};
-             const photocleanup::FolderPhotoSource source({home / "Pictures"});
+             if (!image.save(QString::fromStdString(home / "Pictures/trip/shot.png"))) std::abort();
+         },
+         [](const TempDir& home, const std::function<void()>& afterWalk) {
+             const photocleanup::FolderPhotoSource source({home / "Pictures/trip"});
              photocleanup::RemovalPlan plan;
              plan.photos = source.loadItems({}).value_or(std::vector<photocleanup::PhotoItem>{});
+             afterWalk();
              return photocleanup::PhotoCleanupModel::trashRequest(plan);
          }},
-        {codingagentsfeature::CodingAgentsPlugin::metadata().id.rawValue,
-         [](const TempDir& home) {
-             home.writeFile(".claude/debug/old.txt", "log");
+        {codingagentsfeature::CodingAgentsPlugin::metadata().id.rawValue, "Coding Agents, measured by the worker",
+         ".claude/debug/old.txt", [](const TempDir& home) { home.writeFile(".claude/debug/old.txt", "log"); },
+         [](const TempDir& home, const std::function<void()>& afterWalk) {
              const std::string path = home / ".claude/debug/old.txt";
-             const scan::WalkStart start = scan::WalkStart::now();
-             const codingagents::FolderMeasure::Tables measured = codingagents::CodingAgentScanner::measure(
-                 {}, {path}, {}, codingagents::CodingAgentEnvironment::Sizing::InProcess, nullptr, nullptr);
+             const scan::WalkStart walkStart = scan::WalkStart::now();
+             const codingagents::FolderMeasure::Tables tables = codingagents::CodingAgentScanner::measure(
+                 {home / ".claude"}, {path}, {}, codingagents::CodingAgentEnvironment::Sizing::Worker, nullptr, {});
+             afterWalk();
              const codingagents::CodingAgentEntry entry(
                  "claudeCode.log", "claudeCode", codingagents::CodingAgentEntry::Kind::Log, {"日志", "Logs"}, std::nullopt,
-                 {codingagents::FolderMeasure::member(path, measured, start)}, path,
+                 {codingagents::FolderMeasure::member(path, tables, walkStart)}, path,
                  codingagents::CodingAgentEntry::Handling::suggested(), std::nullopt, false);
              const codingagents::CodingAgentReport report({}, {entry}, std::chrono::system_clock::now(), false);
              return codingagentsfeature::stepRequest({path}, scan::DeletionRationale::RegenerableData,
                                                     codingagentsfeature::itemIndex(report, 30));
          }},
-        {icloudcleanup::ICloudCleanupPlugin::metadata().id.rawValue,
-         [](const TempDir& home) {
-             home.writeFile("Drive/notes.pages", "notes");
-             const apppreviews::ICloudCleanupReport report = apppreviews::LocalICloudCleanup::summary(home / "Drive");
+        {icloudcleanup::ICloudCleanupPlugin::metadata().id.rawValue, "iCloud Cleanup, in process",
+         std::string(kICloudDrive) + "/notes/notes.pages",
+         [](const TempDir& home) { home.writeFile(std::string(kICloudDrive) + "/notes/notes.pages", "notes"); },
+         [](const TempDir& home, const std::function<void()>& afterWalk) {
+             const std::string drive = home / kICloudDrive;
+             const apppreviews::ICloudCleanupReport report = apppreviews::LocalICloudCleanup::summary(drive);
+             afterWalk();
              std::vector<std::string> paths;
              for (const auto& entry : report.entries()) paths.push_back(entry.path);
-             return icloudcleanup::ICloudCleanupModel::trashRequest(report, paths, home / "Drive");
+             return icloudcleanup::ICloudCleanupModel::trashRequest(report, paths, drive);
+         },
+         [](const TempDir& home, pluginhost::HostTrashEnvironment& environment) {
+             auto defaults = std::make_shared<pluginkit::InMemoryDefaults>();
+             if (!apppreviews::ICloudAuthorizationStore::save(home / kICloudDrive, *defaults)) std::abort();
+             environment.defaults = std::move(defaults);
          }},
     };
 }
@@ -280,11 +439,77 @@ std::vector<RequestRow> requestBuilders() {
 // Every feature's removal request carries, for every path it names, the whole identity its
 // scan read of the object there, so that the host can refuse another object in its place.
 TEST(RemovalRequestIdentityTest, EveryFeaturesRequestCarriesTheWholeScannedIdentityOfEveryPath) {
+    const workerclient::testing::UsingWorker worker(thisBuildsWorker());
     for (const RequestRow& row : requestBuilders()) {
         TempDir home{"sorvi-request-identity"};
-        const pluginkit::TrashRequest request = row.build(home);
-        EXPECT_FALSE(request.paths.empty()) << row.plugin;
-        EXPECT_EQ(pathsWithoutTheirScannedIdentity(request), std::vector<std::string>{}) << row.plugin;
+        row.make(home);
+        int walks = 0;
+        const pluginkit::TrashRequest request = row.request(home, [&] { ++walks; });
+        EXPECT_EQ(walks, 1) << row.road;
+        EXPECT_FALSE(request.paths.empty()) << row.road;
+        EXPECT_EQ(pathsWithoutTheirScannedIdentity(request), std::vector<std::string>{}) << row.road;
+    }
+}
+
+// Each row's object replaced after the walk measured it and before the feature reads it again,
+// in each of the four ways, and the request sent through the host's removal road as the page
+// sends it (the routes every feature registered, a Trash in a temporary folder): nothing of what
+// came in its place goes to the Trash, and it stays as it came. Nothing replaced, the same road
+// removes the object: the refusal is the replacement's, not the road's.
+TEST(RemovalRequestIdentityTest, NoRoadRemovesAnObjectReplacedAfterItsWalk) {
+    using sorvi::testing::Replacement;
+    const workerclient::testing::UsingWorker worker(thisBuildsWorker());
+    std::vector<std::optional<Replacement>> ways{std::nullopt};
+    for (const Replacement way : sorvi::testing::kEveryReplacement) ways.emplace_back(way);
+    for (const RequestRow& row : requestBuilders()) {
+        for (const std::optional<Replacement>& way : ways) {
+            SCOPED_TRACE(row.road + ": " + (way ? std::string(sorvi::testing::nameOf(*way)) : "nothing replaced"));
+            pluginhost::testing::RouteTestHost host(
+                [](pluginhost::FeatureRegistry& registry) { registry = pluginhost::registeredFeatures(); });
+            host.environment.layout = std::make_shared<const platform::HomeLayout>(linuxLayout(host.home));
+            row.make(host.home);
+            if (row.granted) row.granted(host.home, host.environment);
+            const std::string object = host.home / row.object;
+            // A folder has no hard link of its own: that way is a file row's.
+            if (way == Replacement::HardLinked && platform::lstatPath(object)->isDirectory()) continue;
+            std::optional<sorvi::testing::ReplacedAfterWalk> replaced;
+            if (way) replaced.emplace(object, *way, host.data / "aside");
+            int walks = 0;
+            const pluginkit::TrashRequest request = row.request(host.home, [&] {
+                ++walks;
+                if (replaced) replaced->apply();
+            });
+            EXPECT_EQ(walks, 1);
+
+            const cleanup::CleanupExecutionReceipt receipt =
+                host.trash(row.plugin).removeNow(request, scan::CleanupDestination::Trash);
+            const auto results = host.results(receipt);
+            const auto outcome = results.find(object);
+            const auto inTrash = host.environment.trash->list();
+            ASSERT_TRUE(inTrash.ok());
+            // What went to the Trash of the object (a row removed as what it holds included).
+            std::vector<std::string> trashed;
+            for (const auto& item : inTrash.value())
+                if (platform::isWithin(item.originalPath, object) || platform::isWithin(object, item.originalPath))
+                    trashed.push_back(item.originalPath);
+            if (!replaced) {
+                if (outcome == results.end()) {
+                    ADD_FAILURE() << "the request does not name " << object;
+                    continue;
+                }
+                EXPECT_EQ(outcome->second.first, cleanup::CleanupItemResult::Succeeded) << outcome->second.second;
+                EXPECT_FALSE(trashed.empty()) << "nothing of " << object << " is in the Trash";
+                continue;
+            }
+            if (outcome != results.end()) {
+                EXPECT_NE(outcome->second.first, cleanup::CleanupItemResult::Succeeded) << "the road removed " << object;
+            }
+            EXPECT_EQ(trashed, std::vector<std::string>{});
+            EXPECT_TRUE(replaced->intact()) << object << " is not as it came";
+            // The home itself swapped (a folder on the path of an object right below it) leaves
+            // the home it replaced beside it.
+            std::filesystem::remove_all(host.home.path() + ".was");
+        }
     }
 }
 

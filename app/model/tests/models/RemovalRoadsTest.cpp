@@ -88,6 +88,8 @@ protected:
             found.name = "node_modules";
             found.path = folder + "/node_modules";
             found.target = "node_modules";
+            const auto own = platform::lstatPath(found.path).value();
+            found.walkedAs = scan::FileIdentity{own.device, own.inode};
             const auto file = platform::lstatPath(found.path + "/left-pad/index.js").value();
             found.evidenceVersion = 2;
             found.objects = std::vector<workerclient::NativePurgeReport::Entry::ObjectEvidence>{

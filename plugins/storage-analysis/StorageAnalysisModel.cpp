@@ -244,12 +244,18 @@ pluginkit::TrashRequest StorageAnalysisModel::trashRequest(const std::string& pa
     if (listed) {
         for (const auto* list : {&listed->entries, &listed->largeFiles}) {
             for (const auto& shown : *list) {
-                if (shown.path != path || !shown.identity) continue;
+                if (shown.path != path) continue;
+                // A listed row whose object could not be held to the one its walk measured keeps
+                // no identity: it goes as a listed item without one, which the removal answers
+                // as changed since the scan, the words it has for a row that changed in memory.
+                const scan::ScanItemKind kind = shown.identity ? shown.identity->kind
+                                                : shown.isDirectory.value_or(false) ? scan::ScanItemKind::Directory
+                                                                                   : scan::ScanItemKind::File;
                 request.knownItems.push_back(std::make_shared<const scan::ScanItem>(scan::ScanItemFields{
                     .id = scan::ScanItemID::deterministic(scan::ScanItemSource::storageAnalysis().stableID, path),
                     .path = path,
                     .source = scan::ScanItemSource::storageAnalysis(),
-                    .kind = shown.identity->kind,
+                    .kind = kind,
                     .objectIdentity = shown.identity}));
                 return request;
             }

@@ -347,6 +347,8 @@ TEST(StorageAnalysisOnTheRealEngine, AFileReplacedBeforeItsRowIsShownAgainStays)
         EXPECT_NE(model.alert().value_or("").find("Reanalyze"), std::string::npos) << model.alert().value_or("");
         EXPECT_NE(model.alert().value_or("").find(path.substr(path.rfind('/') + 1) + " was not moved"), std::string::npos)
             << "the alert names the item it kept: " << model.alert().value_or("");
+        ASSERT_EQ(model.lastReceipt()->itemReceipts.size(), 1u);
+        EXPECT_EQ(model.lastReceipt()->itemReceipts[0].reason, "changed since scan") << "one cause, one word";
 
         const auto* kept = entryAt(model.report()->entries, untouched);
         ASSERT_NE(kept, nullptr);
@@ -457,6 +459,9 @@ TEST(StorageAnalysisOnTheRealEngine, AnObjectPutInARowsPlaceAfterTheWalkStays) {
         const std::string alert = model.alert().value_or("");
         EXPECT_NE(alert.find(c.row.substr(c.row.rfind('/') + 1) + " was not moved"), std::string::npos) << alert;
         EXPECT_NE(alert.find("Reanalyze"), std::string::npos) << alert;
+        // One cause, one word, whether the row was read in memory or from the stored index.
+        ASSERT_EQ(model.lastReceipt()->itemReceipts.size(), 1u);
+        EXPECT_EQ(model.lastReceipt()->itemReceipts[0].reason, "changed since scan");
     }
 }
 

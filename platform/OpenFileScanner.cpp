@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
+#include <cstdio>
+#include <mutex>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <utility>
@@ -27,6 +30,28 @@ bool parseDecimal(std::string_view text, std::int64_t& value) {
 
 // A process that ended while we looked: not a reason for doubt.
 bool isGone(int error) { return error == ENOENT || error == ESRCH; }
+
+// A process whose descriptors are closed to this user: one that made itself non-dumpable
+// (ssh-agent, keyring daemons), whose /proc entries then belong to root.
+bool isClosedToUs(int error) { return error == EACCES || error == EPERM; }
+
+// Names a process the scan passes over, once per process identifier for the life of the
+// program: every removal asks again, and the same agent would otherwise fill the log.
+void namePassedOver(const ProcReader& proc, const std::string& name, const Error& error) {
+    static std::mutex mutex;
+    static std::set<std::string> named;
+    {
+        const std::lock_guard lock(mutex);
+        if (!named.insert(name).second) return;
+    }
+    std::string command = "unknown";
+    if (auto comm = proc.read(name + "/comm", 64); comm && !comm->empty()) {
+        command = std::move(comm).value();
+        while (!command.empty() && command.back() == '\n') command.pop_back();
+    }
+    std::fprintf(stderr, "Sorvi: the open files of process %s (%s) cannot be looked at (%s); the open-file check passes over it\n",
+                 name.c_str(), command.c_str(), error.describe().c_str());
+}
 
 // Whether one of the process's file mappings is one of `targets`. /proc/<pid>/maps lines read
 // "address perms offset major:minor inode path"; device numbers are hexadecimal.
@@ -67,6 +92,7 @@ Result<std::vector<std::int64_t>> ProcOpenFileScanner::holders(const std::vector
     auto entries = listDirectoryNames(m_procRoot);
     if (!entries) return entries.error();
     const uid_t self = ::geteuid();
+    const std::int64_t ownPid = ::getpid();
     const ProcReader proc(m_procRoot);
     for (const auto& name : *entries) {
         std::int64_t pid = 0;
@@ -83,18 +109,33 @@ Result<std::vector<std::int64_t>> ProcOpenFileScanner::holders(const std::vector
         auto descriptors = listDirectoryNames(fdFolder, true);
         if (!descriptors) {
             if (isGone(descriptors.error().code)) continue;
+            // Another process closed to us is passed over, as lsof and fuser pass over what
+            // they may not read. Our own process unreadable puts the whole scan in doubt.
+            if (isClosedToUs(descriptors.error().code) && pid != ownPid) {
+                namePassedOver(proc, name, descriptors.error());
+                continue;
+            }
             return descriptors.error();
         }
         bool holds = false;
+        std::optional<Error> refused;
         for (const auto& fd : *descriptors) {
             struct stat st {};
             // Follows the descriptor's magic link to the open file itself (also when renamed
             // or deleted); a descriptor closed meanwhile simply fails.
-            if (::stat((fdFolder + "/" + fd).c_str(), &st) != 0) continue;
+            const std::string link = fdFolder + "/" + fd;
+            if (::stat(link.c_str(), &st) != 0) {
+                if (isClosedToUs(errno) && !refused) refused = Error::fromErrno(errno, "stat", link);
+                continue;
+            }
             if (targets.contains({static_cast<std::uint64_t>(st.st_dev), st.st_ino})) {
                 holds = true;
                 break;
             }
+        }
+        if (!holds && refused) {
+            if (pid == ownPid) return *refused;
+            namePassedOver(proc, name, *refused);
         }
         if (!holds) {
             // Mappings are a second look: some kernels and sandboxes refuse /proc/<pid>/maps

@@ -18,9 +18,13 @@ public:
     virtual ~OpenFileScanner() = default;
 
     // The identifiers of the processes (this one included) that hold one of `paths` open,
-    // ascending. Paths that do not exist are ignored. An Error when the answer cannot be
-    // trusted: the process list cannot be read, or the descriptors of a process of this user
-    // could not be listed for another reason than its having ended. Callers treat an Error as "open".
+    // ascending. Paths that do not exist are ignored. A process of this user whose descriptors
+    // are closed to us (one that made itself non-dumpable, as ssh-agent and keyring daemons do)
+    // is passed over, as lsof and fuser pass over what they may not read, and named once in the
+    // log. An Error when the answer cannot be trusted: the process list cannot be read, this
+    // process's own descriptors cannot be read, or the descriptors of another process of this
+    // user could not be listed for another reason than its having ended or refusing us. Callers
+    // treat an Error as "open".
     [[nodiscard]] virtual Result<std::vector<std::int64_t>> holders(const std::vector<std::string>& paths) = 0;
 };
 

@@ -8,7 +8,9 @@
 
 #include "platform/CommandRunner.h"
 #include "platform/testing/FakeCommandRunner.h"
+#include "platform/testing/ChildRun.h"
 #include "platform/testing/FakeOpenFileScanner.h"
+#include "platform/testing/ProcessBeside.h"
 #include "platform/testing/TempDir.h"
 
 namespace sorvi::codingagents {
@@ -93,6 +95,37 @@ TEST(CodingAgentProcessesTest, HasOpenResolvesDoubtTowardsOpen) {
     ASSERT_GE(fd, 0);
     EXPECT_FALSE(hasOpen({db}));
     ::close(fd);
+}
+
+// A session transcript is not "open" because a process of the user that refuses us (ssh-agent, a
+// keyring daemon) runs beside; a transcript another process holds still is. Run as the
+// unprivileged user, so that root's reach does not hide the refusal.
+TEST(CodingAgentProcessesTest, HasOpenAnswersBesideAProcessThatRefusesUs) {
+    TempDir dir("agent-open-beside");
+    ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);
+    if (::geteuid() == 0) {
+        ASSERT_EQ(::chown(dir.path().c_str(), sorvi::testing::kUnprivilegedUser, sorvi::testing::kUnprivilegedUser), 0);
+    }
+    const sorvi::testing::ChildOutcome outcome = sorvi::testing::runInChild([&]() -> std::string {
+        if (std::string dropped = sorvi::testing::dropToUnprivilegedUser(); !dropped.empty()) return dropped;
+        using sorvi::testing::ProcessBeside;
+        const std::string transcript = dir / "session.jsonl";
+        const ProcessBeside agent(ProcessBeside::Dumpable::No);
+        if (agent.pid() < 0) return "the non-dumpable process did not start";
+        if (!agent.descriptorsClosedToUs()) return "SKIP:a non-dumpable process's descriptors are readable here";
+        const int fd = ::open(transcript.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        if (fd < 0) return "cannot make the transcript";
+        std::string failures;
+        if (hasOpen({transcript})) failures += "held only by this process, beside one that refuses us, it reads open; ";
+        const ProcessBeside editor(ProcessBeside::Dumpable::Yes, transcript);
+        if (editor.pid() < 0) return "the holding process did not start";
+        if (!hasOpen({transcript})) failures += "held by another process, it reads closed; ";
+        ::close(fd);
+        return failures;
+    });
+    if (outcome.text.rfind("SKIP:", 0) == 0) GTEST_SKIP() << outcome.text.substr(5);
+    EXPECT_TRUE(outcome.exited) << "the child crashed: " << outcome.text;
+    EXPECT_EQ(outcome.text, "");
 }
 
 }  // namespace

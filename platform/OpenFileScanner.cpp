@@ -35,14 +35,14 @@ bool isGone(int error) { return error == ENOENT || error == ESRCH; }
 // (ssh-agent, keyring daemons), whose /proc entries then belong to root.
 bool isClosedToUs(int error) { return error == EACCES || error == EPERM; }
 
-// Names a process the scan passes over, once per process identifier for the life of the
-// program: every removal asks again, and the same agent would otherwise fill the log.
+// Names a process the scan passes over, once per process folder for the life of the program:
+// every removal asks again, and the same agent would otherwise fill the log.
 void namePassedOver(const ProcReader& proc, const std::string& name, const Error& error) {
     static std::mutex mutex;
     static std::set<std::string> named;
     {
         const std::lock_guard lock(mutex);
-        if (!named.insert(name).second) return;
+        if (!named.insert(proc.root() + "/" + name).second) return;
     }
     std::string command = "unknown";
     if (auto comm = proc.read(name + "/comm", 64); comm && !comm->empty()) {

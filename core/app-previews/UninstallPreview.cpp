@@ -432,7 +432,7 @@ UninstallPreviewReport LocalUninstallPreview::snapshot(const UninstallScanSetup&
         } else {
             detail = {"用户应用", "User Apps"};
         }
-        if (!removable.empty()) appendUninstallPiece(detail, uninstallCountText(removable.size(), " 项残留", "leftover", "leftovers"));
+        if (!removable.empty()) appendUninstallPiece(detail, UninstallPreviewEntry::leftoverCountText(removable.size()));
         if (!loginStates.empty()) {
             appendUninstallPiece(detail, uninstallCountText(loginStates.size(), " 个自启动项", "autostart entry", "autostart entries"));
         }
@@ -483,8 +483,7 @@ UninstallPreviewReport LocalUninstallPreview::snapshot(const UninstallScanSetup&
         entry.name = group.displayName;
         entry.bundleID = group.key;
         entry.uninstallName = group.key;
-        entry.sourceText = {"无主残留 · " + std::to_string(group.paths.size()) + " 项",
-                            "Orphan leftovers · " + scan::EnglishCount::text(group.paths.size(), "item", "items")};
+        entry.sourceText = UninstallPreviewEntry::orphanSourceText(group.paths.size());
         entry.source = entry.sourceText.in(scan::AppLocalization::currentLanguage());
         entry.size = sizeText;
         entry.leftoverSizeText = sizeText;

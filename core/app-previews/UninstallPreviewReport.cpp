@@ -5,6 +5,7 @@
 
 #include "core/app-previews/AppLifecycleClassifier.h"
 #include "core/app-previews/AppTextFolding.h"
+#include "core/scan-model/EnglishCount.h"
 #include "core/scan-model/ScanItemID.h"
 #include "core/scan-model/SizeText.h"
 #include "core/scan-model/UnicodeTrim.h"
@@ -182,6 +183,25 @@ std::optional<UninstallPreviewEntry> UninstallPreviewEntry::remaining(const std:
         trimmed.appSizeText.reset();
         trimmed.appSizeBytes.reset();
     }
+    // The detail line counts the leftovers that are left.
+    if (trimmed.leftoverPaths.size() != leftoverPaths.size() && !sourceText.en.empty()) {
+        if (isOrphanLeftover) {
+            trimmed.sourceText = orphanSourceText(trimmed.leftoverPaths.size());
+        } else {
+            const scan::LocalizedText before = leftoverCountText(leftoverPaths.size());
+            const scan::LocalizedText after = leftoverCountText(trimmed.leftoverPaths.size());
+            const auto recount = [](std::string& line, const std::string& was, const std::string& now, bool none) {
+                const std::string piece = " · " + was;
+                const auto at = line.find(piece);
+                if (at == std::string::npos) return;
+                line.replace(at, piece.size(), none ? std::string() : " · " + now);
+            };
+            const bool none = trimmed.leftoverPaths.empty();
+            recount(trimmed.sourceText.zh, before.zh, after.zh, none);
+            recount(trimmed.sourceText.en, before.en, after.en, none);
+        }
+        trimmed.source = trimmed.sourceText.in(scan::AppLocalization::currentLanguage());
+    }
     const auto leftoverBytes = reportKnownAllocated(leftovers);
     if (trimmed.leftoverPaths.empty() || !leftoverBytes) {
         trimmed.leftoverSizeText.reset();
@@ -242,6 +262,15 @@ scan::CapacitySummary UninstallPreviewReport::capacityForTargetPaths(const std::
         }
     }
     return removalCapacity(items);
+}
+
+scan::LocalizedText UninstallPreviewEntry::leftoverCountText(std::size_t count) {
+    return {std::to_string(count) + " 项残留", scan::EnglishCount::text(count, "leftover", "leftovers")};
+}
+
+scan::LocalizedText UninstallPreviewEntry::orphanSourceText(std::size_t count) {
+    return {"无主残留 · " + std::to_string(count) + " 项",
+            "Orphan leftovers · " + scan::EnglishCount::text(count, "item", "items")};
 }
 
 UninstallPreviewReport UninstallPreviewReport::removingSuccessfullyProcessed(const std::set<std::string>& targetPaths) const {

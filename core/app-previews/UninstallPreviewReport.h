@@ -88,9 +88,14 @@ struct UninstallPreviewEntry {
     // Some item's allocated size is known while its reclaimable size is not.
     [[nodiscard]] bool hasPartialCapacityEvidence() const;
 
-    // The entry without what was processed, its size texts recomputed from what remains;
-    // nothing when no scan item remains. The detail line is kept as scanned.
+    // The entry without what was processed, its size texts and the leftover count of its detail
+    // line recomputed from what remains; nothing when no scan item remains.
     [[nodiscard]] std::optional<UninstallPreviewEntry> remaining(const std::set<std::string>& processedPaths) const;
+
+    // The detail line's count of an application's leftovers ("3 项残留" / "3 leftovers"), and an
+    // orphan group's whole line ("无主残留 · 2 项" / "Orphan leftovers · 2 items").
+    [[nodiscard]] static scan::LocalizedText leftoverCountText(std::size_t count);
+    [[nodiscard]] static scan::LocalizedText orphanSourceText(std::size_t count);
 
     friend bool operator==(const UninstallPreviewEntry&, const UninstallPreviewEntry&) = default;
 };

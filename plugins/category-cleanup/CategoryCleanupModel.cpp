@@ -8,6 +8,7 @@
 #include <set>
 
 #include "core/cleanup/ReceiptRows.h"
+#include "core/cleanup/ShownReceipt.h"
 #include "core/scan-model/CapacitySummary.h"
 #include "plugin-kit/EngineScanOutcome.h"
 #include "plugin-kit/PluginTasks.h"
@@ -327,7 +328,7 @@ QString CategoryCleanupModel::confirmationMessage(int category, const QStringLis
 }
 
 QVariantMap CategoryCleanupModel::receiptMap() const {
-    return m_lastReceipt ? kit::receiptVariant(*m_lastReceipt) : QVariantMap{};
+    return m_lastReceipt ? kit::receiptVariant(cleanup::ShownReceipt::of(*m_lastReceipt)) : QVariantMap{};
 }
 
 QString CategoryCleanupModel::headline() const {

@@ -159,37 +159,19 @@ std::vector<CleanupItemReceipt> keptRefusal(const CodingAgentEntry& entry, const
     return refused;
 }
 
-CleanupExecutionReceipt countedByRow(const CleanupExecutionReceipt& receipt, const std::vector<CodingAgentEntry>& entries) {
-    std::map<std::string, std::size_t> rowOf;
-    for (std::size_t row = 0; row < entries.size(); ++row) {
-        for (const CodingAgentEntry::Member& member : entries[row].members()) rowOf.emplace(member.path(), row);
+cleanup::ShownReceipt countedByRow(const CleanupExecutionReceipt& receipt, const std::vector<CodingAgentEntry>& entries) {
+    auto rowOf = std::make_shared<std::map<std::string, std::string>>();
+    for (const CodingAgentEntry& entry : entries) {
+        for (const CodingAgentEntry::Member& member : entry.members()) rowOf->emplace(member.path(), entry.id());
     }
-    struct Outcome {
-        bool failed = false;
-        bool succeeded = false;
+    cleanup::ShownReceipt::Options options;
+    options.counting = cleanup::ShownReceipt::Counting::ByRow;
+    options.rowOf = [rowOf](const std::string& path) -> std::optional<std::string> {
+        const auto found = rowOf->find(path);
+        if (found == rowOf->end()) return std::nullopt;
+        return found->second;
     };
-    std::map<std::string, Outcome> rows;  // by entry id, or by the path no entry holds
-    for (const CleanupItemReceipt& item : receipt.itemReceipts) {
-        const auto found = rowOf.find(item.path);
-        Outcome& outcome = rows[found == rowOf.end() ? "/" + item.path : entries[found->second].id()];
-        outcome.failed = outcome.failed || item.result == cleanup::CleanupItemResult::Failed;
-        outcome.succeeded = outcome.succeeded || item.result == cleanup::CleanupItemResult::Succeeded;
-    }
-    CleanupExecutionReceipt out = receipt;
-    out.requestedCount = static_cast<std::int64_t>(rows.size());
-    out.succeededCount = 0;
-    out.skippedCount = 0;
-    out.failedCount = 0;
-    for (const auto& [key, outcome] : rows) {
-        if (outcome.failed) {
-            ++out.failedCount;
-        } else if (outcome.succeeded) {
-            ++out.succeededCount;
-        } else {
-            ++out.skippedCount;
-        }
-    }
-    return out;
+    return cleanup::ShownReceipt::of(receipt, options);
 }
 
 std::optional<CleanResult> cleanResult(const std::vector<CodingAgentEntry>& entries,

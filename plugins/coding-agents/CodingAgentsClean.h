@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/cleanup/CleanupReceipt.h"
+#include "core/cleanup/ShownReceipt.h"
 #include "core/coding-agents/CodingAgentEntry.h"
 #include "core/coding-agents/CodingAgentReport.h"
 #include "core/scan-model/ReceiptReason.h"
@@ -129,9 +130,10 @@ struct CleanResult {
 
 // The receipt as the page shows it: its four counts in rows of the page (the entries whose
 // members it lists), as the confirmation counted them, not in files and folders. A row counts
-// as failed when any of its members failed, else as succeeded when any was removed, else as
-// skipped; a listed path no entry holds counts as a row of its own. The item receipts stay.
-[[nodiscard]] CleanupExecutionReceipt countedByRow(const CleanupExecutionReceipt& receipt,
-                                                   const std::vector<CodingAgentEntry>& entries);
+// as failed when any of its members failed, else as skipped when any of its members stayed or
+// none went, else as succeeded (cleanup::ShownReceipt::Counting::ByRow); a listed path no entry
+// holds counts as a row of its own. The item receipts stay.
+[[nodiscard]] cleanup::ShownReceipt countedByRow(const CleanupExecutionReceipt& receipt,
+                                                 const std::vector<CodingAgentEntry>& entries);
 
 }  // namespace sorvi::codingagentsfeature

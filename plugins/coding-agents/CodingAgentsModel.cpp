@@ -180,8 +180,8 @@ void CodingAgentsModel::applyClean(const std::vector<CodingAgentEntry>& entries,
     if (run.error) m_context->tasks().status().setProblem(CodingAgentsTexts::cleanFailure(run.error->description()));
 }
 
-std::vector<CleanupExecutionReceipt> CodingAgentsModel::shownReceipts() const {
-    std::vector<CleanupExecutionReceipt> out;
+std::vector<cleanup::ShownReceipt> CodingAgentsModel::shownReceipts() const {
+    std::vector<cleanup::ShownReceipt> out;
     for (const CleanupExecutionReceipt& receipt : m_receipts) out.push_back(countedByRow(receipt, m_receiptEntries));
     return out;
 }

@@ -75,7 +75,7 @@ public:
     [[nodiscard]] kit::ProtectionListService* protectionList() noexcept { return &m_protectionList; }
     [[nodiscard]] const std::vector<CleanupExecutionReceipt>& receipts() const noexcept { return m_receipts; }
     // The receipts as the page shows them: counted in the rows the confirmation counted.
-    [[nodiscard]] std::vector<CleanupExecutionReceipt> shownReceipts() const;
+    [[nodiscard]] std::vector<cleanup::ShownReceipt> shownReceipts() const;
     [[nodiscard]] std::int64_t retentionDays() const noexcept { return m_retentionDays; }
     // Publishes the period, then writes it to the setting as given.
     void setRetentionDays(std::int64_t days);

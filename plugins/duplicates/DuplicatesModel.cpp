@@ -8,6 +8,7 @@
 #include <set>
 
 #include "core/cleanup/ReceiptRows.h"
+#include "core/cleanup/ShownReceipt.h"
 #include "core/scan-model/SizeText.h"
 #include "platform/HomeLayout.h"
 #include "platform/Paths.h"
@@ -309,7 +310,7 @@ scan::AppResolvedLanguage DuplicatesModel::language() const noexcept {
 }
 
 QVariantMap DuplicatesModel::receiptMap() const {
-    return m_lastReceipt ? kit::receiptVariant(*m_lastReceipt) : QVariantMap{};
+    return m_lastReceipt ? kit::receiptVariant(cleanup::ShownReceipt::of(*m_lastReceipt)) : QVariantMap{};
 }
 
 bool DuplicatesModel::running() const { return m_context->tasks().status().isRunning(); }

@@ -8,6 +8,7 @@
 #include <set>
 
 #include "core/cleanup/ReceiptRows.h"
+#include "core/cleanup/ShownReceipt.h"
 #include "core/scan-model/CapacitySummary.h"
 #include "plugin-kit/EngineScanOutcome.h"
 #include "plugin-kit/PluginTasks.h"
@@ -320,7 +321,7 @@ QString ICloudCleanupModel::confirmationMessage(const QStringList& selected) con
 }
 
 QVariantMap ICloudCleanupModel::receiptMap() const {
-    return m_lastReceipt ? kit::receiptVariant(*m_lastReceipt) : QVariantMap{};
+    return m_lastReceipt ? kit::receiptVariant(cleanup::ShownReceipt::of(*m_lastReceipt)) : QVariantMap{};
 }
 
 QString ICloudCleanupModel::authorizationError() const { return m_error ? textOf(*m_error) : QString(); }

@@ -9,6 +9,7 @@
 
 #include "core/cleanup/GuardedTrashCleanup.h"
 #include "core/cleanup/ReceiptRows.h"
+#include "core/cleanup/ShownReceipt.h"
 #include "core/scan-model/CapacitySummary.h"
 #include "plugin-kit/EngineScanOutcome.h"
 #include "plugin-kit/PluginTasks.h"
@@ -256,7 +257,7 @@ QString InstallersModel::sortValue(bool descending) const {
 }
 
 QVariantMap InstallersModel::receiptMap() const {
-    return m_lastReceipt ? kit::receiptVariant(*m_lastReceipt) : QVariantMap{};
+    return m_lastReceipt ? kit::receiptVariant(cleanup::ShownReceipt::of(*m_lastReceipt)) : QVariantMap{};
 }
 
 bool InstallersModel::running() const { return m_context->tasks().status().isRunning(); }

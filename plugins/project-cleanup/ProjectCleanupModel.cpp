@@ -9,6 +9,7 @@
 #include <functional>
 
 #include "core/cleanup/ReceiptRows.h"
+#include "core/cleanup/ShownReceipt.h"
 #include "core/previews/DeveloperCleanupRules.h"
 #include "core/scan-model/CapacitySummary.h"
 #include "platform/TreeWalker.h"
@@ -71,16 +72,6 @@ std::function<void(const cleanup::CleanupExecutionReceipt&)> lastCleanRecord(
         settings->set(ProjectCleanupModel::lastCleanedBytesKey,
                       scan::CapacitySummary::aggregate(removed).allocated.bytes().value_or(0));
     };
-}
-
-// What the receipt banner reads of `receipt`: everything but the item receipts of plain
-// successes (a success with a reason, such as a Trash emptied, stays).
-cleanup::CleanupExecutionReceipt bannerReceiptOf(const cleanup::CleanupExecutionReceipt& receipt) {
-    cleanup::CleanupExecutionReceipt out = receipt;
-    std::erase_if(out.itemReceipts, [](const cleanup::CleanupItemReceipt& item) {
-        return item.result == cleanup::CleanupItemResult::Succeeded && !item.reason;
-    });
-    return out;
 }
 
 // The report's entry paths alone, without what the scan counted in them: all that dating
@@ -294,9 +285,10 @@ QFuture<void> ProjectCleanupModel::runMoveToTrash(std::vector<std::string> paths
             }
             receipt = receipt.addingSkipped(split.rejected, requested);
             const std::set<std::string> gone = cleanup::ReceiptRows::gonePaths(receipt);
+            const cleanup::ShownReceipt told = cleanup::ShownReceipt::of(receipt);
             removal.receiptJson = QString::fromUtf8(
-                QJsonDocument(QJsonObject::fromVariantMap(kit::receiptVariant(receipt))).toJson(QJsonDocument::Compact));
-            removal.bannerReceipt = kit::receiptVariant(bannerReceiptOf(receipt));
+                QJsonDocument(QJsonObject::fromVariantMap(kit::receiptVariant(told))).toJson(QJsonDocument::Compact));
+            removal.bannerReceipt = kit::receiptVariant(told.forBanner());
             removal.anySucceeded = !cleanup::ReceiptRows::succeededPaths(receipt).empty();
             removal.anyGone = !gone.empty();
             if (removal.anyGone && report) removal.left = prepare(report->removing(gone));
@@ -369,7 +361,7 @@ scan::AppResolvedLanguage ProjectCleanupModel::language() const noexcept {
 QVariantMap ProjectCleanupModel::receiptMap() const {
     if (!m_lastReceipt) return {};
     // One entry per removed item: made once per receipt, not on every reading.
-    if (!m_receiptMap) m_receiptMap = kit::receiptVariant(*m_lastReceipt);
+    if (!m_receiptMap) m_receiptMap = kit::receiptVariant(cleanup::ShownReceipt::of(*m_lastReceipt));
     return *m_receiptMap;
 }
 

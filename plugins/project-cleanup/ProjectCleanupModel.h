@@ -99,9 +99,9 @@ class ProjectCleanupModel : public QObject {
     Q_PROPERTY(QVariantMap receipt READ receiptMap NOTIFY changed)
     // The receipt as JSON, for the automation mode; "" without one. Made in the removal's task.
     Q_PROPERTY(QString receiptJson READ receiptJson NOTIFY receiptChanged)
-    // The receipt as the banner reads it (see ReceiptBannerModel): the counts and the item
-    // receipts other than plain successes, since a map of every removed item costs the page
-    // tens of milliseconds for ten thousand of them. Made in the removal's task.
+    // The receipt as the banner reads it (see ReceiptBannerModel, cleanup::ShownReceipt::forBanner):
+    // the plain successes after the first left out, since a map of every removed item costs the
+    // page tens of milliseconds for ten thousand of them. Made in the removal's task.
     Q_PROPERTY(QVariantMap bannerReceipt READ bannerReceipt NOTIFY receiptChanged)
     Q_PROPERTY(QString scanPath READ scanPath NOTIFY changed)
     // The home folder the folder field shows the path from.

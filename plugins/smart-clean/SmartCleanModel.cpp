@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "core/cleanup/ReceiptRows.h"
+#include "core/cleanup/ShownReceipt.h"
 #include "core/previews/LocalCleanPreview.h"
 #include "core/previews/ReviewPresentationModel.h"
 #include "core/scan-model/CapacitySummary.h"
@@ -471,7 +472,11 @@ std::vector<scan::ScanItem> SmartCleanModel::selectedItems() const {
 }
 
 QVariantMap SmartCleanModel::receiptMap() const {
-    return m_lastReceipt ? kit::receiptVariant(*m_lastReceipt) : QVariantMap{};
+    if (!m_lastReceipt) return {};
+    // The executor counts the entries it took out of the rows.
+    cleanup::ShownReceipt::Options asCounted;
+    asCounted.counting = cleanup::ShownReceipt::Counting::AsCounted;
+    return kit::receiptVariant(cleanup::ShownReceipt::of(*m_lastReceipt, asCounted));
 }
 
 QVariantList SmartCleanModel::partialRows() const {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/cleanup/ReceiptRows.h"
+#include "core/cleanup/ShownReceipt.h"
 #include "core/scan-model/ReceiptReason.h"
 #include "core/scan-model/ScanItem.h"
 #include "core/scan-model/SizeText.h"
@@ -503,7 +504,7 @@ QString StorageAnalysisModel::analyzeSymbol() const {
     return m_report ? QStringLiteral("arrow.clockwise") : QStringLiteral("chart.pie");
 }
 
-QVariantMap StorageAnalysisModel::receiptMap() const { return m_lastReceipt ? kit::receiptVariant(*m_lastReceipt) : QVariantMap{}; }
+QVariantMap StorageAnalysisModel::receiptMap() const { return m_lastReceipt ? kit::receiptVariant(cleanup::ShownReceipt::of(*m_lastReceipt)) : QVariantMap{}; }
 
 QString StorageAnalysisModel::alertMessage() const { return m_alert ? textOf(*m_alert) : QString(); }
 

@@ -8,6 +8,7 @@
 #include <functional>
 
 #include "core/cleanup/ReceiptRows.h"
+#include "core/cleanup/ShownReceipt.h"
 #include "core/cleanup/SkipReasonClassifier.h"
 #include "core/scan-model/CapacitySummary.h"
 #include "core/scan-model/SizeText.h"
@@ -504,21 +505,16 @@ QVariantMap UninstallModel::receiptMap() const {
     if (!m_lastReceipt) return {};
     // What went to the Trash or stayed, every reason in the page's language; what Flatpak
     // uninstalled is told apart (flatpakReceiptText), as it cannot come back from the Trash.
-    cleanup::CleanupExecutionReceipt shown = *m_lastReceipt;
-    shown.itemReceipts.clear();
-    for (auto item : m_lastReceipt->itemReceipts) {
-        if (item.result == cleanup::CleanupItemResult::Succeeded && m_flatpakUninstalledPaths.contains(item.path)) {
-            --shown.requestedCount;
-            --shown.succeededCount;
-            continue;
-        }
-        // A reason of the guarded road stays as stored: the banner groups it by its kind and gives
-        // the kind's title and explanation in the page's language. The page's own reasons it
-        // writes out here.
-        if (item.reason && cleanup::CleanupSkipClassifier::kind(*item.reason, {}) == cleanup::CleanupSkipKind::Unknown)
-            item.reason = UninstallTexts::receiptReason(*item.reason, language());
-        shown.itemReceipts.push_back(std::move(item));
-    }
+    cleanup::ShownReceipt::Options options;
+    options.toldApart = m_flatpakUninstalledPaths;
+    // A reason of the guarded road stays as stored: the banner groups it by its kind and gives
+    // the kind's title and explanation in the page's language. The page's own reasons it writes
+    // out here.
+    options.ownReasonText = [language = language()](const std::string& reason) -> std::optional<std::string> {
+        if (cleanup::CleanupSkipClassifier::kind(reason, {}) != cleanup::CleanupSkipKind::Unknown) return std::nullopt;
+        return UninstallTexts::receiptReason(reason, language);
+    };
+    const cleanup::ShownReceipt shown = cleanup::ShownReceipt::of(*m_lastReceipt, options);
     return kit::receiptVariant(shown);
 }
 

@@ -3,6 +3,7 @@
 #include <QDir>
 
 #include "core/cleanup/CleanupReceipt.h"
+#include "core/cleanup/ShownReceipt.h"
 #include "ui-kit/rules/ReceiptBanner.h"
 
 namespace sorvi::kit {
@@ -25,8 +26,8 @@ ReceiptBannerModel::ReceiptBannerModel(QObject* parent)
 
 ReceiptBannerModel::~ReceiptBannerModel() = default;
 
-void ReceiptBannerModel::setReceipt(const cleanup::CleanupExecutionReceipt& receipt) {
-    *m_receipt = receipt;
+void ReceiptBannerModel::setReceipt(const cleanup::ShownReceipt& shown) {
+    *m_receipt = shown.receipt();
     rebuild();
 }
 

@@ -9,6 +9,7 @@
 
 namespace sorvi::cleanup {
 struct CleanupExecutionReceipt;
+class ShownReceipt;
 }
 
 namespace sorvi::kit {
@@ -16,7 +17,7 @@ namespace sorvi::kit {
 struct ReceiptBannerContent;
 
 // The texts of the cleanup receipt banner for one receipt in the interface language. The receipt
-// is set from C++ (setReceipt) or, for fixtures, as a map {requestedCount, succeededCount,
+// is set from C++ (setReceipt, a page's cleanup::ShownReceipt) or, for fixtures, as a map {requestedCount, succeededCount,
 // skippedCount, failedCount, estimatedBytesBefore: {kind, bytes}, destination,
 // itemReceipts: [{path, result, reason, removedCount, removedBytes}]}. It never changes the
 // receipt. Main thread only.
@@ -48,7 +49,7 @@ public:
     explicit ReceiptBannerModel(QObject* parent = nullptr);
     ~ReceiptBannerModel() override;
 
-    void setReceipt(const cleanup::CleanupExecutionReceipt& receipt);
+    void setReceipt(const cleanup::ShownReceipt& shown);
     [[nodiscard]] QVariantMap receipt() const { return m_map; }
     void setReceiptMap(const QVariantMap& map);
     [[nodiscard]] bool english() const noexcept { return m_english; }

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "core/cleanup/CleanupReceipt.h"
+#include "core/cleanup/ShownReceipt.h"
 
 namespace sorvi::kit {
 namespace {
@@ -21,7 +21,8 @@ QString reclaimableKind(const scan::AggregateReclaimable& value) {
 
 }  // namespace
 
-QVariantMap receiptVariant(const cleanup::CleanupExecutionReceipt& receipt) {
+QVariantMap receiptVariant(const cleanup::ShownReceipt& shown) {
+    const cleanup::CleanupExecutionReceipt& receipt = shown.receipt();
     QVariantList items;
     for (const auto& item : receipt.itemReceipts) {
         QVariantMap entry{{QStringLiteral("path"), textOf(item.path)},

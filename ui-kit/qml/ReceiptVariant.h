@@ -3,7 +3,7 @@
 #include <QVariantMap>
 
 namespace sorvi::cleanup {
-struct CleanupExecutionReceipt;
+class ShownReceipt;
 }
 
 namespace sorvi::kit {
@@ -11,7 +11,8 @@ namespace sorvi::kit {
 // A removal receipt as the kit's receipt banner reads it: the four counts, the estimate before
 // (`kind` exact / upperBound / unavailable and `bytes`), the destination and one map per item
 // (`path`, `result`, `reason` when there is one, and `removedCount` and `removedBytes` for an
-// item removed in part).
-[[nodiscard]] QVariantMap receiptVariant(const cleanup::CleanupExecutionReceipt& receipt);
+// item removed in part). A page's receipt comes only through cleanup::ShownReceipt, which makes
+// every page count and name what went alike.
+[[nodiscard]] QVariantMap receiptVariant(const cleanup::ShownReceipt& shown);
 
 }  // namespace sorvi::kit

@@ -136,5 +136,54 @@ TEST(UninstallPreviewReportTest, TrimmingKeepsWhatRemainsAndRecomputesItsTexts) 
     EXPECT_FALSE(UninstallPreviewReport{{unknown}}.removingSuccessfullyProcessed({}).entries[0].size.has_value());
 }
 
+// The row's detail line counts the leftovers that are left: after a removal that took the
+// application and two of its three leftovers, the row read "User Apps · 3 leftovers".
+TEST(UninstallPreviewReportTest, TheDetailLineCountsTheLeftoversThatAreLeft) {
+    const std::string app = "/Applications/App.app";
+    const std::vector<std::string> leftovers{"/Users/u/Library/Caches/a", "/Users/u/Library/Caches/b",
+                                             "/Users/u/Library/Caches/c"};
+    UninstallPreviewEntry::Fields fields;
+    fields.name = "App";
+    fields.uninstallName = "App";
+    fields.path = app;
+    fields.sourceText = {"用户应用 · 3 项残留 · 1 个自启动项", "User Apps · 3 leftovers · 1 autostart entry"};
+    fields.source = fields.sourceText.en;
+    fields.leftoverPaths = leftovers;
+    fields.scanItems = std::vector<scan::ScanItem>{uninstallExactItem(app, 100, 1), uninstallExactItem(leftovers[0], 10, 2),
+                                                   uninstallExactItem(leftovers[1], 10, 3),
+                                                   uninstallExactItem(leftovers[2], 10, 4)};
+    const UninstallPreviewEntry entry = UninstallPreviewEntry::make(std::move(fields), kReportTestLayout);
+
+    UninstallPreviewEntry orphans = entry;
+    orphans.isOrphanLeftover = true;
+    orphans.sourceText = UninstallPreviewEntry::orphanSourceText(3);
+    EXPECT_EQ(orphans.sourceText, (scan::LocalizedText{"无主残留 · 3 项", "Orphan leftovers · 3 items"}));
+
+    struct Case {
+        std::set<std::string> went;
+        scan::LocalizedText app;
+        std::optional<scan::LocalizedText> orphans;
+    };
+    for (const Case& c : {
+             Case{{app, leftovers[0], leftovers[1]},
+                  {"用户应用 · 1 项残留 · 1 个自启动项", "User Apps · 1 leftover · 1 autostart entry"},
+                  scan::LocalizedText{"无主残留 · 1 项", "Orphan leftovers · 1 item"}},
+             Case{{leftovers[0], leftovers[1], leftovers[2]},
+                  {"用户应用 · 1 个自启动项", "User Apps · 1 autostart entry"},
+                  std::nullopt},
+             Case{{app}, entry.sourceText, orphans.sourceText},
+         }) {
+        SCOPED_TRACE(c.app.en);
+        const auto left = entry.remaining(c.went);
+        ASSERT_TRUE(left);
+        EXPECT_EQ(left->sourceText, c.app);
+        EXPECT_TRUE(left->source == c.app.en || left->source == c.app.zh) << left->source;
+        if (!c.orphans) continue;
+        const auto leftOrphans = orphans.remaining(c.went);
+        ASSERT_TRUE(leftOrphans);
+        EXPECT_EQ(leftOrphans->sourceText, *c.orphans);
+    }
+}
+
 }  // namespace
 }  // namespace sorvi::apppreviews

@@ -205,28 +205,38 @@ TEST(CodingAgentsClean, FreedBytesCountEachRemovedPathOnceAndOnlyRemovedOnes) {
 }
 
 // The confirmation counts rows ("4 items"); the receipt under it said "Requested 7", its files
-// and folders. Shown on the page it counts the same rows.
+// and folders. Shown on the page it counts the same rows, and a row that kept a file is not
+// counted as succeeded: "Requested 3 · Succeeded 3" stood above "Kept: f1.txt".
 TEST(CodingAgentsClean, TheShownReceiptCountsTheRowsTheConfirmationCounted) {
     const std::vector<CodingAgentEntry> entries = {
         entry("cache", "claude", Kind::Cache, Handling::suggested(),
               {Member("/h/a", 1, std::nullopt), Member("/h/b", 1, std::nullopt), Member("/h/c", 1, std::nullopt)}),
         entry("logs", "claude", Kind::Log, Handling::suggested(), {Member("/h/d", 1, std::nullopt)}),
         entry("history", "claude", Kind::History, Handling::review(),
-              {Member("/h/e", 1, std::nullopt), Member("/h/f", 1, std::nullopt)})};
-    const CleanupExecutionReceipt receipt =
+              {Member("/h/e", 1, std::nullopt), Member("/h/f", 1, std::nullopt)}),
+        entry("sessions", "claude", Kind::History, Handling::review(),
+              {Member("/h/g", 1, std::nullopt), Member("/h/h", 1, std::nullopt)})};
+    const std::string missing = scan::ReceiptReasons::stored(scan::ReceiptReason::Missing);
+    const std::string changed = scan::ReceiptReasons::stored(scan::ReceiptReason::ChangedSinceScan);
+    CleanupExecutionReceipt receipt =
         receiptOf({{"/h/a", CleanupItemResult::Succeeded}, {"/h/b", CleanupItemResult::Succeeded},
                    {"/h/c", CleanupItemResult::Skipped}, {"/h/d", CleanupItemResult::Skipped},
                    {"/h/e", CleanupItemResult::Succeeded}, {"/h/f", CleanupItemResult::Failed},
+                   {"/h/g", CleanupItemResult::Succeeded}, {"/h/h", CleanupItemResult::Skipped},
                    {"/h/x", CleanupItemResult::Succeeded}},
                   CleanupDestination::Trash);
-    const CleanupExecutionReceipt shown = countedByRow(receipt, entries);
-    // cache removed (one member stayed), logs skipped, history failed, and the path no row holds.
-    EXPECT_EQ(shown.requestedCount, 4);
+    for (auto& item : receipt.itemReceipts) {
+        if (item.result == CleanupItemResult::Skipped) item.reason = item.path == "/h/h" ? missing : changed;
+    }
+    const CleanupExecutionReceipt shown = countedByRow(receipt, entries).receipt();
+    // cache kept a member: skipped; logs skipped; history failed; sessions went (what of it was
+    // already gone did not stay), and the path no row holds went.
+    EXPECT_EQ(shown.requestedCount, 5);
     EXPECT_EQ(shown.succeededCount, 2);
-    EXPECT_EQ(shown.skippedCount, 1);
+    EXPECT_EQ(shown.skippedCount, 2);
     EXPECT_EQ(shown.failedCount, 1);
     EXPECT_EQ(shown.itemReceipts, receipt.itemReceipts) << "the examples still name the files";
-    EXPECT_EQ(countedByRow(receiptOf({}, CleanupDestination::Trash), entries).requestedCount, 0);
+    EXPECT_EQ(countedByRow(receiptOf({}, CleanupDestination::Trash), entries).receipt().requestedCount, 0);
 }
 
 TEST(CodingAgentsClean, ChosenMembersThePlanDoesNotTakeGetASkippedReceiptWithTheirReason) {

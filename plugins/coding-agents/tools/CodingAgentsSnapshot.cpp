@@ -1,6 +1,6 @@
 // sorvi-coding-agents-snapshot: renders the Coding Agents page over in-memory services in one state.
 //   sorvi-coding-agents-snapshot --out FILE.png
-//       --state empty|scanning|suggested|review|kept|confirming|cleaned|cleanedkept
+//       --state empty|scanning|suggested|review|kept|confirming|cleaned|cleanedkept|keptandgone
 //       [--language chinese|english] [--theme light|dark] [--destination trash|permanent]
 //       [--width N] [--height N]
 // Entries are sample paths under /home/you; nothing on disk is read or changed.
@@ -69,6 +69,18 @@ int runCodingAgentsSnapshot(int argc, char** argv) {
         snapshot.after(0, [pageState] {
             QMetaObject::invokeMethod(pageState, "clearSelection");
             QMetaObject::invokeMethod(pageState, "toggle", Q_ARG(QString, "claude-history"));
+        });
+        snapshot.after(100, [pageState] { QMetaObject::invokeMethod(pageState, "cleanSelection"); });
+    }
+    // keptandgone: three rows cleaned; one of them left where it was (changed since the scan),
+    // another found already gone, the third removed.
+    if (snapshot.isState("keptandgone")) {
+        fake.cleanup().setSkips({{"/home/you/.claude/logs", "changed since scan"},
+                                 {"/home/you/.local/share/claude/versions/1.0.88", "missing"}});
+        snapshot.after(0, [pageState] {
+            QMetaObject::invokeMethod(pageState, "clearSelection");
+            for (const char* id : {"claude-cache", "claude-logs", "claude-versions"})
+                QMetaObject::invokeMethod(pageState, "toggle", Q_ARG(QString, QString::fromLatin1(id)));
         });
         snapshot.after(100, [pageState] { QMetaObject::invokeMethod(pageState, "cleanSelection"); });
     }

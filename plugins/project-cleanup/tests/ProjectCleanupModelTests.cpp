@@ -12,6 +12,7 @@
 
 #include "core/previews/DeveloperCleanupRules.h"
 #include "core/scan-model/CapacitySummary.h"
+#include "core/scan-model/ReceiptReason.h"
 #include "core/scan-model/SizeText.h"
 #include "platform/testing/WaitUntil.h"
 #include "plugin-host/HostSettings.h"
@@ -410,14 +411,16 @@ TEST_F(ProjectCleanupModelTest, OnlyShownEntriesAreSentAndOthersComeBackSkipped)
     const cleanup::CleanupItemReceipt refused{"/home/user/Documents", CleanupItemResult::Skipped, kNotInPreview};
     EXPECT_NE(std::find(receipt.itemReceipts.begin(), receipt.itemReceipts.end(), refused), receipt.itemReceipts.end());
     EXPECT_EQ(model.lastCleanedCount(), 1);
-    // The page's banner reads the counts and the items that did not simply go; the automation's
-    // JSON names every item.
+    // The page's banner reads the counts, the items that did not simply go and the first that
+    // did (what tells that something went to the Trash); the automation's JSON names every item.
     const QVariantMap banner = model.bannerReceipt();
     EXPECT_EQ(banner.value(QStringLiteral("succeededCount")).toLongLong(), 1);
     EXPECT_EQ(banner.value(QStringLiteral("skippedCount")).toLongLong(), 1);
-    const QVariantList bannerItems = banner.value(QStringLiteral("itemReceipts")).toList();
-    ASSERT_EQ(bannerItems.size(), 1);
-    EXPECT_EQ(bannerItems[0].toMap().value(QStringLiteral("path")).toString(), "/home/user/Documents");
+    QStringList bannerPaths;
+    for (const QVariant& item : banner.value(QStringLiteral("itemReceipts")).toList())
+        bannerPaths << item.toMap().value(QStringLiteral("path")).toString();
+    bannerPaths.sort();
+    EXPECT_EQ(bannerPaths, (QStringList{"/home/user/Documents", QString::fromStdString(a.path)}));
     const QJsonObject json = QJsonDocument::fromJson(model.receiptJson().toUtf8()).object();
     EXPECT_EQ(json.value(QStringLiteral("itemReceipts")).toArray().size(), 2);
     EXPECT_EQ(json.value(QStringLiteral("succeededCount")).toInt(), 1);
@@ -428,6 +431,40 @@ TEST_F(ProjectCleanupModelTest, OnlyShownEntriesAreSentAndOthersComeBackSkipped)
     EXPECT_EQ(fake.cleanup().trashRequests().size(), 1u);
     EXPECT_EQ(model.lastReceipt()->skippedCount, 1);
     EXPECT_EQ(model.lastCleanedCount(), 1);  // nothing succeeded: the counters stay
+}
+
+// One chosen folder found already gone and the others moved: the banner's receipt still tells
+// that something went to the Trash (it lost "Moved to Trash" and Open Trash when it kept only
+// the items that did not simply go), and so it does beside a kept one.
+TEST_F(ProjectCleanupModelTest, TheBannersReceiptKeepsTheTrashNoteBesideWhatWasGoneOrKept) {
+    const auto a = entry("/p/a/node_modules", 9000);
+    const auto b = entry("/p/b/node_modules", 4000);
+    const auto c = entry("/p/c/node_modules", 2000);
+    for (const std::string& reason : {scan::ReceiptReasons::stored(scan::ReceiptReason::Missing),
+                                     scan::ReceiptReasons::stored(scan::ReceiptReason::ChangedSinceScan)}) {
+        SCOPED_TRACE(reason);
+        primeScan("/p", report("/p", {a, b, c}));
+        settled(model.runScan());
+        fake.cleanup().setSkips({{a.path, reason}});
+        settled(model.runMoveToTrash(paths({a, b, c})));
+        const QVariantMap banner = model.bannerReceipt();
+        EXPECT_EQ(banner.value(QStringLiteral("requestedCount")).toLongLong(), 3);
+        EXPECT_EQ(banner.value(QStringLiteral("succeededCount")).toLongLong(), 2);
+        EXPECT_EQ(banner.value(QStringLiteral("skippedCount")).toLongLong(), 1);
+        EXPECT_EQ(banner.value(QStringLiteral("destination")).toString(), "trash");
+        // What the banner's Trash note and Open Trash read (CleanupExecutionReceipt::canRecoverFromTrash).
+        bool wentToTheTrash = false;
+        bool namesTheSkipped = false;
+        for (const QVariant& value : banner.value(QStringLiteral("itemReceipts")).toList()) {
+            const QVariantMap item = value.toMap();
+            wentToTheTrash = wentToTheTrash || (item.value(QStringLiteral("result")).toString() == "succeeded" &&
+                                                !item.contains(QStringLiteral("reason")));
+            namesTheSkipped = namesTheSkipped || item.value(QStringLiteral("path")).toString().toStdString() == a.path;
+        }
+        EXPECT_TRUE(wentToTheTrash);
+        EXPECT_TRUE(namesTheSkipped);
+        fake.cleanup().setSkips({});
+    }
 }
 
 // What a removal leaves is prepared by its task and shown as the rows that went: the rest of the

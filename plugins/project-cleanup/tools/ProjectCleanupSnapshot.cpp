@@ -1,6 +1,6 @@
 // sorvi-project-cleanup-snapshot: renders the Project Cleanup page over in-memory services in
 // one state.
-//   sorvi-project-cleanup-snapshot --out FILE.png --state before|previewing|results|confirming|removing|receipt
+//   sorvi-project-cleanup-snapshot --out FILE.png --state before|previewing|results|confirming|removing|receipt|keptandgone
 //                                  [--language chinese|english] [--theme light|dark]
 //                                  [--width N] [--height N]
 // Rows are sample paths under /home/you; nothing on disk is read or changed.
@@ -34,6 +34,14 @@ int runProjectCleanupSnapshot(int argc, char** argv) {
     if (!snapshot.isState("before") && !snapshot.isState("previewing")) snapshot.settle(model.runScan());
     if (snapshot.isState("receipt")) {
         fake.cleanup().setFailures({{"/home/you/Projects/py/.venv", "protected by the protection list"}});
+        snapshot.settle(model.runMoveToTrash({"/home/you/Projects/web/node_modules", "/home/you/Projects/py/.venv",
+                                              "/home/you/Projects/py/__pycache__"}));
+        snapshot.settle(model.datingDone());
+    }
+    // keptandgone: one chosen folder found already gone, one changed since the scan, one moved.
+    if (snapshot.isState("keptandgone")) {
+        fake.cleanup().setSkips({{"/home/you/Projects/web/node_modules", "missing"},
+                                 {"/home/you/Projects/py/.venv", "changed since scan"}});
         snapshot.settle(model.runMoveToTrash({"/home/you/Projects/web/node_modules", "/home/you/Projects/py/.venv",
                                               "/home/you/Projects/py/__pycache__"}));
         snapshot.settle(model.datingDone());

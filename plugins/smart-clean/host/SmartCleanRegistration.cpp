@@ -51,8 +51,9 @@ void smartCleanScan(const engine::AppScanRun& run) {
 // The requested rows the executor may clean: a removable row of the report only when the request
 // carries the whole identity the preview read of its location and the folder found there now is
 // still that folder, by the comparison every removal road makes (scan::isStillScannedObject).
-// The others are answered in `refused` ("identity unavailable", "changed since scan"); a path
-// that is no removable row, or whose location is gone, is left to the executor, which says why.
+// The others are answered in `refused` ("identity unavailable", "symbolic link", "changed since
+// scan"); a path that is no removable row, or whose location is gone, is left to the executor,
+// which says why.
 std::set<std::string> smartCleanIdentifiedRows(const TrashRequest& request, const previews::CleanPreviewReport& report,
                                                std::vector<cleanup::CleanupItemReceipt>& refused) {
     std::set<std::string_view> rows;
@@ -78,6 +79,13 @@ std::set<std::string> smartCleanIdentifiedRows(const TrashRequest& request, cons
         const auto now = scan::ScanItemInspector::inspect(path, std::nullopt, scan::ScanItemSource::smartCleanup(),
                                                           std::nullopt, scan::DeletionDisposition::notEvaluated(),
                                                           scan::DeletionRisk::Review);
+        // A link in the row's place is a link, whether or not it leads anywhere, as every road
+        // tells it.
+        if (now && now->kind() == scan::ScanItemKind::SymbolicLink) {
+            refused.push_back({path, cleanup::CleanupItemResult::Skipped,
+                               scan::ReceiptReasons::stored(scan::ReceiptReason::SymbolicLink)});
+            continue;
+        }
         if (now && (!now->objectIdentity() || !scan::isStillScannedObject(*seen, *now->objectIdentity()))) {
             refused.push_back({path, cleanup::CleanupItemResult::Skipped,
                                scan::ReceiptReasons::stored(scan::ReceiptReason::ChangedSinceScan)});

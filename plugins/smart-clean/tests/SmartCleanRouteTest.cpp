@@ -103,6 +103,20 @@ TEST_F(SmartCleanRouteTest, ARowIsCleanedOnlyWhileItsLocationIsTheFolderThePrevi
     auto byPath = results(pluginhost::testing::settle(trash().remove(request, CleanupDestination::Permanent)).value());
     EXPECT_EQ(byPath.at(location), (std::pair{cleanup::CleanupItemResult::Skipped, std::string("changed since scan")}));
 
+    // A link in the folder's place, dangling or leading to a folder, is a link, as every road
+    // says of it.
+    for (const bool dangling : {true, false}) {
+        SCOPED_TRACE(dangling ? "a dangling link" : "a link to a folder");
+        std::filesystem::remove_all(location);
+        home.makeDir("elsewhere");
+        home.makeSymlink(dangling ? home / "nowhere" : home / "elsewhere", "Library/Caches/app");
+        byPath = results(pluginhost::testing::settle(trash().remove(request, CleanupDestination::Permanent)).value());
+        EXPECT_EQ(byPath.at(location), (std::pair{cleanup::CleanupItemResult::Skipped, std::string("symbolic link")}));
+        EXPECT_TRUE(std::filesystem::is_symlink(location));
+    }
+    std::filesystem::remove(location);
+    home.writeFile("Library/Caches/app/other", "someone else's");
+
     pluginkit::TrashRequest unidentified = request;
     unidentified.knownItems.clear();
     byPath = results(pluginhost::testing::settle(trash().remove(unidentified, CleanupDestination::Permanent)).value());

@@ -1,5 +1,5 @@
 // sorvi-smart-clean-snapshot: renders the Smart Clean page over in-memory services in one state.
-//   sorvi-smart-clean-snapshot --out FILE.png --state empty|scanning|results|live|confirming|receipt
+//   sorvi-smart-clean-snapshot --out FILE.png --state empty|scanning|results|live|confirming|receipt|keptandgone
 //                              [--language chinese|english] [--theme light|dark]
 //                              [--destination trash|permanent] [--bucket 0|1|2] [--width N] [--height N]
 // Rows are sample paths under /home/you; nothing on disk is read or changed.
@@ -91,6 +91,13 @@ int runSmartCleanSnapshot(int argc, char** argv) {
               {{1286, 702'545'920},
                {{"/home/you/.cache/chromium/Default/Cache", CleanupItemResult::Failed, "Device or resource busy"},
                 {"/home/you/.cache/chromium/Default/Code Cache", CleanupItemResult::Failed, "Permission denied"}}}}});
+        snapshot.settle(model.runClean({"/home/you/.cache/chromium", "/home/you/.cache/mozilla", "/home/you/.cache/pip"},
+                                       fake.cleanup().preferredDestination()));
+    }
+    // keptandgone: a link put in one row's place (kept), another row found already gone, the
+    // third cleaned.
+    if (snapshot.isState("keptandgone")) {
+        fake.cleanup().setSkips({{"/home/you/.cache/mozilla", "symbolic link"}, {"/home/you/.cache/pip", "missing"}});
         snapshot.settle(model.runClean({"/home/you/.cache/chromium", "/home/you/.cache/mozilla", "/home/you/.cache/pip"},
                                        fake.cleanup().preferredDestination()));
     }

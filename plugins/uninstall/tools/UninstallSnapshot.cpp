@@ -1,6 +1,6 @@
 // sorvi-uninstall-snapshot: renders the Uninstall page over in-memory services in one state.
 //   sorvi-uninstall-snapshot --out FILE.png
-//                            --state empty|scanning|results|selecting|confirming|receipt|flatpak-failed|expanded|alert
+//                            --state empty|scanning|results|selecting|confirming|receipt|flatpak-failed|expanded|alert|keptandgone
 //                            [--language chinese|english] [--theme light|dark] [--width N] [--height N]
 // Rows are sample paths under /home/you; nothing on disk is read or changed.
 #include <QDir>
@@ -88,6 +88,7 @@ UninstallPreviewReport sampleReport(bool english) {
                               {AppLifecycleKind::ApplicationSupport,
                                "/home/you/.local/share/icons/hicolor/256x256/apps/krita.png", 20'480}},
                              120);
+    krita.sourceText = {"用户应用 · 5 项残留 · 1 个自启动项", "User Apps · 5 leftovers · 1 autostart entry"};
     krita.loginItems = {AppLoginItemState::make("krita-tray", "/home/you/.config/autostart/krita-tray.desktop", false),
                         AppLoginItemState::make("krita-sync", "/home/you/.config/autostart/krita-sync.desktop", true,
                                                 "/home/you/.local/share/sorvi/DisabledLaunchAgents/krita-sync.desktop")};
@@ -155,6 +156,13 @@ int runUninstallSnapshot(int argc, char** argv) {
         std::vector<UninstallPreviewEntry> chosen{model.report()->entries[1], model.report()->entries[2],
                                                   model.report()->entries[5]};
         snapshot.settle(model.runUninstall(std::move(chosen)));
+    }
+    // keptandgone: Krita uninstalled; one leftover changed since the scan stays, another was
+    // already gone, the application and the other leftovers went.
+    if (snapshot.isState("keptandgone")) {
+        fake.cleanup().setSkips({{"/home/you/.cache/krita", "changed since scan"},
+                                 {"/home/you/.local/share/krita", "missing"}});
+        snapshot.settle(model.runUninstall({model.report()->entries[0]}));
     }
     if (snapshot.isState("scanning")) {
         fake.tasks().status().setCurrent(sorvi::scan::TaskState{english ? "Preview Uninstall Items" : "预览卸载项目",

@@ -3,13 +3,19 @@
 // file (three snapshots, the newest an hour old, so no daily recording is due) and a cleanup
 // history. The page is opened by its shortcut; it shows both; Record Snapshot adds one; the
 // export writes the history where the save panel was answered; clearing the snapshots removes
-// their file and leaves the cleanup history as it was, byte for byte.
+// their file and leaves the cleanup history as it was, byte for byte. Once the window is up, the
+// user-dirs file becomes a FIFO nobody writes: the save panel still opens at once (the folders
+// are the run's layout's, read when it started), and the refused file is named once in the log.
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <filesystem>
+#include <string_view>
 
 #include "app/testing/FeatureEndToEnd.h"
 #include "core/cleanup/CleanupHistory.h"
@@ -28,6 +34,7 @@ protected:
         m_root.writeFile("home/Pictures/photo.jpg", "\xFF\xD8\xFF\xE0", 8000);
         m_root.makeDir("home/.local/share/Sorvi");
         m_root.makeDir("exports");
+        m_root.writeFile("home/.config/user-dirs.dirs", kUserDirs);
         m_root.writeSettings({"storageHistory"});
         const auto now = std::chrono::system_clock::now();
         std::vector<sorvi::status::StorageHistorySnapshot> snapshots;
@@ -51,7 +58,10 @@ protected:
         }
     }
 
+    static constexpr std::string_view kUserDirs = "XDG_DOCUMENTS_DIR=\"$HOME/Documents\"\n";
+
     [[nodiscard]] std::string home() const { return m_root.home(); }
+    [[nodiscard]] std::string userDirsFile() const { return home() + "/.config/user-dirs.dirs"; }
     [[nodiscard]] std::string snapshotFile() const { return home() + "/.local/share/Sorvi/storage-history.json"; }
     [[nodiscard]] std::string historyFile() const { return home() + "/.local/share/Sorvi/cleanup-history.json"; }
 
@@ -63,6 +73,10 @@ TEST_F(SpaceHistoryEndToEndTest, ShowsRecordsExportsAndClearsOnlyTheSnapshots) {
     const std::string historyBytes = sorvi::testing::readFileText(historyFile());
     SorviSession sorvi;
     ASSERT_TRUE(sorvi.start(m_root.environment())) << sorvi.transcript();
+    // Whoever reads the file now without a bound waits for a writer that never comes: each
+    // command below answers within its timeout or fails, and the session kills the window.
+    ASSERT_EQ(::unlink(userDirsFile().c_str()), 0);
+    ASSERT_EQ(::mkfifo(userDirsFile().c_str(), 0600), 0);
     ASSERT_FALSE(sorvi.run(QStringLiteral("key Ctrl+=")).startsWith(QStringLiteral("error"))) << sorvi.transcript();
     ASSERT_TRUE(sorvi.waitFor(QStringLiteral("pageArea"), QStringLiteral("shownPage"), QStringLiteral("plugin:storageHistory"), 10000))
         << sorvi.transcript();
@@ -97,6 +111,7 @@ TEST_F(SpaceHistoryEndToEndTest, ShowsRecordsExportsAndClearsOnlyTheSnapshots) {
     EXPECT_NE(text.find("\n  "), std::string::npos) << text;
     EXPECT_NE(text.find("\"recordedAt\": \"20"), std::string::npos) << text;
     EXPECT_NE(text.find("00000000-0000-4000-9000-000000000001"), std::string::npos) << text;
+    EXPECT_EQ(sorvi.print(page, QStringLiteral("visible")), QStringLiteral("true")) << "the window answers after the export";
 
     // Clearing the snapshots asks, then removes their file only.
     ASSERT_TRUE(sorvi.click(QStringLiteral("clearSnapshotsButton"))) << sorvi.transcript();
@@ -108,6 +123,11 @@ TEST_F(SpaceHistoryEndToEndTest, ShowsRecordsExportsAndClearsOnlyTheSnapshots) {
     EXPECT_EQ(sorvi::testing::readFileText(historyFile()), historyBytes);
     EXPECT_EQ(sorvi.print(page, QStringLiteral("pageModel.cleanupEventCount")), QStringLiteral("2"));
     sorvi.run(QStringLiteral("quit"));
+    EXPECT_LE(sorvi.standardError().count(QStringLiteral("user folders file is ignored")), 1) << sorvi.transcript();
+
+    // The user-dirs file as it was (a FIFO is no tree entry to compare, and nobody would write it).
+    ASSERT_EQ(::unlink(userDirsFile().c_str()), 0);
+    m_root.writeFile("home/.config/user-dirs.dirs", kUserDirs);
 
     // Nothing else changed: the application's own folders aside, only the export is new.
     const TreeState after = describeTree(m_root.path());

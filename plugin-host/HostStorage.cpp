@@ -1,6 +1,10 @@
 #include "plugin-host/HostStorage.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
+#include <string>
+#include <utility>
 
 #include "platform/AtomicFile.h"
 #include "platform/Paths.h"
@@ -25,8 +29,18 @@ platform::Status HostStorage::removeDirectory() const {
     }
     auto removed = platform::SafeFs::remove(located.value().parent.get(), located.value().name, located.value().stamp);
     if (!removed) return removed.error();
-    if (!removed.value().complete())
-        return platform::Error::make("remove plugin data", "some files could not be removed", m_directory);
+    if (!removed.value().complete()) {
+        // What stayed, counted, and the first refusal with its own cause.
+        const platform::RemovalReport& report = removed.value();
+        std::string message = std::to_string(std::max<std::int64_t>(report.failureCount, 1)) +
+                              (report.failureCount == 1 ? " item stayed" : " items stayed");
+        if (!report.failures.empty()) {
+            const platform::RemovalFailure& first = report.failures.front();
+            message += " (" + (first.relativePath.empty() ? std::string("the folder itself") : first.relativePath) +
+                       ": " + first.error.describe() + ")";
+        }
+        return platform::Error::make("remove plugin data", std::move(message), m_directory);
+    }
     return {};
 }
 

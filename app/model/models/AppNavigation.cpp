@@ -106,7 +106,7 @@ AppNavigation::AppNavigation(AppModelServices& services, Links links, QObject* p
             for (const auto& id : order) ids.push_back(id.rawValue);
             (void)savePluginInstallState(ids, *m_services.defaults);
         },
-        [this](const pluginkit::PluginMetadata& metadata) { deletePluginData(metadata); });
+        [this](const pluginkit::PluginMetadata& metadata) { return deletePluginData(metadata); });
     connect(m_registry.get(), &pluginhost::PluginRegistry::installedOrderChanged, this, &AppNavigation::pluginsChanged);
     connect(this, &AppNavigation::pluginsChanged, this, [this] {
         // A removed plugin's instance is gone, and with it the settings view it made.
@@ -435,10 +435,28 @@ std::shared_ptr<pluginkit::PluginContext> AppNavigation::makePluginContext(const
     return std::make_shared<pluginkit::PluginContext>(metadata, std::move(services));
 }
 
-void AppNavigation::deletePluginData(const pluginkit::PluginMetadata& metadata) {
-    (void)pluginhost::HostStorage(metadata.id, applicationDataFolder()).removeDirectory();
-    pluginhost::HostSettings(metadata.id, metadata.settingsSchema, m_services.defaults).removeAll();
-    (void)removePluginSettingsKeys(metadata.id.rawValue, *m_services.defaults);
+std::optional<std::string> AppNavigation::deletePluginData(const pluginkit::PluginMetadata& metadata) {
+    const std::string name = text(metadata.name).toStdString();
+    std::vector<std::string> kept;
+    if (const platform::Status removed = pluginhost::HostStorage(metadata.id, applicationDataFolder()).removeDirectory();
+        !removed.ok()) {
+        const std::string cause = removed.error().describe();
+        kept.push_back(text({"“" + name + "”的部分数据无法删除，仍然保留：" + cause,
+                             "Some of " + name + "'s data could not be deleted and stayed: " + cause})
+                           .toStdString());
+    }
+    platform::Status settings = pluginhost::HostSettings(metadata.id, metadata.settingsSchema, m_services.defaults).removeAll();
+    if (settings.ok()) settings = removePluginSettingsKeys(metadata.id.rawValue, *m_services.defaults);
+    if (!settings.ok()) {
+        const std::string cause = settings.error().describe();
+        kept.push_back(text({"无法删除“" + name + "”的设置，仍然保留：" + cause,
+                             name + "'s settings could not be deleted and stayed: " + cause})
+                           .toStdString());
+    }
+    if (kept.empty()) return std::nullopt;
+    std::string message = kept.front();
+    for (std::size_t i = 1; i < kept.size(); ++i) message += "\n" + kept[i];
+    return message;
 }
 
 void AppNavigation::completeOnboarding(const QStringList& selected) {

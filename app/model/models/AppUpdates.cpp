@@ -44,7 +44,12 @@ bool AppUpdates::agentToolsSnippetAllowsCleanup() const {
 
 void AppUpdates::setAgentToolsSnippetAllowsCleanup(bool allows) {
     if (allows == agentToolsSnippetAllowsCleanup()) return;
-    (void)m_services.defaults->setValue(kAgentToolsSnippetAllowsCleanupKey, allows);
+    if (const platform::Status saved = m_services.defaults->setValue(kAgentToolsSnippetAllowsCleanupKey, allows);
+        !saved.ok()) {
+        const std::string cause = saved.error().describe();
+        Q_EMIT alertRaised(text({"无法保存设置：" + cause, "The setting could not be saved: " + cause}));
+    }
+    // Also after a failure: the switch goes back to the stored value, which copied configs use.
     Q_EMIT agentToolsSnippetAllowsCleanupChanged();
 }
 

@@ -120,8 +120,8 @@ TEST(AppModelNavigationTest, UninstallRefusedWhileItsTaskRunsAndDeletesLegacyKey
 }
 
 // "Also delete its settings and data": what could not be deleted is told with its cause, the
-// data folder's and the settings' each, in the interface language; the feature is removed
-// either way.
+// data folder's and the settings' each, in the interface language, in one alert with the list of
+// features that could not be saved; the feature is removed for this run either way.
 TEST(AppModelNavigationTest, DataOrSettingsThatStayAfterRemovalAreToldWithTheirCause) {
     NavigationFixture f({{"plugins.onboardingVersion", 3}, {"plugins.installed", SettingValue::Array{"clean", "purge"}},
                          {"plugin.purge.lastScanDate", 5.0}});
@@ -131,8 +131,11 @@ TEST(AppModelNavigationTest, DataOrSettingsThatStayAfterRemovalAreToldWithTheirC
     f.defaults->failWrites(platform::Error::fromErrno(EACCES, "write settings", f.home / "config/settings.json"));
     EXPECT_TRUE(model->navigation()->uninstallPlugin("purge", true));
     EXPECT_EQ(model->navigation()->installedPlugins(), QStringList{"clean"}) << "removed all the same";
-    const QStringList told = model->alertMessage().split(QLatin1Char('\n'));
-    ASSERT_EQ(told.size(), 2) << model->alertMessage().toStdString();
+    QStringList told = model->alertMessage().split(QLatin1Char('\n'));
+    ASSERT_EQ(told.size(), 3) << model->alertMessage().toStdString();
+    // The installed list, saved first, cannot be written either: the removal does not last.
+    EXPECT_TRUE(told.takeFirst().startsWith("The list of features could not be saved, so this change will not be kept "
+                                            "at the next start: write settings "));
     EXPECT_TRUE(told[0].startsWith("Some of ") && told[0].contains("'s data could not be deleted and stayed: ") &&
                 told[0].contains("Plugins") && told[0].contains("Not a directory"))
         << told[0].toStdString();

@@ -16,6 +16,7 @@ HostStorage::HostStorage(const pluginkit::PluginID& plugin, std::string applicat
     : m_pluginsFolder(platform::standardizePath(applicationDataFolder + "/Plugins")) {
     if (!pluginkit::validatePluginId(plugin.rawValue)) return;
     m_directory = m_pluginsFolder + "/" + plugin.rawValue;
+    // A folder that cannot be made fails the plugin's first read or write there, with its cause.
     (void)platform::ensurePrivateDirectory(m_directory);
 }
 

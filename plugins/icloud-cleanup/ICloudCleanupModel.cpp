@@ -208,6 +208,8 @@ QFuture<void> ICloudCleanupModel::runRemoval(std::vector<std::string> paths) {
     });
 }
 
+// The runs' futures are dropped here and below: each run tells its outcome, failures with
+// their cause, on the page itself; the futures are for tests to wait on.
 void ICloudCleanupModel::authorize() { (void)runAuthorize(); }
 
 void ICloudCleanupModel::scan() { (void)runScan(); }

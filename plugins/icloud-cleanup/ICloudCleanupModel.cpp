@@ -130,7 +130,12 @@ QFuture<void> ICloudCleanupModel::runScan() {
 
 void ICloudCleanupModel::removeAuthorization() {
     if (m_context->tasks().current()) return;
-    m_grants->clear();
+    if (const std::optional<std::string> cause = m_grants->clear()) {
+        // The grant still holds: the folder stays shown, and the page says why.
+        m_error = ICloudCleanupTexts::forgetFailedMessage(*cause, language());
+        Q_EMIT changed();
+        return;
+    }
     m_folder.reset();
     setReport(std::nullopt);
     Q_EMIT changed();

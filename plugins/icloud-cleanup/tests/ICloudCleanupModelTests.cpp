@@ -263,7 +263,7 @@ TEST_F(ICloudCleanupModelTest, TheLocationRuleDecidesWhichFoldersCanBeAllowed) {
         if (c.accepted) {
             EXPECT_EQ(keeper->resolve(), std::get<std::string>(result)) << c.folder;
         }
-        keeper->clear();
+        EXPECT_EQ(keeper->clear(), std::nullopt);
     }
 }
 
@@ -474,6 +474,15 @@ TEST_F(ICloudCleanupModelTest, AGrantThatCannotBeForgottenIsToldToHoldStill) {
     EXPECT_EQ(*told, "The allowed iCloud Drive folder could not be forgotten and is still allowed: lock " +
                          home / ".config/Sorvi/settings.json.lock" + ": Permission denied");
     EXPECT_TRUE(kept->resolve().has_value());
+
+    // Removing the authorization on the page: the folder stays shown, with why.
+    ICloudCleanupModel model(fake.context(), kept);
+    ASSERT_TRUE(model.hasFolder());
+    model.removeAuthorization();
+    EXPECT_TRUE(model.hasFolder());
+    ASSERT_TRUE(model.authorizationErrorText().has_value());
+    EXPECT_TRUE(model.authorizationErrorText()->starts_with("Could not forget the folder; it is still allowed: lock "))
+        << *model.authorizationErrorText();
 }
 
 }  // namespace

@@ -3,8 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusVirtualObject>
 #include <QFile>
-#include <QObject>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QStringList>
@@ -20,12 +21,14 @@
 namespace sorvi::appmodel {
 namespace {
 
-class FakeNotificationServer : public QObject {
-    Q_OBJECT
-    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.Notifications")
-
-public Q_SLOTS:
-    QStringList GetCapabilities() { return {QStringLiteral("body"), QStringLiteral("actions")}; }
+// A notification server that answers GetCapabilities.
+class FakeNotificationServer final : public QDBusVirtualObject {
+public:
+    QString introspect(const QString&) const override { return {}; }
+    bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override {
+        if (message.member() != QStringLiteral("GetCapabilities")) return false;
+        return connection.send(message.createReply(QStringList{QStringLiteral("body"), QStringLiteral("actions")}));
+    }
 };
 
 // One private session bus: `activatable` adds a service file that names the notification
@@ -100,8 +103,7 @@ TEST(FreedesktopNotifierTest, PermissionFollowsWhetherAnythingOnTheBusProvidesNo
         FakeNotificationServer server;
         QDBusConnection serving = bus.connect(QStringLiteral("notifications-server"));
         if (row.served) {
-            ASSERT_TRUE(serving.registerObject(QStringLiteral("/org/freedesktop/Notifications"), &server,
-                                               QDBusConnection::ExportAllSlots));
+            ASSERT_TRUE(serving.registerVirtualObject(QStringLiteral("/org/freedesktop/Notifications"), &server));
             ASSERT_TRUE(serving.registerService(QStringLiteral("org.freedesktop.Notifications")));
         }
         FreedesktopNotifier notifier(bus.connect(QStringLiteral("notifications-client")));
@@ -115,5 +117,3 @@ TEST(FreedesktopNotifierTest, PermissionFollowsWhetherAnythingOnTheBusProvidesNo
 
 }  // namespace
 }  // namespace sorvi::appmodel
-
-#include "FreedesktopNotifierTest.moc"

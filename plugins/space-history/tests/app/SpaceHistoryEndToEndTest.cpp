@@ -6,6 +6,7 @@
 // their file and leaves the cleanup history as it was, byte for byte. Once the window is up, the
 // user-dirs file becomes a FIFO nobody writes: the save panel still opens at once (the folders
 // are the run's layout's, read when it started), and the refused file is named once in the log.
+#include <QElapsedTimer>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <gtest/gtest.h>
@@ -98,11 +99,19 @@ TEST_F(SpaceHistoryEndToEndTest, ShowsRecordsExportsAndClearsOnlyTheSnapshots) {
     // Export: the save panel is answered with a path outside the home.
     const std::string exported = m_root / "exports/cleanup-history.json";
     ASSERT_TRUE(sorvi.click(QStringLiteral("exportButton"))) << sorvi.transcript();
+    // The panel opens once the page has asked for it. A window that stopped answering (blocked
+    // on the FIFO) ends the attempts at its first unanswered command, and the session kills it.
     bool answered = false;
-    for (int attempt = 0; attempt < 50 && !answered; ++attempt) {
-        answered = !sorvi.run(QStringLiteral("answer-save ") + QString::fromStdString(exported)).startsWith(QStringLiteral("error"));
-        if (!answered) sorvi.run(QStringLiteral("wait 200"));
+    bool frozen = false;
+    QElapsedTimer clock;
+    clock.start();
+    while (!answered && !frozen && clock.elapsed() < 30000) {
+        const QString answer = sorvi.run(QStringLiteral("answer-save ") + QString::fromStdString(exported), 10000);
+        answered = !answer.startsWith(QStringLiteral("error"));
+        frozen = answer.startsWith(QStringLiteral("error no answer"));
+        if (!answered && !frozen) frozen = sorvi.run(QStringLiteral("wait 200"), 10000).startsWith(QStringLiteral("error"));
     }
+    ASSERT_FALSE(frozen) << "the window stopped answering after Export\n" << sorvi.transcript();
     ASSERT_TRUE(answered) << sorvi.transcript();
     for (int attempt = 0; attempt < 50 && !fs::exists(exported); ++attempt) sorvi.run(QStringLiteral("wait 200"));
     const std::string text = sorvi::testing::readFileText(exported);

@@ -3,6 +3,8 @@
 #include <array>
 #include <cerrno>
 #include <cstdio>
+#include <mutex>
+#include <set>
 #include <utility>
 
 #include "platform/AtomicFile.h"
@@ -64,6 +66,15 @@ std::optional<std::string> userDirsValue(std::string_view quoted, std::string_vi
     return standard;
 }
 
+// True the first time this process is told of `what`: the same refusal (the same file, the same
+// cause) is named once in the log however many parts of the run read the file.
+bool firstTimeTold(const std::string& what) {
+    static std::mutex guard;
+    static std::set<std::string> told;
+    const std::lock_guard lock(guard);
+    return told.insert(what).second;
+}
+
 }  // namespace
 
 std::vector<std::optional<std::string>> parseUserDirs(std::string_view text, std::string_view home) {
@@ -102,8 +113,11 @@ std::string readUserDirsFile(std::string_view configHome) {
     Result<std::string> text = readFileLimited(path, kUserDirsMaxBytes, FinalLink::Follow);
     if (text) return std::move(text).value();
     if (text.error().code != ENOENT) {
-        std::fprintf(stderr, "Sorvi: the user folders file is ignored (%s); the default folders are used\n",
-                     text.error().describe().c_str());
+        const std::string cause = text.error().describe();
+        if (firstTimeTold(path + "\n" + cause)) {
+            std::fprintf(stderr, "Sorvi: the user folders file is ignored (%s); the default folders are used\n",
+                         cause.c_str());
+        }
     }
     return {};
 }

@@ -25,8 +25,9 @@ inline constexpr std::size_t kUserDirsMaxBytes = 64 * 1024;
 
 // The text of "<configHome>/user-dirs.dirs"; empty when the file is missing or unreadable. A final
 // symbolic link is followed, but only a regular file of at most kUserDirsMaxBytes is read: a FIFO,
-// a device (a link to /dev/zero) or a larger file is refused at once, without blocking, with one
-// line on standard error, and the caller's defaults apply.
+// a device (a link to /dev/zero) or a larger file is refused at once, without blocking, and the
+// caller's defaults apply. A refusal is named in one line on standard error, once per process for
+// the same file and cause, however many parts of the run read the file. Thread-safe.
 [[nodiscard]] std::string readUserDirsFile(std::string_view configHome);
 
 }  // namespace sorvi::platform

@@ -96,11 +96,11 @@ void HostSettings::removeValue(const pluginkit::PluginSettingDeclaration& key) {
     for (const auto& stored : keysOf(key.name())) (void)m_defaults->remove(stored);
 }
 
-void HostSettings::removeAll() {
-    if (m_plugin.empty()) return;
+platform::Status HostSettings::removeAll() {
+    if (m_plugin.empty()) return {};
     const std::string colonPrefix = colonSettingKey(m_plugin, "");
     const std::string dottedPrefix = dottedSettingKey(m_plugin, "");
-    (void)m_defaults->update([&](platform::SettingValue::Dictionary& values) {
+    return m_defaults->update([&](platform::SettingValue::Dictionary& values) {
         std::erase_if(values, [&](const auto& entry) {
             const std::string& key = entry.first;
             if (key.starts_with(colonPrefix)) return true;

@@ -42,8 +42,9 @@ public:
     // refused or an empty name.
     [[nodiscard]] std::string storageKey(std::string_view name) const;
     // Removes every key of this plugin, declared or not (former names and older settings too),
-    // and never a key that could be another plugin's.
-    void removeAll();
+    // and never a key that could be another plugin's, in one step of the store; the store's error
+    // when it could not write (every value stays then).
+    [[nodiscard]] platform::Status removeAll();
     // The application's settings store these settings live in.
     [[nodiscard]] const std::shared_ptr<platform::SettingsStore>& store() const noexcept { return m_defaults; }
 

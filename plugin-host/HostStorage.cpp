@@ -1,6 +1,10 @@
 #include "plugin-host/HostStorage.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
+#include <string>
+#include <utility>
 
 #include "platform/AtomicFile.h"
 #include "platform/Paths.h"
@@ -12,6 +16,7 @@ HostStorage::HostStorage(const pluginkit::PluginID& plugin, std::string applicat
     : m_pluginsFolder(platform::standardizePath(applicationDataFolder + "/Plugins")) {
     if (!pluginkit::validatePluginId(plugin.rawValue)) return;
     m_directory = m_pluginsFolder + "/" + plugin.rawValue;
+    // A folder that cannot be made fails the plugin's first read or write there, with its cause.
     (void)platform::ensurePrivateDirectory(m_directory);
 }
 
@@ -25,8 +30,18 @@ platform::Status HostStorage::removeDirectory() const {
     }
     auto removed = platform::SafeFs::remove(located.value().parent.get(), located.value().name, located.value().stamp);
     if (!removed) return removed.error();
-    if (!removed.value().complete())
-        return platform::Error::make("remove plugin data", "some files could not be removed", m_directory);
+    if (!removed.value().complete()) {
+        // What stayed, counted, and the first refusal with its own cause.
+        const platform::RemovalReport& report = removed.value();
+        std::string message = std::to_string(std::max<std::int64_t>(report.failureCount, 1)) +
+                              (report.failureCount == 1 ? " item stayed" : " items stayed");
+        if (!report.failures.empty()) {
+            const platform::RemovalFailure& first = report.failures.front();
+            message += " (" + (first.relativePath.empty() ? std::string("the folder itself") : first.relativePath) +
+                       ": " + first.error.describe() + ")";
+        }
+        return platform::Error::make("remove plugin data", std::move(message), m_directory);
+    }
     return {};
 }
 

@@ -155,7 +155,11 @@ std::optional<std::string> PluginRegistry::uninstall(const PluginID& id, DataRem
     std::erase(order, id);
     setInstalledOrder(std::move(order));
     if (m_sessionOnly.erase(id) == 0) m_saveInstalled(persistedOrder());
-    if (data == DataRemoval::Delete) m_deleteData(*found);
+    if (data == DataRemoval::Delete) {
+        if (std::optional<std::string> hostKept = m_deleteData(*found)) {
+            notDeleted = notDeleted ? *notDeleted + "\n" + *hostKept : std::move(*hostKept);
+        }
+    }
     return notDeleted;
 }
 

@@ -29,7 +29,9 @@ class PluginRegistry : public QObject {
 public:
     using MakeContext = std::function<std::shared_ptr<pluginkit::PluginContext>(const pluginkit::PluginMetadata&)>;
     using SaveInstalled = std::function<void(const std::vector<pluginkit::PluginID>&)>;
-    using DeleteData = std::function<void(const pluginkit::PluginMetadata&)>;
+    // Deletes what the host keeps for the plugin (its data folder, its settings); answers what
+    // stayed and why, in the interface language, or nothing when all of it went.
+    using DeleteData = std::function<std::optional<std::string>(const pluginkit::PluginMetadata&)>;
 
     // A catalogue with a problem (problems() not empty) is a faulty build: the program stops.
     PluginRegistry(std::vector<PluginRegistration> registrations, const std::vector<pluginkit::PluginID>& installed,
@@ -61,8 +63,9 @@ public:
 
     void install(const pluginkit::PluginID& id, bool persist);
     enum class DataRemoval { Keep, Delete };
-    // With DataRemoval::Delete, answers what the plugin could not delete of its data (its own
-    // words, in the interface language); nothing when all of it went or data is kept.
+    // With DataRemoval::Delete, answers what could not be deleted of its data: the plugin's own
+    // words, then the host's (one line each, in the interface language); nothing when all of it
+    // went or data is kept.
     std::optional<std::string> uninstall(const pluginkit::PluginID& id, DataRemoval data);
     void reorder(const std::vector<pluginkit::PluginID>& order);
     void startInstalled();

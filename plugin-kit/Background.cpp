@@ -75,6 +75,7 @@ std::atomic<bool> s_quitting{false};
 void waitForBackgroundPoolsAtExit() {
     s_quitting.store(true);
     waitForExitHolds();
+    // Work still running after the grace ends with the process, as the exit holds allow.
     (void)waitForBackgroundWork(exitGraceMs);
     waitForExitHolds();
 }

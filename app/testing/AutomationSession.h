@@ -194,9 +194,13 @@ public:
     }
 
     [[nodiscard]] std::string transcript() {
-        return (m_transcript.join(QLatin1Char('\n')) + QStringLiteral("\n-- stderr --\n") +
-                QString::fromUtf8(m_process.readAllStandardError()))
-            .toStdString();
+        return (m_transcript.join(QLatin1Char('\n')) + QStringLiteral("\n-- stderr --\n") + standardError()).toStdString();
+    }
+
+    // All the process wrote on standard error so far.
+    [[nodiscard]] QString standardError() {
+        m_standardError += QString::fromUtf8(m_process.readAllStandardError());
+        return m_standardError;
     }
 
 private:
@@ -217,6 +221,7 @@ private:
     QProcess m_process;
     QByteArray m_buffer;
     QStringList m_transcript;
+    QString m_standardError;
 };
 
 }  // namespace sorvi::testing::automation

@@ -97,8 +97,8 @@ struct UserDirsCase {
 
 // The user-dirs file is read by the home layout and by every removal's protected-folder check.
 // Whatever sits at its name, the read returns at once (a FIFO without a writer never blocks it,
-// a file of 200 MB or /dev/zero is not read into memory), with one log line per refused read,
-// and both fall back to the default places; a real file behind a final link (a dotfile manager's
+// a file of 200 MB or /dev/zero is not read into memory), the refused file is named once in the
+// log however often it is read, and both fall back to the default places; a real file behind a final link (a dotfile manager's
 // setup) still counts.
 TEST(UserDirsTest, OnlyASmallRegularFileIsReadAndAnythingElseGivesTheDefaultPlaces) {
     const std::vector<UserDirsCase> cases = {
@@ -175,8 +175,9 @@ TEST(UserDirsTest, OnlyASmallRegularFileIsReadAndAnythingElseGivesTheDefaultPlac
         if (c.fixture == UserDirsFixture::Missing || c.parsed) {
             EXPECT_TRUE(run->logLines.empty()) << run->logLines.front();
         } else {
-            // The file itself, the layout's and the protected folders' reads: one line each.
-            EXPECT_EQ(run->logLines.size(), 3U);
+            // The file itself, the layout's and the protected folders' reads: the refused file is
+            // named once, not once per read.
+            EXPECT_EQ(run->logLines.size(), 1U);
             for (const std::string& line : run->logLines) EXPECT_NE(line.find(file), std::string::npos) << line;
         }
     }

@@ -8,6 +8,7 @@
 #include "core/cleanup/CleanupHistory.h"
 #include "core/cleanup/tests/PlanTestSupport.h"
 #include "platform/TreeWalker.h"
+#include "platform/testing/ChildRun.h"
 #include "platform/testing/FakePhotoLibrary.h"
 #include "platform/testing/TempDir.h"
 #include "plugin-host/HostFiles.h"
@@ -141,6 +142,44 @@ TEST(HostStorage, MakesThePluginsFolderAndRemovesOnlyInsideIt) {
         EXPECT_FALSE(refused.removeDirectory().ok()) << bad;
     }
     EXPECT_TRUE(platform::pathExists(data / "Plugins/other/state.json"));
+}
+
+// A folder inside the plugin's data that is not this user's (left by one run under sudo) stays,
+// and so does the plugin's folder around it: the removal says so, counted, with the first
+// refusal's own cause, never as a success. Run in a child as an unprivileged user, since root
+// removes anything; the rest of the plugin's data goes all the same.
+TEST(HostStorage, WhatAnotherUsersFolderKeepsIsToldWithItsCause) {
+    TempDir data{"sorvi-host-storage-kept"};
+    data.writeFile("Plugins/storageHistory/state.json", "{}");
+    data.writeFile("Plugins/storageHistory/cache/thumbnail.bin", "x");
+    const std::string plugin = data / "Plugins/storageHistory";
+    const sorvi::testing::ChildOutcome outcome = sorvi::testing::runInChild([&]() -> std::string {
+        if (::geteuid() == 0) {
+            // The data is the unprivileged user's, its "cache" folder stays root's.
+            for (const std::string& path : {data.path(), data / "Plugins", plugin, plugin + "/state.json"}) {
+                if (::chown(path.c_str(), sorvi::testing::kUnprivilegedUser, sorvi::testing::kUnprivilegedUser) != 0) {
+                    return "SKIP:cannot hand the folder to another user";
+                }
+            }
+        } else if (::chmod((plugin + "/cache").c_str(), 0555) != 0) {
+            return "chmod failed";
+        }
+        if (std::string dropped = sorvi::testing::dropToUnprivilegedUser(); !dropped.empty()) return dropped;
+        const platform::Status removed = HostStorage("storageHistory", data.path()).removeDirectory();
+        std::string report;
+        if (removed.ok()) return "the removal reported success";
+        const std::string told = removed.error().describe();
+        for (const char* part : {"stayed", "cache/thumbnail.bin", "Permission denied", "Plugins/storageHistory"}) {
+            if (told.find(part) == std::string::npos) report += "'" + told + "' does not say " + part + "\n";
+        }
+        if (platform::pathExists(plugin + "/state.json")) report += "the plugin's own file stayed\n";
+        if (!platform::pathExists(plugin + "/cache/thumbnail.bin")) report += "the other user's file is gone\n";
+        return report;
+    });
+    ::chmod((plugin + "/cache").c_str(), 0755);  // the temporary folder can go again
+    if (outcome.text.starts_with("SKIP:")) GTEST_SKIP() << outcome.text.substr(5);
+    EXPECT_TRUE(outcome.exited);
+    EXPECT_EQ(outcome.text, "");
 }
 
 TEST(HostHistory, RecordsSystemEventsAndActsOnTheWholeHistory) {

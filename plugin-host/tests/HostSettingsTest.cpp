@@ -87,13 +87,13 @@ TEST_F(HostSettingsTest, RemoveAllTakesEveryKeyOfThePluginAndNoOther) {
     ASSERT_TRUE(store->setValue("plugin.clean.undeclaredOldSetting", "x").ok());
     ASSERT_TRUE(store->setValue("plugin.cleaner.enabled", true).ok());
     ASSERT_TRUE(store->setValue("cleanupDestination", "trash").ok());
-    settings.removeAll();
+    EXPECT_TRUE(settings.removeAll().ok());
     EXPECT_EQ(store->keys(), (std::vector<std::string>{"cleanupDestination", "plugin.cleaner.enabled"}));
 
     // An identifier that could leave its prefix gets no keys at all.
     HostSettings escaping("../x", {}, store);
     escaping.set(enabled, true);
-    escaping.removeAll();
+    EXPECT_TRUE(escaping.removeAll().ok());
     EXPECT_EQ(store->keys().size(), 2u);
     EXPECT_FALSE(escaping.get(enabled));
 }
@@ -113,7 +113,7 @@ TEST(HostSettingsDottedIdentifiers, NoPluginReachesAnotherPluginsSettings) {
     ex.set(throughName, std::string("mine"));
     EXPECT_EQ(pro.get(license), "secret");
     EXPECT_EQ(ex.get(throughName), "mine");
-    ex.removeAll();
+    EXPECT_TRUE(ex.removeAll().ok());
     EXPECT_EQ(pro.get(license), "secret");
     EXPECT_EQ(ex.get(throughName), "none");
 
@@ -123,11 +123,11 @@ TEST(HostSettingsDottedIdentifiers, NoPluginReachesAnotherPluginsSettings) {
     ASSERT_TRUE(older->setValue("plugin.com.ex.pro.licenseKey", "stored").ok());
     HostSettings olderEx("com.ex", {}, older);
     EXPECT_EQ(olderEx.get(throughName), "none");
-    olderEx.removeAll();
+    EXPECT_TRUE(olderEx.removeAll().ok());
     HostSettings olderPro("com.ex.pro", {}, older);
     EXPECT_EQ(olderPro.get(license), "stored");
     EXPECT_EQ(older->keys(), std::vector<std::string>{olderPro.storageKey("licenseKey")});
-    olderEx.removeAll();
+    EXPECT_TRUE(olderEx.removeAll().ok());
     EXPECT_EQ(olderPro.get(license), "stored");
 
     // Built-in identifiers keep the key form every stored install has.

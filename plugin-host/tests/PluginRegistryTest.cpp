@@ -65,7 +65,10 @@ std::unique_ptr<PluginRegistry> makeRegistry(RegistryLog& log, std::vector<Plugi
             log.calls.push_back("save");
             log.saved.push_back(order);
         },
-        [&log](const pluginkit::PluginMetadata& metadata) { log.calls.push_back("deleteData " + metadata.id.rawValue); });
+        [&log](const pluginkit::PluginMetadata& metadata) -> std::optional<std::string> {
+            log.calls.push_back("deleteData " + metadata.id.rawValue);
+            return std::nullopt;
+        });
 }
 
 TEST(PluginRegistry, ConstructionDropsUnknownAndRepeatedIdentifiersWithoutSaving) {
@@ -173,7 +176,10 @@ TEST(PluginRegistry, PluginWithoutAnInstanceStartsAndIsRemovedWithItsData) {
             return log.contexts.back()->context();
         },
         [&log](const std::vector<PluginID>&) { log.calls.push_back("save"); },
-        [&log](const pluginkit::PluginMetadata& metadata) { log.calls.push_back("deleteData " + metadata.id.rawValue); });
+        [&log](const pluginkit::PluginMetadata& metadata) -> std::optional<std::string> {
+            log.calls.push_back("deleteData " + metadata.id.rawValue);
+            return std::nullopt;
+        });
     registry.startInstalled();
     EXPECT_EQ(registry.instance("b"), nullptr);
     EXPECT_FALSE(registry.view("b").has_value());

@@ -189,6 +189,8 @@ QFuture<void> CategoryCleanupModel::runRemoval(std::vector<std::string> paths, C
     });
 }
 
+// The runs' futures are dropped here and below: each run tells its outcome, failures with
+// their cause, on the page itself; the futures are for tests to wait on.
 void CategoryCleanupModel::scan() { (void)runScan(); }
 
 void CategoryCleanupModel::remove(const QStringList& paths, int category) {

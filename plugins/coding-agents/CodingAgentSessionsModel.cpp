@@ -229,6 +229,8 @@ void CodingAgentSessionsModel::dismissResult() {
     publish();
 }
 
+// The runs' futures are dropped here and below: each run tells its outcome, failures with
+// their cause, on the page itself; the futures are for tests to wait on.
 void CodingAgentSessionsModel::trashMarked() { (void)runTrash(); }
 
 QFuture<void> CodingAgentSessionsModel::runTrash() {

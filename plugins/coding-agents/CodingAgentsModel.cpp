@@ -320,6 +320,8 @@ void CodingAgentsModel::closeChats() {
     Q_EMIT chatsChanged();
 }
 
+// The runs' futures are dropped here and below: each run tells its outcome, failures with
+// their cause, on the page itself; the futures are for tests to wait on.
 void CodingAgentsModel::scan() { (void)runScan(); }
 
 void CodingAgentsModel::clean(const QStringList& entryIDs) {

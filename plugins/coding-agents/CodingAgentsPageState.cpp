@@ -168,6 +168,8 @@ QString CodingAgentsPageState::confirmationMessage() const {
 
 void CodingAgentsPageState::cleanSelection() {
     if (!m_model || m_figures.effectiveSelection.empty()) return;
+    // The runs' futures are dropped here and below: each run tells its outcome, failures with
+    // their cause, on the page itself; the futures are for tests to wait on.
     (void)m_model->runClean(m_figures.effectiveSelection);
 }
 

@@ -179,6 +179,8 @@ QFuture<void> DuplicatesModel::runMoveToTrash(std::vector<std::string> paths) {
     });
 }
 
+// The runs' futures are dropped here and below: each run tells its outcome, failures with
+// their cause, on the page itself; the futures are for tests to wait on.
 void DuplicatesModel::scan() { (void)runScan(); }
 
 void DuplicatesModel::chooseFolder() { (void)runChooseFolder(); }

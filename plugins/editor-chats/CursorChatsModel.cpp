@@ -192,6 +192,7 @@ void CursorChatsModel::saveSizes(const CursorChatSizes& sizes) {
     if (text.empty()) return;
     std::error_code ignored;
     std::filesystem::create_directories(std::filesystem::path(m_inputs.cacheFile).parent_path(), ignored);
+    // A cache of measured sizes: unsaved, they are measured again next time.
     (void)platform::writeFileAtomically(m_inputs.cacheFile, text);
 }
 

@@ -237,6 +237,8 @@ QStringList CursorChatsPageState::shownIDs() const {
 double CursorChatsPageState::fillWidth(double width, double fraction) const { return texts::progressFillWidth(width, fraction); }
 
 void CursorChatsPageState::load() {
+    // The runs' futures are dropped here and below: each run tells its outcome, failures with
+    // their cause, on the page itself; the futures are for tests to wait on.
     if (m_model) (void)m_model->load();
 }
 

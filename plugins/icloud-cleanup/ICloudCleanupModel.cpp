@@ -131,7 +131,12 @@ QFuture<void> ICloudCleanupModel::runScan() {
 
 void ICloudCleanupModel::removeAuthorization() {
     if (m_context->tasks().current()) return;
-    m_grants->clear();
+    if (const std::optional<std::string> cause = m_grants->clear()) {
+        // The grant still holds: the folder stays shown, and the page says why.
+        m_error = ICloudCleanupTexts::forgetFailedMessage(*cause, language());
+        Q_EMIT changed();
+        return;
+    }
     m_folder.reset();
     setReport(std::nullopt);
     Q_EMIT changed();
@@ -209,6 +214,8 @@ QFuture<void> ICloudCleanupModel::runRemoval(std::vector<std::string> paths) {
     });
 }
 
+// The runs' futures are dropped here and below: each run tells its outcome, failures with
+// their cause, on the page itself; the futures are for tests to wait on.
 void ICloudCleanupModel::authorize() { (void)runAuthorize(); }
 
 void ICloudCleanupModel::scan() { (void)runScan(); }

@@ -64,8 +64,12 @@ std::optional<pluginkit::PluginAction> ICloudCleanupPlugin::primaryAction() cons
 }
 
 std::optional<std::string> ICloudCleanupPlugin::deleteStoredData() {
-    m_grants->clear();
-    return std::nullopt;
+    const std::optional<std::string> cause = m_grants->clear();
+    if (!cause) return std::nullopt;
+    // The grant still holds: said, so that nobody takes the folder for forgotten.
+    return scan::LocalizedText{"无法忘记已允许的 iCloud 云盘文件夹，它仍然有效：" + *cause,
+                               "The allowed iCloud Drive folder could not be forgotten and is still allowed: " + *cause}
+        .in(scan::AppLocalization::currentLanguage());
 }
 
 }  // namespace sorvi::icloudcleanup

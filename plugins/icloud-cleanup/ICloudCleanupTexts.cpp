@@ -128,6 +128,11 @@ const LocalizedText& ICloudCleanupTexts::scanTitle(bool hasReport) {
     return hasReport ? rescan : scan;
 }
 
+std::string ICloudCleanupTexts::forgetFailedMessage(std::string_view reason, AppResolvedLanguage language) {
+    return (iCloudChinese(language) ? "无法忘记这个文件夹，它仍然被允许：" : "Could not forget the folder; it is still allowed: ") +
+           scan::SystemMessageText::in(reason, language);
+}
+
 std::string ICloudCleanupTexts::notSavedMessage(std::string_view reason, AppResolvedLanguage language) {
     return (iCloudChinese(language) ? "无法记住这个文件夹：" : "Could not remember the folder: ") +
            scan::SystemMessageText::in(reason, language);

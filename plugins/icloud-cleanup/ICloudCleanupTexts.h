@@ -68,6 +68,8 @@ struct ICloudCleanupTexts {
     [[nodiscard]] static const LocalizedText& scanTitle(bool hasReport);
     // "Could not save iCloud access: " followed by the reason.
     [[nodiscard]] static std::string notSavedMessage(std::string_view reason, AppResolvedLanguage language);
+    // The allowed folder could not be forgotten (it is still allowed), with the cause.
+    [[nodiscard]] static std::string forgetFailedMessage(std::string_view reason, AppResolvedLanguage language);
 
     enum class Fixed {
         PageTitle, PageSubtitle, InviteTitle, InviteText, AccessRemovable, ConfirmDeletion,

@@ -36,7 +36,8 @@ public:
     // Checks the folder against the iCloud Drive location rule (links resolved) and stores it
     // in place of the earlier grant. A refused folder leaves the earlier grant as it was.
     [[nodiscard]] virtual ICloudGrantResult authorize(const std::string& folder) = 0;
-    virtual void clear() = 0;
+    // Forgets the grant; the cause when it could not (the grant then still holds).
+    [[nodiscard]] virtual std::optional<std::string> clear() = 0;
 };
 
 }  // namespace sorvi::icloudcleanup

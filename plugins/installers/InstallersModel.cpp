@@ -173,6 +173,8 @@ QFuture<void> InstallersModel::runMoveToTrash(std::vector<std::string> paths) {
     });
 }
 
+// The runs' futures are dropped here and below: each run tells its outcome, failures with
+// their cause, on the page itself; the futures are for tests to wait on.
 void InstallersModel::scan() { (void)runScan(); }
 
 void InstallersModel::moveToTrash(const QStringList& paths) {

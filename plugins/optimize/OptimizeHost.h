@@ -45,9 +45,9 @@ public:
     [[nodiscard]] virtual pluginkit::PluginResult<OptimizeWhitelistState> loadSafeguards() const = 0;
     // Replaces the list atomically; on failure the file keeps its previous content.
     [[nodiscard]] virtual pluginkit::PluginStatus saveSafeguards(const OptimizeWhitelistState& state) const = 0;
-    // Removes our own list (never the earlier tool's); every failure, a missing file included,
-    // is ignored.
-    virtual void deleteSafeguards() const = 0;
+    // Removes our own list (never the earlier tool's); a missing list is no failure, any other
+    // failure comes back with its cause (the list stays then).
+    [[nodiscard]] virtual pluginkit::PluginStatus deleteSafeguards() const = 0;
 };
 
 }  // namespace sorvi::optimize

@@ -81,6 +81,8 @@ QFuture<void> OptimizeModel::runOptimize() {
         Q_EMIT textsChanged();
         // The run changed what the preview measured (the thumbnail cache is emptied): the rows
         // show the sizes as they are now.
+        // The runs' futures are dropped here and below: each run tells its outcome, failures with
+        // their cause, on the page itself; the futures are for tests to wait on.
         if (m_report) (void)runPreview();
     });
 }

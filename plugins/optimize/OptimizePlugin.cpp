@@ -66,8 +66,12 @@ std::optional<pluginkit::PluginAction> OptimizePlugin::primaryAction() const {
 }
 
 std::optional<std::string> OptimizePlugin::deleteStoredData() {
-    m_host->deleteSafeguards();
-    return std::nullopt;
+    const pluginkit::PluginStatus deleted = m_host->deleteSafeguards();
+    if (deleted.ok()) return std::nullopt;
+    const std::string& cause = deleted.error().description();
+    return scan::LocalizedText{"优化保护项无法删除，仍然保留：" + cause,
+                               "The optimization safeguard list could not be deleted and stayed: " + cause}
+        .in(scan::AppLocalization::currentLanguage());
 }
 
 }  // namespace sorvi::optimize

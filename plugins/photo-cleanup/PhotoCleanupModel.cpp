@@ -334,6 +334,8 @@ void PhotoCleanupModel::clearNotice() {
     Q_EMIT changed();
 }
 
+// The runs' futures are dropped here and below: each run tells its outcome, failures with
+// their cause, on the page itself; the futures are for tests to wait on.
 void PhotoCleanupModel::scan() { (void)runScan(); }
 void PhotoCleanupModel::removeSelected() { (void)runRemoval(); }
 void PhotoCleanupModel::chooseFolder() { (void)addFolder(); }

@@ -149,6 +149,8 @@ public:
     Q_INVOKABLE void dismissNotice() { clearNotice(); }
     // Asks the byte sizes of the marked photos that have none (the page calls it whenever the
     // marks change).
+    // The runs' futures are dropped here and below: each run tells its outcome, failures with
+    // their cause, on the page itself; the futures are for tests to wait on.
     Q_INVOKABLE void measureSelection() { (void)loadSelectedSizes(); }
     Q_INVOKABLE void cancelTask();
     Q_INVOKABLE void openPlugin(const QString& pluginId);

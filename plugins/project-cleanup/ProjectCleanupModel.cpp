@@ -317,6 +317,8 @@ QFuture<void> ProjectCleanupModel::runMoveToTrash(std::vector<std::string> paths
     });
 }
 
+// The runs' futures are dropped here and below: each run tells its outcome, failures with
+// their cause, on the page itself; the futures are for tests to wait on.
 void ProjectCleanupModel::chooseFolder() { (void)runChooseFolder(); }
 void ProjectCleanupModel::scan() { (void)runScan(); }
 void ProjectCleanupModel::moveToTrash(const QStringList& paths) { (void)runMoveToTrash(pathsOf(paths)); }

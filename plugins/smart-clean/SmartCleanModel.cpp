@@ -324,6 +324,8 @@ CleanPreviewReport SmartCleanModel::withoutEmptied(const CleanPreviewReport& rep
                               report.observedAllocatedBytes(), report.hasPartialCapacityEvidence());
 }
 
+// The runs' futures are dropped here and below: each run tells its outcome, failures with
+// their cause, on the page itself; the futures are for tests to wait on.
 void SmartCleanModel::preview() { (void)runPreview(); }
 
 void SmartCleanModel::clean(const QStringList& paths, const QString& destination) {

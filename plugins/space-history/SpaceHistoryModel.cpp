@@ -194,6 +194,8 @@ FeatureLabel SpaceHistoryModel::featureLabel(const CleanupHistoryEvent& event) c
     return {id, "clock"};
 }
 
+// The runs' futures are dropped here and below: each run tells its outcome, failures with
+// their cause, on the page itself; the futures are for tests to wait on.
 void SpaceHistoryModel::reload() { (void)load(); }
 void SpaceHistoryModel::record() { (void)recordSnapshot(); }
 void SpaceHistoryModel::clearSnapshots() { clearSpaceHistory(); }

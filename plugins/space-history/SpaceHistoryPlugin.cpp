@@ -62,6 +62,7 @@ void SpaceHistoryPlugin::start() {
     QPointer<SpaceHistoryModel> target(&model());
     // The sample itself is not needed: the model measures for itself.
     m_dailySnapshots = m_context->diskSpace().subscribe([target](const pluginkit::DiskSpaceSample&) {
+        // The recording tells its own outcome on the page; its future is for tests.
         if (target) (void)target->recordDailySnapshotIfDue(target->now());
     });
 }

@@ -216,6 +216,8 @@ QFuture<void> StorageAnalysisModel::runChooseLocation() {
         m_report.reset();
         m_recentScanDate.reset();
         Q_EMIT changed();
+        // The runs' futures are dropped here and below: each run tells its outcome, failures with
+        // their cause, on the page itself; the futures are for tests to wait on.
         (void)loadRecentIndex();
     });
 }

@@ -270,6 +270,8 @@ QFuture<void> UninstallModel::runRestoreLoginAgent(std::string label, std::strin
     });
 }
 
+// The runs' futures are dropped here and below: each run tells its outcome, failures with
+// their cause, on the page itself; the futures are for tests to wait on.
 void UninstallModel::preview() { (void)runPreview(); }
 
 void UninstallModel::confirmUninstall() {

@@ -104,9 +104,9 @@ AppNavigation::AppNavigation(AppModelServices& services, Links links, QObject* p
         [this](const std::vector<pluginkit::PluginID>& order) {
             std::vector<std::string> ids;
             for (const auto& id : order) ids.push_back(id.rawValue);
-            (void)savePluginInstallState(ids, *m_services.defaults);
+            tellInstalledUnsaved(savePluginInstallState(ids, *m_services.defaults));
         },
-        [this](const pluginkit::PluginMetadata& metadata) { deletePluginData(metadata); });
+        [this](const pluginkit::PluginMetadata& metadata) { return deletePluginData(metadata); });
     connect(m_registry.get(), &pluginhost::PluginRegistry::installedOrderChanged, this, &AppNavigation::pluginsChanged);
     connect(this, &AppNavigation::pluginsChanged, this, [this] {
         // A removed plugin's instance is gone, and with it the settings view it made.
@@ -346,10 +346,14 @@ bool AppNavigation::uninstallPlugin(const QString& id, bool deleteData) {
         return false;
     }
     if (m_selection == ShellSelection::plugin(raw)) setSelection(QStringLiteral("overview"));
+    QStringList notes;
+    m_removalNotes = &notes;
     const auto notDeleted = m_registry->uninstall(raw, deleteData ? pluginhost::PluginRegistry::DataRemoval::Delete
                                                                    : pluginhost::PluginRegistry::DataRemoval::Keep);
+    m_removalNotes = nullptr;
     // The feature is gone either way; what of its data stayed is said, never passed over.
-    if (notDeleted) Q_EMIT alertRaised(QString::fromStdString(*notDeleted));
+    if (notDeleted) notes.push_back(QString::fromStdString(*notDeleted));
+    if (!notes.isEmpty()) Q_EMIT alertRaised(notes.join(QLatin1Char('\n')));
     return true;
 }
 
@@ -435,10 +439,39 @@ std::shared_ptr<pluginkit::PluginContext> AppNavigation::makePluginContext(const
     return std::make_shared<pluginkit::PluginContext>(metadata, std::move(services));
 }
 
-void AppNavigation::deletePluginData(const pluginkit::PluginMetadata& metadata) {
-    (void)pluginhost::HostStorage(metadata.id, applicationDataFolder()).removeDirectory();
-    pluginhost::HostSettings(metadata.id, metadata.settingsSchema, m_services.defaults).removeAll();
-    (void)removePluginSettingsKeys(metadata.id.rawValue, *m_services.defaults);
+void AppNavigation::tellInstalledUnsaved(const platform::Status& saved) {
+    if (saved.ok()) return;
+    const std::string cause = saved.error().describe();
+    const QString message = text({"功能列表无法保存，本次的更改在下次启动时不会保留：" + cause,
+                                  "The list of features could not be saved, so this change will not be kept at the "
+                                  "next start: " + cause});
+    // During a removal it is told with what stayed of the feature's data, in one alert.
+    if (m_removalNotes) m_removalNotes->push_back(message);
+    else Q_EMIT alertRaised(message);
+}
+
+std::optional<std::string> AppNavigation::deletePluginData(const pluginkit::PluginMetadata& metadata) {
+    const std::string name = text(metadata.name).toStdString();
+    std::vector<std::string> kept;
+    if (const platform::Status removed = pluginhost::HostStorage(metadata.id, applicationDataFolder()).removeDirectory();
+        !removed.ok()) {
+        const std::string cause = removed.error().describe();
+        kept.push_back(text({"“" + name + "”的部分数据无法删除，仍然保留：" + cause,
+                             "Some of " + name + "'s data could not be deleted and stayed: " + cause})
+                           .toStdString());
+    }
+    platform::Status settings = pluginhost::HostSettings(metadata.id, metadata.settingsSchema, m_services.defaults).removeAll();
+    if (settings.ok()) settings = removePluginSettingsKeys(metadata.id.rawValue, *m_services.defaults);
+    if (!settings.ok()) {
+        const std::string cause = settings.error().describe();
+        kept.push_back(text({"无法删除“" + name + "”的设置，仍然保留：" + cause,
+                             name + "'s settings could not be deleted and stayed: " + cause})
+                           .toStdString());
+    }
+    if (kept.empty()) return std::nullopt;
+    std::string message = kept.front();
+    for (std::size_t i = 1; i < kept.size(); ++i) message += "\n" + kept[i];
+    return message;
 }
 
 void AppNavigation::completeOnboarding(const QStringList& selected) {
@@ -447,13 +480,14 @@ void AppNavigation::completeOnboarding(const QStringList& selected) {
     for (const auto& metadata : m_registry->orderedMetadata()) {
         if (chosen.contains(metadata.id.rawValue)) m_registry->install(metadata.id, true);
     }
-    (void)savePluginInstallState(installedIds(), *m_services.defaults);
+    tellInstalledUnsaved(savePluginInstallState(installedIds(), *m_services.defaults));
     m_phase = OnboardingPhase::None;
     m_upgradeKept.clear();
     Q_EMIT onboardingPhaseChanged();
 }
 
 void AppNavigation::dismissUpgradeNotice() {
+    // Unsaved, the notice is shown once more at the next start: nothing is lost by it.
     (void)m_services.defaults->remove(kUpgradeNoticePendingKey);
     if (m_phase == OnboardingPhase::None) return;
     m_phase = OnboardingPhase::None;

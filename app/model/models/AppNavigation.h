@@ -157,7 +157,13 @@ private:
     // The installed plugins as the sidebar and the settings page list them.
     [[nodiscard]] QVariantList pluginRows(bool pagesOnly) const;
     [[nodiscard]] QString text(const scan::LocalizedText& localized) const;
-    void deletePluginData(const pluginkit::PluginMetadata& metadata);
+    // Deletes the plugin's data folder and settings; what stayed, with its cause, in the
+    // interface language (one line per part), or nothing when all of it went.
+    [[nodiscard]] std::optional<std::string> deletePluginData(const pluginkit::PluginMetadata& metadata);
+    // Raises the alert that the installed features were not saved, with the store's cause.
+    void tellInstalledUnsaved(const platform::Status& saved);
+    // While a removal runs: where what it could not do is gathered, to be told in one alert.
+    QStringList* m_removalNotes = nullptr;
     [[nodiscard]] std::shared_ptr<pluginkit::PluginContext> makePluginContext(const pluginkit::PluginMetadata& metadata);
     [[nodiscard]] std::string applicationDataFolder() const;
     [[nodiscard]] std::shared_ptr<const cleanup::CleanupHistoryStore> cleanupHistory();

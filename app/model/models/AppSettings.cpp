@@ -18,6 +18,14 @@ constexpr std::string_view kCleanupDestinationKey = "cleanupDestination";
 
 QString storedText(const std::string& text) { return QString::fromStdString(text); }
 
+QString shown(const scan::LocalizedText& text) { return storedText(text.in(scan::AppLocalization::currentLanguage())); }
+
+// A setting the store could not write, with the store's cause.
+scan::LocalizedText settingNotSaved(const platform::Error& error) {
+    const std::string cause = error.describe();
+    return {"无法保存设置：" + cause, "The setting could not be saved: " + cause};
+}
+
 }  // namespace
 
 AppSettings::AppSettings(AppModelServices& services, QObject* parent)
@@ -27,7 +35,10 @@ bool AppSettings::showHealthAura() const { return m_services.defaults->boolValue
 
 void AppSettings::setShowHealthAura(bool show) {
     if (show == showHealthAura()) return;
-    (void)m_services.defaults->setValue(kShowHealthAuraKey, show);
+    if (const platform::Status saved = m_services.defaults->setValue(kShowHealthAuraKey, show); !saved.ok()) {
+        Q_EMIT alertRaised(shown(settingNotSaved(saved.error())));
+    }
+    // Also after a failure: the switch goes back to the stored value.
     Q_EMIT settingsChanged();
 }
 
@@ -35,9 +46,24 @@ QString AppSettings::cleanupDestinationRaw() const {
     return storedText(m_services.defaults->stringValue(kCleanupDestinationKey).value_or("permanent"));
 }
 
+// The choice holds only once it is stored: every removal reads the stored one. A choice the
+// store refuses is not taken, the page goes back to what removals will do, and the person is
+// told so with the cause (a Trash chosen and not saved never turns into a silent permanent
+// removal).
 void AppSettings::setCleanupDestinationRaw(const QString& raw) {
     if (raw == cleanupDestinationRaw()) return;
-    (void)m_services.defaults->setValue(kCleanupDestinationKey, raw.toStdString());
+    if (const platform::Status saved = m_services.defaults->setValue(kCleanupDestinationKey, raw.toStdString());
+        !saved.ok()) {
+        const std::string cause = saved.error().describe();
+        const scan::LocalizedText message =
+            cleanupDestinationRaw() == QStringLiteral("trash")
+                ? scan::LocalizedText{"无法保存清理方式，清理仍会移到回收站：" + cause,
+                                      "The cleanup method could not be saved, so cleanups still move items to Trash: " + cause}
+                : scan::LocalizedText{"无法保存清理方式，清理仍会直接删除：" + cause,
+                                      "The cleanup method could not be saved, so cleanups still delete permanently: " + cause};
+        Q_EMIT alertRaised(shown(message));
+    }
+    // Also after a failure: the choice shown goes back to the stored one.
     Q_EMIT settingsChanged();
 }
 
@@ -80,20 +106,35 @@ void AppSettings::chooseWindowBackground(const QUrl& picture) {
         Q_EMIT alertRaised(storedText(message.in(scan::AppLocalization::currentLanguage())));
         return;
     }
-    (void)m_services.defaults->setValue(kCustomWindowBackgroundPathKey, copied.value());
+    if (const platform::Status saved = m_services.defaults->setValue(kCustomWindowBackgroundPathKey, copied.value());
+        !saved.ok()) {
+        const std::string description = saved.error().describe();
+        Q_EMIT alertRaised(shown({"无法设置背景图片：" + description, "Could not set the background image: " + description}));
+    }
     ++m_windowBackgroundRevision;
     Q_EMIT windowBackgroundChanged();
 }
 
 void AppSettings::clearWindowBackground() {
-    (void)m_services.defaults->setValue(kCustomWindowBackgroundPathKey, std::string());
-    (void)kit::WindowBackgroundStore(m_services.windowBackgroundFolder).removeStoredWallpapers();
+    if (const platform::Status saved = m_services.defaults->setValue(kCustomWindowBackgroundPathKey, std::string());
+        !saved.ok()) {
+        // The stored picture stays the window's background: its copy is kept with it.
+        Q_EMIT alertRaised(shown(settingNotSaved(saved.error())));
+    } else if (const platform::Status removed =
+                   kit::WindowBackgroundStore(m_services.windowBackgroundFolder).removeStoredWallpapers();
+               !removed.ok()) {
+        const std::string description = removed.error().describe();
+        Q_EMIT alertRaised(shown({"背景图片已移除，但它的副本无法删除：" + description,
+                                  "The background image was removed, but its copy could not be deleted: " + description}));
+    }
     ++m_windowBackgroundRevision;
     Q_EMIT windowBackgroundChanged();
 }
 
 void AppSettings::dropMissingWindowBackground() {
     if (customWindowBackgroundPath().isEmpty() || hasCustomWindowBackground()) return;
+    // Forgetting a picture that is gone: unsaved, it is dropped again on the next start, and
+    // the window shows no background either way.
     (void)m_services.defaults->setValue(kCustomWindowBackgroundPathKey, std::string());
     Q_EMIT windowBackgroundChanged();
 }

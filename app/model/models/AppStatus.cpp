@@ -56,6 +56,13 @@ AppStatus::AppStatus(AppModelServices& services, QObject* parent) : QObject(pare
 
 AppStatus::~AppStatus() { *m_alive = false; }
 
+bool AppStatus::tellUnsaved(const platform::Status& saved) {
+    if (saved.ok()) return true;
+    const std::string cause = saved.error().describe();
+    Q_EMIT alertRaised(text({"无法保存设置：" + cause, "The setting could not be saved: " + cause}));
+    return false;
+}
+
 QString AppStatus::text(const scan::LocalizedText& localized) const {
     return QString::fromStdString(localized.in(scan::AppLocalization::currentLanguage()));
 }
@@ -246,7 +253,8 @@ qint64 AppStatus::lowSpaceThresholdBytes() const {
 
 void AppStatus::setLowSpaceThresholdBytes(qint64 bytes) {
     if (bytes == lowSpaceThresholdBytes()) return;
-    (void)m_services.defaults->setValue(kLowSpaceThresholdBytesKey, std::int64_t{bytes});
+    tellUnsaved(m_services.defaults->setValue(kLowSpaceThresholdBytesKey, std::int64_t{bytes}));
+    // Also after a failure: the page goes back to the stored threshold.
     Q_EMIT lowSpaceSettingsChanged();
 }
 
@@ -298,13 +306,17 @@ void AppStatus::runLowSpaceCycle() {
 
 void AppStatus::setLowSpaceAlertsEnabled(bool enabled) {
     if (!enabled) {
-        (void)disableLowSpaceAlerts(*m_services.defaults);
+        // Unsaved, the switch goes back on and alerts go on being shown: told, never silent.
+        tellUnsaved(disableLowSpaceAlerts(*m_services.defaults));
         setLowSpaceBanner(std::nullopt);
         if (m_services.notifier) m_services.notifier->removeDelivered();
         Q_EMIT lowSpaceSettingsChanged();
         return;
     }
-    (void)m_services.defaults->setValue(kLowSpaceAlertsEnabledKey, true);
+    if (!tellUnsaved(m_services.defaults->setValue(kLowSpaceAlertsEnabledKey, true))) {
+        Q_EMIT lowSpaceSettingsChanged();  // the switch goes back off
+        return;
+    }
     Q_EMIT lowSpaceSettingsChanged();
     refreshNotificationPermission();
     sampleDiskSpace();

@@ -114,6 +114,9 @@ Q_SIGNALS:
 
 private:
     [[nodiscard]] QString text(const scan::LocalizedText& localized) const;
+    // True when `saved` succeeded; else raises the alert that the setting was not saved, with
+    // the store's cause.
+    bool tellUnsaved(const platform::Status& saved);
     void setRefreshing(bool refreshing);
     void setLowSpaceBanner(std::optional<QString> banner);
     void publishCurrentStatus();

@@ -22,6 +22,7 @@ constexpr std::string_view kAgentToolsSnippetAllowsCleanupKey = "agentToolsSnipp
 AppUpdates::AppUpdates(AppModelServices& services, Links links, QObject* parent)
     : QObject(parent), m_services(services), m_links(std::move(links)) {
     // Without an update feed the Updates section says so from the start.
+    // Whether a check began: without a feed none does, and the state says so.
     if (!isUpdateFeedConfigured()) (void)m_updates.beginCheck(false);
     if (m_services.agentTools) m_agentTools = std::make_unique<AgentToolsActions>(*m_services.agentTools);
 }
@@ -44,7 +45,12 @@ bool AppUpdates::agentToolsSnippetAllowsCleanup() const {
 
 void AppUpdates::setAgentToolsSnippetAllowsCleanup(bool allows) {
     if (allows == agentToolsSnippetAllowsCleanup()) return;
-    (void)m_services.defaults->setValue(kAgentToolsSnippetAllowsCleanupKey, allows);
+    if (const platform::Status saved = m_services.defaults->setValue(kAgentToolsSnippetAllowsCleanupKey, allows);
+        !saved.ok()) {
+        const std::string cause = saved.error().describe();
+        Q_EMIT alertRaised(text({"无法保存设置：" + cause, "The setting could not be saved: " + cause}));
+    }
+    // Also after a failure: the switch goes back to the stored value, which copied configs use.
     Q_EMIT agentToolsSnippetAllowsCleanupChanged();
 }
 
@@ -70,6 +76,7 @@ QString AppUpdates::updateInstallerState() const {
 void AppUpdates::setShowingUpdateSheet(bool showing) {
     if (showing == m_updates.state().showingSheet) return;
     if (showing) {
+        // The request's outcome is the update state the sheet shows.
         (void)m_updates.requestDownload();
     } else {
         m_updates.closeSheet();

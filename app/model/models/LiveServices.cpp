@@ -74,6 +74,7 @@ public:
         if (!folder) return;
         const std::string name(platform::lastPathComponent(path));
         if (auto stamp = platform::SafeFs::statEntry(folder.value().get(), name)) {
+            // A download left behind lies in the temporary folder, which the system empties.
             (void)platform::SafeFs::remove(folder.value().get(), name, stamp.value());
         }
     }

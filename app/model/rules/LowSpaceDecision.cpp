@@ -79,6 +79,7 @@ LowSpaceDecision evaluateLowSpace(platform::SettingsStore& defaults, std::option
             decision.removeDeliveredNotification = true;
         }
         // Writes only what differs: usually nothing, a threshold below the floor stored raised.
+        // Unsaved, the same bookkeeping is done again at the next check.
         (void)writeLowSpacePolicy(policy, defaults);
         return decision;
     }
@@ -89,6 +90,7 @@ LowSpaceDecision evaluateLowSpace(platform::SettingsStore& defaults, std::option
                                               "Available space " + size + " is below the alert threshold."};
         return decision;
     }
+    // Unsaved, this alert is still shown; the same state may only be told again sooner.
     (void)writeLowSpacePolicy(policy.recordingAlert(available, now), defaults);
     decision.newAlert = true;
     decision.postNotification = activity == AppActivity::Inactive;

@@ -147,6 +147,7 @@ InstallBootstrap bootstrapInstalledPlugins(platform::SettingsStore& defaults, co
     for (const std::string& id : marketOrder) {
         if (kept.contains(id)) installed.push_back(id);
     }
+    // Unsaved, the upgrade is found again at the next launch and the same features kept.
     (void)savePluginInstallState(installed, defaults);
     (void)defaults.setValue(kUpgradeNoticePendingKey, true);
     return {InstallBootstrap::Case::Upgraded, {}, std::move(kept)};

@@ -506,6 +506,7 @@ void OverviewPageModel::reveal(int row) {
     const auto& info = m_processes->process(row);
     if (!ProcessTableRules::canReveal(info)) return;
     if (!QFileInfo(pageText(*info.command)).isFile()) return;
+    // The desktop revealer always hands the request on; its fallback opens the folder itself.
     (void)m_revealer->reveal(*info.command);
 }
 

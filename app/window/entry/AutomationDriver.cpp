@@ -60,6 +60,7 @@ QObject* findAutomationPopup(QQuickWindow& window, const QString& name) {
 
 AutomationDriver::AutomationDriver(QQuickWindow& window, QElapsedTimer startedAt)
     : QObject(&window), m_window(window), m_startedAt(startedAt) {
+    // Automation only: a driver whose streams do not open answers nothing, which its caller sees.
     (void)m_input.open(stdin, QIODevice::ReadOnly | QIODevice::Unbuffered);
     (void)m_output.open(stdout, QIODevice::WriteOnly | QIODevice::Unbuffered);
     m_notifier = std::make_unique<QSocketNotifier>(m_input.handle(), QSocketNotifier::Read);
@@ -268,7 +269,7 @@ void AutomationDriver::settle() {
     // Positioners and layouts place their items when the window polishes before its next frame;
     // a command that arrives before that frame would find an item where it is not yet shown.
     // Drawing a frame into an image runs that polish now.
-    (void)m_window.grabWindow();
+    (void)m_window.grabWindow();  // the image is not wanted, only the polish it runs
 }
 
 std::optional<QPoint> AutomationDriver::pointOf(const QStringList& words) const {

@@ -9,7 +9,6 @@
 #include <QMimeDatabase>
 #include <QPointer>
 #include <QPromise>
-#include <QStandardPaths>
 #include <QStringList>
 #include <QTreeView>
 #include <QWindow>
@@ -17,6 +16,10 @@
 #include <map>
 #include <memory>
 #include <string_view>
+#include <utility>
+
+#include "platform/HomeLayout.h"
+#include "platform/Paths.h"
 
 namespace sorvi::window {
 
@@ -89,14 +92,29 @@ void openPanel(QFileDialog* dialog, Answer answer) {
     dialog->open();
 }
 
-// Where a panel opens when the feature names no folder: the user's folder of that kind (the
-// XDG user folder), else the home folder, never the process's working folder.
-QString startingFolder(QStandardPaths::StandardLocation kind) {
-    const QString folder = QStandardPaths::writableLocation(kind);
-    return !folder.isEmpty() && QDir(folder).exists() ? folder : QDir::homePath();
+// Where a panel opens when the feature names no folder: the user's folder of `kind` in `layout`
+// (none: the home folder), else the home folder, never the process's working folder.
+QString startingFolder(const platform::HomeLayout& layout, std::optional<platform::UserFolder> kind) {
+    const QString home = QString::fromStdString(layout.home());
+    const std::optional<std::string> folder = kind ? layout.userFolder(*kind) : std::nullopt;
+    if (folder && QDir(QString::fromStdString(*folder)).exists()) return QString::fromStdString(*folder);
+    return !home.isEmpty() ? home : QDir::homePath();
+}
+
+// The run's layout, or this process's when the panels were given none. The user-dirs file is
+// read by the platform's bounded reader either way.
+platform::HomeLayout layoutOrProcess(const std::shared_ptr<const platform::HomeLayout>& layout) {
+    if (layout) return *layout;
+    auto process = platform::HomeLayout::forThisMachine(platform::processEnvironment());
+    return process ? std::move(process).value() : platform::HomeLayout::forHome(QDir::homePath().toStdString());
 }
 
 }  // namespace
+
+DesktopFilePanels::DesktopFilePanels(std::shared_ptr<const platform::HomeLayout> layout)
+    : m_layout(std::move(layout)) {}
+
+DesktopFilePanels::~DesktopFilePanels() = default;
 
 QStringList DesktopFilePanels::mimeFilters(const std::vector<std::string>& types) {
     QStringList filters;
@@ -114,7 +132,7 @@ QFuture<std::vector<std::string>> DesktopFilePanels::chooseFiles(OpenFiles reque
     QFuture<std::vector<std::string>> future = promise->future();
     auto* dialog = newPanel();
     dialog->setFileMode(request.allowsMultiple ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
-    dialog->setDirectory(startingFolder(QStandardPaths::HomeLocation));
+    dialog->setDirectory(startingFolder(layoutOrProcess(m_layout), std::nullopt));
     if (const QStringList filters = mimeFilters(request.types); !filters.isEmpty()) dialog->setMimeTypeFilters(filters);
     openPanel(dialog, [promise](const QStringList& chosen) {
         std::vector<std::string> paths;
@@ -135,7 +153,7 @@ QFuture<std::optional<std::string>> DesktopFilePanels::chooseFolder(OpenFolder r
     dialog->setLabelText(QFileDialog::Accept, QString::fromStdString(request.buttonTitle));
     if (!request.message.empty()) dialog->setWindowTitle(QString::fromStdString(request.message));
     dialog->setDirectory(request.startingAt ? QString::fromStdString(*request.startingAt)
-                                            : startingFolder(QStandardPaths::HomeLocation));
+                                            : startingFolder(layoutOrProcess(m_layout), std::nullopt));
     openPanel(dialog, [promise](const QStringList& chosen) {
         promise->addResult(chosen.isEmpty() ? std::nullopt : std::optional<std::string>(chosen.first().toStdString()));
         promise->finish();
@@ -150,7 +168,7 @@ QFuture<std::optional<std::string>> DesktopFilePanels::chooseSaveLocation(Save r
     auto* dialog = newPanel();
     dialog->setAcceptMode(QFileDialog::AcceptSave);
     dialog->setFileMode(QFileDialog::AnyFile);
-    dialog->setDirectory(startingFolder(QStandardPaths::DocumentsLocation));
+    dialog->setDirectory(startingFolder(layoutOrProcess(m_layout), platform::UserFolder::Documents));
     if (const QStringList filters = mimeFilters(request.types); !filters.isEmpty()) {
         dialog->setMimeTypeFilters(filters);
         // A name typed without an extension gets the type's own (".json" for JSON).

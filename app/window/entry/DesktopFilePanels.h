@@ -2,6 +2,7 @@
 
 #include <QFuture>
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -10,21 +11,36 @@
 
 class QFileDialog;
 
+namespace sorvi::platform {
+class HomeLayout;
+}
+
 namespace sorvi::window {
 
 // The desktop's open and save panels (Qt's file dialogs) behind the host's file service. Each
 // call opens one application-modal panel and answers when it closes: the chosen paths, or an
 // empty list / nothing when it was dismissed. Content types (uniform type identifiers) become
 // the panel's MIME filters where this desktop knows one; an unknown type allows any file.
+// A panel the feature names no folder for opens in the user's folder of its kind from the run's
+// home layout (whose user-dirs file went through the platform's bounded reader; Qt's own reader
+// of that file would wait for ever on a FIFO put in its place), else in the home folder.
 // Main thread only; needs a QApplication.
 class DesktopFilePanels final : public pluginhost::FilePanels {
 public:
+    // `layout`: the run's home layout; none: the layout of this process's environment, read
+    // again for each panel.
+    explicit DesktopFilePanels(std::shared_ptr<const platform::HomeLayout> layout);
+    ~DesktopFilePanels() override;
+
     [[nodiscard]] QFuture<std::vector<std::string>> chooseFiles(OpenFiles request) override;
     [[nodiscard]] QFuture<std::optional<std::string>> chooseFolder(OpenFolder request) override;
     [[nodiscard]] QFuture<std::optional<std::string>> chooseSaveLocation(Save request) override;
 
     // The MIME filters of these content types; empty when any file will do.
     [[nodiscard]] static QStringList mimeFilters(const std::vector<std::string>& types);
+
+private:
+    std::shared_ptr<const platform::HomeLayout> m_layout;
 };
 
 }  // namespace sorvi::window

@@ -85,7 +85,9 @@ ApplicationModels makeApplicationModels(std::shared_ptr<platform::SettingsStore>
     auto& parts = *models.parts;
     appmodel::AppModelServices services = appmodel::makeLiveServices(options);
     services.registrations = std::move(features.plugins);
-    services.filePanels = std::make_shared<DesktopFilePanels>();
+    // The panels open in the user folders of the run's layout, the one every feature takes.
+    services.filePanels =
+        std::make_shared<DesktopFilePanels>(services.trashEnvironment ? services.trashEnvironment->layout : nullptr);
     parts.app = std::make_unique<appmodel::AppModel>(std::move(services));
 #ifdef SORVI_WINDOW_HAS_OVERVIEW_BINDING
     parts.overviewPage = std::make_unique<overview::OverviewPageModel>(&parts.processControl, &parts.revealer);

@@ -31,6 +31,7 @@ CleanChecks codingAgentsLiveChecks() {
         auto git = codingagents::CodingAgentGit::locate(*runner, codingagents::CodingAgentGit::defaultLocations());
         if (!git) return {};
         return [runner, git = *git](const std::string& worktree, const std::string& repository) {
+            // The worktree's folder is gone either way; one git still lists is pruned by git itself.
             (void)codingagents::CodingAgentGit::forget(worktree, repository, git, *runner);
         };
     };

@@ -35,8 +35,12 @@ ICloudGrantResult HostICloudGrants::authorize(const std::string& folder) {
     return std::move(saved.value().path);
 }
 
-void HostICloudGrants::clear() {
-    if (m_defaults) (void)apppreviews::ICloudAuthorizationStore::clear(*m_defaults);
+std::optional<std::string> HostICloudGrants::clear() {
+    if (!m_defaults) return std::nullopt;
+    if (auto cleared = apppreviews::ICloudAuthorizationStore::clear(*m_defaults); !cleared) {
+        return cleared.error().describe();
+    }
+    return std::nullopt;
 }
 
 }  // namespace sorvi::icloudcleanup

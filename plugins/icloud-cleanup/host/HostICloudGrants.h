@@ -28,7 +28,7 @@ public:
     [[nodiscard]] std::optional<std::string> driveFolder() const override;
     [[nodiscard]] std::optional<std::string> resolve() const override;
     [[nodiscard]] ICloudGrantResult authorize(const std::string& folder) override;
-    void clear() override;
+    [[nodiscard]] std::optional<std::string> clear() override;
 
 private:
     std::shared_ptr<platform::SettingsStore> m_defaults;

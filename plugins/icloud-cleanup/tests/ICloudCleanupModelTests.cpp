@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <set>
 #include <string>
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "core/scan-model/CapacitySummary.h"
+#include "platform/testing/FakeSettingsStore.h"
 #include "platform/HomeLayout.h"
 #include "platform/testing/TempDir.h"
 #include "plugin-kit/fakes/FakePluginContext.h"
@@ -261,7 +263,7 @@ TEST_F(ICloudCleanupModelTest, TheLocationRuleDecidesWhichFoldersCanBeAllowed) {
         if (c.accepted) {
             EXPECT_EQ(keeper->resolve(), std::get<std::string>(result)) << c.folder;
         }
-        keeper->clear();
+        EXPECT_EQ(keeper->clear(), std::nullopt);
     }
 }
 
@@ -455,8 +457,32 @@ TEST_F(ICloudCleanupModelTest, ThePrimaryActionNeedsAFolderAndDeletingTheDataFor
     EXPECT_EQ(allowed.primaryAction()->title.en, "Rescan");
     EXPECT_EQ(allowed.primaryAction()->title.zh, "重新扫描");
 
-    allowed.deleteStoredData();
+    EXPECT_EQ(allowed.deleteStoredData(), std::nullopt);
     EXPECT_FALSE(ICloudCleanupPlugin(fake.context(), grants()).model().hasFolder());
+}
+
+// A grant the settings store cannot forget (a settings folder not the user's) is said to hold
+// still, with the store's cause: nobody takes the folder for forgotten.
+TEST_F(ICloudCleanupModelTest, AGrantThatCannotBeForgottenIsToldToHoldStill) {
+    auto store = std::make_shared<platform::testing::FakeSettingsStore>();
+    auto kept = std::make_shared<HostICloudGrants>(store, home.path());
+    ASSERT_TRUE(std::holds_alternative<std::string>(kept->authorize(docs)));
+    store->failWrites(platform::Error::fromErrno(EACCES, "lock", home / ".config/Sorvi/settings.json.lock"));
+    ICloudCleanupPlugin plugin(fake.context(), kept);
+    const std::optional<std::string> told = plugin.deleteStoredData();
+    ASSERT_TRUE(told.has_value());
+    EXPECT_EQ(*told, "The allowed iCloud Drive folder could not be forgotten and is still allowed: lock " +
+                         home / ".config/Sorvi/settings.json.lock" + ": Permission denied");
+    EXPECT_TRUE(kept->resolve().has_value());
+
+    // Removing the authorization on the page: the folder stays shown, with why.
+    ICloudCleanupModel model(fake.context(), kept);
+    ASSERT_TRUE(model.hasFolder());
+    model.removeAuthorization();
+    EXPECT_TRUE(model.hasFolder());
+    ASSERT_TRUE(model.authorizationErrorText().has_value());
+    EXPECT_TRUE(model.authorizationErrorText()->starts_with("Could not forget the folder; it is still allowed: lock "))
+        << *model.authorizationErrorText();
 }
 
 }  // namespace

@@ -51,7 +51,12 @@ public:
         granted = folder;
         return folder;
     }
-    void clear() override { granted.reset(); }
+    std::optional<std::string> clear() override {
+        if (clearFailure) return clearFailure;
+        granted.reset();
+        return std::nullopt;
+    }
+    std::optional<std::string> clearFailure;  // set: clear() fails with it
 };
 
 }  // namespace sorvi::icloudcleanup::testing

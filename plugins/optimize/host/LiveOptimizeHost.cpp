@@ -1,5 +1,7 @@
 #include "plugins/optimize/host/LiveOptimizeHost.h"
 
+#include <cerrno>
+
 #include "core/app-previews/OptimizePreviewCatalog.h"
 #include "core/app-previews/OptimizeWhitelistStore.h"
 #include "platform/Paths.h"
@@ -54,15 +56,28 @@ pluginkit::PluginStatus LiveOptimizeHost::saveSafeguards(const optimize::Optimiz
     return {};
 }
 
-void LiveOptimizeHost::deleteSafeguards() const {
-    if (m_options.configHome.empty()) return;
+pluginkit::PluginStatus LiveOptimizeHost::deleteSafeguards() const {
+    if (m_options.configHome.empty()) return {};
     const std::string path = safeguardListPath();
     auto folder = platform::SafeFs::openRoot(platform::parentPath(path));
-    if (!folder) return;
-    const std::string name(platform::lastPathComponent(path));
-    if (auto stamp = platform::SafeFs::statEntry(folder.value().get(), name)) {
-        (void)platform::SafeFs::remove(folder.value().get(), name, stamp.value());
+    if (!folder) {
+        if (folder.error().code == ENOENT) return {};
+        return pluginkit::PluginError::failed(folder.error().describe());
     }
+    const std::string name(platform::lastPathComponent(path));
+    auto stamp = platform::SafeFs::statEntry(folder.value().get(), name);
+    if (!stamp) {
+        if (stamp.error().code == ENOENT) return {};
+        return pluginkit::PluginError::failed(stamp.error().describe());
+    }
+    auto removed = platform::SafeFs::remove(folder.value().get(), name, stamp.value());
+    if (!removed) return pluginkit::PluginError::failed(removed.error().describe());
+    if (!removed.value().complete()) {
+        const std::string cause = removed.value().failures.empty() ? std::string("it could not be removed")
+                                                                   : removed.value().failures.front().error.describe();
+        return pluginkit::PluginError::failed(path + ": " + cause);
+    }
+    return {};
 }
 
 }  // namespace sorvi::features

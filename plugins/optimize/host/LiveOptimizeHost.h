@@ -30,7 +30,7 @@ public:
     [[nodiscard]] std::string safeguardListPath() const override;
     [[nodiscard]] pluginkit::PluginResult<optimize::OptimizeWhitelistState> loadSafeguards() const override;
     [[nodiscard]] pluginkit::PluginStatus saveSafeguards(const optimize::OptimizeWhitelistState& state) const override;
-    void deleteSafeguards() const override;
+    [[nodiscard]] pluginkit::PluginStatus deleteSafeguards() const override;
 
 private:
     Options m_options;

@@ -362,12 +362,21 @@ TEST_F(OptimizeModelTest, ARefusedRunLeavesEverythingAsItWas) {
 TEST_F(OptimizeModelTest, DeleteStoredDataRemovesOnlyOurList) {
     writeList("cache_refresh\n");
     m_dir.writeFile("config/quarn/whitelist_optimize", "dock_refresh\n");
-    m_plugin->deleteStoredData();
+    EXPECT_EQ(m_plugin->deleteStoredData(), std::nullopt);
     EXPECT_FALSE(fs::exists(listPath()));
     EXPECT_TRUE(fs::exists(m_dir / "config/quarn/whitelist_optimize"));
-    m_plugin->deleteStoredData();  // nothing left: silent
+    EXPECT_EQ(m_plugin->deleteStoredData(), std::nullopt);  // nothing left: silent
     model().openSafeguards();
     EXPECT_EQ(model().selection(), (std::set<std::string>{kDock})) << "the earlier tool's list is read again";
+
+    // A list that cannot be reached (a file where its folder belongs, as root too) is said to
+    // have stayed, with the cause.
+    fs::remove_all(m_dir / "config/sorvi");
+    m_dir.writeFile("config/sorvi", "not a folder");
+    const std::optional<std::string> told = m_plugin->deleteStoredData();
+    ASSERT_TRUE(told.has_value());
+    EXPECT_TRUE(told->starts_with("The optimization safeguard list could not be deleted and stayed: ")) << *told;
+    EXPECT_NE(told->find("Not a directory"), std::string::npos) << *told;
 }
 
 }  // namespace

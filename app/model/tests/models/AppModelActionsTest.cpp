@@ -4,6 +4,7 @@
 #include <QTest>
 
 #include <atomic>
+#include <cerrno>
 #include <cstdio>
 #include <mutex>
 #include <thread>
@@ -13,6 +14,7 @@
 #include "FakeServices.h"
 #include "platform/AtomicFile.h"
 #include "platform/testing/TempDir.h"
+#include "plugin-host/HostTrash.h"
 
 namespace sorvi::appmodel {
 namespace {
@@ -348,6 +350,54 @@ TEST(AppModelActionsTest, WindowBackgroundChooseFailClearAndDropMissing) {
 
     model->settings()->clearWindowBackground();
     EXPECT_EQ(model->settings()->windowBackgroundRevision(), 2);
+}
+
+
+// A setting the store refuses to write (a settings folder left root-owned by one run under sudo)
+// is told with the store's cause, and the page shows what is stored, which is what the next
+// action does: a Trash chosen and not saved is never a silent permanent removal.
+TEST(AppModelActionsTest, SettingsTheStoreRefusesAreToldAndThePageShowsWhatIsStored) {
+    ActionsFixture f;
+    f.home.writeFile("Sea.PNG", "png");
+    auto model = f.make();
+    const auto cleanupDestination = pluginhost::HostTrash::destinationSetting(f.defaults);
+    ASSERT_EQ(model->settings()->cleanupDestinationRaw(), "permanent");
+    QSignalSpy changed(model->settings(), &AppSettings::settingsChanged);
+    f.defaults->failWrites(platform::Error::fromErrno(EACCES, "lock", f.home / ".config/Sorvi/settings.json.lock"));
+
+    model->settings()->setCleanupDestinationRaw("trash");
+    EXPECT_EQ(model->alertMessage(), QString::fromStdString("The cleanup method could not be saved, so cleanups still "
+                                                            "delete permanently: lock " +
+                                                            f.home / ".config/Sorvi/settings.json.lock: Permission denied"));
+    EXPECT_EQ(model->settings()->cleanupDestinationRaw(), "permanent") << "the page shows what removals will do";
+    EXPECT_EQ(changed.count(), 1) << "the choice row goes back to the stored value";
+    EXPECT_EQ(cleanupDestination(), scan::CleanupDestination::Permanent);
+
+    model->dismissAlert();
+    model->settings()->setShowHealthAura(false);
+    EXPECT_TRUE(model->alertMessage().startsWith("The setting could not be saved: lock ")) << model->alertMessage().toStdString();
+    EXPECT_TRUE(model->settings()->showHealthAura());
+
+    model->dismissAlert();
+    model->settings()->chooseWindowBackground(QUrl::fromLocalFile(QString::fromStdString(f.home / "Sea.PNG")));
+    EXPECT_TRUE(model->alertMessage().startsWith("Could not set the background image: lock ")) << model->alertMessage().toStdString();
+    EXPECT_FALSE(model->settings()->hasCustomWindowBackground());
+
+    // Once the store writes again, the choice holds and removals follow it.
+    f.defaults->failWrites(std::nullopt);
+    model->dismissAlert();
+    model->settings()->setCleanupDestinationRaw("trash");
+    EXPECT_FALSE(model->hasAlertMessage());
+    EXPECT_EQ(model->settings()->cleanupDestinationRaw(), "trash");
+    EXPECT_EQ(cleanupDestination(), scan::CleanupDestination::Trash);
+
+    // Going back is refused the same way, and told with what removals still do.
+    f.defaults->failWrites(platform::Error::fromErrno(EROFS, "write", f.home / ".config/Sorvi/settings.json"));
+    model->settings()->setCleanupDestinationRaw("permanent");
+    EXPECT_TRUE(model->alertMessage().startsWith("The cleanup method could not be saved, so cleanups still move items to Trash: "))
+        << model->alertMessage().toStdString();
+    EXPECT_EQ(model->settings()->cleanupDestinationRaw(), "trash");
+    EXPECT_EQ(cleanupDestination(), scan::CleanupDestination::Trash);
 }
 
 }  // namespace

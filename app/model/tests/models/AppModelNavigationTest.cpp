@@ -3,6 +3,8 @@
 #include <QCoreApplication>
 #include <QSignalSpy>
 
+#include <cerrno>
+
 #include "app/model/models/AppModel.h"
 #include "FakeServices.h"
 #include "platform/AtomicFile.h"
@@ -115,6 +117,32 @@ TEST(AppModelNavigationTest, UninstallRefusedWhileItsTaskRunsAndDeletesLegacyKey
     EXPECT_FALSE(f.defaults->value("plugin.purge.lastScanDate"));
     EXPECT_TRUE(f.defaults->value("lastCleanDate"));
     EXPECT_EQ(model->navigation()->installedPlugins(), QStringList{"clean"});
+}
+
+// "Also delete its settings and data": what could not be deleted is told with its cause, the
+// data folder's and the settings' each, in the interface language, in one alert with the list of
+// features that could not be saved; the feature is removed for this run either way.
+TEST(AppModelNavigationTest, DataOrSettingsThatStayAfterRemovalAreToldWithTheirCause) {
+    NavigationFixture f({{"plugins.onboardingVersion", 3}, {"plugins.installed", SettingValue::Array{"clean", "purge"}},
+                         {"plugin.purge.lastScanDate", 5.0}});
+    // A file where the plugins' data folder belongs: nothing below it can be reached, as root too.
+    f.home.writeFile("data/Sorvi/Plugins", "not a folder");
+    auto model = f.make();
+    f.defaults->failWrites(platform::Error::fromErrno(EACCES, "write settings", f.home / "config/settings.json"));
+    EXPECT_TRUE(model->navigation()->uninstallPlugin("purge", true));
+    EXPECT_EQ(model->navigation()->installedPlugins(), QStringList{"clean"}) << "removed all the same";
+    QStringList told = model->alertMessage().split(QLatin1Char('\n'));
+    ASSERT_EQ(told.size(), 3) << model->alertMessage().toStdString();
+    // The installed list, saved first, cannot be written either: the removal does not last.
+    EXPECT_TRUE(told.takeFirst().startsWith("The list of features could not be saved, so this change will not be kept "
+                                            "at the next start: write settings "));
+    EXPECT_TRUE(told[0].startsWith("Some of ") && told[0].contains("'s data could not be deleted and stayed: ") &&
+                told[0].contains("Plugins") && told[0].contains("Not a directory"))
+        << told[0].toStdString();
+    EXPECT_TRUE(told[1].contains("settings could not be deleted and stayed") && told[1].contains("Permission denied") &&
+                told[1].contains("settings.json"))
+        << told[1].toStdString();
+    EXPECT_TRUE(f.defaults->value("plugin.purge.lastScanDate")) << "the settings are as they were";
 }
 
 TEST(AppModelNavigationTest, PageActionAndCancelState) {

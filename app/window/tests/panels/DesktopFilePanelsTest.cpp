@@ -12,29 +12,50 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <array>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
 #include "app/window/entry/DesktopFilePanels.h"
 #include "app/window/entry/QtTranslations.h"
+#include "platform/HomeLayout.h"
 #include "platform/testing/TempDir.h"
 
 namespace sorvi::window {
 namespace {
 
+// The one application of the run, made before the first test and deleted after the last one,
+// while Qt's own globals still exist (a static QApplication is destroyed after some of them,
+// and the executable run as one process crashed at exit).
+class PanelsApplication final : public ::testing::Environment {
+public:
+    void SetUp() override {
+        // Whatever the panels remember (last folder, view state) stays in this test's folders.
+        m_settings.makeDir("config");
+        m_settings.makeDir("runtime");
+        qputenv("XDG_CONFIG_HOME", QByteArray::fromStdString(m_settings / "config"));
+        qputenv("XDG_RUNTIME_DIR", QByteArray::fromStdString(m_settings / "runtime"));
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        m_application = std::make_unique<QApplication>(m_argc, m_argv.data());
+    }
+    void TearDown() override { m_application.reset(); }
+
+private:
+    testing::TempDir m_settings{"sorvi-panels-settings"};
+    int m_argc = 1;
+    char m_name[12] = "panels-test";
+    std::array<char*, 2> m_argv{m_name, nullptr};
+    std::unique_ptr<QApplication> m_application;
+};
+
+[[maybe_unused]] ::testing::Environment* const kApplication = ::testing::AddGlobalTestEnvironment(new PanelsApplication);
+
 class DesktopFilePanelsTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        // Whatever the panels remember (last folder, view state) stays in this test's folders.
-        static const testing::TempDir settings{"sorvi-panels-settings"};
-        settings.makeDir("config");
-        settings.makeDir("runtime");
-        qputenv("XDG_CONFIG_HOME", QByteArray::fromStdString(settings / "config"));
-        qputenv("XDG_RUNTIME_DIR", QByteArray::fromStdString(settings / "runtime"));
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-        static int argc = 1;
-        static char name[] = "panels-test";
-        static char* argv[] = {name, nullptr};
-        static QApplication application(argc, argv);
-    }
-
     // The one panel that is open now.
     static QFileDialog* openPanel() {
         QFileDialog* found = nullptr;
@@ -59,7 +80,7 @@ protected:
     }
 
     testing::TempDir m_dir{"sorvi-panels-test"};
-    DesktopFilePanels m_panels;
+    DesktopFilePanels m_panels{nullptr};
 };
 
 TEST_F(DesktopFilePanelsTest, FolderPanelStartsWhereAskedAndAnswersTheChosenFolderOrNothing) {
@@ -111,33 +132,66 @@ TEST_F(DesktopFilePanelsTest, FilePanelsFollowTheRequestAndAnswerPathsOrAnEmptyL
     EXPECT_EQ(answer(saved), std::optional<std::string>(m_dir / "notes/report.json"));
 }
 
-// A feature that names no folder gets the home folder (a save goes to Documents), never the
-// folder Sorvi happened to be started in.
-TEST_F(DesktopFilePanelsTest, PanelsWithoutAStartingFolderOpenInTheUsersFoldersNotTheWorkingFolder) {
+// A feature that names no folder gets the home folder (a save goes to the documents folder),
+// never the folder Sorvi happened to be started in. The folders are the run's home layout's:
+// its user-dirs file (read by the platform's bounded reader, in the layout's own configuration
+// folder) names the documents folder, and a documents folder that does not exist gives the home.
+TEST_F(DesktopFilePanelsTest, PanelsWithoutAStartingFolderOpenInTheLayoutsUserFoldersNotTheWorkingFolder) {
     m_dir.makeDir("home/Documents");
+    m_dir.makeDir("home/Asiakirjat");
     m_dir.makeDir("elsewhere");
-    const QByteArray savedHome = qgetenv("HOME");
     const QString savedWorking = QDir::currentPath();
-    qputenv("HOME", QByteArray::fromStdString(m_dir / "home"));
     QDir::setCurrent(QString::fromStdString(m_dir / "elsewhere"));
     const auto opensIn = [](QFileDialog* panel) {
         const std::string folder = panel != nullptr ? panel->directory().absolutePath().toStdString() : std::string();
         if (panel != nullptr) panel->reject();
         return folder;
     };
+    const auto layoutWith = [this](const std::string& userDirs) {
+        const std::string conf = m_dir / ("conf-" + std::to_string(std::hash<std::string>{}(userDirs)));
+        m_dir.writeFile(std::filesystem::path(conf).filename().string() + "/user-dirs.dirs", userDirs);
+        const std::string home = m_dir / "home";
+        auto layout = platform::HomeLayout::forThisMachine([&](std::string_view name) -> std::optional<std::string> {
+            if (name == "HOME") return home;
+            if (name == "XDG_CONFIG_HOME") return conf;
+            return std::nullopt;
+        });
+        return layout ? std::make_shared<const platform::HomeLayout>(std::move(layout).value()) : nullptr;
+    };
+    struct Row {
+        std::string_view name;
+        std::string userDirs;
+        std::string saveFolder;  // below the temporary folder
+    };
+    const std::vector<Row> rows = {
+        {"named documents folder", "XDG_DOCUMENTS_DIR=\"$HOME/Asiakirjat\"\n", "home/Asiakirjat"},
+        {"no documents folder named", "XDG_MUSIC_DIR=\"$HOME/Musiikki\"\n", "home/Documents"},
+        {"named folder missing", "XDG_DOCUMENTS_DIR=\"$HOME/Puuttuu\"\n", "home"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const auto layout = layoutWith(row.userDirs);
+        ASSERT_NE(layout, nullptr);
+        DesktopFilePanels panels(layout);
+        auto files = panels.chooseFiles({{}, false});
+        EXPECT_EQ(opensIn(openPanel()), m_dir / "home");
+        (void)answer(files);
+        auto folder = panels.chooseFolder({"Choose", "", std::nullopt});
+        EXPECT_EQ(opensIn(openPanel()), m_dir / "home");
+        (void)answer(folder);
+        auto saved = panels.chooseSaveLocation({"report.json", {}});
+        EXPECT_EQ(opensIn(openPanel()), m_dir / row.saveFolder);
+        (void)answer(saved);
+    }
 
+    // Given no layout, the panels take this process's: its home.
+    const QByteArray savedHome = qgetenv("HOME");
+    qputenv("HOME", QByteArray::fromStdString(m_dir / "home"));
     auto files = m_panels.chooseFiles({{}, false});
     EXPECT_EQ(opensIn(openPanel()), m_dir / "home");
     (void)answer(files);
-    auto folder = m_panels.chooseFolder({"Choose", "", std::nullopt});
-    EXPECT_EQ(opensIn(openPanel()), m_dir / "home");
-    (void)answer(folder);
-    auto saved = m_panels.chooseSaveLocation({"report.json", {}});
-    EXPECT_EQ(opensIn(openPanel()), m_dir / "home/Documents");
-    (void)answer(saved);
-
-    QDir::setCurrent(savedWorking);
     qputenv("HOME", savedHome);
+    QDir::setCurrent(savedWorking);
 }
 
 // In Chinese the panels' own buttons and dates are Chinese (Qt's catalogues), and English again

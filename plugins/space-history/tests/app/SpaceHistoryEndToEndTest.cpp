@@ -3,13 +3,20 @@
 // file (three snapshots, the newest an hour old, so no daily recording is due) and a cleanup
 // history. The page is opened by its shortcut; it shows both; Record Snapshot adds one; the
 // export writes the history where the save panel was answered; clearing the snapshots removes
-// their file and leaves the cleanup history as it was, byte for byte.
+// their file and leaves the cleanup history as it was, byte for byte. Once the window is up, the
+// user-dirs file becomes a FIFO nobody writes: the save panel still opens at once (the folders
+// are the run's layout's, read when it started), and the refused file is named once in the log.
+#include <QElapsedTimer>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <filesystem>
+#include <string_view>
 
 #include "app/testing/FeatureEndToEnd.h"
 #include "core/cleanup/CleanupHistory.h"
@@ -28,6 +35,7 @@ protected:
         m_root.writeFile("home/Pictures/photo.jpg", "\xFF\xD8\xFF\xE0", 8000);
         m_root.makeDir("home/.local/share/Sorvi");
         m_root.makeDir("exports");
+        m_root.writeFile("home/.config/user-dirs.dirs", kUserDirs);
         m_root.writeSettings({"storageHistory"});
         const auto now = std::chrono::system_clock::now();
         std::vector<sorvi::status::StorageHistorySnapshot> snapshots;
@@ -51,7 +59,10 @@ protected:
         }
     }
 
+    static constexpr std::string_view kUserDirs = "XDG_DOCUMENTS_DIR=\"$HOME/Documents\"\n";
+
     [[nodiscard]] std::string home() const { return m_root.home(); }
+    [[nodiscard]] std::string userDirsFile() const { return home() + "/.config/user-dirs.dirs"; }
     [[nodiscard]] std::string snapshotFile() const { return home() + "/.local/share/Sorvi/storage-history.json"; }
     [[nodiscard]] std::string historyFile() const { return home() + "/.local/share/Sorvi/cleanup-history.json"; }
 
@@ -63,6 +74,10 @@ TEST_F(SpaceHistoryEndToEndTest, ShowsRecordsExportsAndClearsOnlyTheSnapshots) {
     const std::string historyBytes = sorvi::testing::readFileText(historyFile());
     SorviSession sorvi;
     ASSERT_TRUE(sorvi.start(m_root.environment())) << sorvi.transcript();
+    // Whoever reads the file now without a bound waits for a writer that never comes: each
+    // command below answers within its timeout or fails, and the session kills the window.
+    ASSERT_EQ(::unlink(userDirsFile().c_str()), 0);
+    ASSERT_EQ(::mkfifo(userDirsFile().c_str(), 0600), 0);
     ASSERT_FALSE(sorvi.run(QStringLiteral("key Ctrl+=")).startsWith(QStringLiteral("error"))) << sorvi.transcript();
     ASSERT_TRUE(sorvi.waitFor(QStringLiteral("pageArea"), QStringLiteral("shownPage"), QStringLiteral("plugin:storageHistory"), 10000))
         << sorvi.transcript();
@@ -84,11 +99,19 @@ TEST_F(SpaceHistoryEndToEndTest, ShowsRecordsExportsAndClearsOnlyTheSnapshots) {
     // Export: the save panel is answered with a path outside the home.
     const std::string exported = m_root / "exports/cleanup-history.json";
     ASSERT_TRUE(sorvi.click(QStringLiteral("exportButton"))) << sorvi.transcript();
+    // The panel opens once the page has asked for it. A window that stopped answering (blocked
+    // on the FIFO) ends the attempts at its first unanswered command, and the session kills it.
     bool answered = false;
-    for (int attempt = 0; attempt < 50 && !answered; ++attempt) {
-        answered = !sorvi.run(QStringLiteral("answer-save ") + QString::fromStdString(exported)).startsWith(QStringLiteral("error"));
-        if (!answered) sorvi.run(QStringLiteral("wait 200"));
+    bool frozen = false;
+    QElapsedTimer clock;
+    clock.start();
+    while (!answered && !frozen && clock.elapsed() < 30000) {
+        const QString answer = sorvi.run(QStringLiteral("answer-save ") + QString::fromStdString(exported), 10000);
+        answered = !answer.startsWith(QStringLiteral("error"));
+        frozen = answer.startsWith(QStringLiteral("error no answer"));
+        if (!answered && !frozen) frozen = sorvi.run(QStringLiteral("wait 200"), 10000).startsWith(QStringLiteral("error"));
     }
+    ASSERT_FALSE(frozen) << "the window stopped answering after Export\n" << sorvi.transcript();
     ASSERT_TRUE(answered) << sorvi.transcript();
     for (int attempt = 0; attempt < 50 && !fs::exists(exported); ++attempt) sorvi.run(QStringLiteral("wait 200"));
     const std::string text = sorvi::testing::readFileText(exported);
@@ -97,6 +120,7 @@ TEST_F(SpaceHistoryEndToEndTest, ShowsRecordsExportsAndClearsOnlyTheSnapshots) {
     EXPECT_NE(text.find("\n  "), std::string::npos) << text;
     EXPECT_NE(text.find("\"recordedAt\": \"20"), std::string::npos) << text;
     EXPECT_NE(text.find("00000000-0000-4000-9000-000000000001"), std::string::npos) << text;
+    EXPECT_EQ(sorvi.print(page, QStringLiteral("visible")), QStringLiteral("true")) << "the window answers after the export";
 
     // Clearing the snapshots asks, then removes their file only.
     ASSERT_TRUE(sorvi.click(QStringLiteral("clearSnapshotsButton"))) << sorvi.transcript();
@@ -108,6 +132,11 @@ TEST_F(SpaceHistoryEndToEndTest, ShowsRecordsExportsAndClearsOnlyTheSnapshots) {
     EXPECT_EQ(sorvi::testing::readFileText(historyFile()), historyBytes);
     EXPECT_EQ(sorvi.print(page, QStringLiteral("pageModel.cleanupEventCount")), QStringLiteral("2"));
     sorvi.run(QStringLiteral("quit"));
+    EXPECT_LE(sorvi.standardError().count(QStringLiteral("user folders file is ignored")), 1) << sorvi.transcript();
+
+    // The user-dirs file as it was (a FIFO is no tree entry to compare, and nobody would write it).
+    ASSERT_EQ(::unlink(userDirsFile().c_str()), 0);
+    m_root.writeFile("home/.config/user-dirs.dirs", kUserDirs);
 
     // Nothing else changed: the application's own folders aside, only the export is new.
     const TreeState after = describeTree(m_root.path());

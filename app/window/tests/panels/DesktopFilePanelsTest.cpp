@@ -12,6 +12,8 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "app/window/entry/DesktopFilePanels.h"
 #include "app/window/entry/QtTranslations.h"
 #include "platform/testing/TempDir.h"
@@ -26,6 +28,9 @@ protected:
         static const testing::TempDir settings{"sorvi-panels-settings"};
         settings.makeDir("config");
         settings.makeDir("runtime");
+        // Only its owner may enter a runtime folder: Qt passes over any other for one in /tmp.
+        std::filesystem::permissions(settings / "runtime", std::filesystem::perms::owner_all,
+                                     std::filesystem::perm_options::replace);
         qputenv("XDG_CONFIG_HOME", QByteArray::fromStdString(settings / "config"));
         qputenv("XDG_RUNTIME_DIR", QByteArray::fromStdString(settings / "runtime"));
         qputenv("QT_QPA_PLATFORM", "offscreen");

@@ -42,7 +42,6 @@ if ! id -u "$user" >/dev/null 2>&1; then
 fi
 uid=$(id -u "$user")
 gid=$(id -g "$user")
-home=$(getent passwd "$user" | cut -d: -f6)
 as_user=(setpriv --reuid="$uid" --regid="$gid" --init-groups)
 
 scratch=$(mktemp -d /tmp/sorvi-as-user.XXXXXX)
@@ -85,9 +84,10 @@ work="$scratch/ctest"
   mkdir -p "$work/$(dirname "$list")"
   cp -p "$list" "$work/$list"
 done)
-mkdir -p "$scratch/tmp" "$scratch/runtime"
+# A home of its own, empty: the tests may write in neither the user's home nor /tmp itself.
+mkdir -p "$scratch/tmp" "$scratch/runtime" "$scratch/home"
 chmod 0700 "$scratch/runtime"
-chown -R "$uid:$gid" "$scratch/ctest" "$scratch/tmp" "$scratch/runtime"
+chown -R "$uid:$gid" "$scratch/ctest" "$scratch/tmp" "$scratch/runtime" "$scratch/home"
 
 # A process of the user that made itself non-dumpable: its open files are closed to the user's
 # other processes.
@@ -110,7 +110,7 @@ if [ "$(stat -c %u "/proc/$sleeper_pid/fd" 2>/dev/null)" != 0 ]; then
   exit 1
 fi
 
-environment=(HOME="$home" USER="$user" LOGNAME="$user" PATH=/usr/local/bin:/usr/bin:/bin
+environment=(HOME="$scratch/home" USER="$user" LOGNAME="$user" PATH=/usr/local/bin:/usr/bin:/bin
              TMPDIR="$scratch/tmp" XDG_RUNTIME_DIR="$scratch/runtime" LANG="${LANG:-C.UTF-8}" CI="${CI:-}")
 before=$(find /tmp -maxdepth 1 -user "$user" 2>/dev/null | sort)
 echo "as-user tests: as $user (uid $uid), beside its non-dumpable process $sleeper_pid"
@@ -122,9 +122,9 @@ fi
 
 # Nothing may be written at a fixed place outside the test's own temporary folder.
 after=$(find /tmp -maxdepth 1 -user "$user" 2>/dev/null | sort)
-strays=$(comm -13 <(echo "$before") <(echo "$after") | grep -v "^$scratch" || true)
+strays=$( (comm -13 <(echo "$before") <(echo "$after"); find "$scratch/home" -mindepth 1 -maxdepth 3) | grep -v '^$' || true)
 if [ -n "$strays" ]; then
-  echo "as-user tests: written outside the temporary folder:" >&2
+  echo "as-user tests: written outside the temporary folder (in /tmp itself or in the home):" >&2
   echo "$strays" >&2
   status=1
 fi

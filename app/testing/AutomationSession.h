@@ -12,10 +12,17 @@
 #include <QString>
 #include <QStringList>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "platform/Sha256.h"
 #include "platform/testing/BuildPath.h"
@@ -26,28 +33,106 @@ namespace sorvi::testing::automation {
 namespace fs = std::filesystem;
 
 // One file-system tree as path (relative to its root) -> what lies there: a folder, a file's
-// size and digest, or a link's target text. Links are never followed: a link is listed under its
-// own name, so one removed or pointed elsewhere shows as a change.
+// size and digest, a link's target text, or the kind of anything else (a pipe is never opened).
+// Links are never followed: a link is listed under its own name, so one removed or pointed
+// elsewhere shows as a change.
+//
+// A fixture often makes part of its tree unreadable (a folder of mode 0) to see that the run
+// leaves it alone; root reads it all the same. The snapshot reads such a part the way root does,
+// whoever runs the test: what this process owns but may not read or search, it may for the
+// moment of the snapshot, and the mode is put back. Take snapshots while the application is not
+// reading the tree. What it still cannot read is listed as "unreadable …" with the cause,
+// never left out in silence.
 using TreeState = std::map<std::string, std::string>;
+
+namespace tree_state_detail {
+
+// Gives this process `wanted` (R_OK, X_OK) on `path`, which it owns and lacks them on, until
+// restore(); changes nothing where it has them already or does not own `path`.
+class OwnerAccess {
+public:
+    OwnerAccess(const fs::path& path, int wanted) : m_path(path) {
+        if (::faccessat(AT_FDCWD, path.c_str(), wanted, AT_EACCESS) == 0 || errno != EACCES) return;
+        struct stat status {};
+        if (::lstat(path.c_str(), &status) != 0 || status.st_uid != ::geteuid()) return;
+        const mode_t mode = status.st_mode & 07777;
+        const mode_t added = ((wanted & R_OK) != 0 ? S_IRUSR : 0) | ((wanted & X_OK) != 0 ? S_IXUSR : 0);
+        if (::chmod(path.c_str(), mode | added) == 0) m_mode = mode;
+    }
+    ~OwnerAccess() { (void)restore(); }
+    OwnerAccess(const OwnerAccess&) = delete;
+    OwnerAccess& operator=(const OwnerAccess&) = delete;
+
+    // Puts the mode back; "" or why it could not.
+    std::string restore() {
+        if (!m_mode) return {};
+        const bool restored = ::chmod(m_path.c_str(), *m_mode) == 0;
+        const int error = errno;
+        m_mode.reset();
+        return restored ? std::string() : " (its mode could not be put back: " + std::string(std::strerror(error)) + ")";
+    }
+
+private:
+    fs::path m_path;
+    std::optional<mode_t> m_mode;
+};
+
+inline std::string describeFile(const fs::path& path) {
+    OwnerAccess access(path, R_OK);
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    std::string bytes;
+    int error = fd < 0 ? errno : 0;
+    for (char chunk[65536]; fd >= 0;) {
+        const ssize_t got = ::read(fd, chunk, sizeof chunk);
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) error = errno;
+        if (got <= 0) break;
+        bytes.append(chunk, static_cast<std::size_t>(got));
+    }
+    if (fd >= 0) ::close(fd);
+    const std::string described = error != 0 ? "unreadable file: " + std::string(std::strerror(error))
+                                             : "file " + std::to_string(bytes.size()) + " " + sorvi::platform::sha256Hex(bytes);
+    return described + access.restore();
+}
+
+// Lists what lies below `folder` into `state`, each under `prefix` + its name, and returns what
+// the folder itself is: "folder", or "unreadable folder: " and why.
+inline std::string describeFolder(TreeState& state, const fs::path& folder, const std::string& prefix) {
+    OwnerAccess access(folder, R_OK | X_OK);
+    std::error_code error;
+    for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+        const fs::path& path = it->path();
+        const std::string relative = prefix + path.filename().string();
+        std::error_code statusError;
+        const fs::file_status status = fs::symlink_status(path, statusError);
+        if (statusError) {
+            state[relative] = "unreadable: " + statusError.message();
+        } else if (fs::is_symlink(status)) {
+            std::error_code linkError;
+            const fs::path target = fs::read_symlink(path, linkError);
+            state[relative] = linkError ? "unreadable link: " + linkError.message() : "link " + target.string();
+        } else if (fs::is_directory(status)) {
+            state[relative] = describeFolder(state, path, relative + "/");
+        } else if (fs::is_regular_file(status)) {
+            state[relative] = describeFile(path);
+        } else {
+            state[relative] = fs::is_fifo(status)     ? "pipe"
+                              : fs::is_socket(status) ? "socket"
+                                                      : "device or other";
+        }
+    }
+    const std::string described = error ? "unreadable folder: " + error.message() : std::string("folder");
+    return described + access.restore();
+}
+
+}  // namespace tree_state_detail
 
 inline TreeState describeTree(const std::string& root) {
     TreeState state;
     std::error_code error;
     if (!fs::exists(fs::symlink_status(root, error))) return state;
-    for (fs::recursive_directory_iterator it(root, error), end; !error && it != end; it.increment(error)) {
-        const fs::path& path = it->path();
-        // Lexical: fs::relative would resolve a link and name it by its target.
-        const std::string relative = path.lexically_relative(root).generic_string();
-        const fs::file_status status = fs::symlink_status(path);
-        if (fs::is_symlink(status)) {
-            state[relative] = "link " + fs::read_symlink(path).string();
-        } else if (fs::is_directory(status)) {
-            state[relative] = "folder";
-        } else {
-            const std::string bytes = sorvi::testing::readFileText(path.string());
-            state[relative] = "file " + std::to_string(bytes.size()) + " " + sorvi::platform::sha256Hex(bytes);
-        }
-    }
+    // Lexical names below the root as given: a root that is a link is read through it.
+    if (const std::string itself = tree_state_detail::describeFolder(state, root, ""); itself != "folder") state[""] = itself;
     return state;
 }
 

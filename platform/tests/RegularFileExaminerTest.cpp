@@ -15,6 +15,7 @@
 
 #include "platform/TreeWalker.h"
 #include "platform/UniqueFd.h"
+#include "platform/testing/Superuser.h"
 #include "platform/testing/TempDir.h"
 
 namespace sorvi::platform {
@@ -93,7 +94,7 @@ TEST(RegularFileExaminerTest, ExaminingAFileAtItsFolderGivesItsStatusAndFirstByt
 
 // A file this process may not open is still examined, by name, and has no head.
 TEST(RegularFileExaminerTest, AFileThatCannotBeOpenedIsExaminedWithoutItsBytes) {
-    if (::geteuid() == 0) GTEST_SKIP() << "the superuser opens any file";
+    if (sorvi::testing::actsAsRoot()) GTEST_SKIP() << "root opens any file: this needs an ordinary user";
     sorvi::testing::TempDir dir;
     dir.writeFile("f/locked.txt", "secret");
     ASSERT_EQ(::chmod((dir / "f/locked.txt").c_str(), 0), 0);
@@ -118,7 +119,7 @@ TEST(RegularFileExaminerTest, ExaminingFilesInABatchGivesWhatExaminingEachOnItsO
     dir.makeDir("f/folder");
     dir.makeSymlink(dir / "f/short.txt", "f/link");
     ASSERT_EQ(::mkfifo((dir / "f/pipe").c_str(), 0600), 0);
-    const bool superuser = ::geteuid() == 0;
+    const bool superuser = sorvi::testing::actsAsRoot();
     if (!superuser) {
         dir.writeFile("f/locked.txt", "secret");
         ASSERT_EQ(::chmod((dir / "f/locked.txt").c_str(), 0), 0);

@@ -24,6 +24,7 @@
 #include "platform/TreeWalker.h"
 #include "platform/testing/ChildRun.h"
 #include "platform/testing/FolderLinkSwapper.h"
+#include "platform/testing/Superuser.h"
 #include "platform/testing/TempDir.h"
 
 namespace sorvi::platform {
@@ -222,17 +223,23 @@ TEST_P(SafeFsAttackTest, MountPointsAtAndBelowAPlannedFolderAreNeverEntered) {
 // Entries that refuse to go, met by a process that dropped its privileges: another user's file
 // in a sticky folder, and a folder of ours that we may not read. Each is reported with the
 // system's own error at its place; everything else goes, and the folder is not reported removed.
+// Only root can give a file to another user: an ordinary user meets the unreadable folder alone.
 TEST_P(SafeFsAttackTest, EntriesThatRefuseToGoAreReportedWithTheirOwnErrors) {
     constexpr uid_t kNobody = sorvi::testing::kUnprivilegedUser;
-    m_dir.writeFile("root/tree/sticky/owned-by-root", "x");
+    const bool root = sorvi::testing::actsAsRoot();
+    if (root) m_dir.writeFile("root/tree/sticky/owned-by-root", "x");
     m_dir.writeFile("root/tree/unreadable/inner", "x");
     m_dir.writeFile("root/tree/mine", "x");
     ASSERT_EQ(::chmod(m_dir.path().c_str(), 0755), 0);
-    ASSERT_EQ(::chmod((m_dir / "root/tree/sticky").c_str(), 01777), 0);
-    for (const char* owned : {"root", "root/tree", "root/tree/mine", "root/tree/unreadable", "root/tree/unreadable/inner"}) {
-        ASSERT_EQ(::lchown((m_dir / owned).c_str(), kNobody, kNobody), 0);
+    if (root) {
+        ASSERT_EQ(::chmod((m_dir / "root/tree/sticky").c_str(), 01777), 0);
+        for (const char* owned : {"root", "root/tree", "root/tree/mine", "root/tree/unreadable", "root/tree/unreadable/inner"}) {
+            ASSERT_EQ(::lchown((m_dir / owned).c_str(), kNobody, kNobody), 0);
+        }
     }
     ASSERT_EQ(::chmod((m_dir / "root/tree/unreadable").c_str(), 0), 0);
+    std::map<std::string, int> expected{{"unreadable", EACCES}};
+    if (root) expected.emplace("sticky/owned-by-root", EPERM);
     const TempDir& dir = m_dir;
     EXPECT_CHILD_HELD(runInChild([&]() -> std::string {
         if (auto dropped = sorvi::testing::dropToUnprivilegedUser(); !dropped.empty()) return dropped;
@@ -240,12 +247,12 @@ TEST_P(SafeFsAttackTest, EntriesThatRefuseToGoAreReportedWithTheirOwnErrors) {
         if (!removed) return "removal failed as a whole: " + removed.error().describe();
         std::string problems;
         if (removed->entryRemoved) problems += "the folder was reported removed; ";
-        if (removed->failureCount != 2 || removed->failures.size() != 2) {
-            return "expected two failures, got " + std::to_string(removed->failureCount);
+        if (removed->failureCount != static_cast<std::int64_t>(expected.size()) || removed->failures.size() != expected.size()) {
+            return "expected " + std::to_string(expected.size()) + " failures, got " + std::to_string(removed->failureCount);
         }
         std::map<std::string, int> codes;
         for (const auto& failure : removed->failures) codes[failure.relativePath] = failure.error.code;
-        if (codes != std::map<std::string, int>{{"sticky/owned-by-root", EPERM}, {"unreadable", EACCES}}) {
+        if (codes != expected) {
             for (const auto& failure : removed->failures) {
                 problems += "reported " + failure.relativePath + ": " + failure.error.describe() + "; ";
             }
@@ -253,8 +260,12 @@ TEST_P(SafeFsAttackTest, EntriesThatRefuseToGoAreReportedWithTheirOwnErrors) {
         if (platform::pathExists(dir / "root/tree/mine")) problems += "the removable file was left; ";
         return problems;
     }));
-    EXPECT_TRUE(platform::pathExists(m_dir / "root/tree/sticky/owned-by-root"));
+    if (root) {
+        EXPECT_TRUE(platform::pathExists(m_dir / "root/tree/sticky/owned-by-root"));
+    }
+    ASSERT_EQ(::chmod((m_dir / "root/tree/unreadable").c_str(), 0700), 0);  // searchable again, by its owner too
     EXPECT_TRUE(platform::pathExists(m_dir / "root/tree/unreadable/inner"));
+    if (!root) GTEST_SKIP() << sorvi::testing::needsRoot("another user's file in a sticky folder (the unreadable folder was checked)");
 }
 
 // Builds root/deep/d/d/.../d (`levels` folders below root/deep) with a file at the bottom,

@@ -77,6 +77,8 @@ int main(int argc, char** argv) {
     // As the arguments of main: argv[argc] is null. The vector outlives the run, as the
     // application made inside keeps the arguments.
     const int count = static_cast<int>(arguments.size());
+    // Nothing compiled from QML is kept in the cache folder of whoever runs the tests.
+    ::setenv("QML_DISABLE_DISK_CACHE", "1", 1);
     arguments.push_back(nullptr);
     return found->second(count, arguments.data());
 }

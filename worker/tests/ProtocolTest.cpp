@@ -293,5 +293,15 @@ TEST(WorkerProtocolTest, RequestIdentifierIsEscapedExactly) {
     expectWellFormedStream(process);
 }
 
+// A worker whose set-up found it cannot run here ends with kNotPossibleHere before it reads its
+// request, and the test reads that exit whether the request went into the pipe before the end
+// or not (one larger than the pipe cannot: its write fails once the worker is gone).
+TEST(WorkerProcessTest, AWorkerThatEndsBeforeItsRequestIsWrittenIsReadAsNotPossibleHere) {
+    for (const std::size_t bytes : {std::size_t{16}, std::size_t{4} << 20}) {
+        WorkerProcess process({}, [] { return false; });
+        EXPECT_EQ(runRequestLine(process, std::string(bytes, 'x')), WorkerProcess::kNotPossibleHere) << bytes << " bytes";
+    }
+}
+
 }  // namespace
 }  // namespace sorvi::worker

@@ -16,6 +16,7 @@
 
 #include "platform/TreeWalker.h"
 #include "platform/testing/BuildPath.h"
+#include "platform/testing/ChildRun.h"
 #include "platform/testing/TempDir.h"
 #include "platform/testing/WaitUntil.h"
 
@@ -83,7 +84,7 @@ pid_t forkAndExec(const char* program, const std::vector<std::string>& env, cons
         ::dup2(in, 0);
         ::dup2(out, 1);
         ::dup2(err, 2);
-        if (!inChild()) ::_exit(77);
+        if (!inChild()) ::_exit(WorkerProcess::kNotPossibleHere);
         char* const argv[] = {const_cast<char*>(program), nullptr};
         ::execve(program, argv, envp.data());
         ::_exit(127);
@@ -95,7 +96,8 @@ pid_t forkAndExec(const char* program, const std::vector<std::string>& env, cons
 
 bool WorkerProcess::dropPrivileges() {
     if (::geteuid() != 0) return true;
-    return ::setgroups(0, nullptr) == 0 && ::setgid(65534) == 0 && ::setuid(65534) == 0;
+    return ::setgroups(0, nullptr) == 0 && ::setgid(sorvi::testing::kUnprivilegedUser) == 0 &&
+           ::setuid(sorvi::testing::kUnprivilegedUser) == 0;
 }
 
 WorkerProcess::WorkerProcess(const std::vector<std::string>& extraEnvironment, ChildSetup inChild) {
@@ -129,10 +131,20 @@ WorkerProcess::~WorkerProcess() {
 }
 
 void WorkerProcess::write(std::string_view bytes) {
+    if (m_status) return;  // the worker ended without its request: finish() tells how
     while (!bytes.empty()) {
         const ssize_t n = ::write(m_in, bytes.data(), bytes.size());
         if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) throw std::runtime_error("write to worker failed");
+        if (n <= 0) {
+            const std::string cause = n < 0 ? std::strerror(errno) : "nothing written";
+            // A worker that ended before reading its request says why by its exit: 77 (it could
+            // not be run here) is for the test to read from finish(), as when it ends later.
+            const int status = finish(10000);
+            if (status == kNotPossibleHere) return;
+            throw std::runtime_error("write to worker failed (" + cause + "); the worker " +
+                                     (status < 0 ? std::string("did not end") : "ended with status " + std::to_string(status)) +
+                                     "\n" + describe());
+        }
         bytes.remove_prefix(static_cast<std::size_t>(n));
     }
 }
@@ -190,6 +202,7 @@ std::string WorkerProcess::readLine(bool& ok, int timeoutMs) {
 }
 
 int WorkerProcess::finish(int timeoutMs) {
+    if (m_status) return *m_status;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     while (m_out >= 0 || m_err >= 0) {
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
@@ -205,7 +218,8 @@ int WorkerProcess::finish(int timeoutMs) {
         const pid_t r = ::waitpid(m_pid, &status, WNOHANG);
         if (r == m_pid) {
             m_pid = -1;
-            return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+            m_status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+            return *m_status;
         }
         ::usleep(2000);
     }

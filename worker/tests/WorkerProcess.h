@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -15,8 +16,9 @@ namespace sorvi::worker::testing {
 class WorkerProcess {
 public:
     // Runs in the child between fork and exec (only async-signal-safe calls); false makes the
-    // child exit with status 77, which tests treat as "not possible here".
+    // child exit with status kNotPossibleHere (77), which tests treat as "not possible here".
     using ChildSetup = std::function<bool()>;
+    static constexpr int kNotPossibleHere = 77;
 
     explicit WorkerProcess(const std::vector<std::string>& extraEnvironment = {}, ChildSetup inChild = nullptr);
 
@@ -27,6 +29,8 @@ public:
     WorkerProcess(const WorkerProcess&) = delete;
     WorkerProcess& operator=(const WorkerProcess&) = delete;
 
+    // Throws when the bytes cannot be written, unless the worker ended with kNotPossibleHere
+    // first: then it writes nothing more and finish() answers kNotPossibleHere.
     void write(std::string_view bytes);
     void closeInput();
     void closeOutput();
@@ -61,6 +65,7 @@ private:
     std::string m_stderr;
     std::vector<std::string> m_lines;
     std::size_t m_delivered = 0;
+    std::optional<int> m_status;  // the exit status, once the worker has ended
 };
 
 // Runs the worker with one request line (the input stays open until the worker ends) and

@@ -24,6 +24,7 @@
 #include "platform/Trash.h"
 #include "platform/TreeWalker.h"
 #include "platform/testing/ChildRun.h"
+#include "platform/testing/Superuser.h"
 
 namespace sorvi::previews {
 namespace {
@@ -394,12 +395,15 @@ TEST_F(LocalCleanExecutorTest, ARowIsMissingOnlyWhenNothingIsThere) {
               "skipped · symbolic link");
     EXPECT_TRUE(platform::pathExists(dir / "elsewhere/keep.txt"));
 
-    // The row's parent made unreadable, the removal run as another user than root.
+    // The row's parent made unreadable, the removal run as another user than root: root reads any
+    // folder, so it gives the tree to the user its child drops to; an ordinary user owns it already.
     ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);
-    ASSERT_EQ(std::system(("chown -R -h " + std::to_string(sorvi::testing::kUnprivilegedUser) + ":" +
-                           std::to_string(sorvi::testing::kUnprivilegedUser) + " '" + dir.path() + "'")
-                              .c_str()),
-              0);
+    if (sorvi::testing::actsAsRoot()) {
+        ASSERT_EQ(std::system(("chown -R -h " + std::to_string(sorvi::testing::kUnprivilegedUser) + ":" +
+                               std::to_string(sorvi::testing::kUnprivilegedUser) + " '" + dir.path() + "'")
+                                  .c_str()),
+                  0);
+    }
     const sorvi::testing::ChildOutcome unreadable = sorvi::testing::runInChild([&]() -> std::string {
         if (auto dropped = sorvi::testing::dropToUnprivilegedUser(); !dropped.empty()) return dropped;
         if (::chmod(caches.c_str(), 0) != 0) return "SKIP:cannot make the folder unreadable";

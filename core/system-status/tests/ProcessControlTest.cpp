@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/testing/ChildRun.h"
 #include "platform/testing/FakeProcessTable.h"
+#include "platform/testing/Superuser.h"
 
 namespace sorvi::status {
 namespace {
@@ -126,15 +128,15 @@ TEST(ProcessControlTest, EndsARealChildOnlyWhenItIsTheListedOne) {
 }
 
 TEST(ProcessControlTest, RefusesAProcessOfAnotherUser) {
-    if (::geteuid() != 0) GTEST_SKIP() << "dropping to another user needs root";
+    if (!sorvi::testing::actsAsRoot()) GTEST_SKIP() << sorvi::testing::needsRoot("a process of another user");
     platform::LinuxProcessTable table;
     ProcessControl control(table);
-    pid_t child = spawnSleeper(65534);
+    pid_t child = spawnSleeper(sorvi::testing::kUnprivilegedUser);
     ASSERT_GT(child, 0);
     // Wait until the child has dropped its privileges.
     for (int i = 0; i < 200; ++i) {
         auto record = table.read(child, platform::ProcessTable::Detail::Owner);
-        if (record && record->owner && record->owner->realUid == 65534) break;
+        if (record && record->owner && record->owner->realUid == sorvi::testing::kUnprivilegedUser) break;
         ::usleep(5000);
     }
     auto failure = control.terminate(child, true);

@@ -8,6 +8,7 @@
 #include <set>
 
 #include "core/worker-client/LocalAnalysis.h"
+#include "platform/testing/ChildRun.h"
 #include "platform/testing/TempDir.h"
 
 namespace sorvi::workerclient {
@@ -97,7 +98,7 @@ TEST(LocalAnalysisIndexingTest, FolderThatCannotBeOpenedKeepsAnEmptyRow) {
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
-        if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(10);
+        if (!sorvi::testing::dropToUnprivilegedUser().empty()) ::_exit(10);
         AnalysisIndexStore store(storeFolder);
         (void)LocalAnalysis::snapshot(tree.path(), false, store, "");
         if (::access(store.currentIndexPath().c_str(), F_OK) != 0) ::_exit(11);

@@ -20,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <initializer_list>
 #include <map>
 #include <ostream>
@@ -186,6 +187,11 @@ protected:
         return QStringLiteral("snapshot ") + QString::fromStdString(m_home / "shots/") + name;
     }
 
+    // Only its owner may enter a runtime folder: Qt passes over any other for one in /tmp.
+    void makeRuntimePrivate() const {
+        std::filesystem::permissions(m_home / "runtime", std::filesystem::perms::owner_all, std::filesystem::perm_options::replace);
+    }
+
     sorvi::testing::TempDir m_home{"sorvi-market-e2e"};
 };
 
@@ -204,6 +210,7 @@ TEST_P(MarketEndToEndTest, FirstRunPickerMarketInstallDetailAndRemovalWithData) 
     // What an earlier install of two features left behind: a setting each and their data
     // folders, a file loose in the plugins' folder, a look-alike folder and a file beside it.
     m_home.makeDir("runtime");
+    makeRuntimePrivate();
     m_home.makeDir("shots");
     m_home.writeFile("config/Sorvi/settings.json",
                      R"({"format": "sorvi-settings", "version": 1, "values": {)"
@@ -355,6 +362,7 @@ TEST_P(MarketEndToEndTest, FirstRunPickerMarketInstallDetailAndRemovalWithData) 
 TEST_P(MarketEndToEndTest, UpgradeNoticeKeepsTheUsedFeaturesAndIsAnsweredOnce) {
     const MarketRunCase& run = GetParam();
     m_home.makeDir("runtime");
+    makeRuntimePrivate();
     m_home.makeDir("shots");
     m_home.writeFile("config/Sorvi/settings.json",
                      R"({"format": "sorvi-settings", "version": 1, "values": {)"

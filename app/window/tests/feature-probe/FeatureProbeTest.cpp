@@ -89,6 +89,8 @@ TEST(FeatureProbeTest, ItsPluginScanRouteAndPageAreFoundThroughTheRegistrationLi
 int main(int argc, char** argv) {
     // Test discovery runs the executable without the tests' environment.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Nothing compiled from QML is kept in the cache folder of whoever runs the tests.
+    qputenv("QML_DISABLE_DISK_CACHE", "1");
     QGuiApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();

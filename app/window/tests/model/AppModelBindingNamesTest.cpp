@@ -21,6 +21,8 @@ namespace {
 
 std::unique_ptr<QGuiApplication> makeApplication() {
     qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Nothing compiled from QML is kept in the cache folder of whoever runs the tests.
+    qputenv("QML_DISABLE_DISK_CACHE", "1");
     static int argc = 1;
     static char name[] = "AppModelBindingNamesTest";
     static char* argv[] = {name, nullptr};

@@ -148,6 +148,8 @@ private:
 TEST(QmlModulesTest, EveryApplicationDocumentAndEveryModuleItReachesIsInstalledAndCompiles) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     qputenv("QT_QUICK_CONTROLS_STYLE", "Basic");
+    // Nothing compiled from QML is kept in the cache folder of whoever runs the tests.
+    qputenv("QML_DISABLE_DISK_CACHE", "1");
     int argc = 1;
     char name[] = "SorviWindowQmlModules_tests";
     char* argv[] = {name, nullptr};

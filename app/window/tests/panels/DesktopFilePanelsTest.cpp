@@ -37,6 +37,9 @@ public:
         // Whatever the panels remember (last folder, view state) stays in this test's folders.
         m_settings.makeDir("config");
         m_settings.makeDir("runtime");
+        // Only its owner may enter a runtime folder: Qt passes over any other for one in /tmp.
+        std::filesystem::permissions(m_settings / "runtime", std::filesystem::perms::owner_all,
+                                     std::filesystem::perm_options::replace);
         qputenv("XDG_CONFIG_HOME", QByteArray::fromStdString(m_settings / "config"));
         qputenv("XDG_RUNTIME_DIR", QByteArray::fromStdString(m_settings / "runtime"));
         qputenv("QT_QPA_PLATFORM", "offscreen");

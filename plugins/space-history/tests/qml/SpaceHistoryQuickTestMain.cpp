@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QQmlContext>
 #include <QQmlEngine>
+#include <QTemporaryDir>
 #include <QtQuickTest/quicktest.h>
 
 #include <memory>
@@ -47,10 +48,14 @@ public:
         QFile file(path);
         return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
     }
-    Q_INVOKABLE [[nodiscard]] QString temporaryFile(const QString& name) const { return QDir::temp().filePath(name); }
+    // `name` in a folder of this run's own, removed at its end ("" when none could be made).
+    Q_INVOKABLE [[nodiscard]] QString temporaryFile(const QString& name) const {
+        return m_temporary.isValid() ? m_temporary.filePath(name) : QString();
+    }
 
 private:
     sorvi::pluginkit::FakePluginContext& m_fake;
+    QTemporaryDir m_temporary{QDir::temp().filePath(QStringLiteral("sorvi-space-history-qml-XXXXXX"))};
 };
 
 class HistoryQuickTestSetup : public QObject {

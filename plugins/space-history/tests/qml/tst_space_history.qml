@@ -26,6 +26,8 @@ Item {
         function init() {
             Localization.preference = "english"
             historySupport.reset()
+            // An alert a failed case left open would cover the page of the next one.
+            historyModel.dismissAlert()
             page = createTemporaryObject(pageComponent, root)
             verify(page !== null)
             tryCompare(historyModel, "snapshotCount", 5, 30000)

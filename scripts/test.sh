@@ -27,13 +27,13 @@ if [ "${CI:-}" = true ]; then
   "$root/scripts/tests/qt-tool-output-check.sh" "$build_dir"
 fi
 cd "$build_dir"
-# CI runs as root; the tests whose outcome depends on who runs them run once more, as an ordinary
-# user beside a non-dumpable process of that user, after the whole suite (each run ends with its
-# own summary line).
+# CI runs as root; the tests whose outcome depends on who runs them run first as an ordinary user
+# beside a non-dumpable process of that user (with a summary line of their own), then the whole
+# suite, whose summary stays the last lines of the run.
 if [ "${CI:-}" = true ]; then
   status=0
-  ctest --output-on-failure --timeout 600 -j"$jobs" "$@" || status=$?
   "$root/scripts/tests/as-user-test.sh" "$build_dir" || status=1
+  ctest --output-on-failure --timeout 600 -j"$jobs" "$@" || status=$?
   exit "$status"
 fi
 ctest --output-on-failure --timeout 600 -j"$jobs" "$@"

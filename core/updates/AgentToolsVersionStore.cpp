@@ -469,7 +469,8 @@ Status AgentToolsVersionStore::remove() const {
     auto kind = nodeKind(m_root);
     if (!kind) return kind.error();
     if (*kind == AgentToolsNodeKind::missing) {
-        (void)removePathLinkIfOwned(PathLinkRemoval::lenient);
+        // Our link that cannot be removed is told with its cause: it would still lead nowhere.
+        if (auto removed = removePathLinkIfOwned(PathLinkRemoval::lenient); !removed) return removed.error();
         return {};
     }
     if (*kind == AgentToolsNodeKind::symbolicLink) return AgentToolsStoreError::make(StoreErrorKind::unsafeSymbolicLink, m_root);

@@ -480,6 +480,8 @@ Result<TrashedItem> moveIntoTrash(const FreedesktopTrashOptions& options, int pa
         if (written && ::close(infoFd.release()) != 0) written = errnoError("close", infoShown);
         infoFd.reset();
         if (!written) {
+            // Best effort: the record we just made, after the failure returned below (a record
+            // without its item is skipped by every listing).
             ::unlinkat(trash->info.get(), infoName.c_str(), 0);
             return written.error();
         }
@@ -488,6 +490,7 @@ Result<TrashedItem> moveIntoTrash(const FreedesktopTrashOptions& options, int pa
         // new place (and moved back if something else arrived there).
         const Status moved = SafeFs::move(parentFd, name, before, trash->files.get(), candidate);
         if (!moved) {
+            // Best effort, as above: the item did not move, its new record goes.
             ::unlinkat(trash->info.get(), infoName.c_str(), 0);
             const int code = moved.error().code;
             if (code == EEXIST) continue;  // files/ holds a stray entry of that name

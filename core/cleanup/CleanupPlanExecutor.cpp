@@ -332,6 +332,8 @@ platform::Result<CleanupPlanApplication, CleanupPlanError> CleanupPlanExecutor::
     const CleanupPlan& plan = claimed.plan;
 
     auto stop = [&](const CleanupPlanError& error) -> platform::Result<CleanupPlanApplication, CleanupPlanError> {
+        // The refusal returned is the cause told; a record the store cannot mark rejected stays
+        // applying, which refuses this plan again and never applies it twice.
         (void)store.reject(planID, error.errorDescription());
         return error;
     };

@@ -433,6 +433,8 @@ Result<AgentToolsInstallation> AgentToolsVersionStore::activateVerifiedArtifact(
     Status filled = fill();
     // Whatever happened, no staging folder is left behind.
     if (auto leftover = nodeKind(staging); leftover && *leftover == AgentToolsNodeKind::directory) {
+        // The fill's own outcome is what is told; a staging folder left is the store's own and
+        // is removed by the next activation or removal (isStagingLeftover).
         (void)removeBelow(m_root, staging);
     }
     if (!filled) return filled.error();

@@ -172,14 +172,14 @@ OperationResult<cleanup::CleanupPlan> livePrepare(const LiveContext& context, co
     planRequest.protection = &protection;
     auto plan = cleanup::CleanupPlanFactory::prepare(planRequest, cleanup::CleanupPlanPolicy(environment.home));
     if (!plan) return plan.error();
-    if (auto stored = cleanup::CleanupPlanStore(environment.planStoreRoot).insert(*plan); !stored) return stored.error();
+    if (auto stored = cleanup::CleanupPlanStore(environment.planStoreRoot, environment.home).insert(*plan); !stored) return stored.error();
     return std::move(plan.value());
 }
 
 OperationResult<cleanup::CleanupPlanRecord> liveShow(const LiveContext& context, const cleanup::CleanupPlanID& id) {
     if (!isWellFormedPlanID(id)) return invalidPlanIDError();
     if (!context.environment) return fileSystemError(context.environmentProblem);
-    auto record = cleanup::CleanupPlanStore(context.environment->planStoreRoot).load(id);
+    auto record = cleanup::CleanupPlanStore(context.environment->planStoreRoot, context.environment->home).load(id);
     if (!record) return record.error();
     return std::move(record.value());
 }
@@ -190,7 +190,7 @@ OperationResult<cleanup::CleanupPlanExecutionReceipt> liveApply(const LiveContex
     if (!context.environment) return fileSystemError(context.environmentProblem);
     const LiveEngineEnvironment& environment = *context.environment;
     if (!environment.trash) return fileSystemError("The Trash is not available.");
-    const cleanup::CleanupPlanStore store(environment.planStoreRoot);
+    const cleanup::CleanupPlanStore store(environment.planStoreRoot, environment.home);
     auto record = store.load(request.planID);
     if (!record) return record.error();
     if (record->plan.destination != cleanup::CleanupDestination::Trash) {

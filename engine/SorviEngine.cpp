@@ -107,6 +107,7 @@ OperationResult<SorviJob> SorviEngine::Core::start(SorviCommand command, Request
         } else {
             auto [jobID, state] = std::move(admitted.value());
             // Under the lock the new thread cannot emit before its handle is stored.
+            // A job started here has no sink: the event goes to its stream, nothing is left to deliver.
             (void)emitLocked(jobID, event::Accepted{});
             auto done = state->threadDone;
             state->thread = std::jthread([this, command = std::move(command), id = jobID, done](std::stop_token stop) {

@@ -72,6 +72,7 @@ Status writeFileAtomicallyAt(int folderFd, std::string_view fileName, std::span<
     const std::string temporaryPath = folderText + "/" + temporaryName;
     const auto fail = [&](Error error) -> Status {
         file.reset();
+        // Best effort: our own temporary file, after the failure returned below.
         ::unlinkat(folderFd, temporaryName.c_str(), 0);
         return error;
     };

@@ -47,6 +47,7 @@ void ChildPump::stopAt(Clock::time_point when) {
     }
     if (m_wake) {
         const std::uint64_t one = 1;
+        // An eventfd counter: a write can fail only when it is already non-zero, so the wake is due.
         (void)!::write(m_wake.get(), &one, sizeof one);
     }
 }
@@ -204,6 +205,7 @@ ChildPumpEnd ChildPump::run(ChildPumpHooks& hooks) {
         }
         if (wakeSlot >= 0 && fds[static_cast<std::size_t>(wakeSlot)].revents != 0) {
             std::uint64_t count64 = 0;
+            // Only empties the wake counter; the loop checks its state itself.
             (void)!::read(m_wake.get(), &count64, sizeof count64);
         }
     }

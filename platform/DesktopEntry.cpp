@@ -298,6 +298,7 @@ void DesktopEntry::setBoolean(std::string_view key, bool value, std::string_view
 }
 
 void DesktopEntry::removeKey(std::string_view key, std::string_view group) {
+    // FALSE means the key was not there: already as asked.
     (void)g_key_file_remove_key(m_keyFile->file, std::string(group).c_str(), std::string(key).c_str(), nullptr);
 }
 

@@ -92,6 +92,7 @@ Result<RegularFileHead> examineWith(Calls& calls, int dirFd, std::string_view na
     } else {
         result = RegularFileHead{status, readRegularHead(calls, fd, status, buffer)};
     }
+    // A read-only descriptor: close has nothing to lose, whatever it reports.
     (void)calls.close(fd);
     return result;
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cstring>
 #include <climits>
 #include <cstdlib>
 #include <memory>
@@ -673,8 +674,13 @@ Status SafeFs::removeMovedAside(int parentFd, std::string_view name, const FileS
     if (moved && *moved == expected) {
         if (::unlinkat(parentFd, aside.c_str(), 0) != 0) {
             const int error = errno;
-            (void)::renameat2(parentFd, aside.c_str(), parentFd, entry.c_str(), RENAME_NOREPLACE);
-            return Error::fromErrno(error, "unlinkat", entry);
+            if (::renameat2(parentFd, aside.c_str(), parentFd, entry.c_str(), RENAME_NOREPLACE) == 0) {
+                return Error::fromErrno(error, "unlinkat", entry);
+            }
+            // The entry could be neither removed nor put back: it is told where it stayed.
+            return Error{error, "unlinkat", entry,
+                         std::string(std::strerror(error)) + "; the entry could not be put back and stays beside it as " +
+                             aside};
         }
         return {};
     }

@@ -175,6 +175,8 @@ std::string uidText(uid_t uid) { return std::to_string(static_cast<unsigned long
 
 }  // namespace
 
+bool isNoVolumeTrash(const Error& error) { return error.operation == kNoVolumeTrashOperation; }
+
 std::string TrashedItem::trashedPath() const { return trashRoot + "/files/" + name; }
 std::string TrashedItem::infoPath() const { return trashRoot + "/info/" + name + std::string(kInfoSuffix); }
 
@@ -319,16 +321,22 @@ Result<OpenTrash> openVolumeTrash(const std::string& topdir, uid_t uid) {
         // Otherwise the shared folder cannot hold our trash; the per-user folder below is used.
     }
 
+    // From here on, a failure means that this volume has no Trash for this user: its top folder
+    // lets no per-user folder be made (another user's, or read-only), or the one there is not
+    // a safe folder of the user's. The error says so, with the system's cause.
     const std::string name = ".Trash-" + uidName;
     const std::string root = topdir + "/" + name;
-    if (::mkdirat(topFd->get(), name.c_str(), 0700) != 0 && errno != EEXIST) return errnoError("mkdirat", root);
+    const auto noTrash = [&root](int code, std::string message = {}) {
+        return Error{code, std::string(kNoVolumeTrashOperation), root, std::move(message)};
+    };
+    if (::mkdirat(topFd->get(), name.c_str(), 0700) != 0 && errno != EEXIST) return noTrash(errno);
     struct stat own {};
-    if (::fstatat(topFd->get(), name.c_str(), &own, AT_SYMLINK_NOFOLLOW) != 0) return errnoError("fstatat", root);
-    if (!S_ISDIR(own.st_mode)) return Error::make("trash", "the volume's trash is not a real folder", root);
-    if (own.st_uid != uid) return Error::make("trash", "the volume's trash belongs to another user", root);
-    if ((own.st_mode & 077) != 0) return Error::make("trash", "the volume's trash is open to other users", root);
+    if (::fstatat(topFd->get(), name.c_str(), &own, AT_SYMLINK_NOFOLLOW) != 0) return noTrash(errno);
+    if (!S_ISDIR(own.st_mode)) return noTrash(ENOTDIR, "is not a real folder");
+    if (own.st_uid != uid) return noTrash(EPERM, "belongs to another user");
+    if ((own.st_mode & 077) != 0) return noTrash(EPERM, "is open to other users");
     auto rootFd = ensureFolderAt(topFd->get(), name, 0700, root);
-    if (!rootFd) return rootFd.error();
+    if (!rootFd) return noTrash(rootFd.error().code);
     return openTrashParts(rootFd->get(), root, topdir);
 }
 
@@ -472,6 +480,8 @@ Result<TrashedItem> moveIntoTrash(const FreedesktopTrashOptions& options, int pa
         if (written && ::close(infoFd.release()) != 0) written = errnoError("close", infoShown);
         infoFd.reset();
         if (!written) {
+            // Best effort: the record we just made, after the failure returned below (a record
+            // without its item is skipped by every listing).
             ::unlinkat(trash->info.get(), infoName.c_str(), 0);
             return written.error();
         }
@@ -480,6 +490,7 @@ Result<TrashedItem> moveIntoTrash(const FreedesktopTrashOptions& options, int pa
         // new place (and moved back if something else arrived there).
         const Status moved = SafeFs::move(parentFd, name, before, trash->files.get(), candidate);
         if (!moved) {
+            // Best effort, as above: the item did not move, its new record goes.
             ::unlinkat(trash->info.get(), infoName.c_str(), 0);
             const int code = moved.error().code;
             if (code == EEXIST) continue;  // files/ holds a stray entry of that name

@@ -16,6 +16,14 @@
 
 namespace sorvi::platform {
 
+// The operation of the error a move into the Trash fails with when the item's volume has no
+// Trash for this user: its top folder lets no $topdir/.Trash-$uid be made (the folder is
+// another user's, or the volume is read-only), or the one there is not a real folder of the
+// user's closed to others. The error's path is that folder, its code and message the cause.
+// The item is never touched then.
+inline constexpr std::string_view kNoVolumeTrashOperation = "create trash folder";
+[[nodiscard]] bool isNoVolumeTrash(const Error& error);
+
 // One item that lies in a trash folder, as its ".trashinfo" record describes it.
 struct TrashedItem {
     std::string trashRoot;     // the trash folder: ~/.local/share/Trash, $topdir/.Trash/$uid or $topdir/.Trash-$uid

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <map>
 #include <set>
 #include <string>
@@ -34,12 +35,21 @@ struct OptimizeFolderReset {
 };
 
 using OptimizeAction = std::variant<OptimizeCommand, OptimizeFolderReset>;
+
+// How one step came out: done whole, done in part (a folder reset that removed some entries and
+// not others), or not done; with what it came to and why when not done whole.
+struct OptimizeStepOutcome {
+    enum class Kind : std::uint8_t { Done, Partial, Failed };
+    Kind kind = Kind::Done;
+    OptimizeStepShortfall shortfall;
+};
 // Step id to what carrying it out means. A step without a row cannot run here.
 using OptimizeCommandTable = std::map<std::string, OptimizeAction, std::less<>>;
 
 // The line that sums up a run in the chosen language: the completed count, the safeguarded
-// count when there is one, and the names of the steps that ran and failed. Unavailable steps
-// are not named: nothing was tried.
+// count when there is one, each step done in part with what went, what stayed and why, and the
+// steps that ran and failed (with their cause where one is known). Unavailable steps are not
+// named: nothing was tried.
 [[nodiscard]] std::string optimizeResultLine(const LocalOptimizeResult& result, bool chinese);
 
 // Runs the steps of an Optimize report one after another, except those on the safeguard list.
@@ -61,11 +71,12 @@ public:
 
     // In report order: a skipped id is skipped whatever its safe flag; a step that is not safe
     // or has no table row is unavailable (and never run); every other step is run and is
-    // completed when it succeeds, else failed.
+    // completed when it succeeds, partial when a folder reset removed some entries and not
+    // others, else failed. A partial or failed step's shortfall (counts, cause) is in the result.
     [[nodiscard]] LocalOptimizeResult run(const OptimizePreviewReport& report, const std::set<std::string>& skippedIDs) const;
 
 private:
-    [[nodiscard]] bool perform(const OptimizeAction& action) const;
+    [[nodiscard]] OptimizeStepOutcome perform(const OptimizeAction& action) const;
 
     OptimizeCommandTable m_table;
     platform::CommandRunner& m_runner;

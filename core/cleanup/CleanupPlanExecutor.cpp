@@ -235,6 +235,8 @@ CleanupPlanExecutor::CleanupPlanExecutor(CleanupPlanPolicy policy, CleanupPlanEx
 
 std::string CleanupPlanExecutor::reasonFor(const platform::Error& error) const {
     if (m_services.failureReason) return m_services.failureReason(error);
+    // A disk with no Trash for this user is told as such, not as a fault of the item.
+    if (auto reason = platformReason(error)) return *std::move(reason);
     // The one-line reason of any removal error: its text trimmed, or the "could not move" text
     // in the language in force when nothing is left of it.
     const std::string text = !error.message.empty() ? error.message
@@ -330,6 +332,8 @@ platform::Result<CleanupPlanApplication, CleanupPlanError> CleanupPlanExecutor::
     const CleanupPlan& plan = claimed.plan;
 
     auto stop = [&](const CleanupPlanError& error) -> platform::Result<CleanupPlanApplication, CleanupPlanError> {
+        // The refusal returned is the cause told; a record the store cannot mark rejected stays
+        // applying, which refuses this plan again and never applies it twice.
         (void)store.reject(planID, error.errorDescription());
         return error;
     };

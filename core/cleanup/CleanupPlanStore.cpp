@@ -56,11 +56,21 @@ std::optional<std::string_view> storedPlanBytes(const StoredCleanupPlan& stored)
 
 }  // namespace
 
-CleanupPlanStore::CleanupPlanStore(std::string_view rootPath)
-    : m_root(standardizedPlanPath(rootPath)) {}
+CleanupPlanStore::CleanupPlanStore(std::string_view rootPath, std::string_view home)
+    : m_root(standardizedPlanPath(rootPath)), m_home(platform::standardizePath(home)) {}
 
 CleanupPlanStore CleanupPlanStore::forUser(const platform::UserFolders& folders) {
-    return CleanupPlanStore(folders.applicationData() + "/CleanupPlans");
+    return CleanupPlanStore(folders.applicationData() + "/CleanupPlans", folders.home);
+}
+
+CleanupPlanError CleanupPlanStore::failure(const char* statement, platform::Error cause) const {
+    std::string_view lead(statement);
+    if (lead.ends_with('.')) lead.remove_suffix(1);
+    if (cause.path.empty()) cause.path = m_root;
+    if (!m_home.empty() && m_home != "/" && platform::isWithin(cause.path, m_home)) {
+        cause.path = cause.path == m_home ? "~" : "~/" + cause.path.substr(m_home.size() + 1);
+    }
+    return CleanupPlanError::storage(std::string(lead) + ": " + cause.describe());
 }
 
 CleanupPlanStore CleanupPlanStore::withFileWriter(FileWriter writer) const {
@@ -93,8 +103,9 @@ platform::Result<void, CleanupPlanError> CleanupPlanStore::ensureDirectory() con
     // link and never someone else's.
     const std::string folder = platform::SafeFs::resolvedPath(platform::parentPath(m_root)) + "/" +
                                platform::lastComponent(m_root);
-    if (!platform::ensurePrivateDirectory(folder) || !platform::SafeFs::setDirectoryMode(folder, 0700)) {
-        return CleanupPlanError::storage(sm::storageUnavailable);
+    if (auto made = platform::ensurePrivateDirectory(folder); !made) return failure(sm::storageUnavailable, made.error());
+    if (auto mode = platform::SafeFs::setDirectoryMode(folder, 0700); !mode) {
+        return failure(sm::storageUnavailable, mode.error());
     }
     return {};
 }
@@ -105,13 +116,17 @@ auto CleanupPlanStore::locked(Body&& body) const -> decltype(body(0)) {
     // a folder swapped for a link while plans are written cannot redirect a read or a write.
     if (auto ready = ensureDirectory(); !ready) return ready.error();
     auto root = platform::SafeFs::openRoot(m_root);
-    if (!root) return CleanupPlanError::storage(sm::storageUnavailable);
+    if (!root) return failure(sm::storageUnavailable, root.error());
     auto folder = platform::SafeFs::openReadableDirectoryBeneath(root->get(), "");
-    if (!folder) return CleanupPlanError::storage(sm::storageUnavailable);
+    if (!folder) {
+        platform::Error error = folder.error();
+        error.path = m_root;
+        return failure(sm::storageUnavailable, std::move(error));
+    }
     auto lock = platform::FileLock::acquireAt(folder->get(), ".lock", platform::FileLock::Wait::Block, m_root);
     if (!lock) {
         const bool opened = lock.error().operation == "flock";
-        return CleanupPlanError::storage(opened ? sm::lockNotAcquired : sm::lockUnavailable);
+        return failure(opened ? sm::lockNotAcquired : sm::lockUnavailable, lock.error());
     }
     return body(folder->get());  // the lock is released when `lock` goes out of scope, after the body
 }
@@ -165,7 +180,7 @@ platform::Result<void, CleanupPlanError> CleanupPlanStore::writePieces(int folde
     } else {
         written = platform::writeFileAtomicallyAt(folderFd, *fileName, pieces, 0600, m_root);
     }
-    if (!written) return CleanupPlanError::storage(sm::notSaved);
+    if (!written) return failure(sm::notSaved, written.error());
     return {};
 }
 

@@ -40,9 +40,11 @@ public:
     using FileWriter = std::function<platform::Status(const std::string& path, std::string_view bytes)>;
 
     // Uses the standardized `rootPath` itself as the plans folder. Touches nothing on disk.
-    explicit CleanupPlanStore(std::string_view rootPath);
+    // A failure of the folder names it with its system cause; from the `home` ("~/...") when it
+    // lies there, else in full.
+    explicit CleanupPlanStore(std::string_view rootPath, std::string_view home = {});
 
-    // <application data>/CleanupPlans, that is $XDG_DATA_HOME/Sorvi/CleanupPlans.
+    // <application data>/CleanupPlans, that is $XDG_DATA_HOME/Sorvi/CleanupPlans, shown from the home.
     [[nodiscard]] static CleanupPlanStore forUser(const platform::UserFolders& folders);
 
     [[nodiscard]] const std::string& rootPath() const noexcept { return m_root; }
@@ -118,8 +120,12 @@ private:
     [[nodiscard]] platform::Result<void, CleanupPlanError> completeLocked(
         int folderFd, const StoredCleanupPlan& stored, const CleanupPlanExecutionReceipt& receipt) const;
     [[nodiscard]] std::string filePath(const std::string& fileName) const;
+    // The storage error `statement` (a storemessage text) followed by the system's cause, the
+    // path shown from the home.
+    [[nodiscard]] CleanupPlanError failure(const char* statement, platform::Error cause) const;
 
     std::string m_root;
+    std::string m_home;
     FileWriter m_writer;  // none: the atomic writer, through the held folder
 };
 

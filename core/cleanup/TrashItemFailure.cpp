@@ -4,7 +4,9 @@
 
 #include "core/scan-model/AppLocalization.h"
 #include "platform/Result.h"
+#include "core/scan-model/ReceiptReason.h"
 #include "platform/TextFields.h"
+#include "platform/Trash.h"
 
 namespace sorvi::cleanup {
 
@@ -30,7 +32,13 @@ RemovalError RemovalError::from(TrashItemFailure failure) {
 }
 
 RemovalError RemovalError::fromPlatform(const platform::Error& error) {
-    return RemovalError{std::string(removal_domain::posix), error.code, error.describe(), std::nullopt};
+    return RemovalError{std::string(removal_domain::posix), error.code, platformReason(error).value_or(error.describe()),
+                        std::nullopt};
+}
+
+std::optional<std::string> platformReason(const platform::Error& error) {
+    if (!platform::isNoVolumeTrash(error)) return std::nullopt;
+    return scan::ReceiptReasons::stored(scan::ReceiptReason::NoTrashOnDisk) + ": " + error.describe();
 }
 
 RemovalError RemovalError::unavailableService(std::string_view service) {

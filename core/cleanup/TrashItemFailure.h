@@ -64,6 +64,11 @@ using TrashOutcome = platform::Result<void, RemovalError>;
 // userFacingReason in the language in force when called.
 [[nodiscard]] std::string userFacingReason(const RemovalError& error);
 
+// The reason a receipt keeps for a removal error from the platform layer when it is one of a
+// kind the user is told in words of their own: a disk with no Trash for this user (the fixed
+// reason, then the system's cause on the folder that could not be made). Nothing otherwise.
+[[nodiscard]] std::optional<std::string> platformReason(const platform::Error& error);
+
 // True for errors worth retrying through the workspace and Finder: file-domain codes 513, 257,
 // 255 and 640; posix EPERM, EACCES and EBUSY.
 [[nodiscard]] bool isEscalatable(const RemovalError& error);

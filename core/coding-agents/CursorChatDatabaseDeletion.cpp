@@ -84,6 +84,7 @@ platform::Result<CursorChatDone, CursorChatDeletionError> deletionHeaders(const 
         return file.run("COMMIT");
     };
     if (auto done = inTransaction(); !done) {
+        // The failure returned below is told; SQLite rolls back on close should this fail too.
         (void)file.run("ROLLBACK");
         return CursorChatDeletionError(done.error());
     }
@@ -142,7 +143,9 @@ platform::Result<std::int64_t, CursorChatDeletionError> deletionRows(const std::
         for (const DeletionKeyRange& range : ranges) {
             auto count = rowsOf(range);
             if (!count) {
-                (void)file->run("ROLLBACK");
+                // The failure returned below is told; SQLite rolls back on close should this fail too.
+                // The failure returned below is told; SQLite rolls back on close should this fail too.
+            (void)file->run("ROLLBACK");
                 return count.error();
             }
             rows += *count;

@@ -82,6 +82,8 @@ public:
     explicit FreePagesRollback(const SQLiteFile& file) : m_file(file) {}
     FreePagesRollback(const FreePagesRollback&) = delete;
     FreePagesRollback& operator=(const FreePagesRollback&) = delete;
+    // The failure that left the transaction open is the one told; a rollback that fails too is
+    // undone by SQLite when the connection closes.
     ~FreePagesRollback() { (void)m_file.run("ROLLBACK"); }
 
 private:

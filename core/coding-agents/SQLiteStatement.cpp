@@ -45,6 +45,7 @@ platform::Result<CursorChatDone, CursorChatFailure> SQLiteStatement::rebind(cons
     return bind(arguments);
 }
 
+// sqlite3_reset repeats the error of the last step, which that step already returned.
 void SQLiteStatement::reset() { (void)sqlite3_reset(m_statement); }
 
 SQLiteStatement::SQLiteStatement(SQLiteStatement&& other) noexcept

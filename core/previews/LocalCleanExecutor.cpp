@@ -107,6 +107,8 @@ void discoverTrashPairs(const std::string& trash, const HeldBack& held, std::vec
 void removeTemporaryStore(const std::string& folder) {
     auto located = platform::SafeFs::locateUnder(platform::parentPath(folder), folder);
     if (!located || located->stamp.kind != platform::FileKind::Directory) return;
+    // Best effort: the run's own private folder in the temporary folder, after its outcome was
+    // told; nothing the user chose is in it.
     (void)platform::SafeFs::remove(located->parent.get(), located->name, located->stamp);
 }
 

@@ -48,6 +48,7 @@ enum class ReceiptReason : std::uint8_t {
     ListedTwice,
     Missing,
     NoCleanupTargets,
+    NoTrashOnDisk,
     NotEligible,
     NotInListing,
     NotValidUtf8,
@@ -73,7 +74,7 @@ struct ReceiptReasonEntry {
 };
 
 // The one table of reasons, in the order of the codes (by name).
-inline constexpr std::array<ReceiptReasonEntry, 27> kReceiptReasons = {{
+inline constexpr std::array<ReceiptReasonEntry, 28> kReceiptReasons = {{
     {ReceiptReason::AgentRunning, "agent running", "编程助手还在运行", SkipGroup::AgentRunning},
     // An item that changed between its plan and the check right before its removal, and a
     // cleanup that expired before it ran: the page's own advice, where the plan's errors speak of
@@ -94,6 +95,11 @@ inline constexpr std::array<ReceiptReasonEntry, 27> kReceiptReasons = {{
     {ReceiptReason::ListedTwice, "listed twice", "重复列出", SkipGroup::Unknown},
     {ReceiptReason::Missing, "missing", "文件已不在", SkipGroup::Missing},
     {ReceiptReason::NoCleanupTargets, "no cleanup targets", "没有可清理内容", SkipGroup::NoCleanupTargets},
+    // A move to the Trash of an item whose disk has no Trash folder for this user (its top
+    // folder is another user's, or read-only): the item stayed. Stored with the system's cause
+    // behind ": ".
+    {ReceiptReason::NoTrashOnDisk, "this disk has no Trash for you, so the item stayed where it was",
+     "这个磁盘上没有你可用的回收站，项目留在了原处", SkipGroup::Unknown},
     {ReceiptReason::NotEligible, "not eligible", "不符合清理条件", SkipGroup::NotEligible},
     {ReceiptReason::NotInListing, "not in the listing", "不在列表里", SkipGroup::Unknown},
     {ReceiptReason::NotValidUtf8, "path is not valid UTF-8", "路径不是有效的 UTF-8 文本", SkipGroup::Unknown},

@@ -46,6 +46,27 @@ constexpr Phrase kReasons[] = {
     {"a relative program path is never run", "不会运行相对路径的程序"},
     {"flatpak is not installed", "这台电脑没有安装 flatpak 命令"},
     {"timed out", "超时"},
+    // The plan store's statements without a cause.
+    {"Cleanup plan storage is unavailable.", "清理计划的存放位置不可用。"},
+    {"Cleanup plan lock is unavailable.", "清理计划的锁文件不可用。"},
+    {"Cleanup plan lock could not be acquired.", "无法锁定清理计划。"},
+    {"Cleanup plan could not be saved.", "无法保存清理计划。"},
+    // The Trash and the private folders of our own stores.
+    {"is not a real folder", "不是真正的文件夹"},
+    {"belongs to another user", "属于另一个用户"},
+    {"is open to other users", "其他用户也能访问"},
+    {"is owned by another user", "属于另一个用户"},
+    {"is a symbolic link", "是符号链接"},
+    {"is not a folder", "不是文件夹"},
+    {"not a regular file", "不是普通文件"},
+};
+
+// Our own statements that a cause follows after ": " (the plan store's, which are English only).
+constexpr Phrase kLeads[] = {
+    {"Cleanup plan storage is unavailable", "清理计划的存放位置不可用"},
+    {"Cleanup plan lock is unavailable", "清理计划的锁文件不可用"},
+    {"Cleanup plan lock could not be acquired", "无法锁定清理计划"},
+    {"Cleanup plan could not be saved", "无法保存清理计划"},
 };
 
 // Operations named by platform::Error (the first words of its description).
@@ -72,6 +93,11 @@ constexpr Phrase kOperations[] = {
     {"fstatat", "读取信息"},
     {"spawn", "启动程序"},
     {"trash", "移到回收站"},
+    {"create trash folder", "创建回收站文件夹"},
+    {"ensure private directory", "准备私有文件夹"},
+    {"fchmod", "修改权限"},
+    {"flock", "锁定"},
+    {"open lock file", "打开锁文件"},
 };
 
 std::optional<std::string_view> lookUp(std::string_view text, const auto& table) {
@@ -103,6 +129,17 @@ std::string chinese(std::string_view message) {
     if (const auto code = ReceiptReasons::fromStored(message)) return std::string(ReceiptReasons::chinese(*code));
     if (needsNoTranslation(message)) return std::string(message);
     if (const auto reason = reasonInChinese(message)) return std::string(*reason);
+    // "<lead>: <cause>": a receipt's fixed reason, or one of our own statements, with the
+    // system's cause behind it (itself translated).
+    const auto leadOf = [message](std::string_view en) {
+        return message.size() > en.size() + 2 && message.starts_with(en) && message.substr(en.size(), 2) == ": ";
+    };
+    for (const ReceiptReasonEntry& entry : kReceiptReasons) {
+        if (leadOf(entry.english)) return std::string(entry.chinese) + "：" + chinese(message.substr(entry.english.size() + 2));
+    }
+    for (const auto& [en, zh] : kLeads) {
+        if (leadOf(en)) return std::string(zh) + "：" + chinese(message.substr(en.size() + 2));
+    }
     // "operation[ subject]: reason", the form of platform::Error::describe.
     const std::size_t colon = message.rfind(": ");
     if (colon != std::string_view::npos) {

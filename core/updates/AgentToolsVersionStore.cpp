@@ -433,6 +433,8 @@ Result<AgentToolsInstallation> AgentToolsVersionStore::activateVerifiedArtifact(
     Status filled = fill();
     // Whatever happened, no staging folder is left behind.
     if (auto leftover = nodeKind(staging); leftover && *leftover == AgentToolsNodeKind::directory) {
+        // The fill's own outcome is what is told; a staging folder left is the store's own and
+        // is removed by the next activation or removal (isStagingLeftover).
         (void)removeBelow(m_root, staging);
     }
     if (!filled) return filled.error();
@@ -469,7 +471,8 @@ Status AgentToolsVersionStore::remove() const {
     auto kind = nodeKind(m_root);
     if (!kind) return kind.error();
     if (*kind == AgentToolsNodeKind::missing) {
-        (void)removePathLinkIfOwned(PathLinkRemoval::lenient);
+        // Our link that cannot be removed is told with its cause: it would still lead nowhere.
+        if (auto removed = removePathLinkIfOwned(PathLinkRemoval::lenient); !removed) return removed.error();
         return {};
     }
     if (*kind == AgentToolsNodeKind::symbolicLink) return AgentToolsStoreError::make(StoreErrorKind::unsafeSymbolicLink, m_root);

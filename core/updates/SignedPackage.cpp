@@ -81,6 +81,7 @@ std::string hexDecode(std::string_view hex) {
 void removeFolderQuietly(const std::string& path) {
     auto located = platform::SafeFs::locateUnder(platform::parentPath(path), path);
     if (!located) return;
+    // Best effort: the package's own private extraction folder, after its outcome was told.
     (void)platform::SafeFs::remove(located->parent.get(), located->name, located->stamp);
 }
 

@@ -105,6 +105,7 @@ void removeTreeQuietly(const std::string& path) {
     if (path.empty()) return;
     auto located = platform::SafeFs::locateUnder(platform::parentPath(path), path);
     if (!located) return;
+    // Best effort: the updater's own download or staging folder, removed once its outcome was told.
     (void)platform::SafeFs::remove(located->parent.get(), located->name, located->stamp);
 }
 

@@ -68,6 +68,7 @@ public:
             m_cancellationSent = true;
         }
         if (auto line = wire::encodeCancel(m_requestID)) {
+            // A worker that cannot take the line is ended by the pump's stop and its grace signal.
             (void)m_process->writeInput(*line + "\n");
         }
         m_pump.requestStop();

@@ -225,6 +225,7 @@ bool runOperationReading(const Json& operation, std::string_view payloadKind, co
     hooks.onTick = [&] {
         if (cancelSent || !cancelled()) return;
         cancelSent = true;
+        // A worker that cannot take the line is ended by the pump's stop and its grace signal.
         (void)process->writeInput(*cancelLine + "\n");
         pump.requestStop();
     };

@@ -17,6 +17,7 @@
 #include "platform/Paths.h"
 #include "platform/SafeFs.h"
 #include "platform/TreeWalker.h"
+#include "platform/testing/ChildRun.h"
 #include "platform/testing/OtherDeviceDir.h"
 #include "platform/testing/TempDir.h"
 
@@ -457,6 +458,45 @@ TEST_F(VolumeTrashTest, UnsafePerUserFolderOrWrongVolumeFailsAndLeavesItem) {
     ASSERT_FALSE(crossed.ok());
     EXPECT_NE(crossed.error().message.find("never copied"), std::string::npos) << crossed.error().describe();
     EXPECT_EQ(sorvi::testing::readFileText(m_volume + "/f"), "x");
+}
+
+// A disk whose top folder is not the user's to write (one mounted inside the home whose top
+// folder is root's): no .Trash-<uid> can be made there. The move fails saying that the volume
+// has no Trash for this user, with the system's cause on that folder, and the item stays. Run
+// as another user than root, who may write anywhere.
+TEST_F(VolumeTrashTest, AVolumeWithoutATrashForTheUserSaysSoAndLeavesTheItem) {
+    writeOnVolume("top/docs/a.txt", "a");
+    const std::string top = m_volume + "/top";
+    ASSERT_EQ(::chmod(m_volume.c_str(), 0755), 0);
+    if (::geteuid() == 0) {
+        // The file and its folder are the unprivileged user's; the disk's top folder stays root's.
+        const auto uid = static_cast<uid_t>(sorvi::testing::kUnprivilegedUser);
+        for (const std::string& path : {top + "/docs", top + "/docs/a.txt"}) ASSERT_EQ(::lchown(path.c_str(), uid, uid), 0);
+    }
+    ASSERT_EQ(::chmod(top.c_str(), 0555), 0);
+    FreedesktopTrashOptions o = options();
+    o.volumeTopdir = [top](const std::string&) -> Result<std::string> { return top; };
+    const sorvi::testing::ChildOutcome child = sorvi::testing::runInChild([&]() -> std::string {
+        if (auto dropped = sorvi::testing::dropToUnprivilegedUser(); !dropped.empty()) return dropped;
+        o.uid = ::getuid();
+        FreedesktopTrash trash(o);
+        const auto root = trash.trashRootForFolder(top + "/docs");
+        const auto moved = trash.moveToTrash(top + "/docs/a.txt");
+        if (root || moved) return "a trash was found";
+        const std::string expected = top + "/.Trash-" + std::to_string(::getuid());
+        std::string text;
+        for (const Error& error : {root.error(), moved.error()}) {
+            text += std::string(isNoVolumeTrash(error) ? "no trash" : "other") + " " +
+                    (error.path == expected ? "at .Trash-uid" : error.path) + ": " + std::strerror(error.code) + "\n";
+        }
+        return text;
+    });
+    ::chmod(top.c_str(), 0755);
+    if (child.text.rfind("SKIP:", 0) == 0) GTEST_SKIP() << child.text.substr(5);
+    EXPECT_TRUE(child.exited);
+    EXPECT_EQ(child.text, "no trash at .Trash-uid: Permission denied\nno trash at .Trash-uid: Permission denied\n");
+    EXPECT_EQ(sorvi::testing::readFileText(top + "/docs/a.txt"), "a");
+    EXPECT_FALSE(platform::pathExists(home / "data/Trash")) << "never the home trash of another file system";
 }
 
 // Cross-check with an independent implementation of the same specification: trash-cli reads

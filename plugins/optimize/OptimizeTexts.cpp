@@ -12,15 +12,19 @@ namespace {
 
 bool isEnglish(AppResolvedLanguage language) { return language == AppResolvedLanguage::English; }
 
+// A catalogue step is named in the language asked for, whatever language the entry was made
+// in; any other step keeps the name it came with.
+std::string stepName(const OptimizePreviewEntry& entry, AppResolvedLanguage language) {
+    const auto* item = apppreviews::OptimizePreviewCatalog::item(entry.id);
+    return item == nullptr ? entry.name : (language == AppResolvedLanguage::English ? item->enName : item->zhName);
+}
+
 std::string joinedNames(const std::vector<OptimizePreviewEntry>& entries, const std::string& separator,
                         AppResolvedLanguage language) {
     std::string names;
     for (const auto& entry : entries) {
         if (!names.empty()) names += separator;
-        // A catalogue step is named in the language asked for, whatever language the entry was
-        // made in; any other step keeps the name it came with.
-        const auto* item = apppreviews::OptimizePreviewCatalog::item(entry.id);
-        names += item == nullptr ? entry.name : (language == AppResolvedLanguage::English ? item->enName : item->zhName);
+        names += stepName(entry, language);
     }
     return names;
 }
@@ -50,8 +54,25 @@ std::string OptimizeTexts::resultLine(const LocalOptimizeResult& result, AppReso
         pieces.push_back(english ? "skipped " + skipped + " safeguarded" : "按保护项跳过 " + skipped + " 项");
     }
     const std::string separator = english ? ", " : "、";
-    if (!result.failed.empty()) {
-        pieces.push_back(joinedNames(result.failed, separator, language) + (english ? " did not succeed" : " 没有成功"));
+    // A step done in part says what went, what stayed and why; a failed step with a known cause
+    // says it on its own; the other failed steps are named together.
+    for (const auto& entry : result.partial) {
+        if (const auto* shortfall = result.shortfallOf(entry.id)) {
+            pieces.push_back(apppreviews::optimizeShortfallText(stepName(entry, language), *shortfall, true, !english));
+        } else {
+            pieces.push_back(stepName(entry, language) + (english ? " partly done" : " 只完成了一部分"));
+        }
+    }
+    std::vector<OptimizePreviewEntry> unexplained;
+    for (const auto& entry : result.failed) {
+        if (const auto* shortfall = result.shortfallOf(entry.id)) {
+            pieces.push_back(apppreviews::optimizeShortfallText(stepName(entry, language), *shortfall, false, !english));
+        } else {
+            unexplained.push_back(entry);
+        }
+    }
+    if (!unexplained.empty()) {
+        pieces.push_back(joinedNames(unexplained, separator, language) + (english ? " did not succeed" : " 没有成功"));
     }
     if (!result.unavailable.empty()) {
         pieces.push_back(joinedNames(result.unavailable, separator, language) +

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdint>
@@ -21,6 +22,7 @@
 #include "core/scan-model/SizeText.h"
 #include "platform/CommandRunner.h"
 #include "platform/TreeWalker.h"
+#include "platform/testing/ChildRun.h"
 #include "platform/testing/FakeCommandRunner.h"
 #include "platform/testing/FakeSettingsStore.h"
 #include "platform/testing/TempDir.h"
@@ -247,6 +249,83 @@ TEST(LocalOptimizeExecutorTest, LinuxTableNeverStartsKillallAndResetsTheThumbnai
 
     const auto noResolver = LocalOptimizeExecutor::linuxCommandTable(OptimizeSystemFacts{dir / "thumbnails", false});
     EXPECT_EQ(noResolver.count("system_maintenance"), 0u);
+}
+
+// A thumbnail cache with one subfolder that is not the user's to change (left by a run under
+// sudo): everything else goes, and the step is told as done in part with what went, what
+// stayed and why, on which entry. Run as another user than root, who may change anything.
+TEST(LocalOptimizeExecutorTest, AResetThatCannotRemoveEverythingIsPartialWithItsCause) {
+    const LanguageScope english(scan::AppLanguagePreference::English, {"en"});
+    TempDir dir;
+    dir.writeFile("thumbnails/normal/a.png", "png");
+    dir.writeFile("thumbnails/normal/b.png", "png");
+    dir.writeFile("thumbnails/x.png", "png");
+    dir.writeFile("thumbnails/large/c.png", "png");
+    const std::string large = dir / "thumbnails/large";
+    ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);
+    if (::geteuid() == 0) {
+        // The cache is the unprivileged user's, its "large" folder stays root's.
+        const auto uid = static_cast<uid_t>(sorvi::testing::kUnprivilegedUser);
+        for (const char* path : {"thumbnails", "thumbnails/normal", "thumbnails/normal/a.png", "thumbnails/normal/b.png",
+                                 "thumbnails/x.png"}) {
+            ASSERT_EQ(::lchown((dir / path).c_str(), uid, uid), 0) << path;
+        }
+    }
+    ASSERT_EQ(::chmod(large.c_str(), 0555), 0);
+    OptimizePreviewReport report;
+    report.entries.push_back(OptimizePreviewCatalog::entry("cache_refresh"));
+    const std::string name = report.entries[0].name;
+    const auto table = LocalOptimizeExecutor::linuxCommandTable(OptimizeSystemFacts{dir / "thumbnails", false});
+    const sorvi::testing::ChildOutcome child = sorvi::testing::runInChild([&]() -> std::string {
+        if (auto dropped = sorvi::testing::dropToUnprivilegedUser(); !dropped.empty()) return dropped;
+        platform::testing::FakeCommandRunner runner;
+        const auto result = LocalOptimizeExecutor(table, runner).run(report, {});
+        std::string text = "completed " + std::to_string(result.completed.size()) + ", partial " +
+                           std::to_string(result.partial.size()) + ", failed " + std::to_string(result.failed.size());
+        if (const auto* shortfall = result.shortfallOf("cache_refresh")) {
+            text += "\n" + std::to_string(shortfall->removed) + " went, " + std::to_string(shortfall->stayed) +
+                    " stayed, " + shortfall->subject + ": " + shortfall->cause;
+        }
+        return text + "\n" + optimizeResultLine(result, false) + "\n" + optimizeResultLine(result, true);
+    });
+    ::chmod(large.c_str(), 0755);
+    if (child.text.rfind("SKIP:", 0) == 0) GTEST_SKIP() << child.text.substr(5);
+    EXPECT_TRUE(child.exited);
+    EXPECT_EQ(child.text, "completed 0, partial 1, failed 0\n"
+                          "4 went, 1 stayed, large/c.png: Permission denied\n"
+                          "Completed 0, " + name + " partly done: removed 4 items, 1 item could not be removed "
+                          "(large/c.png: Permission denied).\n"
+                          "已完成 0 项，" + name + " 只完成了一部分：已删除 4 项，1 项没能删除（large/c.png：没有权限）。");
+    EXPECT_EQ(sorvi::testing::sortedNames(dir / "thumbnails"), std::vector<std::string>{"large"});
+    EXPECT_EQ(sorvi::testing::readFileText(large + "/c.png"), "png");
+}
+
+// A reset that removes nothing, and a program that fails, are told with their cause.
+TEST(LocalOptimizeExecutorTest, AFailedStepCarriesItsCause) {
+    const LanguageScope english(scan::AppLanguagePreference::English, {"en"});
+    TempDir dir;
+    dir.writeFile("thumbnails", "a file where the cache folder should be");
+    OptimizeSystemFacts facts{dir / "thumbnails", true};
+    facts.resolverControlProgram = "/usr/bin/resolvectl";
+    platform::testing::FakeCommandRunner runner;
+    platform::CommandOutcome exited;
+    exited.exitCode = 3;
+    runner.respond("/usr/bin/resolvectl", {"flush-caches"}, exited);
+    OptimizePreviewReport report;
+    report.entries.push_back(OptimizePreviewCatalog::entry("system_maintenance"));
+    report.entries.push_back(OptimizePreviewCatalog::entry("cache_refresh"));
+    const auto result = LocalOptimizeExecutor(LocalOptimizeExecutor::linuxCommandTable(facts), runner).run(report, {});
+    EXPECT_EQ(ids(result.failed), (std::vector<std::string>{"system_maintenance", "cache_refresh"}));
+    EXPECT_TRUE(result.partial.empty());
+    const std::string dns = report.entries[0].name;
+    const std::string thumbnails = report.entries[1].name;
+    EXPECT_EQ(optimizeResultLine(result, false),
+              "Completed 0, " + dns + " did not succeed (resolvectl: exited with status 3), " + thumbnails +
+                  " did not succeed (" + (dir / "thumbnails") + ": Not a directory).");
+    EXPECT_EQ(optimizeResultLine(result, true),
+              "已完成 0 项，" + dns + " 没有成功（resolvectl：退出状态为 3），" + thumbnails + " 没有成功（" +
+                  (dir / "thumbnails") + "：不是文件夹）。");
+    EXPECT_EQ(sorvi::testing::readFileText(dir / "thumbnails"), "a file where the cache folder should be");
 }
 
 TEST(LocalOptimizeExecutorTest, TheResultLineNamesOnlyStepsThatRanAndFailed) {

@@ -21,6 +21,8 @@
 #include "core/cleanup/CleanupPlanStore.h"
 #include "core/cleanup/CleanupProtectionCheck.h"
 #include "core/cleanup/tests/PlanTestSupport.h"
+#include "core/cleanup/TrashItemFailure.h"
+#include "core/scan-model/SystemMessageText.h"
 #include "core/scan-model/VolumeCapacity.h"
 #include "platform/AtomicFile.h"
 #include "platform/Paths.h"
@@ -47,12 +49,14 @@ public:
     explicit FakeTrash(std::string folder) : m_folder(std::move(folder)) {}
     platform::Status moveToTrash(const LocatedCleanupItem& item) const override {
         if (!m_failure.empty()) return platform::Error{EACCES, "move", std::string(item.path), m_failure};
+        if (m_error) return *m_error;
         auto trash = platform::SafeFs::openRoot(m_folder);
         if (!trash) return trash.error();
         return platform::SafeFs::move(item.parentFd, item.name, item.stamp, trash->get(),
                                       std::to_string(m_count++) + "-" + std::string(item.name));
     }
     std::string m_failure;
+    std::optional<platform::Error> m_error;  // the Trash's own error, as it gives it
 
 private:
     std::string m_folder;
@@ -659,6 +663,29 @@ TEST_F(CleanupPlanExecutorTest, TrashPlansMoveThroughTheTrashDestination) {
     EXPECT_TRUE(failed->receipt.isPartial());
 }
 
+// An item on a disk that has no Trash for this user (the disk's top folder is root's, so no
+// .Trash-<uid> can be made there) stays, and its receipt says so with the system's cause, in
+// both languages, on every road: not "Permission denied" as if the item were at fault.
+TEST_F(CleanupPlanExecutorTest, AnItemOnADiskWithoutATrashForTheUserIsToldSo) {
+    const auto plan = prepare({allowedItem(m_dir / "root/a.log", DeletionMethod::MoveToTrash)}, CleanupDestination::Trash);
+    FakeTrash noTrash(m_dir / "trash");
+    const platform::Error error{EACCES, std::string(platform::kNoVolumeTrashOperation), "/media/disk/.Trash-1000", {}};
+    noTrash.m_error = error;
+    CleanupPlanExecutorServices services;
+    services.trash = &noTrash;
+    auto applied = apply(plan, executor(services));
+    ASSERT_TRUE(applied.ok());
+    const std::string told = "this disk has no Trash for you, so the item stayed where it was: "
+                             "create trash folder /media/disk/.Trash-1000: Permission denied";
+    EXPECT_EQ(applied->receipt.itemReceipts[0].result, CleanupItemResult::Failed);
+    EXPECT_EQ(applied->receipt.itemReceipts[0].reason, std::optional<std::string>(told));
+    EXPECT_EQ(scan::SystemMessageText::in(told, scan::AppResolvedLanguage::Chinese),
+              "这个磁盘上没有你可用的回收站，项目留在了原处：创建回收站文件夹 /media/disk/.Trash-1000：没有权限");
+    EXPECT_EQ(sorvi::testing::readFileText(m_dir / "root/a.log"), "aaaa");
+    // The Trash mover's road tells it alike.
+    EXPECT_EQ(userFacingReason(RemovalError::fromPlatform(error), scan::AppResolvedLanguage::English), told);
+}
+
 // A plan with one allowed root per project, many more roots than the process may hold open,
 // is prepared and applied whole, to the Trash and permanently: the checks keep no handle per
 // root. Run in a child process, whose descriptor limit is lowered.
@@ -763,7 +790,11 @@ TEST_F(CleanupPlanExecutorTest, AStoreFailureAfterRemovalStillReturnsATruthfulRe
     auto applied = executor().apply(plan.id, approve(plan), flaky, &m_broker, m_now);
     ASSERT_TRUE(applied.ok());
     ASSERT_TRUE(applied->storeFailure.has_value());
-    EXPECT_EQ(*applied->storeFailure, CleanupPlanError::storage(storemessage::notSaved));
+    EXPECT_EQ(applied->storeFailure->kind(), CleanupPlanError::Kind::Storage);
+    EXPECT_TRUE(applied->storeFailure->payload().starts_with("Cleanup plan could not be saved: write "))
+        << applied->storeFailure->payload();
+    EXPECT_TRUE(applied->storeFailure->payload().ends_with(".json: No space left on device"))
+        << applied->storeFailure->payload();
     EXPECT_EQ(applied->receipt.succeededCount(), 2);
     EXPECT_EQ(applied->receipt.failedCount(), 0);
     EXPECT_FALSE(platform::pathExists(m_dir / "root/a.log"));

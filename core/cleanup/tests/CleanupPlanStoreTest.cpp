@@ -9,6 +9,8 @@
 #include "core/cleanup/tests/PlanTestSupport.h"
 #include "platform/Json.h"
 #include "platform/Paths.h"
+#include "core/scan-model/SystemMessageText.h"
+#include "platform/testing/ChildRun.h"
 #include "platform/testing/FolderLinkSwapper.h"
 #include "platform/testing/TempDir.h"
 
@@ -194,12 +196,51 @@ TEST_F(CleanupPlanStoreTest, APreparedPlanAtItsExpiryIsStoredAsExpired) {
     EXPECT_EQ(m_store.claim(plan.id, PlanTime{1'000.0}).error(), CleanupPlanError::expired());
 }
 
+// A store whose folder cannot be made names the folder (from the home when it lies there) and
+// the system's cause, in both languages: a data folder left to root by a run under sudo, and a
+// file in the folder's place. Run as another user than root, who may write anywhere.
+TEST_F(CleanupPlanStoreTest, AStoreThatCannotBeMadeSaysWhereAndWhy) {
+    m_dir.makeDir("home/.local/share/Sorvi");
+    const std::string home = m_dir / "home";
+    ASSERT_EQ(::chmod(m_dir.path().c_str(), 0755), 0);
+    if (::geteuid() == 0) {
+        // The home is the unprivileged user's; its Sorvi data folder stays root's.
+        const auto uid = static_cast<uid_t>(sorvi::testing::kUnprivilegedUser);
+        for (const char* path : {"home", "home/.local", "home/.local/share"}) {
+            ASSERT_EQ(::lchown((m_dir / path).c_str(), uid, uid), 0) << path;
+        }
+    }
+    ASSERT_EQ(::chmod((home + "/.local/share/Sorvi").c_str(), 0555), 0);
+    const sorvi::testing::ChildOutcome child = sorvi::testing::runInChild([&]() -> std::string {
+        if (auto dropped = sorvi::testing::dropToUnprivilegedUser(); !dropped.empty()) return dropped;
+        const CleanupPlanStore store(home + "/.local/share/Sorvi/CleanupPlans", home);
+        auto inserted = store.insert(sealedPlan("x"));
+        return inserted.ok() ? std::string("stored") : inserted.error().payload();
+    });
+    ::chmod((home + "/.local/share/Sorvi").c_str(), 0755);
+    if (child.text.rfind("SKIP:", 0) == 0) GTEST_SKIP() << child.text.substr(5);
+    EXPECT_TRUE(child.exited);
+    EXPECT_EQ(child.text, "Cleanup plan storage is unavailable: mkdirat ~/.local/share/Sorvi/CleanupPlans: Permission denied");
+    EXPECT_EQ(scan::SystemMessageText::in(child.text, scan::AppResolvedLanguage::Chinese),
+              "清理计划的存放位置不可用：创建文件夹 ~/.local/share/Sorvi/CleanupPlans：没有权限");
+
+    // Outside the home the folder is named in full.
+    m_dir.writeFile("blocked", "a file where the store's folder would go");
+    const CleanupPlanStore blocked(m_dir / "blocked", home);
+    EXPECT_EQ(blocked.insert(sealedPlan("x")).error(),
+              CleanupPlanError::storage("Cleanup plan storage is unavailable: ensure private directory " +
+                                        (m_dir / "blocked") + ": is not a folder"));
+    EXPECT_EQ(sorvi::testing::readFileText(m_dir / "blocked"), "a file where the store's folder would go");
+}
+
 TEST_F(CleanupPlanStoreTest, RefusesAFolderThatIsALinkButFollowsLinksAboveIt) {
     m_dir.makeDir("elsewhere");
     m_dir.makeSymlink(m_dir / "elsewhere", "linked");
     const CleanupPlanStore linked(m_dir / "linked");
-    EXPECT_EQ(linked.insert(sealedPlan("x")).error(), CleanupPlanError::storage(sm::storageUnavailable));
-    EXPECT_EQ(linked.load(CleanupPlanID("x")).error(), CleanupPlanError::storage(sm::storageUnavailable));
+    const CleanupPlanError refused = CleanupPlanError::storage("Cleanup plan storage is unavailable: ensure private directory " +
+                                                               (m_dir / "linked") + ": is a symbolic link");
+    EXPECT_EQ(linked.insert(sealedPlan("x")).error(), refused);
+    EXPECT_EQ(linked.load(CleanupPlanID("x")).error(), refused);
 
     // A link above the folder is followed; only the folder itself must be real.
     m_dir.makeSymlink(m_dir / "elsewhere", "parentLink");
@@ -233,9 +274,12 @@ TEST_F(CleanupPlanStoreTest, AFolderSwappedForALinkMidRunNeverRedirectsAWrite) {
 TEST_F(CleanupPlanStoreTest, AFailedWriteLeavesTheRecordAsItWas) {
     const auto failing = m_store.withFileWriter(
         [](const std::string&, std::string_view) -> platform::Status { return platform::Error::fromErrno(ENOSPC, "write"); });
-    EXPECT_EQ(failing.insert(sealedPlan("x")).error(), CleanupPlanError::storage(sm::notSaved));
+    // Told with the system's cause.
+    const CleanupPlanError notSaved = CleanupPlanError::storage("Cleanup plan could not be saved: write " + m_root +
+                                                                ": No space left on device");
+    EXPECT_EQ(failing.insert(sealedPlan("x")).error(), notSaved);
     ASSERT_TRUE(m_store.insert(sealedPlan("x")).ok());
-    EXPECT_EQ(failing.claim(CleanupPlanID("x"), PlanTime{1'500.0}).error(), CleanupPlanError::storage(sm::notSaved));
+    EXPECT_EQ(failing.claim(CleanupPlanID("x"), PlanTime{1'500.0}).error(), notSaved);
     EXPECT_EQ(m_store.load(CleanupPlanID("x"))->state, CleanupPlanState::Prepared);
 }
 

@@ -344,7 +344,9 @@ TEST_F(LocalCleanExecutorTest, FailuresAreCountedPerItemAndPerRow) {
     const auto broken = clean(single, CleanupDestination::Permanent, std::set<std::string>{three}, std::nullopt,
                               nullptr, cleanup::CleanupPlanStore(dir / "blocked/plans"));
     EXPECT_EQ(broken.itemReceipts[0],
-              (CleanupItemReceipt{three, CleanupItemResult::Failed, cleanup::storemessage::storageUnavailable}));
+              (CleanupItemReceipt{three, CleanupItemResult::Failed,
+                                  "Cleanup plan storage is unavailable: ensure private directory " + (dir / "blocked") +
+                                      ": is not a folder"}));
     EXPECT_EQ(broken.failedCount, 2);
     EXPECT_EQ(broken.removedCount, 0);
     EXPECT_EQ(broken.successfulEstimate, scan::AggregateReclaimable::unavailable());

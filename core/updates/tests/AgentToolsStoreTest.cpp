@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <thread>
@@ -12,6 +13,7 @@
 
 #include "TestPackages.h"
 #include "core/updates/AgentToolsVersionStore.h"
+#include "platform/testing/ChildRun.h"
 #include "platform/testing/TempDir.h"
 
 namespace sorvi::updates {
@@ -341,6 +343,26 @@ TEST_F(StoreFixture, RemovalRemovesOwnLeftoversAndStopsAtForeignContent) {
     fs::create_symlink(store.pathLinkTarget(), home + "/.local/bin/sorvi");
     EXPECT_TRUE(store.remove().ok());
     EXPECT_FALSE(fs::is_symlink(home + "/.local/bin/sorvi"));
+
+    // A link in a folder the user may not change (left to root by a run under sudo) stays, and
+    // the removal says so with the cause. Run as another user than root, who may change anything.
+    fs::create_symlink(store.pathLinkTarget(), home + "/.local/bin/sorvi");
+    ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);
+    if (::geteuid() == 0) {
+        const auto uid = static_cast<uid_t>(sorvi::testing::kUnprivilegedUser);
+        for (const std::string& path : {home, home + "/.local"}) ASSERT_EQ(::lchown(path.c_str(), uid, uid), 0) << path;
+    }
+    ASSERT_EQ(::chmod((home + "/.local/bin").c_str(), 0555), 0);
+    const sorvi::testing::ChildOutcome child = sorvi::testing::runInChild([&]() -> std::string {
+        if (auto dropped = sorvi::testing::dropToUnprivilegedUser(); !dropped.empty()) return dropped;
+        auto removed = store.remove();
+        return removed.ok() ? std::string("removed") : std::string(std::strerror(removed.error().code));
+    });
+    ::chmod((home + "/.local/bin").c_str(), 0755);
+    if (child.text.rfind("SKIP:", 0) == 0) GTEST_SKIP() << child.text.substr(5);
+    EXPECT_TRUE(child.exited);
+    EXPECT_EQ(child.text, "Permission denied");
+    EXPECT_TRUE(fs::is_symlink(home + "/.local/bin/sorvi"));
 }
 
 }  // namespace

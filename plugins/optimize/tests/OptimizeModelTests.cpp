@@ -100,21 +100,31 @@ TEST(OptimizeTextsTest, ResultLineInBothLanguages) {
         std::string english;
         std::string chinese;
     };
+    // A thumbnail reset that removed most of the cache and left one folder it may not change.
+    LocalOptimizeResult partly;
+    partly.partial = {{kThumbnails, "缩略图缓存重置", "", true, std::nullopt}};
+    partly.failed = {entry("X")};
+    partly.shortfalls = {{kThumbnails, 41, 2, "large/a.png", "Permission denied", std::nullopt, std::nullopt}};
     const std::vector<Case> cases = {
         {{}, "Completed 0.", "已完成 0 项。"},
-        {{{entry("A"), entry("B")}, {entry("C")}, {}, {}},
+        {{{entry("A"), entry("B")}, {entry("C")}, {}, {}, {}, {}},
          "Completed 2, skipped 1 safeguarded.",
          "已完成 2 项，按保护项跳过 1 项。"},
-        {{{entry("A")}, {}, {entry("X"), entry("Y")}, {}},
+        {{{entry("A")}, {}, {entry("X"), entry("Y")}, {}, {}, {}},
          "Completed 1, X, Y did not succeed.",
          "已完成 1 项，X、Y 没有成功。"},
-        {{{}, {entry("A"), entry("B"), entry("C")}, {}, {}},
+        {{{}, {entry("A"), entry("B"), entry("C")}, {}, {}, {}, {}},
          "Completed 0, skipped 3 safeguarded.",
          "已完成 0 项，按保护项跳过 3 项。"},
         // A step this system cannot run is named, never counted as completed or failed.
-        {{{entry("A")}, {entry("B")}, {entry("X")}, {entry("Restart Desktop Panel")}},
+        {{{entry("A")}, {entry("B")}, {entry("X")}, {entry("Restart Desktop Panel")}, {}, {}},
          "Completed 1, skipped 1 safeguarded, X did not succeed, Restart Desktop Panel not available on this system.",
          "已完成 1 项，按保护项跳过 1 项，X 没有成功，Restart Desktop Panel 在此系统上不可用。"},
+        // Done in part: what went, what stayed and why, the step named in the line's language.
+        {partly,
+         "Completed 0, Thumbnail Cache Reset partly done: removed 41 items, 2 items could not be removed "
+         "(large/a.png: Permission denied), X did not succeed.",
+         "已完成 0 项，缩略图缓存重置 只完成了一部分：已删除 41 项，2 项没能删除（large/a.png：没有权限），X 没有成功。"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(OptimizeTexts::resultLine(c.result, AppResolvedLanguage::English), c.english);
@@ -270,6 +280,35 @@ TEST_F(OptimizeModelTest, TheCountStoresCompletedStepsOnly) {
     EXPECT_EQ(model().lastResultDetail(),
               QStringLiteral("Completed 1, Thumbnail Cache Reset did not succeed, Restart Desktop Panel not available on this "
                              "system."));
+}
+
+// A thumbnail reset done in part reaches the page as such, with its counts and its cause, in
+// both languages; only the completed steps count in the header.
+TEST_F(OptimizeModelTest, APartialResetReadsAsPartialWithItsReason) {
+    settled(model().runPreview());
+    m_fake.system().answer(kRunMaintenance, [](const pluginkit::SystemOperationCall& call)
+                                                -> pluginkit::PluginResult<pluginkit::SystemOperationValue> {
+        const auto* input = call.input.as<MaintenanceCall>();
+        LocalOptimizeResult result;
+        for (const auto& step : input->report.entries) {
+            if (step.id == kThumbnails) result.partial.push_back(step);
+            else if (!step.safe) result.unavailable.push_back(step);
+            else result.completed.push_back(step);
+        }
+        result.shortfalls = {{kThumbnails, 12, 1, "large/c.png", "Permission denied", std::nullopt, std::nullopt}};
+        return pluginkit::SystemOperationValue::of(std::move(result));
+    });
+    settled(model().runOptimize());
+    EXPECT_EQ(model().headerCaption(),
+              QStringLiteral("Completed 1, Thumbnail Cache Reset partly done: removed 12 items, 1 item could not be "
+                             "removed (large/c.png: Permission denied), Restart Desktop Panel not available on this "
+                             "system."));
+    model().setEnglish(false);
+    EXPECT_EQ(model().headerCaption(),
+              QStringLiteral("已完成 1 项，缩略图缓存重置 只完成了一部分：已删除 12 项，1 项没能删除（large/c.png：没有权限），"
+                             "重启桌面面板 在此系统上不可用。"));
+    model().setEnglish(true);
+    EXPECT_EQ(storedCount(), 1);
 }
 
 // The thumbnail line showed the size from before the run until the next preview; the run takes

@@ -1,5 +1,5 @@
 // sorvi-optimize-snapshot: renders the Optimize page over in-memory services in one state.
-//   sorvi-optimize-snapshot --out FILE.png --state empty|previewing|preview|confirming|run|sheet|sheet-error
+//   sorvi-optimize-snapshot --out FILE.png --state empty|previewing|preview|confirming|run|run-partial|sheet|sheet-error
 //                           [--language chinese|english] [--theme light|dark] [--width N] [--height N]
 // The preview and the safeguard list come from the real host over a temporary folder; the
 // system service is in memory, so nothing runs.
@@ -63,10 +63,25 @@ int runOptimizeSnapshot(int argc, char** argv) {
     auto& model = plugin.model();
     model.setEnglish(english);
     const bool withReport = snapshot.isState("preview") || snapshot.isState("confirming") || snapshot.isState("run") ||
-                            snapshot.isState("sheet") || snapshot.isState("sheet-error");
+                            snapshot.isState("run-partial") || snapshot.isState("sheet") || snapshot.isState("sheet-error");
     if (withReport) snapshot.settle(model.runPreview());
     if (snapshot.isState("run")) {
         sorvi::optimize::answerMaintenance(fake.system(), {"cache_refresh"});
+        snapshot.settle(model.runOptimize());
+    }
+    if (snapshot.isState("run-partial")) {
+        // A thumbnail reset that could not remove one folder left to root.
+        fake.system().answer(sorvi::optimize::kRunMaintenance, [](const sorvi::pluginkit::SystemOperationCall& call)
+                                 -> sorvi::pluginkit::PluginResult<sorvi::pluginkit::SystemOperationValue> {
+            sorvi::apppreviews::LocalOptimizeResult result;
+            for (const auto& step : call.input.as<sorvi::optimize::MaintenanceCall>()->report.entries) {
+                if (step.id == "cache_refresh") result.partial.push_back(step);
+                else if (!step.safe) result.unavailable.push_back(step);
+                else result.completed.push_back(step);
+            }
+            result.shortfalls = {{"cache_refresh", 41, 3, "large/0a1b2c.png", "Permission denied", std::nullopt, std::nullopt}};
+            return sorvi::pluginkit::SystemOperationValue::of(std::move(result));
+        });
         snapshot.settle(model.runOptimize());
     }
     if (snapshot.isState("previewing")) {

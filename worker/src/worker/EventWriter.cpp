@@ -150,6 +150,7 @@ void WalkProgressState::markSent(std::uint64_t objects, Clock::time_point now) n
 
 void WalkProgressState::emit(EventWriter& writer, std::uint64_t objects, std::int64_t bytes, bool alwaysFirst) {
     if (!(alwaysFirst && objects == 1) && !due(objects, Clock::now())) return;
+    // A failed write sets `disconnected`, which ends the run; the reader is gone, nothing can be told.
     (void)writer.writeEvent(progressEvent(bytes, objects));
     markSent(objects, Clock::now());
 }

@@ -54,6 +54,8 @@ public:
             return;
         }
         if (m_insertFailed) warnOnce();
+        // Here and below: a failed event write sets `disconnected`, which ends the run; the
+        // reader is gone and nothing more can be told to it.
         (void)m_writer.writeEvent(analysisIndexEvent(batch));
     }
 

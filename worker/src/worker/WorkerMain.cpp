@@ -85,6 +85,7 @@ private:
 };
 
 int failWith(int errFd, std::string_view message) {
+    // The last resort before exiting with a failure status, which the client reads either way.
     (void)platform::writeAll(errFd, "sorvi-scanner-worker: " + std::string(message) + "\n", "standard error");
     return 1;
 }

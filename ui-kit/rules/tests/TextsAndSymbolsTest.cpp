@@ -149,6 +149,32 @@ TEST(KitQmlSourcesTest, TextsOfTheTestedRulesAreNotWrittenAgainInQml) {
     EXPECT_GT(files, 20);
 }
 
+// The Chinese texts say "click" one way, 点按, on every page: never 点击, nor a bare 点 before a
+// button's name (点「…」). Read from the sources of everything a person sees (tests excepted).
+TEST(SourceTextsTest, ChineseSaysClickOneWay) {
+    const std::filesystem::path root = ::sorvi::testing::buildPath(SORVI_SOURCE_ROOT_DIR);
+    const std::vector<std::string> others = {"点击", "点「", "点一下"};
+    int files = 0;
+    for (const char* top : {"app", "core", "engine", "plugin-host", "plugin-kit", "plugins", "ui-kit", "platform"}) {
+        if (!std::filesystem::is_directory(root / top)) continue;
+        for (auto it = std::filesystem::recursive_directory_iterator(root / top); it != std::filesystem::recursive_directory_iterator(); ++it) {
+            const std::string name = it->path().filename().string();
+            if (it->is_directory() && (name == "tests" || name == "testing" || name == "fakes")) {
+                it.disable_recursion_pending();
+                continue;
+            }
+            const std::string extension = it->path().extension().string();
+            if (extension != ".cpp" && extension != ".h" && extension != ".qml" && extension != ".js") continue;
+            ++files;
+            const std::string text = sorvi::testing::readFileText(it->path().string());
+            for (const std::string& other : others) {
+                EXPECT_EQ(text.find(other), std::string::npos) << it->path().lexically_relative(root) << ": " << other;
+            }
+        }
+    }
+    EXPECT_GT(files, 500);
+}
+
 // Every symbol a QML file names (as `symbol: "…"`, `systemImage: "…"` or `symbolName("…")`)
 // has a glyph in the catalogue.
 TEST(KitQmlSourcesTest, EverySymbolNameUsedInQmlHasAGlyph) {

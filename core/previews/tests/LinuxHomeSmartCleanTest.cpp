@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <map>
 
 #include "core/cleanup/CleanupPlanExecutor.h"
@@ -178,6 +179,32 @@ TEST_F(LinuxHomeSmartCleanTest, PreviewListsTheXdgCachesBrowserProfileCachesAndT
         EXPECT_EQ(entry.sectionIn(scan::AppResolvedLanguage::Chinese), "浏览器");
         EXPECT_TRUE(entry.noteIn(scan::AppResolvedLanguage::Chinese)->starts_with("磁盘占用 "));
     }
+}
+
+// A cache of more small files than a location counts items (the preview's limit): the row's
+// "at most" figure is what cleaning it frees, every file's blocks on disk counted as the clean
+// counts what it freed, not only those of the files counted before the limit.
+TEST_F(LinuxHomeSmartCleanTest, TheAtMostFigureOfACacheOfManySmallFilesIsWhatItsCleanFrees) {
+    constexpr int kFiles = static_cast<int>(LocalCleanPreview::kItemLimit) + 2'000;
+    for (int i = 0; i < kFiles; ++i) {
+        dir.writeFile("home/.cache/many/" + std::to_string(i / 500) + "/f" + std::to_string(i), std::string(100, 'm'));
+    }
+    const std::string cache = at(".cache");
+    const std::vector<std::string> nested{at(".cache/google-chrome"), at(".cache/yarn"), at(".cache/Sorvi")};
+    const std::int64_t onDisk = allocatedBelow(cache, nested);
+    const CleanPreviewReport report = preview();
+    const CleanPreviewEntry* row = rowAt(report, cache);
+    ASSERT_NE(row, nullptr);
+    EXPECT_TRUE(row->isCapacityPartial()) << "more items than a location counts";
+    const scan::ReclaimableBytes atMost = row->reviewScanItem().reclaimableBytes();
+    ASSERT_EQ(atMost.kind(), scan::ReclaimableBytes::Kind::UpperBound);
+    EXPECT_EQ(atMost.upperBound(), onDisk);
+
+    const LocalCleanResult cleaned = cleanRow(report, cache, layout());
+    EXPECT_EQ(cleaned.failedCount, 0);
+    EXPECT_FALSE(std::filesystem::exists(at(".cache/many")));
+    EXPECT_EQ(cleaned.removedBytes, onDisk) << "what the clean says it freed";
+    EXPECT_GE(*atMost.upperBound(), cleaned.removedBytes);
 }
 
 TEST_F(LinuxHomeSmartCleanTest, ExecutorRemovesExactlyTheSelectedMappedContentsAndNothingOutside) {

@@ -193,7 +193,7 @@ std::string DuplicatesTexts::keepReason(const apppreviews::DuplicateGroup& group
     case Reason::Ambiguous:
         return english ? "These copies have the same modification time and path length, so there's no way to tell which "
                          "to keep. Nothing is selected until you choose Keep This."
-                       : "这组副本的修改时间和路径长度都一样，看不出该留哪一份，所以默认不选。请先点按「保留这一份」。";
+                       : "这组副本的修改时间和路径长度都一样，看不出该留哪一份，所以默认不选。请先点「保留这一份」。";
     case Reason::UserChosen:
         return english ? "Keeping “" + name + "”: your choice." : "保留「" + name + "」：你选择的。";
     }

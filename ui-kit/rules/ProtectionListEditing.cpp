@@ -138,7 +138,7 @@ std::string ProtectionListEditing::unreadableWarning(std::string_view shownPath,
                "replace it with the default list.";
     }
     return "读不出保护名单文件（" + std::string(shownPath) + "）：" + std::string(error) +
-           " 修好之前，所有清理都不会删除任何东西。可以修复这个文件，或者点按「恢复默认」再保存，用默认名单替换它。";
+           " 修好之前，所有清理都不会删除任何东西。可以修复这个文件，或者点「恢复默认」再保存，用默认名单替换它。";
 }
 
 std::string ProtectionListEditing::confirmationText(SaveCheck check, scan::AppResolvedLanguage language) {

@@ -228,7 +228,7 @@ std::string agentToolsStageText(updates::AgentToolsInstallStage stage, Language 
 std::string agentToolsPathLinkText(updates::AgentToolsPathLinkStatus status, Language language) {
     switch (status) {
         case updates::AgentToolsPathLinkStatus::missing:
-            return settingsPick(language, "未添加。可以用上面的完整路径，或点按「添加终端命令」。",
+            return settingsPick(language, "未添加。可以用上面的完整路径，或点「添加终端命令」。",
                                 "Not added. Use the full path above, or click Add Terminal Command.");
         case updates::AgentToolsPathLinkStatus::linked:
             return settingsPick(language, "~/.local/bin/sorvi 已添加；如果终端找不到 sorvi，把 ~/.local/bin 加进 PATH。",

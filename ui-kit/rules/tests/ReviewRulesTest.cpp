@@ -486,7 +486,7 @@ TEST(ProtectionListEditingTest, LinesChecksAndWarning) {
               "cleanups remove nothing. Fix the file, or choose Restore Defaults and save to replace it with the "
               "default list.");
     EXPECT_EQ(ProtectionListEditing::unreadableWarning("~/x", "坏", Zh),
-              "读不出保护名单文件（~/x）：坏 修好之前，所有清理都不会删除任何东西。可以修复这个文件，或者点按「恢复默认」再保"
+              "读不出保护名单文件（~/x）：坏 修好之前，所有清理都不会删除任何东西。可以修复这个文件，或者点「恢复默认」再保"
               "存，用默认名单替换它。");
 }
 

@@ -20,16 +20,15 @@ constexpr std::string_view kPermissionDenied = "permission denied";
 
 scan::LocalizedText RemovalRefusal::text() const {
     if (rationale == scan::NonDeletableRationale::PermissionDenied) {
-        return {"不能移除：你的账户没有权限移除它（它或它所在的文件夹属于别的用户，或是只读的）。",
-                "Can't be removed: your account has no permission to remove it (it or its folder belongs to "
-                "another user, or is read-only)."};
+        return {"不能移除：你的账户无权修改它或它所在的文件夹",
+                "Can't be removed: your account may not change it or its folder"};
     }
     const auto code = scan::ReceiptReasons::fromStored(reason);
     if (code == scan::ReceiptReason::ProtectedSystemPath || code == scan::ReceiptReason::SystemUpdateCache) {
-        return {"不能移除：它在受保护的系统位置。", "Can't be removed: it is in a protected system location."};
+        return {"不能移除：它在受保护的系统位置", "Can't be removed: it is in a protected system location"};
     }
-    return {"不能移到回收站：它不在 Sorvi 可以清理的位置里。",
-            "Can't be moved to Trash: it is outside the places Sorvi may clean."};
+    return {"不能移到回收站：它不在 Sorvi 可以清理的位置里",
+            "Can't be moved to Trash: it is outside the places Sorvi may clean"};
 }
 
 scan::ScanItem RemovalRefusal::applied(const scan::ScanItem& item) const {

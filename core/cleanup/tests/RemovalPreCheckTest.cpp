@@ -71,12 +71,12 @@ TEST(RemovalPreCheckTest, AnItemCarriesItsRefusalAndItsText) {
     const scan::ScanItem blocked = outside.applied(item);
     EXPECT_EQ(blocked.deletionDisposition().blockedReason(), NonDeletableRationale::OutsideAllowedScope);
     EXPECT_EQ(RemovalRefusal::of(blocked), outside);
-    EXPECT_EQ(outside.text().en, "Can't be moved to Trash: it is outside the places Sorvi may clean.");
-    EXPECT_EQ(outside.text().zh, "不能移到回收站：它不在 Sorvi 可以清理的位置里。");
+    EXPECT_EQ(outside.text().en, "Can't be moved to Trash: it is outside the places Sorvi may clean");
+    EXPECT_EQ(outside.text().zh, "不能移到回收站：它不在 Sorvi 可以清理的位置里");
     const RemovalRefusal denied{NonDeletableRationale::PermissionDenied, "permission denied"};
     EXPECT_EQ(RemovalRefusal::of(denied.applied(item)), denied);
-    EXPECT_TRUE(denied.text().en.starts_with("Can't be removed: your account has no permission")) << denied.text().en;
-    EXPECT_TRUE(denied.text().zh.starts_with("不能移除：你的账户没有权限")) << denied.text().zh;
+    EXPECT_TRUE(denied.text().en.starts_with("Can't be removed: your account may not change it")) << denied.text().en;
+    EXPECT_TRUE(denied.text().zh.starts_with("不能移除：你的账户无权修改它")) << denied.text().zh;
     const scan::ScanItem link = RemovalRefusal{NonDeletableRationale::SymbolicLink, "symbolic link"}.applied(item);
     EXPECT_EQ(RemovalRefusal::of(link), std::nullopt);
 }

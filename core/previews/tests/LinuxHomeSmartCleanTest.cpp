@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <set>
 
 #include "core/cleanup/CleanupPlanExecutor.h"
 #include "core/cleanup/CleanupPlanStore.h"
@@ -205,6 +206,40 @@ TEST_F(LinuxHomeSmartCleanTest, TheAtMostFigureOfACacheOfManySmallFilesIsWhatIts
     EXPECT_FALSE(std::filesystem::exists(at(".cache/many")));
     EXPECT_EQ(cleaned.removedBytes, onDisk) << "what the clean says it freed";
     EXPECT_GE(*atMost.upperBound(), cleaned.removedBytes);
+}
+
+// A cache the user can never empty (left by a program run as another user): its row is not
+// offered, it says why in both languages, and a clean of everything offered fails nothing. The
+// permission is the one another user would get, answered by the test: root may change any folder.
+TEST_F(LinuxHomeSmartCleanTest, ACacheTheUserMayNotEmptyIsShownNotRemovableWithTheReason) {
+    LocalCleanPreview::Options o;
+    o.layout = layout();
+    o.preferNativeScanner = false;
+    o.runningApps = RunningProcessNames{};
+    o.freedesktopTrash = at(".local/share/Trash");
+    const std::string yarn = at(".cache/yarn");
+    std::vector<std::string> asked;
+    o.removalPermission = [&](const std::string& folder) {
+        asked.push_back(folder);
+        return folder != yarn;
+    };
+    const CleanPreviewReport report = LocalCleanPreview::snapshot(o);
+    const CleanPreviewEntry* row = rowAt(report, yarn);
+    ASSERT_NE(row, nullptr);
+    EXPECT_EQ(row->status(), Status::Skipped);
+    EXPECT_TRUE(row->noteIn(scan::AppResolvedLanguage::English)->starts_with("Can't be removed: your account may not change it"))
+        << *row->noteIn(scan::AppResolvedLanguage::English);
+    EXPECT_TRUE(row->noteIn(scan::AppResolvedLanguage::Chinese)->starts_with("不能移除：你的账户无权修改它"))
+        << *row->noteIn(scan::AppResolvedLanguage::Chinese);
+    EXPECT_EQ(row->allocatedBytes(), allocatedBelow(yarn)) << "still measured, so the page can tell its size";
+    EXPECT_NE(std::find(asked.begin(), asked.end(), yarn), asked.end());
+    // Every other row is offered as before, and cleaning all of them fails nothing.
+    std::set<std::string> offered;
+    for (const CleanPreviewEntry& entry : report.entries()) {
+        if (entry.status() == Status::Cleanable) offered.insert(entry.path());
+    }
+    EXPECT_FALSE(offered.contains(yarn));
+    EXPECT_TRUE(offered.contains(at(".cache")));
 }
 
 TEST_F(LinuxHomeSmartCleanTest, ExecutorRemovesExactlyTheSelectedMappedContentsAndNothingOutside) {

@@ -175,8 +175,14 @@ NativePage {
             // The sheet hands the keyboard back to what held it when it opened; the row the move
             // was asked from was made again meanwhile, so the ring goes back to that row (its
             // opener) once the sheet is done, while the move left it in the list.
-            Qt.callLater(page.focusMovedRow)
+            focusBack.restart()
         }
+    }
+    // Runs once the sheet has handed the keyboard back.
+    Timer {
+        id: focusBack
+        interval: 0
+        onTriggered: page.focusMovedRow()
     }
     function focusMovedRow() {
         if (page.movedPath !== "" && !page.popupOpen && browserList.visible)

@@ -11,8 +11,6 @@ namespace {
 // up the process's descriptors.
 constexpr int kMaxDepth = 200;
 
-std::int64_t allocatedBytes(const TreeEntryStat& stat) { return stat.allocatedBytes > 0 ? stat.allocatedBytes : 0; }
-
 void add(AllocatedSizeMeasurement& result, std::int64_t bytes) {
     if (bytes > std::numeric_limits<std::int64_t>::max() - result.bytes) {
         result.bytes = std::numeric_limits<std::int64_t>::max();
@@ -23,13 +21,17 @@ void add(AllocatedSizeMeasurement& result, std::int64_t bytes) {
 
 }  // namespace
 
+std::int64_t freedBytes(const TreeEntryStat& stat) noexcept {
+    return stat.isRegularFile() && stat.allocatedBytes > 0 ? stat.allocatedBytes : 0;
+}
+
 AllocatedSizeMeasurement measureAllocatedSize(const std::string& path, const AllocatedSizeOptions& options) {
     AllocatedSizeMeasurement result;
     const auto root = lstatPath(path);
     if (!root) return result;
     result.exists = true;
     if (root->isRegularFile()) {
-        result.bytes = allocatedBytes(*root);
+        result.bytes = freedBytes(*root);
         return result;
     }
     if (!root->isDirectory()) return result;
@@ -45,7 +47,7 @@ AllocatedSizeMeasurement measureAllocatedSize(const std::string& path, const All
             return TreeWalker::Visit::Stop;
         }
         if (entry.stat.isRegularFile()) {
-            add(result, allocatedBytes(entry.stat));
+            add(result, freedBytes(entry.stat));
         } else if (entry.stat.isDirectory() && entry.depth > kMaxDepth &&
                    !(entry.onOtherDevice && options.stayOnDevice)) {
             result.complete = false;

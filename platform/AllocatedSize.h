@@ -5,6 +5,14 @@
 
 namespace sorvi::platform {
 
+struct TreeEntryStat;
+
+// What removing one entry of a tree frees on disk, the one rule of every figure that says what a
+// removal frees (before it, as the most it can free, and after it, as what it freed): a regular
+// file's allocated blocks (st_blocks × 512); a folder, a symbolic link or any other special file
+// frees nothing of its own (what a folder holds is counted entry by entry).
+[[nodiscard]] std::int64_t freedBytes(const TreeEntryStat& stat) noexcept;
+
 // The bytes a file or folder tree occupies on disk, measured without following links.
 struct AllocatedSizeMeasurement {
     bool exists = false;    // something (not a dangling name) is at the path

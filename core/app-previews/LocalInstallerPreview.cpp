@@ -9,6 +9,7 @@
 
 #include "core/scan-model/AppLocalization.h"
 #include "core/scan-model/ScanCancellationToken.h"
+#include "core/cleanup/RemovalPreCheck.h"
 #include "core/scan-model/ScanItemInspector.h"
 #include "core/scan-model/ScanItemSinceWalk.h"
 #include "core/worker-client/NativeWorkerClient.h"
@@ -272,6 +273,22 @@ std::vector<InstallerScanPlace> LocalInstallerPreview::scanPlaces(const Installe
 }
 
 InstallerPreviewReport LocalInstallerPreview::snapshot(const InstallerScanRequest& request) {
+    return notOffering(found(request), request);
+}
+
+InstallerPreviewReport LocalInstallerPreview::notOffering(const InstallerPreviewReport& report,
+                                                          const InstallerScanRequest& request) {
+    // The road the page moves them to the Trash by: the host's guarded road of the user's home.
+    const cleanup::RemovalPreCheck check = cleanup::RemovalPreCheck::forTrashRoad(request.home, request.removalPermission);
+    std::vector<InstallerPreviewEntry> entries = report.entries();
+    for (InstallerPreviewEntry& entry : entries) {
+        if (entry.scanItem.deletionDisposition().kind() != scan::DeletionDisposition::Kind::Allowed) continue;
+        if (const auto refusal = check.refusal(entry.path, false)) entry.scanItem = refusal->applied(entry.scanItem);
+    }
+    return InstallerPreviewReport(std::move(entries), report.generatedAt(), report.inaccessibleItemCount());
+}
+
+InstallerPreviewReport LocalInstallerPreview::found(const InstallerScanRequest& request) {
     if (request.road == InstallerScanRoad::PreferWorker) {
         nlohmann::json scanPaths = nlohmann::json::array();
         for (const auto& location : resolvedInstallerLocations(request)) {

@@ -67,6 +67,9 @@ struct InstallerScanRequest {
     const platform::FileInspector* files = nullptr;
     // The clock the time limit is measured with; none: std::chrono::steady_clock.
     std::function<std::chrono::steady_clock::time_point()> clock;
+    // Whether the user may take entries out of a folder (cleanup::RemovalPreCheck); none: the
+    // system's answer for the user running the scan.
+    std::function<bool(const std::string& folder)> removalPermission;
 };
 
 // Finds installer files and archives left in download, shared and cache folders, through the
@@ -91,8 +94,17 @@ public:
 
     // The worker road when preferred and it answers with a decodable "installer" payload, else
     // the in-process road. A token cancelled before the in-process road gives an empty report
-    // with a count of 1.
+    // with a count of 1. A file the Trash road would refuse for a reason known now (outside its
+    // roots, or in a folder the user may not change) is listed blocked, never offered
+    // (notOffering).
     [[nodiscard]] static InstallerPreviewReport snapshot(const InstallerScanRequest& request);
+    // The report with every entry the host's Trash road for `request.home` would refuse
+    // blocked for that reason (cleanup::RemovalPreCheck), the others as they are.
+    [[nodiscard]] static InstallerPreviewReport notOffering(const InstallerPreviewReport& report,
+                                                            const InstallerScanRequest& request);
+
+    // The found files of either road, before notOffering.
+    [[nodiscard]] static InstallerPreviewReport found(const InstallerScanRequest& request);
 
     // The in-process road alone.
     [[nodiscard]] static InstallerPreviewReport inProcessSnapshot(const InstallerScanRequest& request);

@@ -8,6 +8,7 @@
 #include "core/cleanup/ProtectedSystemRoots.h"
 #include "core/scan-model/AppLocalization.h"
 #include "core/scan-model/EnglishCount.h"
+#include "core/scan-model/ListSeparator.h"
 #include "platform/Paths.h"
 
 namespace sorvi::cleanup {
@@ -35,8 +36,8 @@ std::optional<OneItemDetail> oneItemDetailOf(CleanupSkipKind kind) {
             "This is a macOS Software Update file in /Library/Updates, such as a Command Line Tools package. It is owned by the system, and your account cannot write it. Sorvi will not move it. Do not delete it in the file manager; that can interrupt an in-progress update."};
     case CleanupSkipKind::ProtectedSystemPath:
         return OneItemDetail{
-            "这个路径在系统保护范围内，例如 /System 或 /Library。Sorvi 不会移动它。不要在文件管理器里手动删除。",
-            "This path is inside a protected system location such as /System or /Library. Sorvi will not move it. Do not delete it in the file manager."};
+            "这个路径在系统保护范围内，例如 /usr、/bin 或 /sbin。Sorvi 不会移动它。不要在文件管理器里手动删除。",
+            "This path is inside a protected system location such as /usr, /bin or /sbin. Sorvi will not move it. Do not delete it in the file manager."};
     case CleanupSkipKind::OutsideAllowedScope:
         return OneItemDetail{
             "这个文件不在 Sorvi 允许移到回收站的范围内。如果它是你自己的文件，可以在文件管理器中打开后自行删除。",
@@ -88,8 +89,8 @@ KindTexts textsOf(CleanupSkipKind kind) {
                 "These are macOS Software Update files in /Library/Updates, such as Command Line Tools packages. They are owned by the system, and your account cannot write them. Sorvi will not move them. Do not delete them in the file manager; that can interrupt an in-progress update."};
     case CleanupSkipKind::ProtectedSystemPath:
         return {"受保护的系统路径", "Protected system path",
-                "这些路径在系统保护范围内，例如 /System 或 /Library。Sorvi 不会移动它们。不要在文件管理器里手动删除。",
-                "These paths are inside a protected system location such as /System or /Library. Sorvi will not move them. Do not delete them in the file manager."};
+                "这些路径在系统保护范围内，例如 /usr、/bin 或 /sbin。Sorvi 不会移动它们。不要在文件管理器里手动删除。",
+                "These paths are inside a protected system location such as /usr, /bin or /sbin. Sorvi will not move them. Do not delete them in the file manager."};
     case CleanupSkipKind::OutsideAllowedScope:
         return {"超出允许范围", "Outside allowed scope",
                 "这些文件不在 Sorvi 允许移到回收站的范围内。如果它们是你自己的文件，可以在文件管理器中打开后自行删除。",
@@ -280,7 +281,10 @@ std::optional<std::string> CleanupSkipClassifier::tooltip(std::int64_t skippedCo
         lines.push_back(detail(group.kind, group.count).in(language));
         if (!group.exampleNames.empty()) {
             std::string names;
-            for (const std::string& name : group.exampleNames) names += (names.empty() ? "" : ", ") + name;
+            for (const std::string& name : group.exampleNames) {
+                if (!names.empty()) names += scan::listSeparator(language);
+                names += name;
+            }
             lines.push_back(std::string(choose("例如：" + names, "Example: " + names)));
         }
     }

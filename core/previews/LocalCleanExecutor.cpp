@@ -19,6 +19,7 @@
 #include "core/previews/ScanRootPartition.h"
 #include "core/previews/SmartCleanHeldBack.h"
 #include "core/scan-model/ScanItemInspector.h"
+#include "platform/AllocatedSize.h"
 #include "platform/Paths.h"
 #include "platform/linux/LinuxFileInspector.h"
 #include "platform/ProtectedLocations.h"
@@ -156,15 +157,13 @@ private:
     const platform::Result<platform::TreeEntryStat>& m_read;
 };
 
-// Allocated bytes of a target read as `stat`: a folder's files at any depth (links never
-// followed), a regular file's own, 0 for anything else.
+// What removing a target read as `stat` frees (platform::freedBytes of it and, for a folder, of
+// every entry at any depth, links never followed): the rule the preview's figures count by.
 std::int64_t sizeOf(const std::string& target, const platform::TreeEntryStat& stat) {
-    if (!stat.isDirectory()) return stat.isRegularFile() ? std::max<std::int64_t>(stat.allocatedBytes, 0) : 0;
+    if (!stat.isDirectory()) return platform::freedBytes(stat);
     std::int64_t total = 0;
     const auto visitor = [&](const platform::TreeWalker::Entry& entry) {
-        if (entry.stat.isRegularFile() && entry.stat.allocatedBytes > 0) {
-            total = platform::saturatingAdd(total, entry.stat.allocatedBytes);
-        }
+        total = platform::saturatingAdd(total, platform::freedBytes(entry.stat));
         return platform::TreeWalker::Visit::Descend;
     };
     (void)platform::TreeWalker::walk(target, {}, visitor, [](const platform::TreeWalker::Failure&) {});

@@ -10,6 +10,7 @@
 
 #include "core/cleanup/CleanupProtectionList.h"
 #include "core/cleanup/CleanupProtectionListMatcher.h"
+#include "core/cleanup/RemovalPreCheck.h"
 #include "core/previews/SmartCleanHeldBack.h"
 #include "core/previews/SmartCleanRunningApps.h"
 #include "core/scan-model/AppLocalization.h"
@@ -246,6 +247,30 @@ CleanPreviewEntry underProtection(CleanPreviewEntry entry, const cleanup::Cleanu
                              entry.allocatedBytes(), entry.measuredItemCount(), entry.isCapacityPartial(),
                              entry.excludedDescendantPaths())
         .withTexts(std::move(kept));
+}
+
+// A removable row whose contents its cleanup would be refused for a reason known now (the user
+// may not change the location: a folder another user owns, or a read-only one) is not offered:
+// it is skipped and says why, as a row the protection list covers does.
+CleanPreviewEntry underRemovalCheck(CleanPreviewEntry entry, const cleanup::RemovalPreCheck& check) {
+    if (!isRemovableStatus(entry.status())) return entry;
+    const auto status = platform::lstatPath(entry.path());
+    if (!status) return entry;  // nothing there to ask about: the cleanup tells it
+    const std::optional<cleanup::RemovalRefusal> refusal =
+        status->isDirectory() ? check.contentsRefusal(entry.path()) : check.refusal(entry.path(), false);
+    if (!refusal) return entry;
+    const std::optional<CleanPreviewEntryTexts>& texts = entry.texts();
+    std::optional<scan::LocalizedText> entryNote;
+    if (texts && texts->note) entryNote = texts->note;
+    else if (entry.note()) entryNote = sameInBoth(*entry.note());
+    scan::LocalizedText note = entryNote ? joinNote({refusal->text(), *entryNote}) : refusal->text();
+    std::optional<CleanPreviewEntryTexts> kept;
+    if (texts) kept = CleanPreviewEntryTexts{texts->section, note, texts->message};
+    return CleanPreviewEntry(entry.id(), entry.section(), entry.path(), currentOf(note), Status::Skipped,
+                             entry.allocatedBytes(), entry.measuredItemCount(), entry.isCapacityPartial(),
+                             entry.excludedDescendantPaths())
+        .withTexts(std::move(kept))
+        .withIdentity(entry.identity());
 }
 
 // What the protection list keeps below the measured locations, found the way the cleanup
@@ -701,6 +726,9 @@ CleanPreviewReport LocalCleanPreview::snapshot(const Options& options) {
     }
 
     for (CleanPreviewEntry& entry : entries) entry = underProtection(std::move(entry), protection);
+    // The question the cleanup asks first: its locations are the roots it removes in.
+    const cleanup::RemovalPreCheck removal(catalogueLocations(layout, trash), options.removalPermission);
+    for (CleanPreviewEntry& entry : entries) entry = underRemovalCheck(std::move(entry), removal);
 
     std::int64_t byteTotal = 0;
     bool overflowed = false;

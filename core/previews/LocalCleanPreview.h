@@ -79,6 +79,9 @@ struct LocalCleanPreview {
         // The freedesktop.org home trash ($XDG_DATA_HOME/Trash), measured as a second "User
         // Trash" row when given. Callers on Linux pass it; tests inject a folder of theirs.
         std::optional<std::string> freedesktopTrash;
+        // Whether the user may take entries out of a folder (RemovalPreCheck); default: the
+        // system's answer for the user running the preview. Tests inject another user's answer.
+        std::function<bool(const std::string& folder)> removalPermission;
     };
 
     // Never fails: cancellation and unreadable places show in the report. Without a token and

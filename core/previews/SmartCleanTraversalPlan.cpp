@@ -7,6 +7,7 @@
 
 #include "core/scan-model/FileIdentity.h"
 #include "core/scan-model/ScanCancellationToken.h"
+#include "platform/AllocatedSize.h"
 #include "platform/Saturating.h"
 #include "platform/TreeWalker.h"
 
@@ -37,7 +38,7 @@ bool addChecked(std::int64_t& total, std::int64_t value) {
 }
 
 std::optional<std::int64_t> allocatedBytesOf(const platform::TreeEntryStat& stat) {
-    return stat.allocatedBytes >= 0 ? std::optional(stat.allocatedBytes) : std::nullopt;
+    return stat.allocatedBytes >= 0 ? std::optional(platform::freedBytes(stat)) : std::nullopt;
 }
 
 class Scan {
@@ -148,14 +149,18 @@ private:
         }
     }
 
+    // The limit caps the items a location counts, not its bytes: the walk goes on through the
+    // whole location all the same, and every file in it is what a cleanup of it frees, so the
+    // figure that says at most how much it frees counts them all (platform::freedBytes, as the
+    // cleanup counts what it freed).
     void countEntry(std::size_t owner, const platform::TreeEntryStat& stat) {
         Accumulator& accumulator = m_accumulators[owner];
         if (!stat.isDirectory() && !stat.isRegularFile()) return;
         if (accumulator.itemCount >= m_limit) {
             accumulator.isTruncated = true;
-            return;
+        } else {
+            ++accumulator.itemCount;
         }
-        ++accumulator.itemCount;
         if (!stat.isRegularFile()) return;
         const std::optional<std::int64_t> bytes = allocatedBytesOf(stat);
         if (stat.linkCount <= 1) {

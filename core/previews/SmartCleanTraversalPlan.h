@@ -20,7 +20,8 @@ namespace sorvi::previews {
 // Measures the Smart Clean locations in process, in one pass over each top-level folder:
 // every entry counts for the deepest location that contains it, every object (hard links and
 // objects reached under several locations included) is measured once, for the earliest
-// location in plan order, and each location counts at most `itemLimitPerOwnership` entries.
+// location in plan order, and each location counts at most `itemLimitPerOwnership` entries
+// (its bytes are those of every file in it all the same: what a cleanup of it frees).
 // A plain immutable value; each scan is independent.
 class SmartCleanTraversalPlan {
 public:

@@ -83,7 +83,7 @@ std::vector<std::pair<std::string, LocalizedText>> CodingAgentsPageTexts::fixedT
         {"confirmationTitle", {"清理所选的数据？", "Clean the Selected Data?"}},
         {"cancel", {"取消", "Cancel"}},
         {"clean", {"清理", "Clean"}},
-        {"rowToggleHint", {"点按整行切换选择", "Click the row to toggle selection"}},
+        {"rowToggleHint", {"点整行切换选择", "Click the row to toggle selection"}},
         {"lookInside", {"查看内容", "Look Inside"}},
         {"lookInsideHelp",
          {"打开这一项里的对话或会话，逐条选择要删除的内容。", "Open the conversations or sessions this item holds and choose which to delete."}},

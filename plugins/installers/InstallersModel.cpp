@@ -9,6 +9,7 @@
 
 #include "core/cleanup/GuardedTrashCleanup.h"
 #include "core/cleanup/ReceiptRows.h"
+#include "core/cleanup/RemovalPreCheck.h"
 #include "core/cleanup/ShownReceipt.h"
 #include "core/scan-model/CapacitySummary.h"
 #include "plugin-kit/EngineScanOutcome.h"
@@ -207,7 +208,13 @@ QVariantList InstallersModel::rows(bool descending) const {
     for (const auto* entry : InstallersRules::displayOrder(*m_report, descending)) {
         const std::string type = InstallersTexts::typeText(entry->path, language());
         const std::string size = kit::CapacityTexts::measurementDetail(entry->capacity().allocated, language());
+        // A file the Trash road would refuse is listed, not offered, with the reason.
+        const auto refusal = cleanup::RemovalRefusal::of(entry->scanItem);
+        const bool removable = kit::ReviewRowRules::isSelectable(entry->scanItem);
         out.push_back(QVariantMap{{QStringLiteral("id"), textOf(entry->id)},
+                                  {QStringLiteral("removable"), removable},
+                                  {QStringLiteral("notRemovable"),
+                                   textOf(refusal ? refusal->text().in(language()) : std::string())},
                                   {QStringLiteral("path"), textOf(entry->path)},
                                   // The home folder written "~", as the other pages show places.
                                   {QStringLiteral("displayPath"),

@@ -6,6 +6,7 @@
 #include "core/previews/CategoryNameOrder.h"
 #include "core/scan-model/CapacitySummary.h"
 #include "core/scan-model/ScanItem.h"
+#include "ui-kit/rules/ReviewRowRules.h"
 
 namespace sorvi::installers {
 
@@ -89,7 +90,8 @@ std::vector<std::string> InstallersRules::narrowedSelection(const std::vector<st
     if (report == nullptr || selected.empty()) return kept;
     const std::unordered_set<std::string> chosen(selected.begin(), selected.end());
     for (const auto& entry : report->entries()) {
-        if (chosen.contains(entry.path)) kept.push_back(entry.path);
+        // A file the removal would refuse (blocked at the scan) is never chosen.
+        if (chosen.contains(entry.path) && kit::ReviewRowRules::isSelectable(entry.scanItem)) kept.push_back(entry.path);
     }
     return kept;
 }

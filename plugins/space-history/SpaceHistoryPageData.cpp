@@ -1,5 +1,6 @@
 // What the page reads of the model: its texts and, for a window, the figures, chart series and
 // rows, all recomputed from the two lists at the time of the call.
+#include <QDir>
 #include <QVariantMap>
 
 #include <algorithm>
@@ -10,6 +11,7 @@
 #include "plugins/space-history/SpaceHistoryCharts.h"
 #include "plugins/space-history/SpaceHistoryModel.h"
 #include "plugins/space-history/SpaceHistoryTexts.h"
+#include "ui-kit/rules/ReviewRowRules.h"
 
 namespace sorvi::spacehistory {
 
@@ -118,11 +120,13 @@ QVariantMap SpaceHistoryModel::availableChart(int window, double plotWidth, doub
 QVariantMap SpaceHistoryModel::growth(int window) const {
     const auto deltas = status::StorageHistoryStore::growth(m_snapshots, windowAt(window), m_clock(), 20);
     const auto places = m_context->storageHistory().places();
+    // The user's home, as every page writes a path below it: from "~" on.
+    const std::string home = QDir::homePath().toStdString();
     QVariantList rows;
     for (const auto& delta : deltas) {
         rows.append(QVariantMap{{"key", q(delta.pathKey)},
                                 {"name", q(status::StorageHistoryPlace::title(delta.displayPath, places, language()))},
-                                {"path", q(delta.displayPath)},
+                                {"path", q(kit::ReviewRowRules::abbreviatedPath(delta.displayPath, home))},
                                 {"symbol", q(std::string(SpaceHistoryTexts::kindSymbol(delta.kind)))},
                                 {"isNew", delta.isNew},
                                 {"growth", q("+" + scan::SizeText::bytes(delta.currentBytes - delta.previousBytes))},

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "core/cleanup/CleanupReceipt.h"
+#include "core/cleanup/RemovalPreCheck.h"
 #include "core/previews/HiddenSpaceInsights.h"
 #include "core/scan-model/AppLocalization.h"
 #include "core/scan-model/CapacitySummary.h"
@@ -55,6 +56,12 @@ public:
     [[nodiscard]] virtual bool opensWithoutRunning(const std::string& path) = 0;
     // The user's home folder.
     [[nodiscard]] virtual std::string home() const = 0;
+    // Why the move to the Trash would refuse the entry at `path` (a folder when `isDirectory`)
+    // for a reason known now, asked as the host's Trash road asks it (cleanup::RemovalPreCheck
+    // for the user's home): outside its roots, or in a folder the user may not change. Nothing
+    // when it would take the entry up.
+    [[nodiscard]] virtual std::optional<cleanup::RemovalRefusal> removalRefusal(const std::string& path,
+                                                                               bool isDirectory) = 0;
 };
 
 }  // namespace sorvi::storageanalysis

@@ -10,6 +10,7 @@
 
 #include "core/cleanup/ReceiptRows.h"
 #include "core/cleanup/ShownReceipt.h"
+#include "core/cleanup/SkipReasonClassifier.h"
 #include "core/scan-model/ReceiptReason.h"
 #include "core/scan-model/ScanItem.h"
 #include "core/scan-model/SizeText.h"
@@ -21,6 +22,7 @@
 #include "plugins/storage-analysis/StorageAnalysisRules.h"
 #include "plugins/storage-analysis/StorageAnalysisTexts.h"
 #include "ui-kit/qml/ReceiptVariant.h"
+#include "ui-kit/rules/ReceiptBanner.h"
 
 namespace sorvi::storageanalysis {
 
@@ -323,7 +325,11 @@ QFuture<void> StorageAnalysisModel::runMoveToTrash(AnalysisReport::Entry entry) 
         });
         const std::string name = skipped == receipt.itemReceipts.end() ? std::string() : itemName(skipped->path);
         if (receipt.skippedCount >= 1 && changedSinceAnalysis(receipt)) {
-            m_alert = StorageAnalysisTexts::changedSinceAnalysisAlert(name.empty() ? itemName(requested) : name)
+            // The cause in the words of the receipt shown under the alert.
+            const cleanup::SkippedItem item{skipped->path, skipped->reason};
+            const scan::LocalizedText reason{kit::ReceiptBannerContent::keptReason(item, scan::AppResolvedLanguage::Chinese),
+                                       kit::ReceiptBannerContent::keptReason(item, scan::AppResolvedLanguage::English)};
+            m_alert = StorageAnalysisTexts::changedSinceAnalysisAlert(name.empty() ? itemName(requested) : name, reason)
                           .in(language());
         } else if (receipt.skippedCount >= 1) {
             const auto reason = m_services->skipReason(receipt);
@@ -440,7 +446,13 @@ QVariantList StorageAnalysisModel::rowsOf(const std::vector<AnalysisReport::Entr
     for (const auto& entry : entries) {
         const double share = rowShare(entry, m_report->totalSize);
         const auto location = withLocation ? relativeLocation(entry, m_report->path, m_path) : std::nullopt;
+        // A row the move to the Trash would refuse for a reason known now is not offered: it
+        // says why instead.
+        const auto refusal =
+            entry.path ? m_services->removalRefusal(*entry.path, entry.isDirectory.value_or(false)) : std::nullopt;
         rows.push_back(QVariantMap{
+            {QStringLiteral("removable"), entry.path.has_value() && !refusal},
+            {QStringLiteral("notRemovable"), textOf(refusal ? refusal->text().in(language()) : std::string())},
             {QStringLiteral("id"), textOf(entry.id())},
             {QStringLiteral("hasName"), entry.name.has_value()},
             {QStringLiteral("name"), textOf(entry.name.value_or(StorageAnalysisTexts::pageText("untitled").in(language())))},

@@ -109,11 +109,11 @@ const LocalizedText& StorageAnalysisTexts::trashFailed() {
     return text;
 }
 
-LocalizedText StorageAnalysisTexts::changedSinceAnalysisAlert(const std::string& name) {
-    return {name + " 没有移到回收站：它在分析后有变化，这个位置上的文件或文件夹可能已不是列表中显示的那个。"
-                   "点按「重新分析」查看它现在的情况，再决定是否移除。",
-            name + " was not moved to Trash. It changed after the analysis, so what is at this location may not "
-                   "be what the list shows. Click Reanalyze to see it as it is now, then decide."};
+LocalizedText StorageAnalysisTexts::changedSinceAnalysisAlert(const std::string& name, const LocalizedText& reason) {
+    return {name + " 没有移到回收站。原因：" + reason.zh + "。这个位置上的文件或文件夹可能已不是列表中显示的那个。"
+                   "点「重新分析」查看它现在的情况，再决定是否移除。",
+            name + " was not moved to Trash. Reason: " + reason.en + ". What is at this location may not be what "
+                   "the list shows. Click Reanalyze to see it as it is now, then decide."};
 }
 
 LocalizedText StorageAnalysisTexts::trashFailed(const std::string& name, const LocalizedText& message) {

@@ -37,7 +37,8 @@ struct StorageAnalysisTexts {
                                                     const LocalizedText* reasonDetail);
     // The alert of a move refused because what lies at the row's place may not be what the
     // analysis measured there (replaced, changed or grown since), naming the item: analyse again.
-    [[nodiscard]] static LocalizedText changedSinceAnalysisAlert(const std::string& name);
+    // `reason`: the cause in the words of the receipt under the alert (the Kept line's).
+    [[nodiscard]] static LocalizedText changedSinceAnalysisAlert(const std::string& name, const LocalizedText& reason);
     // The segment titles of the list-mode switch.
     [[nodiscard]] static LocalizedText contentsTitle(std::size_t count);
     [[nodiscard]] static LocalizedText largeFilesTitle(std::size_t count);

@@ -26,7 +26,7 @@ const scan::LocalizedText& kitText(KitText text) {
         {"未选中", "Not selected"},
         {"开", "On"},
         {"关", "Off"},
-        {"点按整行切换选择", "Click the row to toggle selection"},
+        {"点整行切换选择", "Click the row to toggle selection"},
     }};
     return table[static_cast<std::size_t>(text)];
 }

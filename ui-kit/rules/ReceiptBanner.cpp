@@ -5,6 +5,7 @@
 #include "core/cleanup/CleanupReceipt.h"
 #include "core/cleanup/SkipReasonClassifier.h"
 #include "core/scan-model/EnglishCount.h"
+#include "core/scan-model/ListSeparator.h"
 #include "core/scan-model/SizeText.h"
 #include "core/scan-model/SystemMessageText.h"
 #include "ui-kit/rules/ReceiptLines.h"
@@ -14,18 +15,23 @@ namespace sorvi::kit {
 
 namespace {
 
-std::string receiptJoined(const std::vector<std::string>& names) {
+std::string receiptJoined(const std::vector<std::string>& names, scan::AppResolvedLanguage language) {
     std::string out;
     for (const auto& name : names) {
-        if (!out.empty()) {
-            out += ", ";
-        }
+        if (!out.empty()) out += scan::listSeparator(language);
         out += name;
     }
     return out;
 }
 
 }  // namespace
+
+std::string ReceiptBannerContent::keptReason(const cleanup::SkippedItem& item, scan::AppResolvedLanguage language) {
+    const cleanup::CleanupSkipKind kind = cleanup::CleanupSkipClassifier::kind(item.reason, item.path);
+    return kind == cleanup::CleanupSkipKind::Unknown && item.reason && !item.reason->empty()
+               ? scan::SystemMessageText::in(*item.reason, language)
+               : cleanup::CleanupSkipClassifier::title(kind).in(language);
+}
 
 ReceiptBannerContent ReceiptBannerContent::of(const cleanup::CleanupExecutionReceipt& receipt,
                                               scan::AppResolvedLanguage language, std::string_view home) {
@@ -78,11 +84,7 @@ ReceiptBannerContent ReceiptBannerContent::of(const cleanup::CleanupExecutionRec
             gone.push_back(item.path);
             continue;
         }
-        kept.push_back({ReviewRowRules::displayName(item.path),
-                        kind == cleanup::CleanupSkipKind::Unknown && item.reason && !item.reason->empty()
-                            ? scan::SystemMessageText::in(*item.reason, language)
-                            : cleanup::CleanupSkipClassifier::title(kind).in(language),
-                        {}});
+        kept.push_back({ReviewRowRules::displayName(item.path), keptReason(item, language), {}});
     }
     c.keptText = ReceiptLines::kept(kept, language);
     c.goneText = ReceiptLines::gone(gone, home, language);
@@ -93,7 +95,7 @@ ReceiptBannerContent ReceiptBannerContent::of(const cleanup::CleanupExecutionRec
                        std::to_string(group.count) + ")";
         text.detail = cleanup::CleanupSkipClassifier::detail(group.kind, group.count).in(language);
         if (!group.exampleNames.empty()) {
-            text.examples = (en ? "Example: " : "例如：") + receiptJoined(group.exampleNames);
+            text.examples = (en ? "Example: " : "例如：") + receiptJoined(group.exampleNames, language);
         }
         c.skipGroups.push_back(std::move(text));
     }

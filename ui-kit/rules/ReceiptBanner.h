@@ -9,6 +9,7 @@
 
 namespace sorvi::cleanup {
 struct CleanupExecutionReceipt;
+struct SkippedItem;
 }
 
 namespace sorvi::kit {
@@ -53,6 +54,9 @@ struct ReceiptBannerContent {
     // `home`: the home folder, written "~" where the banner names a place; empty: paths as they are.
     [[nodiscard]] static ReceiptBannerContent of(const cleanup::CleanupExecutionReceipt& receipt,
                                                  scan::AppResolvedLanguage language, std::string_view home = {});
+    // The words the Kept line gives the reason of one item that stayed: its kind's title, or the
+    // item's own reason where it is of no kind. A page that says why an item stayed says it so.
+    [[nodiscard]] static std::string keptReason(const cleanup::SkippedItem& item, scan::AppResolvedLanguage language);
 };
 
 }  // namespace sorvi::kit

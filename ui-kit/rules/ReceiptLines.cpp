@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "core/scan-model/ListSeparator.h"
 #include "ui-kit/rules/ReviewRowRules.h"
 
 namespace sorvi::kit {
@@ -16,7 +17,11 @@ struct Collected {
 
 std::string namesOf(const Collected& group, scan::AppResolvedLanguage language) {
     std::string out;
-    for (const std::string& name : group.names) out += (out.empty() ? "" : ", ") + name;
+    const std::string_view separator = scan::listSeparator(language);
+    for (const std::string& name : group.names) {
+        if (!out.empty()) out += separator;
+        out += name;
+    }
     const auto more = group.count - static_cast<std::int64_t>(group.names.size());
     if (more > 0) {
         out += language == scan::AppResolvedLanguage::English ? " and " + std::to_string(more) + " more"

@@ -21,7 +21,7 @@ struct ReceiptLineItem {
 };
 
 // The items of one reason: the index of its first item, its names as a line shows them
-// ("a, b, c and 2 more" / "a, b, c 等 5 项") and how many items it holds.
+// ("a, b, c and 2 more" / "a、b、c 等 5 项") and how many items it holds.
 struct ReceiptLineGroup {
     std::size_t first = 0;
     std::string names;
@@ -42,7 +42,7 @@ struct ReceiptLines {
     // first three distinct names, then "and N more" (N the others) or "等 N 项" (N all of them).
     [[nodiscard]] static std::vector<ReceiptLineGroup> grouped(const std::vector<ReceiptLineItem>& items,
                                                                scan::AppResolvedLanguage language);
-    // What stayed: "Kept: a, b — <reason>; c — <reason>" / "保留了：a, b — <reason>；c — <reason>";
+    // What stayed: "Kept: a, b — <reason>; c — <reason>" / "保留了：a、b — <reason>；c — <reason>";
     // none without items.
     [[nodiscard]] static std::optional<std::string> kept(const std::vector<ReceiptLineItem>& items,
                                                          scan::AppResolvedLanguage language);

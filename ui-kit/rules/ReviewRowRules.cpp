@@ -18,7 +18,7 @@ ReviewActionAvailability ReviewActionAvailability::forItem(scan::ScanItemKind ki
 const scan::LocalizedText& reviewText(ReviewText text) {
     static const scan::LocalizedText quickLook{"快速查看", "Quick Look"};
     static const scan::LocalizedText show{"在文件管理器中显示", "Show in File Manager"};
-    static const scan::LocalizedText rowHint{"点按切换选择；使用眼睛按钮快速查看，或用右侧按钮在文件管理器中显示。",
+    static const scan::LocalizedText rowHint{"点整行切换选择；使用眼睛按钮快速查看，或用右侧按钮在文件管理器中显示。",
                                              "Click to toggle selection. Use the eye button for Quick Look, or the "
                                              "side button to show in the file manager."};
     static const scan::LocalizedText toggleHint{"按下以切换是否清理。", "Press to toggle cleanup selection."};

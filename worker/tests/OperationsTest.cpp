@@ -321,6 +321,27 @@ TEST(DirectorySummariesTest, PartitionedModeCountsEachObjectForTheDeepestListedP
     EXPECT_EQ(progress.size(), 2u) << "one progress report per partition";
 }
 
+// Past the item limit a path stops counting items, not bytes: its figure is what removing it
+// frees, every small file's blocks counted (a hard-linked one still once, for the earlier path).
+TEST(DirectorySummariesTest, PartitionedModeCountsEveryFilesBytesPastTheItemLimit) {
+    TempDir dir;
+    std::int64_t onDisk = 0;
+    for (int i = 0; i < 300; ++i) {
+        const std::string name = "cache/d" + std::to_string(i / 50) + "/f" + std::to_string(i);
+        dir.writeFile(name, "small");
+        onDisk += sorvi::testing::allocatedBytes(dir / name);
+    }
+    dir.writeFile("other/shared", std::string(8192, 's'));
+    ASSERT_EQ(::link((dir / "other/shared").c_str(), (dir / "cache/d5/shared-link").c_str()), 0);
+    onDisk += sorvi::testing::allocatedBytes(dir / "other/shared");
+    WorkerFlags flags;
+    const PartitionedSummaries result = partitionSummaries({dir / "cache", dir / "zzz-other"}, 20, flags, nullptr);
+    ASSERT_EQ(result.summaries.size(), 2u);
+    EXPECT_TRUE(result.summaries[0].truncated);
+    EXPECT_EQ(result.summaries[0].items, 20u);
+    EXPECT_EQ(result.summaries[0].bytes, onDisk);
+}
+
 TEST(DirectorySummariesTest, PartitionsRunOnABoundedPoolAndAFailedOneIsMarked) {
     std::vector<std::string> paths;
     for (int i = 0; i < 20; ++i) paths.push_back("/part" + std::to_string(i));

@@ -32,7 +32,7 @@ UpdateSheetContent updateSheetContent(const UpdateInstallerState& state) {
         content.symbol = "checkmark.circle.fill";
         content.symbolRole = "success";
         content.heading = {"下载完成", "Download Complete"};
-        content.detail = {"点击下方按钮，Sorvi 会自动关闭并安装新版本，完成后会重新打开。",
+        content.detail = {"点下方按钮，Sorvi 会自动关闭并安装新版本，完成后会重新打开。",
                           "Click the button below. Sorvi will close, install the update, and relaunch automatically."};
         content.buttons = {{UpdateSheetAction::Later, {"稍后再说", "Later"}, false, true},
                            {UpdateSheetAction::RestartAndInstall, {"重启并安装", "Restart & Install"}, true}};

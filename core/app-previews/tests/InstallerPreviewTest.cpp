@@ -286,6 +286,40 @@ TEST(LocalInstallerPreviewTest, LinuxLayoutSearchesTheUserFoldersItNames) {
     }
 }
 
+// A file the Trash road would refuse for a reason known at the scan is listed, blocked for that
+// reason, never offered: one in a download folder on another disk (outside the road's roots,
+// which come from the home: no mount is needed) and one in a folder the user may not change (the
+// permission answered as another user would get it: root may change any folder).
+TEST(LocalInstallerPreviewTest, AFileTheTrashRoadWouldRefuseIsListedButNotOffered) {
+    EnglishLanguage english;
+    TempDir home;
+    TempDir disk{"sorvi-other-disk"};
+    platform::UserFolders folders{home.path(), home / "data", home / "cache", home / "config"};
+    auto request = inProcessRequest(home);
+    request.layout = platform::HomeLayout::linuxDesktop(folders, "XDG_DOWNLOAD_DIR=\"" + disk / "Downloads" + "\"\n");
+    const std::string homebrew = home / "cache/Homebrew";
+    request.removalPermission = [&](const std::string& folder) { return folder != homebrew; };
+    disk.writeFile("Downloads/setup.deb", "x");
+    home.writeFile("cache/Homebrew/" + std::string(64, 'b') + "--wget.pkg", "x");
+    home.writeFile("cache/Homebrew/" + std::string(64, 'c') + "--curl.pkg", "x");
+    const auto report = LocalInstallerPreview::snapshot(request);
+    std::map<std::string, std::optional<scan::NonDeletableRationale>> blocked;
+    for (const auto& entry : report.entries()) blocked[entry.name] = entry.scanItem.deletionDisposition().blockedReason();
+    EXPECT_EQ(blocked, (std::map<std::string, std::optional<scan::NonDeletableRationale>>{
+                           {"setup.deb", scan::NonDeletableRationale::OutsideAllowedScope},
+                           {"wget.pkg", scan::NonDeletableRationale::PermissionDenied},
+                           {"curl.pkg", scan::NonDeletableRationale::PermissionDenied}}));
+    // The same files in folders the road takes up are offered.
+    request.removalPermission = [](const std::string&) { return true; };
+    request.layout = platform::HomeLayout::linuxDesktop(folders, "XDG_DOWNLOAD_DIR=\"$HOME/Downloads\"\n");
+    home.writeFile("Downloads/setup.deb", "x");
+    const auto offered = LocalInstallerPreview::snapshot(request);
+    EXPECT_EQ(offered.entries().size(), 3u);
+    for (const auto& entry : offered.entries()) {
+        EXPECT_EQ(entry.scanItem.deletionDisposition().kind(), scan::DeletionDisposition::Kind::Allowed) << entry.path;
+    }
+}
+
 using HookedInspector = platform::testing::HookedFileInspector;
 
 TEST(LocalInstallerPreviewTest, TimeLimitIsCheckedBeforeEachArchiveIsOpened) {

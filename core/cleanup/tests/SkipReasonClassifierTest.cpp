@@ -103,7 +103,7 @@ TEST(SkipReasonClassifierTest, TooltipInBothLanguages) {
               "\n"
               "清理保护名单 (2)\n"
               "这些路径在你的清理保护名单里，或者里面有名单保护的内容，因此被跳过。可在设置中修改保护名单后再清理。\n"
-              "例如：a, b");
+              "例如：a、b");
     EXPECT_EQ(CleanupSkipClassifier::tooltip(0, whitelisted, english), std::nullopt);
     EXPECT_EQ(CleanupSkipClassifier::tooltip(2, {}, english),
               "Skipped 2 items. Sorvi did not move them to Trash.\n"
@@ -129,6 +129,25 @@ TEST(SkipReasonClassifierTest, EveryExplanationFitsEveryRoad) {
               (scan::LocalizedText{"这些文件在扫描后被修改、替换或移动过，和你看到的不一样了，所以 Sorvi 没有动它们。重新扫描后再决定。",
                                    "These files were modified, replaced, or moved after the scan, so they are not what "
                                    "you reviewed and Sorvi left them alone. Scan again before deciding."}));
+}
+
+// A path under /usr, /bin or /sbin is explained by the places this system protects, in both
+// languages, for one item and for several: never by another system's folders.
+TEST(SkipReasonClassifierTest, TheProtectedLocationIsExplainedByThisSystemsPlaces) {
+    for (const std::string path : {"/usr/lib/x.so", "/bin/ls", "/sbin/init"}) {
+        ASSERT_EQ(CleanupSkipClassifier::kind(std::string("outside allowed scope"), path), Kind::ProtectedSystemPath) << path;
+    }
+    for (const std::int64_t count : {1, 3}) {
+        const scan::LocalizedText detail = CleanupSkipClassifier::detail(Kind::ProtectedSystemPath, count);
+        for (const std::string& text : {detail.en, detail.zh}) {
+            EXPECT_NE(text.find("/usr"), std::string::npos) << text;
+            EXPECT_NE(text.find("/sbin"), std::string::npos) << text;
+            EXPECT_EQ(text.find("/System"), std::string::npos) << text;
+            EXPECT_EQ(text.find("/Library"), std::string::npos) << text;
+        }
+        EXPECT_NE(detail.zh.find("/usr、/bin 或 /sbin"), std::string::npos) << detail.zh;
+        EXPECT_NE(detail.en.find("/usr, /bin or /sbin"), std::string::npos) << detail.en;
+    }
 }
 
 // The receipt forms read the language in force each time a text is built.

@@ -6,7 +6,9 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <map>
+#include <set>
 
 #include "core/cleanup/CleanupPlanExecutor.h"
 #include "core/cleanup/CleanupPlanStore.h"
@@ -178,6 +180,66 @@ TEST_F(LinuxHomeSmartCleanTest, PreviewListsTheXdgCachesBrowserProfileCachesAndT
         EXPECT_EQ(entry.sectionIn(scan::AppResolvedLanguage::Chinese), "浏览器");
         EXPECT_TRUE(entry.noteIn(scan::AppResolvedLanguage::Chinese)->starts_with("磁盘占用 "));
     }
+}
+
+// A cache of more small files than a location counts items (the preview's limit): the row's
+// "at most" figure is what cleaning it frees, every file's blocks on disk counted as the clean
+// counts what it freed, not only those of the files counted before the limit.
+TEST_F(LinuxHomeSmartCleanTest, TheAtMostFigureOfACacheOfManySmallFilesIsWhatItsCleanFrees) {
+    constexpr int kFiles = static_cast<int>(LocalCleanPreview::kItemLimit) + 2'000;
+    for (int i = 0; i < kFiles; ++i) {
+        dir.writeFile("home/.cache/many/" + std::to_string(i / 500) + "/f" + std::to_string(i), std::string(100, 'm'));
+    }
+    const std::string cache = at(".cache");
+    const std::vector<std::string> nested{at(".cache/google-chrome"), at(".cache/yarn"), at(".cache/Sorvi")};
+    const std::int64_t onDisk = allocatedBelow(cache, nested);
+    const CleanPreviewReport report = preview();
+    const CleanPreviewEntry* row = rowAt(report, cache);
+    ASSERT_NE(row, nullptr);
+    EXPECT_TRUE(row->isCapacityPartial()) << "more items than a location counts";
+    const scan::ReclaimableBytes atMost = row->reviewScanItem().reclaimableBytes();
+    ASSERT_EQ(atMost.kind(), scan::ReclaimableBytes::Kind::UpperBound);
+    EXPECT_EQ(atMost.upperBound(), onDisk);
+
+    const LocalCleanResult cleaned = cleanRow(report, cache, layout());
+    EXPECT_EQ(cleaned.failedCount, 0);
+    EXPECT_FALSE(std::filesystem::exists(at(".cache/many")));
+    EXPECT_EQ(cleaned.removedBytes, onDisk) << "what the clean says it freed";
+    EXPECT_GE(*atMost.upperBound(), cleaned.removedBytes);
+}
+
+// A cache the user can never empty (left by a program run as another user): its row is not
+// offered, it says why in both languages, and a clean of everything offered fails nothing. The
+// permission is the one another user would get, answered by the test: root may change any folder.
+TEST_F(LinuxHomeSmartCleanTest, ACacheTheUserMayNotEmptyIsShownNotRemovableWithTheReason) {
+    LocalCleanPreview::Options o;
+    o.layout = layout();
+    o.preferNativeScanner = false;
+    o.runningApps = RunningProcessNames{};
+    o.freedesktopTrash = at(".local/share/Trash");
+    const std::string yarn = at(".cache/yarn");
+    std::vector<std::string> asked;
+    o.removalPermission = [&](const std::string& folder) {
+        asked.push_back(folder);
+        return folder != yarn;
+    };
+    const CleanPreviewReport report = LocalCleanPreview::snapshot(o);
+    const CleanPreviewEntry* row = rowAt(report, yarn);
+    ASSERT_NE(row, nullptr);
+    EXPECT_EQ(row->status(), Status::Skipped);
+    EXPECT_TRUE(row->noteIn(scan::AppResolvedLanguage::English)->starts_with("Can't be removed: your account may not change it"))
+        << *row->noteIn(scan::AppResolvedLanguage::English);
+    EXPECT_TRUE(row->noteIn(scan::AppResolvedLanguage::Chinese)->starts_with("不能移除：你的账户无权修改它"))
+        << *row->noteIn(scan::AppResolvedLanguage::Chinese);
+    EXPECT_EQ(row->allocatedBytes(), allocatedBelow(yarn)) << "still measured, so the page can tell its size";
+    EXPECT_NE(std::find(asked.begin(), asked.end(), yarn), asked.end());
+    // Every other row is offered as before, and cleaning all of them fails nothing.
+    std::set<std::string> offered;
+    for (const CleanPreviewEntry& entry : report.entries()) {
+        if (entry.status() == Status::Cleanable) offered.insert(entry.path());
+    }
+    EXPECT_FALSE(offered.contains(yarn));
+    EXPECT_TRUE(offered.contains(at(".cache")));
 }
 
 TEST_F(LinuxHomeSmartCleanTest, ExecutorRemovesExactlyTheSelectedMappedContentsAndNothingOutside) {

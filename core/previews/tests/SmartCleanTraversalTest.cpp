@@ -4,9 +4,11 @@
 #include <sys/types.h>
 #include <unistd.h>
 
+#include "core/previews/LocalCleanExecutor.h"
 #include "core/previews/ScanRootPartition.h"
 #include "core/previews/SmartCleanTraversalPlan.h"
 #include "core/scan-model/ScanCancellationToken.h"
+#include "platform/AllocatedSize.h"
 #include "platform/testing/TempDir.h"
 
 namespace sorvi::previews {
@@ -112,6 +114,18 @@ TEST_F(SmartCleanTraversalTest, LimitTruncatesAndFileRootsAreMeasured) {
     // A nested location that is a single file counts for itself, not for its folder.
     EXPECT_EQ(result.summariesByPath.at(dir / "Logs/app.log").allocatedBytes, allocatedBytes(dir / "Logs/app.log"));
     EXPECT_EQ(result.summariesByPath.at(dir / "Logs").allocatedBytes, 0);
+}
+
+// The limit caps the items a location counts, not its bytes: the figure is what cleaning the
+// location frees, every small file's blocks on disk counted, as the cleanup counts what it freed.
+TEST_F(SmartCleanTraversalTest, BytesPastTheItemLimitStillCount) {
+    for (int i = 0; i < 300; ++i) dir.writeFile("A/d" + std::to_string(i / 50) + "/f" + std::to_string(i), "small");
+    const auto result = SmartCleanTraversalPlan({dir / "A"}, 20).scan(nullptr, {});
+    const auto& a = result.summariesByPath.at(dir / "A");
+    EXPECT_TRUE(a.isTruncated);
+    EXPECT_EQ(a.itemCount, 20);
+    EXPECT_EQ(a.allocatedBytes, LocalCleanExecutor::measuredSize(dir / "A"));
+    EXPECT_EQ(a.allocatedBytes, platform::measureAllocatedSize(dir / "A", {.itemLimit = 1'000'000}).bytes);
 }
 
 TEST_F(SmartCleanTraversalTest, ProgressEvery128AndCancellation) {

@@ -82,7 +82,8 @@ Item {
                 width: parent.width
                 visible: panel.selectionMode
                 selectedCount: panel.selectedPaths.length
-                totalCount: panel.rows.length
+                // Only what the removal takes up can be chosen.
+                totalCount: panel.rows.filter(row => row.removable !== false).length
                 detail: { panel.pageModel.reportRevision; panel.pageModel.english; return panel.pageModel.selectionDetail(panel.selectedPaths) }
                 destructiveTitle: panel.pageModel.texts.moveToTrash
                 onSelectAllRequested: panel.selectAllRequested()

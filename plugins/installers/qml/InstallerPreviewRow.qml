@@ -3,7 +3,7 @@ import Sorvi.Kit
 
 // One installer file: its mark (a selection mark in selection mode), name and path, the row
 // buttons, source, type and disk usage. In selection mode a click anywhere on the row asks to
-// flip its selection.
+// flip its selection. A file the removal would refuse is never selectable: it says why instead.
 ResultsTableRow {
     id: row
     required property var entry
@@ -12,6 +12,7 @@ ResultsTableRow {
     property bool isSelected: false
     property bool highlighted: false
     signal toggleRequested()
+    readonly property bool removable: row.entry.removable !== false
 
     objectName: "installerRow"
     Accessible.role: Accessible.ListItem
@@ -29,7 +30,7 @@ ResultsTableRow {
     }
     RowSelection {
         parent: row
-        selectable: row.selectionMode
+        selectable: row.selectionMode && row.removable
         isSelected: row.isSelected
         onSelectionToggled: row.toggleRequested()
     }
@@ -46,8 +47,14 @@ ResultsTableRow {
                 width: 22
                 height: 22
                 anchors.verticalCenter: parent.verticalCenter
-                SelectionMark { anchors.centerIn: parent; visible: row.selectionMode; isOn: row.isSelected; size: 14 }
-                SymbolIcon { anchors.centerIn: parent; visible: !row.selectionMode; symbol: "shippingbox"; size: 14; color: Theme.accent }
+                SelectionMark { anchors.centerIn: parent; visible: row.selectionMode && row.removable; isOn: row.isSelected; size: 14 }
+                SymbolIcon {
+                    anchors.centerIn: parent
+                    visible: !row.selectionMode || !row.removable
+                    symbol: row.removable ? "shippingbox" : "lock"
+                    size: 14
+                    color: row.removable ? Theme.accent : Theme.quiet
+                }
             }
             Column {
                 id: texts
@@ -57,6 +64,15 @@ ResultsTableRow {
                 spacing: 2
                 KitText { objectName: "entryName"; width: parent.width; text: row.entry.name; font: Typography.system(13, "semibold", "default"); color: Theme.ink; elide: Text.ElideMiddle }
                 KitText { width: parent.width; objectName: "installerPath"; text: row.entry.displayPath; font: Typography.system(11, "regular", "default"); color: Theme.muted; elide: Text.ElideMiddle }
+                KitText {
+                    objectName: "notRemovableReason"
+                    width: parent.width
+                    visible: !row.removable
+                    text: row.entry.notRemovable || ""
+                    font: Typography.system(11, "regular", "default")
+                    color: Theme.amber
+                    wrapMode: Text.Wrap
+                }
             }
             ReviewItemActionButtons {
                 id: actions

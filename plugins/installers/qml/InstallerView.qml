@@ -51,6 +51,9 @@ NativePage {
         }
     }
     function toggle(path) {
+        // A file the removal would refuse is never chosen.
+        if (page.selectedPaths.indexOf(path) < 0 && page.pageModel.narrowed([path]).length === 0)
+            return
         const next = page.selectedPaths.slice()
         const at = next.indexOf(path)
         if (at >= 0) next.splice(at, 1); else next.push(path)
@@ -180,7 +183,7 @@ NativePage {
                 selectionMode: page.isSelectingInstallers
                 selectedPaths: page.selectedPaths
                 onToggleRequested: (path) => page.toggle(path)
-                onSelectAllRequested: page.selectedPaths = page.pageModel.entryPaths()
+                onSelectAllRequested: page.selectedPaths = page.pageModel.narrowed(page.pageModel.entryPaths())
                 onClearSelectionRequested: page.selectedPaths = []
                 onDeleteSelectedRequested: page.showingDeleteConfirmation = true
             }

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <filesystem>
 
+#include "core/cleanup/RemovalPreCheck.h"
 #include "core/scan-model/SizeText.h"
 #include "platform/testing/BuildPath.h"
 #include "platform/testing/TempDir.h"
@@ -334,6 +335,36 @@ TEST(InstallersModel, AFileGoneBeforeTheRemovalLeavesTheListSelectionAndFigures)
     // Only the file that went counts as cleaned.
     EXPECT_EQ(rig.model->lastCleanedCount(), 1);
     EXPECT_EQ(rig.model->lastCleanedBytes(), 4096);
+}
+
+// A file the scan found the Trash road would refuse is listed with the reason and never chosen:
+// not by a selection, not by Select All.
+TEST(InstallersModel, AFileTheRoadWouldRefuseIsListedWithItsReasonAndNeverChosen) {
+    auto outside = entry("/mnt/data/Downloads/setup.deb", 8192);
+    outside.scanItem = cleanup::RemovalRefusal{scan::NonDeletableRationale::OutsideAllowedScope, "outside allowed scope"}
+                           .applied(outside.scanItem);
+    auto locked = entry("/h/.cache/Homebrew/wget.pkg", 4096);
+    locked.scanItem =
+        cleanup::RemovalRefusal{scan::NonDeletableRationale::PermissionDenied, "permission denied"}.applied(locked.scanItem);
+    Rig rig;
+    rig.scanned(report({outside, locked, entry("/h/Downloads/a.dmg", 4096)}));
+    for (const bool english : {true, false}) {
+        rig.model->setEnglish(english);
+        std::map<QString, std::pair<bool, QString>> rows;
+        for (const QVariant& row : rig.model->rows(true)) {
+            const QVariantMap map = row.toMap();
+            rows[map.value(QStringLiteral("path")).toString()] = {map.value(QStringLiteral("removable")).toBool(),
+                                                                  map.value(QStringLiteral("notRemovable")).toString()};
+        }
+        ASSERT_EQ(rows.size(), 3u);
+        EXPECT_EQ(rows.at(QStringLiteral("/h/Downloads/a.dmg")), std::pair(true, QString()));
+        EXPECT_EQ(rows.at(QStringLiteral("/mnt/data/Downloads/setup.deb")),
+                  std::pair(false, english ? QStringLiteral("Can't be moved to Trash: it is outside the places Sorvi may clean")
+                                           : QStringLiteral("不能移到回收站：它不在 Sorvi 可以清理的位置里")));
+        EXPECT_FALSE(rows.at(QStringLiteral("/h/.cache/Homebrew/wget.pkg")).first);
+        EXPECT_FALSE(rows.at(QStringLiteral("/h/.cache/Homebrew/wget.pkg")).second.isEmpty());
+    }
+    EXPECT_EQ(rig.model->narrowed(rig.model->entryPaths()), QStringList{QStringLiteral("/h/Downloads/a.dmg")});
 }
 
 TEST(InstallersPlugin, PrimaryActionTitleFollowsTheReport) {

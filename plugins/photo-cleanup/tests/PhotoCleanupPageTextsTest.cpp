@@ -102,7 +102,7 @@ TEST(PhotoCleanupPageTexts, TheKeptLineNamesEachPhotoUnderItsReason) {
                        "before deciding.\n"
                        "Could not be moved to the Trash: x.heic. Permission denied\n"
                        "Could not be moved to the Trash: y.heic. Device or resource busy");
-    EXPECT_EQ(text.zh, "扫描后有变化：a.png, b.png, c.png 等 5 项。这些文件在扫描后被修改、替换或移动过，和你看到的不一样了，"
+    EXPECT_EQ(text.zh, "扫描后有变化：a.png、b.png、c.png 等 5 项。这些文件在扫描后被修改、替换或移动过，和你看到的不一样了，"
                        "所以 Sorvi 没有动它们。重新扫描后再决定。\n"
                        "没能移到回收站：x.heic。没有权限\n"
                        "没能移到回收站：y.heic。设备或资源正忙");

@@ -8,6 +8,7 @@
 #include <QQuickItem>
 #include <QtQml/qqmlextensionplugin.h>
 
+#include "core/cleanup/RemovalPreCheck.h"
 #include "plugin-kit/fakes/FakePluginContext.h"
 #include "plugins/smart-clean/SmartCleanModel.h"
 #include "plugins/smart-clean/SmartCleanPlugin.h"
@@ -49,6 +50,17 @@ CleanPreviewReport sampleReport(bool afterClean) {
                        .withTexts(sorvi::previews::CleanPreviewEntryTexts{
                            {"用户基础项目", "User essentials"},
                            sorvi::scan::LocalizedText{"在保护名单中，不会清理", "On the protection list, not cleaned"},
+                           std::nullopt}));
+    // Leftovers of a program run as another user: the user may not empty the folder, so the
+    // preview lists it with the reason instead of offering it.
+    const sorvi::scan::LocalizedText refused =
+        sorvi::cleanup::RemovalRefusal{sorvi::scan::NonDeletableRationale::PermissionDenied, "permission denied"}.text();
+    rows.push_back(sampleEntry("Developer Cache", "/home/you/.cache/npm-root", Status::Skipped, 61'440,
+                               refused.en + " · 61.4 KB disk usage, 12 items")
+                       .withTexts(sorvi::previews::CleanPreviewEntryTexts{
+                           {"开发者缓存", "Developer Cache"},
+                           sorvi::scan::LocalizedText{refused.zh + " · 磁盘占用 61.4 KB, 12 项",
+                                                      refused.en + " · 61.4 KB disk usage, 12 items"},
                            std::nullopt}));
     rows.push_back(sampleEntry("Trash", "/home/you/.local/share/Trash", Status::Info, std::nullopt, "Empty")
                        .withTexts(sorvi::previews::CleanPreviewEntryTexts{

@@ -104,14 +104,23 @@ TEST(SpaceHistoryOnTheHost, RecordExportAndClearTouchOnlyTheirOwnFiles) {
 }
 
 // The applications' data folder (~/.local/share) is named by what it holds, in the list of
-// places and on the growth chart alike, in both languages.
+// places and on the growth chart alike, in both languages; every growth row writes its path from
+// the home on ("~/…").
 TEST(SpaceHistoryOnTheHost, TheDataFolderIsNamedByWhatItHoldsInTheListAndOnTheChart) {
     HostHome h;
+    // The pages read the user's home from the environment.
+    const QByteArray savedHome = qgetenv("HOME");
+    qputenv("HOME", QByteArray::fromStdString(h.home.path()));
+    struct RestoreHome {
+        QByteArray saved;
+        ~RestoreHome() { qputenv("HOME", saved); }
+    } restore{savedHome};
     settled(h.model->recordSnapshot());
     h.home.writeFile(".local/share/krita/brushes.bin", std::string(300000, 'k'));
     settled(h.model->recordSnapshot());
     ASSERT_EQ(h.model->snapshots().size(), 2u);
-    const QString dataPath = QString::fromStdString(h.home / ".local/share");
+    // Written from the home on, as every page writes a path in the home.
+    const QString dataPath = QStringLiteral("~/.local/share");
     for (const auto& [english, expected] : {std::pair{true, "Application data"}, std::pair{false, "应用数据"}}) {
         SCOPED_TRACE(expected);
         h.model->setEnglish(english);
@@ -121,6 +130,10 @@ TEST(SpaceHistoryOnTheHost, TheDataFolderIsNamedByWhatItHoldsInTheListAndOnTheCh
             if (row.toMap()[QStringLiteral("path")].toString() == dataPath) rowName = row.toMap()[QStringLiteral("name")].toString();
         }
         EXPECT_EQ(rowName.toStdString(), expected);
+        for (const QVariant& row : growth[QStringLiteral("rows")].toList()) {
+            EXPECT_TRUE(row.toMap()[QStringLiteral("path")].toString().startsWith(QStringLiteral("~/")))
+                << row.toMap()[QStringLiteral("path")].toString().toStdString();
+        }
         QStringList labels;
         for (const QVariant& bar : growth[QStringLiteral("bars")].toList()) labels << bar.toMap()[QStringLiteral("label")].toString();
         EXPECT_TRUE(labels.contains(QString::fromUtf8(expected))) << labels.join(QStringLiteral(", ")).toStdString();

@@ -70,6 +70,10 @@ std::optional<std::pair<scan::LocalizedText, scan::LocalizedText>> LiveAnalysisS
     return std::pair{cleanup::CleanupSkipClassifier::title(kind), cleanup::CleanupSkipClassifier::detail(kind)};
 }
 
+std::optional<cleanup::RemovalRefusal> LiveAnalysisServices::removalRefusal(const std::string& path, bool isDirectory) {
+    return cleanup::RemovalPreCheck::forTrashRoad(m_home).refusal(path, isDirectory);
+}
+
 bool LiveAnalysisServices::opensWithoutRunning(const std::string& path) {
     struct stat status {};
     if (::lstat(path.c_str(), &status) != 0) return false;

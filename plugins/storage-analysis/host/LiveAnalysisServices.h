@@ -33,6 +33,7 @@ public:
         const cleanup::CleanupExecutionReceipt& receipt) override;
     bool opensWithoutRunning(const std::string& path) override;
     std::string home() const override { return m_home; }
+    std::optional<cleanup::RemovalRefusal> removalRefusal(const std::string& path, bool isDirectory) override;
 
 private:
     std::string m_home;

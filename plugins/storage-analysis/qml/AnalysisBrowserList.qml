@@ -42,6 +42,22 @@ Item {
         else
             ReviewActions.revealInFileManager(entry.path)
     }
+    // Gives the keyboard back to the row of `path`, on its Move to Trash button, when that row
+    // is listed: false when it is not.
+    function focusRow(path) {
+        for (let i = 0; i < browser.rows.length; ++i) {
+            if (browser.rows[i].path !== path)
+                continue
+            list.positionViewAtIndex(i, ListView.Contain)
+            list.forceLayout()
+            const row = list.itemAtIndex(i)
+            if (!row)
+                return false
+            row.focusTrashButton()
+            return true
+        }
+        return false
+    }
     function goUp() {
         if (browser.pageModel.parentPath !== "")
             browser.pageModel.goToParent()

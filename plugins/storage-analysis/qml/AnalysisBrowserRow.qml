@@ -8,11 +8,13 @@ import Sorvi.Kit
 // open, move to Trash), shown while the pointer is over the row or the row is highlighted.
 Item {
     id: row
-    // {id, name, path, hasPath, sizeText, isDirectory, share, percent, location}
+    // {id, name, path, hasPath, sizeText, isDirectory, share, percent, location, removable, notRemovable}
     property var entry: ({})
     property bool isHighlighted: false
     property var texts: ({})
     readonly property bool isDirectory: row.entry.isDirectory === true
+    // A row the move to the Trash would refuse is not offered: it says why instead.
+    readonly property bool removable: row.entry.removable !== false
     readonly property bool hovering: hover.hovered
     readonly property bool showsActions: row.hovering || row.isHighlighted || actionsFocused
     readonly property bool actionsFocused: revealButton.activeFocus || openButton.activeFocus || trashButton.activeFocus
@@ -21,9 +23,15 @@ Item {
     signal openInAppRequested()
     signal trashRequested()
 
-    implicitHeight: row.entry.location ? 44 : 36
+    // Puts the keyboard, with its ring, on the row's Move to Trash button: where a move of the
+    // row was asked from.
+    function focusTrashButton() {
+        trashButton.forceActiveFocus(Qt.TabFocusReason)
+    }
+
+    implicitHeight: 36 + (row.entry.location ? 8 : 0) + (row.removable ? 0 : 14)
     Accessible.role: Accessible.ListItem
-    Accessible.name: row.entry.name + ", " + row.entry.sizeText
+    Accessible.name: row.entry.name + ", " + row.entry.sizeText + (row.removable ? "" : ". " + row.entry.notRemovable)
 
     HoverHandler { id: hover }
 
@@ -72,6 +80,15 @@ Item {
                     font: Typography.system(13, "semibold", "default")
                     color: Theme.ink
                     elide: Text.ElideMiddle
+                }
+                KitText {
+                    objectName: "rowNotRemovable"
+                    width: parent.width
+                    visible: !row.removable
+                    text: row.entry.notRemovable || ""
+                    font: Typography.system(11, "regular", "default")
+                    color: Theme.amber
+                    elide: Text.ElideRight
                 }
                 KitText {
                     objectName: "rowLocation"
@@ -136,7 +153,23 @@ Item {
             systemImage: "trash"
             help: row.texts.moveToTrash
             isDestructive: true
+            visible: row.removable
             onClicked: row.trashRequested()
+        }
+        // In its place, for a row the move would refuse: a lock, the reason as its tooltip.
+        Item {
+            objectName: "notRemovableMark"
+            width: 26
+            height: 26
+            visible: !row.removable
+            SymbolIcon {
+                anchors.centerIn: parent
+                symbol: "lock"
+                size: 12
+                color: Theme.quiet
+            }
+            HoverHandler { id: lockHover }
+            SorviTooltip { text: row.entry.notRemovable || ""; maxWidth: 280; visible: lockHover.hovered }
         }
     }
 

@@ -19,6 +19,9 @@ NativePage {
     readonly property var largeFileRows: page.pageModel.largeFileRows
     readonly property var notices: page.pageModel.notices
     property var pendingTrash: null
+    // The path of the last row a move to the Trash was confirmed for: a row the move left in the
+    // list takes the keyboard back when the alert about it closes.
+    property string movedPath: ""
     property string listMode: "contents"
     property string highlighted: ""
     readonly property bool popupOpen: trashConfirmation.visible || errorAlert.visible || bar.showsNumbersHelp || bar.showsInsights
@@ -101,6 +104,7 @@ NativePage {
                 }
 
                 AnalysisBrowserList {
+                    id: browserList
                     objectName: "browser"
                     anchors.fill: parent
                     visible: !page.taskRunning && page.pageModel.hasReport
@@ -147,8 +151,10 @@ NativePage {
             const entry = page.pendingTrash
             page.pendingTrash = null
             page.pendingTrashPath = ""
-            if (entry !== null)
+            if (entry !== null) {
+                page.movedPath = entry.path
                 page.pageModel.moveToTrash(entry)
+            }
         }
     }
 
@@ -164,6 +170,22 @@ NativePage {
         titleObjectName: "alertTitle"
         messageObjectName: "alertText"
         confirmObjectName: "alertOk"
-        onClosed: page.pageModel.clearAlert()
+        onClosed: {
+            page.pageModel.clearAlert()
+            // The sheet hands the keyboard back to what held it when it opened; the row the move
+            // was asked from was made again meanwhile, so the ring goes back to that row (its
+            // opener) once the sheet is done, while the move left it in the list.
+            focusBack.restart()
+        }
+    }
+    // Runs once the sheet has handed the keyboard back.
+    Timer {
+        id: focusBack
+        interval: 0
+        onTriggered: page.focusMovedRow()
+    }
+    function focusMovedRow() {
+        if (page.movedPath !== "" && !page.popupOpen && browserList.visible)
+            browserList.focusRow(page.movedPath)
     }
 }

@@ -15,6 +15,7 @@
 #include "plugins/storage-analysis/StorageAnalysisModel.h"
 #include "plugins/storage-analysis/StorageAnalysisPlugin.h"
 #include "plugins/storage-analysis/StorageAnalysisTexts.h"
+#include "ui-kit/rules/ReceiptBanner.h"
 
 namespace sorvi::storageanalysis {
 namespace {
@@ -95,6 +96,13 @@ public:
     }
     bool opensWithoutRunning(const std::string&) override { return true; }
     std::string home() const override { return m_home; }
+    std::optional<cleanup::RemovalRefusal> removalRefusal(const std::string& path, bool isDirectory) override {
+        return cleanup::RemovalPreCheck::forTrashRoad(m_home, [this](const std::string& folder) {
+                   return !lockedFolders.contains(folder);
+               }).refusal(path, isDirectory);
+    }
+    // Folders the user may not change, as the removal check is answered.
+    std::set<std::string> lockedFolders;
 
     // Writes a complete (or partial) index of `root` finished at `at`.
     void writeIndex(const std::string& root, const std::vector<AnalysisIndexRecord>& records, TimePoint at,
@@ -366,10 +374,69 @@ TEST_F(StorageAnalysisModelTest, AFailedMoveShowsItsReasonAndKeepsTheLists) {
     model.clearAlert();
     model.setEnglish(true);
     settled(model.runMoveToTrash(Entry{"dir", "/h/dir", 3000, true}));
-    EXPECT_EQ(model.alert(), "dir was not moved to Trash. It changed after the analysis, so what is at this location "
-                             "may not be what the list shows. Click Reanalyze to see it as it is now, then decide.");
+    EXPECT_EQ(model.alert(), "dir was not moved to Trash. Reason: Changed since scan. What is at this location may "
+                             "not be what the list shows. Click Reanalyze to see it as it is now, then decide.");
     EXPECT_EQ(*model.report(), before);
+    // The alert names the cause in the words of the receipt under it, in both languages, for
+    // each reason that says the row is not what the analysis measured.
+    for (const std::string stored : {"identity unavailable", "changed since scan"}) {
+        fake.cleanup().setSkips({{"/h/dir", stored}});
+        for (const auto language : {scan::AppResolvedLanguage::English, scan::AppResolvedLanguage::Chinese}) {
+            model.clearAlert();
+            model.setEnglish(language == scan::AppResolvedLanguage::English);
+            settled(model.runMoveToTrash(Entry{"dir", "/h/dir", 3000, true}));
+            ASSERT_TRUE(model.lastReceipt());
+            const std::string kept = kit::ReceiptBannerContent::of(*model.lastReceipt(), language).keptText.value_or("");
+            const std::string cause = kept.substr(kept.rfind(" — ") + std::string(" — ").size());
+            ASSERT_FALSE(cause.empty()) << kept;
+            const bool named = model.alert()->find(": " + cause + ".") != std::string::npos ||
+                               model.alert()->find("：" + cause + "。") != std::string::npos;
+            EXPECT_TRUE(named) << *model.alert() << " / " << kept;
+            EXPECT_EQ(model.alert()->find("after the analysis"), std::string::npos) << *model.alert();
+            EXPECT_EQ(model.alert()->find("分析后有变化"), std::string::npos) << *model.alert();
+        }
+    }
+    EXPECT_EQ(model.alert(), "dir 没有移到回收站。原因：扫描后有变化。这个位置上的文件或文件夹可能已不是列表中显示的那个。"
+                             "点「重新分析」查看它现在的情况，再决定是否移除。");
+    model.setEnglish(true);
     fake.cleanup().setSkips({});
+}
+
+// A row the move to the Trash would refuse for a reason the analysis already knows is listed
+// without the offer, with the reason, in both languages: a folder the user may not change (a
+// build folder another user made), and every row of a folder browsed outside the home (the
+// Trash road's roots injected: no other disk is needed).
+TEST_F(StorageAnalysisModelTest, RowsTheTrashRoadWouldRefuseAreNotOffered) {
+    writeHomeIndex(wallNow);
+    services->lockedFolders = {"/h/dir"};
+    ASSERT_TRUE(model.loadRecentIndex());
+    const auto rowAt = [&](const QString& path) {
+        for (const QVariant& row : model.entryRows())
+            if (row.toMap().value(QStringLiteral("path")).toString() == path) return row.toMap();
+        return QVariantMap{};
+    };
+    for (const bool english : {true, false}) {
+        model.setEnglish(english);
+        const QVariantMap locked = rowAt(QStringLiteral("/h/dir"));
+        EXPECT_FALSE(locked.value(QStringLiteral("removable")).toBool());
+        EXPECT_TRUE(locked.value(QStringLiteral("notRemovable"))
+                        .toString()
+                        .startsWith(english ? QStringLiteral("Can't be removed: your account may not change it")
+                                            : QStringLiteral("不能移除：你的账户无权修改它")))
+            << locked.value(QStringLiteral("notRemovable")).toString().toStdString();
+        const QVariantMap open = rowAt(QStringLiteral("/h/dir_x"));
+        EXPECT_TRUE(open.value(QStringLiteral("removable")).toBool());
+        EXPECT_EQ(open.value(QStringLiteral("notRemovable")).toString(), QString());
+    }
+    model.setEnglish(true);
+    // The analysis of a folder outside the home (the store keeps the latest analysis).
+    services->writeIndex("/srv", {dir("/srv/media", 800), file("/srv/media/film.mkv", 700'000)}, wallNow);
+    settled(model.runOpenFolder("/srv"));
+    ASSERT_EQ(model.path(), "/srv");
+    const QVariantMap outside = rowAt(QStringLiteral("/srv/media"));
+    EXPECT_FALSE(outside.value(QStringLiteral("removable")).toBool());
+    EXPECT_EQ(outside.value(QStringLiteral("notRemovable")).toString(),
+              QStringLiteral("Can't be moved to Trash: it is outside the places Sorvi may clean"));
 }
 
 // The index lists /h/dir, which another program removed after the analysis (nothing is at /h

@@ -1,6 +1,7 @@
 // sorvi-storage-analysis-snapshot: renders the Storage Analysis page over in-memory services.
 //   sorvi-storage-analysis-snapshot --out FILE.png
-//       --state empty|analyzing|browsing|large|rows|notices|explainer|confirming|receipt|alert
+//       --state empty|analyzing|browsing|large|rows|notices|explainer|confirming|receipt|alert|
+//               changed|notremovable|outside
 //       [--language chinese|english] [--theme light|dark|warm|ink] [--width N] [--height N]
 // Rows are sample paths under /home/you; nothing on disk is read or changed.
 #include <QGuiApplication>
@@ -87,6 +88,14 @@ public:
     }
     bool opensWithoutRunning(const std::string&) override { return true; }
     std::string home() const override { return "/home/you"; }
+    std::optional<sorvi::cleanup::RemovalRefusal> removalRefusal(const std::string& path, bool isDirectory) override {
+        // The sample's system folder is one the user may not change.
+        // The sample's build folder, made by a command run as another user, is one the user may
+        // not change.
+        return sorvi::cleanup::RemovalPreCheck::forTrashRoad(home(), [](const std::string& folder) {
+                   return folder != "/home/you/build-as-root";
+               }).refusal(path, isDirectory);
+    }
 
     bool english = true;
 };
@@ -135,6 +144,17 @@ int runStorageAnalysisSnapshot(int argc, char** argv) {
     auto services = std::make_shared<SampleServices>();
     services->english = english;
     services->reports["/home/you"] = snapshot.isState("rows") ? galleryReport() : homeReport();
+    if (snapshot.isState("notremovable") || snapshot.isState("outside")) {
+        // A folder the user may not change in the home, and a folder browsed outside it.
+        services->reports["/home/you"].entries.insert(services->reports["/home/you"].entries.begin() + 2,
+                                                      folder("/home/you/build-as-root", 11'900'000'000));
+        AnalysisReport media;
+        media.path = "/srv/media";
+        media.totalSize = 62'000'000'000;
+        media.totalFiles = 311;
+        media.entries = {folder("/srv/media/films", 51'000'000'000), file("/srv/media/backup.img", 11'000'000'000)};
+        services->reports["/srv/media"] = media;
+    }
     services->recent = !snapshot.isState("empty") && !snapshot.isState("analyzing");
     sorvi::storageanalysis::StorageAnalysisPlugin plugin(fake.context(), services);
     auto& model = plugin.model();
@@ -143,6 +163,14 @@ int runStorageAnalysisSnapshot(int argc, char** argv) {
         model.loadRecentIndex();
         snapshot.settle(model.runMoveToTrash(file("/home/you/ubuntu-24.04-desktop-amd64.iso", 4'200'000'000)));
     }
+    if (snapshot.isState("changed")) {
+        // Another program rewrote the file after the analysis: the road refuses it.
+        model.loadRecentIndex();
+        fake.cleanup().setSkips({{"/home/you/notes.txt", "changed since scan"}});
+        snapshot.settle(model.runMoveToTrash(file("/home/you/notes.txt", 4'000)));
+    }
+    if (snapshot.isState("notremovable") || snapshot.isState("outside")) model.loadRecentIndex();
+    if (snapshot.isState("outside")) snapshot.settle(model.runOpenFolder("/srv/media"));
     if (snapshot.isState("alert")) {
         model.loadRecentIndex();
         fake.cleanup().setFailures({{"/home/you/notes.txt", english ? "Permission denied." : "没有权限。"}});

@@ -388,7 +388,7 @@ TEST(ReceiptBannerTest, AKeptItemIsNamedWhateverTheCountsSay) {
     for (const char* name : {"a", "b", "c", "d", "e"})
         many.itemReceipts.push_back({std::string("/h/") + name, cleanup::CleanupItemResult::Skipped, std::string("changed since scan")});
     EXPECT_EQ(ReceiptBannerContent::of(many, En).keptText, "Kept: a, b, c and 2 more — Changed since scan");
-    EXPECT_EQ(ReceiptBannerContent::of(many, Zh).keptText, "保留了：a, b, c 等 5 项 — 扫描后有变化");
+    EXPECT_EQ(ReceiptBannerContent::of(many, Zh).keptText, "保留了：a、b、c 等 5 项 — 扫描后有变化");
     EXPECT_FALSE(ReceiptBannerContent::of(receipt(2, 2, 0, 0, scan::CleanupDestination::Trash), En).keptText);
 
     // A page's own reason, of no kind, is its own explanation (not "Other reason").
@@ -421,7 +421,8 @@ TEST(ReceiptBannerTest, AnItemAlreadyGoneIsNamedByWhereItWasNotAsKept) {
 }
 
 // The one builder of the Kept and the Gone lines: grouped by reason in the order the reasons
-// first come, three distinct names a group, then the rest counted, in both languages.
+// first come, three distinct names a group, then the rest counted, in both languages, the names
+// joined as each language lists them ("a, b" / "a、b").
 TEST(ReceiptLinesTest, KeptAndGoneLinesGroupNameThreeAndCountTheRest) {
     using Items = std::vector<ReceiptLineItem>;
     const Items fiveChanged = {{"a", "changed", ""}, {"b", "changed", ""}, {"c", "changed", ""}, {"d", "changed", ""},
@@ -435,14 +436,14 @@ TEST(ReceiptLinesTest, KeptAndGoneLinesGroupNameThreeAndCountTheRest) {
     const std::vector<Case> cases = {
         {"none", {}, std::nullopt, std::nullopt},
         {"one", {{"a.txt", "R", ""}}, "Kept: a.txt — R", "保留了：a.txt — R"},
-        {"three names, no count", {{"a", "R", ""}, {"b", "R", ""}, {"c", "R", ""}}, "Kept: a, b, c — R", "保留了：a, b, c — R"},
-        {"and N more", fiveChanged, "Kept: a, b, c and 2 more — changed", "保留了：a, b, c 等 5 项 — changed"},
+        {"three names, no count", {{"a", "R", ""}, {"b", "R", ""}, {"c", "R", ""}}, "Kept: a, b, c — R", "保留了：a、b、c — R"},
+        {"and N more", fiveChanged, "Kept: a, b, c and 2 more — changed", "保留了：a、b、c 等 5 项 — changed"},
         {"one more", {{"a", "R", ""}, {"b", "R", ""}, {"c", "R", ""}, {"d", "R", ""}}, "Kept: a, b, c and 1 more — R",
-         "保留了：a, b, c 等 4 项 — R"},
+         "保留了：a、b、c 等 4 项 — R"},
         {"grouped in first-come order", {{"x", "P", ""}, {"a", "R", ""}, {"y", "P", ""}},
-         "Kept: x, y — P; a — R", "保留了：x, y — P；a — R"},
+         "Kept: x, y — P; a — R", "保留了：x、y — P；a — R"},
         {"a name repeated is named once and counted", {{"a", "R", ""}, {"a", "R", ""}, {"b", "R", ""}},
-         "Kept: a, b and 1 more — R", "保留了：a, b 等 3 项 — R"},
+         "Kept: a, b and 1 more — R", "保留了：a、b 等 3 项 — R"},
         {"one reason, two details: two groups", {{"a", "R", "busy"}, {"b", "R", "denied"}}, "Kept: a — R; b — R",
          "保留了：a — R；b — R"},
     };
@@ -457,7 +458,7 @@ TEST(ReceiptLinesTest, KeptAndGoneLinesGroupNameThreeAndCountTheRest) {
     EXPECT_EQ(ReceiptLines::gone({gone[0]}, "/home/u", En), "Already gone: ~/a/node_modules");
     EXPECT_EQ(ReceiptLines::gone({gone[0]}, "/home/u", Zh), "已经不在原处：~/a/node_modules");
     EXPECT_EQ(ReceiptLines::gone(gone, "/home/u", En), "Already gone: ~/a/node_modules, ~/b, /srv/c and 2 more");
-    EXPECT_EQ(ReceiptLines::gone(gone, "/home/u", Zh), "已经不在原处：~/a/node_modules, ~/b, /srv/c 等 5 项");
+    EXPECT_EQ(ReceiptLines::gone(gone, "/home/u", Zh), "已经不在原处：~/a/node_modules、~/b、/srv/c 等 5 项");
 }
 
 TEST(ProtectionListEditingTest, LinesChecksAndWarning) {

@@ -87,7 +87,7 @@ TEST(KitTextTest, BothLanguagesOfTheControlTexts) {
     EXPECT_EQ(kitText(KitText::CancelScan, AppResolvedLanguage::English), "Cancel Scan");
     EXPECT_EQ(kitText(KitText::ClearAll, AppResolvedLanguage::Chinese), "取消全选");
     EXPECT_EQ(kitText(KitText::NotSelected, AppResolvedLanguage::English), "Not selected");
-    EXPECT_EQ(kitText(KitText::RowToggleHint, AppResolvedLanguage::Chinese), "点按整行切换选择");
+    EXPECT_EQ(kitText(KitText::RowToggleHint, AppResolvedLanguage::Chinese), "点整行切换选择");
     EXPECT_EQ(kitText(KitText::Off, AppResolvedLanguage::Chinese), "关");
 }
 
@@ -147,6 +147,33 @@ TEST(KitQmlSourcesTest, TextsOfTheTestedRulesAreNotWrittenAgainInQml) {
         }
     }
     EXPECT_GT(files, 20);
+}
+
+// The Chinese texts say "click" one way, 点 (点「重新分析」, 点整行切换选择), as the designed
+// texts mostly do, on every page: never 点按, 点击 or 点一下. Read from the sources of
+// everything a person sees (tests excepted).
+TEST(SourceTextsTest, ChineseSaysClickOneWay) {
+    const std::filesystem::path root = ::sorvi::testing::buildPath(SORVI_SOURCE_ROOT_DIR);
+    const std::vector<std::string> others = {"点按", "点击", "点一下"};
+    int files = 0;
+    for (const char* top : {"app", "core", "engine", "plugin-host", "plugin-kit", "plugins", "ui-kit", "platform"}) {
+        if (!std::filesystem::is_directory(root / top)) continue;
+        for (auto it = std::filesystem::recursive_directory_iterator(root / top); it != std::filesystem::recursive_directory_iterator(); ++it) {
+            const std::string name = it->path().filename().string();
+            if (it->is_directory() && (name == "tests" || name == "testing" || name == "fakes")) {
+                it.disable_recursion_pending();
+                continue;
+            }
+            const std::string extension = it->path().extension().string();
+            if (extension != ".cpp" && extension != ".h" && extension != ".qml" && extension != ".js") continue;
+            ++files;
+            const std::string text = sorvi::testing::readFileText(it->path().string());
+            for (const std::string& other : others) {
+                EXPECT_EQ(text.find(other), std::string::npos) << it->path().lexically_relative(root) << ": " << other;
+            }
+        }
+    }
+    EXPECT_GT(files, 500);
 }
 
 // Every symbol a QML file names (as `symbol: "…"`, `systemImage: "…"` or `symbolName("…")`)

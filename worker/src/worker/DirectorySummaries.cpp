@@ -71,11 +71,19 @@ public:
             tally.walkedAs = ObjectKey{status.device, status.inode};
         }
         if (status.kind == EntryKind::File) {
+            // Past the limit the walk goes on and the file's bytes still count: the summary's
+            // bytes are what removing the path frees, however many items it counted. Met only
+            // once (one name, and the partitions never share a folder), such a file adds its
+            // bytes straight to its owner, so the memory the objects take stays bounded.
             if (itemsOf(tally) >= m_itemLimit) {
                 tally.truncated = true;
-                return EntryUse::Done;
+                if (status.linkCount <= 1) {
+                    tally.bytes = platform::saturatingAdd(tally.bytes, status.allocatedBytes);
+                    return EntryUse::Done;
+                }
+            } else {
+                tally.files = platform::saturatingAdd(tally.files, kOne);
             }
-            tally.files = platform::saturatingAdd(tally.files, kOne);
             auto [it, inserted] = m_result.attribution.try_emplace(ObjectKey{status.device, status.inode},
                                                                    Attribution{entry.owner, status.allocatedBytes});
             if (!inserted && it->second.position > entry.owner) it->second = Attribution{entry.owner, status.allocatedBytes};
@@ -355,6 +363,7 @@ PartitionedSummaries partitionSummaries(const std::vector<std::string>& paths, s
             itemsSoFar = platform::saturatingAdd(itemsSoFar, itemsOf(part));
             tallies[i].files = platform::saturatingAdd(tallies[i].files, part.files);
             tallies[i].directories = platform::saturatingAdd(tallies[i].directories, part.directories);
+            tallies[i].bytes = platform::saturatingAdd(tallies[i].bytes, part.bytes);
             tallies[i].inaccessible = platform::saturatingAdd(tallies[i].inaccessible, part.inaccessible);
             tallies[i].truncated = tallies[i].truncated || part.truncated;
             if (part.walkedAs) tallies[i].walkedAs = part.walkedAs;

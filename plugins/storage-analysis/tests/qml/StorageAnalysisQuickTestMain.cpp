@@ -70,6 +70,10 @@ public:
     }
     bool opensWithoutRunning(const std::string&) override { return false; }
     std::string home() const override { return "/home/ann"; }
+    std::optional<sorvi::cleanup::RemovalRefusal> removalRefusal(const std::string& path, bool isDirectory) override {
+        return sorvi::cleanup::RemovalPreCheck::forTrashRoad(home(), [](const std::string&) { return true; })
+            .refusal(path, isDirectory);
+    }
 
 private:
     std::map<std::string, AnalysisReport> m_reports;
@@ -80,15 +84,22 @@ class StorageAnalysisTestSupport : public QObject {
     Q_OBJECT
 
 public:
-    explicit StorageAnalysisTestSupport(std::shared_ptr<sorvi::pluginkit::PluginContext> context)
-        : m_context(std::move(context)) {}
+    explicit StorageAnalysisTestSupport(sorvi::pluginkit::FakePluginContext& fake) : m_fake(fake), m_context(fake.context()) {}
 
     // Owned by this object (a parent keeps QML from collecting it).
     Q_INVOKABLE QObject* newModel() {
         return new sorvi::storageanalysis::StorageAnalysisModel(m_context, std::make_shared<QuickTestServices>(), this);
     }
 
+    // The host leaves `path` where it is with `reason` ("changed since scan" ...); "" for none.
+    Q_INVOKABLE void skipMovesOf(const QString& path, const QString& reason) {
+        std::map<std::string, std::string> skips;
+        if (!path.isEmpty()) skips[path.toStdString()] = reason.toStdString();
+        m_fake.cleanup().setSkips(std::move(skips));
+    }
+
 private:
+    sorvi::pluginkit::FakePluginContext& m_fake;
     std::shared_ptr<sorvi::pluginkit::PluginContext> m_context;
 };
 
@@ -102,7 +113,7 @@ public:
             sorvi::kit::KitServices::Options{nullptr, {"en-US"}, sorvi::kit::KitServices::FollowDesktop::No});
         m_fake = std::make_unique<sorvi::pluginkit::FakePluginContext>(
             sorvi::storageanalysis::StorageAnalysisPlugin::metadata(), m_home.path().toStdString());
-        m_support = std::make_unique<StorageAnalysisTestSupport>(m_fake->context());
+        m_support = std::make_unique<StorageAnalysisTestSupport>(*m_fake);
     }
 
 public Q_SLOTS:

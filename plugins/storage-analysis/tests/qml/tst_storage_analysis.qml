@@ -120,6 +120,37 @@ Item {
             verify(analysisModel.hasReport)
         }
 
+        // A move refused because the row changed since the scan: the alert says so in the
+        // receipt's words, and once Escape closes it the ring is back on the row the move was
+        // asked from (its Move to Trash button), which is still listed.
+        function test_theAlertOfARefusedMoveGivesTheRingBackToItsRow() {
+            const page = makePage()
+            storageAnalysisSupport.skipMovesOf("/home/ann/Downloads", "changed since scan")
+            const row = findChild(page, "row-Downloads")
+            const trash = findChild(row, "trashButton")
+            trash.forceActiveFocus(Qt.TabFocusReason)
+            keyClick(Qt.Key_Space)
+            const confirmation = findChild(page, "trashConfirmation")
+            tryCompare(confirmation, "opened", true, 30000)
+            mouseClick(findChild(confirmation.contentItem, "trashConfirm"))
+            const alert = findChild(page, "errorAlert")
+            tryCompare(alert, "opened", true, 30000)
+            verify(alert.message.indexOf("Changed since scan") >= 0, alert.message)
+            tryCompare(findChild(page, "receiptBanner"), "visible", true, 30000)
+            keyClick(Qt.Key_Escape)
+            tryCompare(alert, "opened", false, 30000)
+            tryVerify(() => {
+                const item = page.Window.activeFocusItem
+                return item !== null && item.objectName === "trashButton" && ringShown(item)
+            }, 30000, "the ring is on a Move to Trash button")
+            let at = page.Window.activeFocusItem
+            while (at !== null && !(at.entry && at.entry.path !== undefined))
+                at = at.parent
+            verify(at !== null, "the focused button lies in a row")
+            compare(at.entry.path, "/home/ann/Downloads")
+            storageAnalysisSupport.skipMovesOf("", "")
+        }
+
         function test_noticeRowsLeadOnlyWithADestination() {
             const page = makePage()
             const chip = findChild(page, "noticesChip")

@@ -1,0 +1,106 @@
+#include "core/cleanup/RemovalPreCheck.h"
+
+#include <cerrno>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "core/cleanup/SkipReasonClassifier.h"
+#include "core/scan-model/ReceiptReason.h"
+#include "core/scan-model/ScanItemInspector.h"
+#include "platform/Paths.h"
+
+namespace sorvi::cleanup {
+
+namespace {
+
+constexpr std::string_view kPermissionDenied = "permission denied";
+
+}  // namespace
+
+scan::LocalizedText RemovalRefusal::text() const {
+    if (rationale == scan::NonDeletableRationale::PermissionDenied) {
+        return {"不能移除：你的账户无权修改它或它所在的文件夹",
+                "Can't be removed: your account may not change it or its folder"};
+    }
+    const auto code = scan::ReceiptReasons::fromStored(reason);
+    if (code == scan::ReceiptReason::ProtectedSystemPath || code == scan::ReceiptReason::SystemUpdateCache) {
+        return {"不能移除：它在受保护的系统位置", "Can't be removed: it is in a protected system location"};
+    }
+    return {"不能移到回收站：它不在 Sorvi 可以清理的位置里",
+            "Can't be moved to Trash: it is outside the places Sorvi may clean"};
+}
+
+scan::ScanItem RemovalRefusal::applied(const scan::ScanItem& item) const {
+    scan::ScanItemFields fields = item.fields();
+    fields.deletionDisposition = scan::DeletionDisposition::blocked(rationale);
+    return scan::ScanItem(std::move(fields));
+}
+
+std::optional<RemovalRefusal> RemovalRefusal::of(const scan::ScanItem& item) {
+    const auto blocked = item.deletionDisposition().blockedReason();
+    if (blocked == scan::NonDeletableRationale::PermissionDenied) {
+        return RemovalRefusal{*blocked, std::string(kPermissionDenied)};
+    }
+    if (blocked == scan::NonDeletableRationale::OutsideAllowedScope) {
+        const std::string standard = platform::standardizePath(item.path());
+        return RemovalRefusal{*blocked, standard.empty() ? scan::ReceiptReasons::stored(scan::ReceiptReason::OutsideAllowedScope)
+                                                         : CleanupSkipClassifier::storedReason(standard)};
+    }
+    return std::nullopt;
+}
+
+bool RemovalPreCheck::systemFolderPermission(const std::string& folder) {
+    if (::faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) == 0) return true;
+    return errno != EACCES && errno != EPERM && errno != EROFS;
+}
+
+RemovalPreCheck::RemovalPreCheck(std::vector<std::string> allowedRoots, FolderPermission permission)
+    : m_roots(std::move(allowedRoots)),
+      m_permission(permission ? std::move(permission) : FolderPermission(&RemovalPreCheck::systemFolderPermission)) {
+    for (std::string& root : m_roots) root = platform::standardizePath(root);
+}
+
+RemovalPreCheck RemovalPreCheck::forTrashRoad(std::string_view home, FolderPermission permission) {
+    return RemovalPreCheck(scan::ScanPathGuard::allowedTrashRoots(home), std::move(permission));
+}
+
+std::optional<RemovalRefusal> RemovalPreCheck::scopeRefusal(const std::string& standard) const {
+    if (!standard.empty() && scan::ScanPathGuard::liesInTrashRoots(standard, m_roots)) {
+        // Inside the roots, a protected system location is still refused by the road's policy.
+        if (!CleanupSkipClassifier::isProtectedSystemPath(standard)) return std::nullopt;
+    }
+    const scan::ReceiptReason reason =
+        standard.empty() ? scan::ReceiptReason::OutsideAllowedScope : CleanupSkipClassifier::deniedReason(standard);
+    return RemovalRefusal{scan::NonDeletableRationale::OutsideAllowedScope, scan::ReceiptReasons::stored(reason)};
+}
+
+std::optional<RemovalRefusal> RemovalPreCheck::permissionRefusal(const std::vector<std::string>& folders,
+                                                                 const std::vector<std::string>& innerFolders) const {
+    for (const auto* list : {&folders, &innerFolders}) {
+        for (const std::string& folder : *list) {
+            const std::string standard = platform::standardizePath(folder);
+            if (standard.empty() || m_permission(standard)) continue;
+            return RemovalRefusal{scan::NonDeletableRationale::PermissionDenied, std::string(kPermissionDenied)};
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<RemovalRefusal> RemovalPreCheck::refusal(std::string_view path, bool isFolder,
+                                                       const std::vector<std::string>& innerFolders) const {
+    const std::string standard = platform::standardizePath(path);
+    if (auto outside = scopeRefusal(standard)) return outside;
+    std::vector<std::string> folders{platform::parentPath(standard)};
+    if (isFolder) folders.push_back(standard);
+    return permissionRefusal(folders, innerFolders);
+}
+
+std::optional<RemovalRefusal> RemovalPreCheck::contentsRefusal(std::string_view folder,
+                                                               const std::vector<std::string>& innerFolders) const {
+    const std::string standard = platform::standardizePath(folder);
+    if (auto outside = scopeRefusal(standard)) return outside;
+    return permissionRefusal({standard}, innerFolders);
+}
+
+}  // namespace sorvi::cleanup

@@ -1,0 +1,81 @@
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/scan-model/AppLocalization.h"
+#include "core/scan-model/DeletionDisposition.h"
+#include "core/scan-model/ScanItem.h"
+
+namespace sorvi::cleanup {
+
+// Why a removal road will refuse an entry, known already when the scan lists it.
+struct RemovalRefusal {
+    // OutsideAllowedScope (the road's roots do not hold the entry, or a protected system
+    // location does) or PermissionDenied (the user may not take the entry out of its folder).
+    scan::NonDeletableRationale rationale = scan::NonDeletableRationale::Other;
+    // The reason as the road's receipt stores it: "outside allowed scope", "protected system
+    // path", "system update cache" or "permission denied".
+    std::string reason;
+
+    // What a page says of an item it does not offer, in both languages.
+    [[nodiscard]] scan::LocalizedText text() const;
+
+    // The item as a list shows it: blocked for this refusal's rationale, never offered.
+    [[nodiscard]] scan::ScanItem applied(const scan::ScanItem& item) const;
+    // The refusal an item a scan blocked for a known refusal carries (OutsideAllowedScope with
+    // the reason its path gives, or PermissionDenied); none for any other item.
+    [[nodiscard]] static std::optional<RemovalRefusal> of(const scan::ScanItem& item);
+
+    friend bool operator==(const RemovalRefusal&, const RemovalRefusal&) = default;
+};
+
+// The one question a page asks before it offers a removal: would the removal road refuse this
+// entry for a reason the scan already knows? It asks what the road asks first, with the same
+// answers: whether the entry lies in the road's allowed roots (and outside the protected
+// system locations), and whether the user may remove it at all: take it out of its folder
+// (write and search permission on that folder, which unlinking and moving to the Trash both
+// need) and, for a folder, take out what it holds (the same permission on it and on the folders
+// below it that the scan knows). It removes nothing, changes no check of the road (every
+// removal still checks everything itself, right before it acts) and only keeps a page from
+// offering what would be refused. Reads the file system only through `FolderPermission`.
+class RemovalPreCheck {
+public:
+    // Whether the user running Sorvi may take entries out of the folder at `folder` (a
+    // standardised path). A folder that is not there is answered true: the road tells that
+    // itself ("missing").
+    using FolderPermission = std::function<bool(const std::string& folder)>;
+    // The system's answer: write and search access for the effective user (faccessat with
+    // AT_EACCESS); refused for EACCES, EPERM and EROFS only.
+    [[nodiscard]] static bool systemFolderPermission(const std::string& folder);
+
+    // `allowedRoots` as the road holds them (standardised); no permission: the system's.
+    explicit RemovalPreCheck(std::vector<std::string> allowedRoots, FolderPermission permission = {});
+    // The roots of the host's guarded road (moves to the Trash for the pages): those of
+    // scan::ScanPathGuard::allowedTrashRoots for `home`.
+    [[nodiscard]] static RemovalPreCheck forTrashRoad(std::string_view home, FolderPermission permission = {});
+
+    // The refusal the road will give the entry at `path`, a folder when `isFolder`, holding the
+    // folders `innerFolders` as far as the scan knows; none when the road would take it up.
+    [[nodiscard]] std::optional<RemovalRefusal> refusal(std::string_view path, bool isFolder,
+                                                        const std::vector<std::string>& innerFolders = {}) const;
+    // The same for the entries inside the folder at `folder`, which stays: a cleanup that empties
+    // a location.
+    [[nodiscard]] std::optional<RemovalRefusal> contentsRefusal(std::string_view folder,
+                                                                const std::vector<std::string>& innerFolders = {}) const;
+
+    [[nodiscard]] const std::vector<std::string>& allowedRoots() const noexcept { return m_roots; }
+
+private:
+    [[nodiscard]] std::optional<RemovalRefusal> scopeRefusal(const std::string& standard) const;
+    [[nodiscard]] std::optional<RemovalRefusal> permissionRefusal(const std::vector<std::string>& folders,
+                                                                  const std::vector<std::string>& innerFolders) const;
+
+    std::vector<std::string> m_roots;
+    FolderPermission m_permission;
+};
+
+}  // namespace sorvi::cleanup

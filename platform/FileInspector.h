@@ -31,6 +31,9 @@ struct FileStatus {
     // that later took its inode number (scan::objectIdentityOf).
     std::optional<std::int64_t> changedSeconds{};
     std::int64_t changedNanoseconds = 0;
+    // The mount the object was read through (TreeEntryStat::mount), when the status call read it
+    // (the Linux inspector always does).
+    std::optional<std::uint64_t> mount{};
     // The contents are evicted to cloud storage (a dataless file). Linux has no such state:
     // the Linux inspector always answers false.
     bool dataless = false;

@@ -60,6 +60,7 @@ Result<FileStamp> stampAt(int dirFd, const char* name, int flags, const char* op
         stamp.bornSeconds = static_cast<std::int64_t>(st.born->tv_sec);
         stamp.bornNanoseconds = static_cast<std::int64_t>(st.born->tv_nsec);
     }
+    stamp.mount = st.mount;
     return stamp;
 }
 

@@ -54,8 +54,11 @@ struct FileStamp {
     // a stamp put together by hand.
     std::optional<std::int64_t> changedSeconds{};
     std::int64_t changedNanoseconds = 0;
+    // The mount the object was read through (TreeEntryStat::mount), compared by the identity
+    // made of the stamp (scan::objectIdentityOf); nothing in a stamp put together by hand.
+    std::optional<std::uint64_t> mount{};
 
-    // The same object, unchanged: every field but the change time, which moves when the object
+    // The same object, unchanged: every field but the change time and the mount, which moves when the object
     // itself is renamed or given another link (the moves and removals here rename an object and
     // then check it is still the one they meant).
     friend bool operator==(const FileStamp& a, const FileStamp& b) noexcept {

@@ -185,7 +185,7 @@ InstallerCandidates installerCandidateFiles(const std::string& location, int max
         if (!entry.stat.isRegularFile()) return platform::TreeWalker::Visit::Descend;
         const std::string extension = installerExtension(entry.name);
         if (!extension.empty() && std::find(extensions.begin(), extensions.end(), extension) != extensions.end()) {
-            found.files.push_back({entry.path, scan::WalkedObject(scan::FileIdentity{entry.stat.device, entry.stat.inode},
+            found.files.push_back({entry.path, scan::WalkedObject(scan::walkedIdentityOf(entry.stat),
                                                                   false, entry.stat.allocatedBytes)});
         }
         return platform::TreeWalker::Visit::Descend;

@@ -328,7 +328,7 @@ UninstallPreviewReport LocalUninstallPreview::snapshot(const UninstallScanSetup&
         // A link goes as the link itself (an AppImage link, an entry that is a link): its own
         // size, never its target's.
         if (const auto link = linkStatus(path)) {
-            return AllocatedSummary{std::max<std::int64_t>(link->allocatedBytes, 0), true, {link->device, link->inode}};
+            return AllocatedSummary{std::max<std::int64_t>(link->allocatedBytes, 0), true, scan::walkedIdentityOf(*link)};
         }
         const auto found = batch.find(path);
         return found != batch.end() ? found->second : UninstallTargetSizing::allocatedSummary(path);

@@ -29,8 +29,9 @@ scan::ScanItem measuredIdentity(const scan::ScanItem& item, const AllocatedSumma
         return scan::withIdentitySinceWalk(item, walkStart, scan::WalkedObject(measured.walkedAs, std::nullopt, measured.bytes));
     }
     const std::optional<scan::ObjectIdentity>& identity = item.objectIdentity();
-    const bool measuredLink = identity && measured.walkedAs != scan::FileIdentity{} &&
-                              identity->fileIdentity == measured.walkedAs && identity->bornAtNanoseconds &&
+    const bool measuredLink = identity && measured.walkedAs.object != scan::FileIdentity{} && measured.walkedAs.mount &&
+                              identity->fileIdentity == measured.walkedAs.object &&
+                              identity->mount == measured.walkedAs.mount && identity->bornAtNanoseconds &&
                               *identity->bornAtNanoseconds < walkStart.nanoseconds;
     if (measuredLink) return item;
     scan::ScanItemFields fields = item.fields();
@@ -76,7 +77,7 @@ AllocatedSummary UninstallTargetSizing::allocatedSummary(std::string_view path) 
     const auto own = platform::lstatPath(target);
     const auto followed = platform::statFollowingLinks(target);
     if (!followed || !own) return {0, false};
-    const scan::FileIdentity walkedAs{own->device, own->inode};
+    const scan::WalkedIdentity walkedAs = scan::walkedIdentityOf(*own);
     if (!followed->isDirectory()) return {std::max<std::int64_t>(own->allocatedBytes, 0), true, walkedAs};
     std::int64_t sum = 0;
     bool complete = true;

@@ -26,9 +26,9 @@ namespace sorvi::apppreviews {
 struct AllocatedSummary {
     std::int64_t bytes = 0;    // never negative
     bool isComplete = false;   // false when anything was unreadable, the walk stopped, or nothing exists
-    // The target's own device and inode as the measuring read them (no-follow; a folder as its
-    // walk opened it): the object these figures are of. {0, 0}: not read.
-    scan::FileIdentity walkedAs{};
+    // The target's own device, inode and mount as the measuring read them (no-follow; a folder
+    // as its walk opened it): the object these figures are of. {0, 0}: not read.
+    scan::WalkedIdentity walkedAs{};
 
     friend bool operator==(const AllocatedSummary&, const AllocatedSummary&) = default;
 };

@@ -156,6 +156,7 @@ json toJson(const CleanupPlanIdentity& identity) {
     out["modifiedAtNanoseconds"] = identity.modifiedAtNanoseconds;
     if (identity.bornAtNanoseconds) out["bornAtNanoseconds"] = *identity.bornAtNanoseconds;
     if (identity.linkTargetDigest) out["linkTargetDigest"] = *identity.linkTargetDigest;
+    if (identity.mount) out["mount"] = *identity.mount;
     return out;
 }
 
@@ -216,6 +217,10 @@ platform::Result<CleanupPlanIdentity> cleanupPlanIdentityFromJson(const json& va
     auto target = platform::json::readOptionalString(value, "linkTargetDigest");
     if (!target) return target.error();
     identity.linkTargetDigest = std::move(target).value();
+    // Absent from plans stored before it was recorded.
+    auto mount = platform::json::readOptionalUInt64(value, "mount");
+    if (!mount) return mount.error();
+    identity.mount = mount.value();
     return identity;
 }
 

@@ -154,6 +154,10 @@ void writeItem(PlanBytesWriter& w, const PlannedCleanupItem& item) {
     w.integer(item.identity.logicalSize);
     w.raw(",\"modifiedAtNanoseconds\":");
     w.integer(item.identity.modifiedAtNanoseconds);
+    if (item.identity.mount) {
+        w.raw(",\"mount\":");
+        w.integer(*item.identity.mount);
+    }
     w.raw("},\"method\":\"");
     w.raw(scan::rawValue(item.method));
     w.raw("\",\"path\":");

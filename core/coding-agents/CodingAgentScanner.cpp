@@ -156,7 +156,7 @@ FolderMeasure::Tables CodingAgentScanner::measure(
             dates[path] = FolderMeasure::toDate(stat->modified);
             if (stat->isRegularFile()) {
                 tables.walked.insert_or_assign(
-                    path, scan::WalkedObject({stat->device, stat->inode}, false, stat->allocatedBytes));
+                    path, scan::WalkedObject(scan::walkedIdentityOf(*stat), false, stat->allocatedBytes));
             }
         } else if (datedPaths.contains(path)) {
             const auto measured = measuredFolder(path);

@@ -33,11 +33,11 @@ FolderMeasurement measureFolder(const std::string& folder, const scan::ScanCance
     FolderMeasurement result;
     const auto own = platform::lstatPath(folder);
     if (!own || !own->isDirectory()) return result;
-    const scan::FileIdentity walkedAs{own->device, own->inode};
+    const scan::WalkedIdentity walkedAs = scan::walkedIdentityOf(*own);
     std::set<ObjectKey> seen;
     // The folder opened must be the one read: another put in its place since is not walked.
     const platform::Status walked = platform::TreeWalker::walk(
-        folder, {.expectedRoot = std::pair{walkedAs.device, walkedAs.inode}},
+        folder, {.expectedRoot = std::pair{own->device, own->inode}},
         [&](const platform::TreeWalker::Entry& entry) {
             if (token && token->isCancelled()) return platform::TreeWalker::Visit::Stop;
             if (entry.stat.isRegularFile()) {

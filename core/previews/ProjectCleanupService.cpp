@@ -60,7 +60,7 @@ ScanItem makePurgeObjectItem(NativePurgeReport::Entry::ObjectEvidence&& object, 
     });
 }
 
-std::optional<scan::ObjectIdentity> purgeFolderIdentity(const std::string& path, scan::FileIdentity walkedAs,
+std::optional<scan::ObjectIdentity> purgeFolderIdentity(const std::string& path, scan::WalkedIdentity walkedAs,
                                                         scan::WalkStart walkStart) {
     return scan::identitySinceWalk(path, walkStart, scan::WalkedObject(walkedAs, true, std::nullopt));
 }

@@ -33,7 +33,7 @@ using NativePurgeReport = workerclient::NativePurgeReport;
 // entries between the walk and this read, or another folder put on its path, is never removed;
 // nothing when it cannot be read.
 [[nodiscard]] std::optional<scan::ObjectIdentity> purgeFolderIdentity(const std::string& path,
-                                                                      scan::FileIdentity walkedAs,
+                                                                      scan::WalkedIdentity walkedAs,
                                                                       scan::WalkStart walkStart);
 // One worker entry of a walk that began at `walkStart`: object evidence only with
 // `usesObjectEvidence` and evidence version 2; otherwise one folder-without-evidence item and an

@@ -10,6 +10,7 @@
 #include "core/previews/ProjectCleanupService.h"
 #include "core/scan-model/CapacitySummary.h"
 #include "core/scan-model/ScanCancellationToken.h"
+#include "core/scan-model/WalkStart.h"
 #include "core/scan-model/ScanItemInspector.h"
 #include "platform/HomeLayout.h"
 #include "platform/Paths.h"
@@ -25,10 +26,10 @@ PurgePreviewReport emptyReport(const std::string& rootPath) {
 
 // The device and inode of the folder at `path`, a final link not followed; nothing for anything
 // but a real folder.
-std::optional<scan::FileIdentity> realDirectory(const std::string& path) {
+std::optional<scan::WalkedIdentity> realDirectory(const std::string& path) {
     const auto stat = platform::lstatPath(path);
     if (!stat.ok() || !stat.value().isDirectory()) return std::nullopt;
-    return scan::FileIdentity{stat.value().device, stat.value().inode};
+    return scan::walkedIdentityOf(stat.value());
 }
 
 bool isRealDirectory(const std::string& path) { return realDirectory(path).has_value(); }
@@ -64,7 +65,7 @@ public:
         : m_root(std::move(root)), m_homeFolders(homeFolders), m_walkStart(walkStart) {}
 
     // Reports the folder, read by the walk as `walkedAs`, when a rule recognises it and allows it here.
-    bool examine(const std::string& path, scan::FileIdentity walkedAs) {
+    bool examine(const std::string& path, scan::WalkedIdentity walkedAs) {
         const DeveloperCleanupRule* rule = DeveloperCleanupRule::matching(path);
         if (rule == nullptr) return false;
         if (m_homeFolders.refuses(path)) return false;
@@ -207,7 +208,7 @@ PurgePreviewReport LocalPurgePreview::walkInProcess(const std::string& rootPath,
                 return Visit::SkipDescendants;
             }
             if (entry.depth > maxDepth) return Visit::SkipDescendants;
-            if (walk.examine(entry.path, {entry.stat.device, entry.stat.inode})) return Visit::SkipDescendants;
+            if (walk.examine(entry.path, scan::walkedIdentityOf(entry.stat))) return Visit::SkipDescendants;
             if (entry.depth < maxDepth) walk.probeHidden(entry.path);
             return Visit::Descend;
         },

@@ -7,6 +7,7 @@
 
 #include "core/scan-model/FileIdentity.h"
 #include "core/scan-model/ScanCancellationToken.h"
+#include "core/scan-model/WalkStart.h"
 #include "platform/AllocatedSize.h"
 #include "platform/Saturating.h"
 #include "platform/TreeWalker.h"
@@ -96,7 +97,7 @@ private:
             return;
         }
         const std::size_t traversalIndex = rootIndex(traversalPath);
-        const scan::FileIdentity rootAs{rootStat->device, rootStat->inode};
+        const scan::WalkedIdentity rootAs = scan::walkedIdentityOf(*rootStat);
         if (rootStat->isRegularFile()) {
             m_walkedAs[traversalIndex] = rootAs;
             countEntry(traversalIndex, *rootStat);
@@ -116,7 +117,7 @@ private:
                 if (const auto found = m_indexByPath.find(entry.path); found != m_indexByPath.end()) {
                     owner = found->second;
                     isLocationItself = true;
-                    m_walkedAs[owner] = scan::FileIdentity{entry.stat.device, entry.stat.inode};
+                    m_walkedAs[owner] = scan::walkedIdentityOf(entry.stat);
                 }
             }
             if (entry.stat.isSymbolicLink()) return platform::TreeWalker::Visit::SkipDescendants;
@@ -141,7 +142,7 @@ private:
         };
         // The folder opened must be the one read: another put in its place since is not walked.
         const platform::Status walked = platform::TreeWalker::walk(
-            traversalPath, {.expectedRoot = std::pair{rootAs.device, rootAs.inode}}, visitor, onError);
+            traversalPath, {.expectedRoot = std::pair{rootAs.object.device, rootAs.object.inode}}, visitor, onError);
         if (walked) m_walkedAs[traversalIndex] = rootAs;
         if (!walked) {
             const auto owner = m_partition.owner(traversalPath);
@@ -239,7 +240,7 @@ private:
     std::unordered_map<std::string, std::size_t> m_indexByPath;
     std::vector<Accumulator> m_accumulators;
     std::vector<std::int64_t> m_bytes;
-    std::vector<scan::FileIdentity> m_walkedAs;  // each location's own, as walked ({0, 0}: not walked)
+    std::vector<scan::WalkedIdentity> m_walkedAs;  // each location's own, as walked ({0, 0}: not walked)
     scan::WalkStart m_walkStart{};
     std::unordered_map<scan::FileIdentity, ObjectRecord> m_objects;
     std::int64_t m_scanned = 0;

@@ -32,9 +32,9 @@ public:
         std::int64_t itemCount = 0;              // folders and regular files counted
         std::int64_t inaccessibleItemCount = 0;  // entries or objects that could not be read or measured
         bool isTruncated = false;                // the location met more entries than the limit
-        // The location's own device and inode as the walk that measured it read them; {0, 0}
-        // when no walk measured it (missing, a link, not opened as the object read).
-        scan::FileIdentity walkedAs{};
+        // The location's own device, inode and mount as the walk that measured it read them;
+        // {0, 0} when no walk measured it (missing, a link, not opened as the object read).
+        scan::WalkedIdentity walkedAs{};
 
         [[nodiscard]] std::uint64_t bytes() const noexcept {
             return allocatedBytes > 0 ? static_cast<std::uint64_t>(allocatedBytes) : 0;

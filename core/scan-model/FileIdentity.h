@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <optional>
 
 namespace sorvi::scan {
 
@@ -15,6 +16,21 @@ struct FileIdentity {
 
     friend bool operator==(const FileIdentity&, const FileIdentity&) = default;
     friend auto operator<=>(const FileIdentity&, const FileIdentity&) = default;
+};
+
+// What a walk read of an object to know it again later: its device and inode, and the mount it
+// read it through. One device number can stand for two file systems, one after the other (a loop
+// device given another image, a file system made anew): device, inode, size and times may all
+// match while the mount cannot, as the kernel numbers every mount anew (statx's unique mount id;
+// on kernels before 6.8 the older id, which a mount made after another was removed may reuse).
+struct WalkedIdentity {
+    FileIdentity object;
+    // The mount id (platform::TreeEntryStat::mount): 0 where the kernel names none; nothing in
+    // a record written before walks recorded it, and then no object found later is ever taken
+    // for the one the walk read.
+    std::optional<std::uint64_t> mount;
+
+    friend bool operator==(const WalkedIdentity&, const WalkedIdentity&) = default;
 };
 
 }  // namespace sorvi::scan

@@ -57,7 +57,7 @@ std::optional<std::int64_t> recordedBirth(ScanItemKind kind, std::optional<Insta
 // The one place both kinds of status become an identity.
 ObjectIdentity identityOf(FileIdentity fileIdentity, ScanItemKind kind, std::int64_t size, Instant modified,
                           std::optional<Instant> born, std::optional<Instant> changed,
-                          std::optional<std::string_view> linkTarget) {
+                          std::optional<std::string_view> linkTarget, std::optional<std::uint64_t> mount) {
     ObjectIdentity identity;
     identity.fileIdentity = fileIdentity;
     identity.kind = kind;
@@ -65,6 +65,7 @@ ObjectIdentity identityOf(FileIdentity fileIdentity, ScanItemKind kind, std::int
     identity.modifiedAtNanoseconds = nanosecondsOf(modified.seconds, modified.nanoseconds).value_or(0);
     identity.bornAtNanoseconds = recordedBirth(kind, born, changed);
     if (kind == ScanItemKind::SymbolicLink && linkTarget) identity.linkTargetDigest = platform::sha256Hex(*linkTarget);
+    identity.mount = mount;
     return identity;
 }
 
@@ -75,6 +76,7 @@ bool isSameObjectKind(ScanItemKind a, ScanItemKind b) { return shapeOf(a) == sha
 bool isSameObject(const ObjectIdentity& recorded, const ObjectIdentity& found) {
     if (recorded.fileIdentity != found.fileIdentity || !isSameObjectKind(recorded.kind, found.kind)) return false;
     if (recorded.bornAtNanoseconds && recorded.bornAtNanoseconds != found.bornAtNanoseconds) return false;
+    if (recorded.mount && recorded.mount != found.mount) return false;
     switch (shapeOf(recorded.kind)) {
         case Shape::Folder: return true;
         case Shape::Link: return recorded.linkTargetDigest && recorded.linkTargetDigest == found.linkTargetDigest;
@@ -101,7 +103,7 @@ ObjectIdentity objectIdentityOf(const platform::FileStamp& stamp, std::string_vi
     }
     return identityOf({stamp.device, stamp.inode}, kind, stamp.size, {stamp.modifiedSeconds, stamp.modifiedNanoseconds},
                       instantOf(stamp.bornSeconds, stamp.bornNanoseconds),
-                      instantOf(stamp.changedSeconds, stamp.changedNanoseconds), linkTarget);
+                      instantOf(stamp.changedSeconds, stamp.changedNanoseconds), linkTarget, stamp.mount);
 }
 
 std::optional<ObjectIdentity> objectIdentityOf(const platform::FileStatus& status, std::string_view path,
@@ -119,7 +121,7 @@ std::optional<ObjectIdentity> objectIdentityOf(const platform::FileStatus& statu
     }
     return identityOf({status.device, status.inode}, kind, status.size, {*status.modifiedSeconds, status.modifiedNanoseconds},
                       instantOf(status.bornSeconds, status.bornNanoseconds),
-                      instantOf(status.changedSeconds, status.changedNanoseconds), linkTarget);
+                      instantOf(status.changedSeconds, status.changedNanoseconds), linkTarget, status.mount);
 }
 
 std::optional<ObjectIdentity> objectIdentityOf(const platform::TreeEntryStat& status, std::string_view path,
@@ -138,7 +140,7 @@ std::optional<ObjectIdentity> objectIdentityOf(const platform::TreeEntryStat& st
     };
     return identityOf({status.device, status.inode}, kind, status.logicalBytes, instant(status.modified),
                       status.born ? std::optional(instant(*status.born)) : std::nullopt, instant(status.changed),
-                      linkTarget);
+                      linkTarget, status.mount);
 }
 
 std::optional<std::int64_t> bornAtNanosecondsOf(const platform::TreeEntryStat& status) {

@@ -37,13 +37,17 @@ struct ObjectIdentity {
     // that is not UTF-8 can be recorded too; nothing for anything but a link, or when the
     // target could not be read.
     std::optional<std::string> linkTargetDigest{};
+    // The mount the object was read through (platform::TreeEntryStat::mount: 0 where the kernel
+    // names none), which tells apart two file systems that one device number stood for in turn;
+    // nothing in a record made before it was kept.
+    std::optional<std::uint64_t> mount{};
 
     friend bool operator==(const ObjectIdentity&, const ObjectIdentity&) = default;
 };
 
 // Whether `found`, read from the file system now, is still the object `recorded` describes:
 // the same device and inode, the same kind of object (a folder and an application package are
-// both folders), the same birth time when one was recorded, and then by kind: a link the same
+// both folders), the same birth time and the same mount when they were recorded, and then by kind: a link the same
 // target (a link recorded without its target is never confirmed); a regular file or any other
 // object that is no folder the same size and time of last change. A folder is the same folder
 // whatever happened inside it since (caches change while they are cleaned).

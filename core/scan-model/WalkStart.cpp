@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/FileTimes.h"
+#include "platform/TreeEntryStat.h"
 
 namespace sorvi::scan {
 namespace {
@@ -57,8 +58,12 @@ WalkStart WalkStart::now() {
     return WalkStart{coarse};
 }
 
-WalkedObject::WalkedObject(FileIdentity read, std::optional<bool> directory, std::optional<std::int64_t> counted)
+WalkedObject::WalkedObject(WalkedIdentity read, std::optional<bool> directory, std::optional<std::int64_t> counted)
     : walkedAs(read), isDirectory(directory), bytes(counted) {}
+
+WalkedIdentity walkedIdentityOf(const platform::TreeEntryStat& status) {
+    return {{status.device, status.inode}, status.mount};
+}
 
 bool mayHaveChangedSince(const std::timespec& changed, WalkStart start) {
     const std::int64_t stamp = nanosecondsOf(changed);
@@ -71,12 +76,14 @@ bool mayHaveChangedSince(const std::timespec& changed, WalkStart start) {
 }
 
 std::optional<ObjectIdentity> identitySinceWalk(std::string_view path, WalkStart start, const WalkedObject& walked) {
-    if (walked.walkedAs == FileIdentity{}) return std::nullopt;
+    // A record that names no mount cannot tell the object from its look-alike on another file
+    // system behind the same device number: nothing is taken for it.
+    if (walked.walkedAs.object == FileIdentity{} || !walked.walkedAs.mount) return std::nullopt;
     const std::string name(path);
     auto status = platform::statusWithBirthAt(AT_FDCWD, name.c_str(), 0, "stat", path);
     if (!status) return std::nullopt;
     const platform::TreeEntryStat& found = status.value().stat;
-    if (FileIdentity{found.device, found.inode} != walked.walkedAs) return std::nullopt;
+    if (walkedIdentityOf(found) != walked.walkedAs) return std::nullopt;
     if (!found.isDirectory() && !found.isRegularFile()) return std::nullopt;
     if (walked.isDirectory && *walked.isDirectory != found.isDirectory()) return std::nullopt;
     if (found.isRegularFile() && walked.bytes) {

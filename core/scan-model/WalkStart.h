@@ -7,6 +7,10 @@
 
 #include "core/scan-model/ObjectIdentity.h"
 
+namespace sorvi::platform {
+struct TreeEntryStat;
+}  // namespace sorvi::platform
+
 namespace sorvi::scan {
 
 // The moment a walk began, in nanoseconds since the epoch, as the file systems stamp the change
@@ -40,24 +44,30 @@ struct WalkStart {
 // little later: an object is at worst refused, never accepted wrongly.)
 [[nodiscard]] bool mayHaveChangedSince(const std::timespec& changed, WalkStart start);
 
-// What a walk measured of an object: the device and inode it read of it, a folder or a regular
-// file, and for a file its bytes, as the walk counts them: allocated (st_blocks × 512) or logical
-// (st_size); a walk counts a file of several names in one of them only, and shows 0 bytes in the
-// others. Kind or bytes nothing: not known (then either kind, and any size). The device and inode
-// cannot be left out: without them no object found later can be told to be the one measured.
+// What a walk measured of an object: the device, inode and mount it read of it, a folder or a
+// regular file, and for a file its bytes, as the walk counts them: allocated (st_blocks × 512) or
+// logical (st_size); a walk counts a file of several names in one of them only, and shows 0 bytes
+// in the others. Kind or bytes nothing: not known (then either kind, and any size). The device,
+// inode and mount cannot be left out: without them no object found later can be told to be the
+// one measured.
 struct WalkedObject {
-    // The device and inode the walk itself read (a final link not followed) when it measured the
-    // object; {0, 0}: not read, and then no object is ever the one measured.
-    FileIdentity walkedAs;
+    // The device, inode and mount the walk itself read (a final link not followed) when it
+    // measured the object; device and inode {0, 0}, or no mount (a record written before walks
+    // recorded it): not read, and then no object is ever the one measured.
+    WalkedIdentity walkedAs;
     std::optional<bool> isDirectory;
     std::optional<std::int64_t> bytes;
 
-    WalkedObject(FileIdentity walkedAs, std::optional<bool> isDirectory, std::optional<std::int64_t> bytes);
+    WalkedObject(WalkedIdentity walkedAs, std::optional<bool> isDirectory, std::optional<std::int64_t> bytes);
 };
+
+// What a walk records of an object whose status it read (platform::readStatusAt and the readers
+// built on it): its device, inode and mount.
+[[nodiscard]] WalkedIdentity walkedIdentityOf(const platform::TreeEntryStat& status);
 
 // The whole identity of the object at `path` (a final link not followed), read now after a walk
 // that began at `start` measured `walked` there, and kept only when the object read is the one
-// the walk measured: the very device and inode the walk read there, a folder or a regular file
+// the walk measured: the very device, inode and mount the walk read there, a folder or a regular file
 // (never a link or another object), a folder where it saw a folder and a regular file where it
 // saw a file, a file of the bytes it counted (allocated or logical), and a change time before
 // `start`. Otherwise nothing, and whatever the walk's list showed of that path can no longer be
@@ -67,6 +77,8 @@ struct WalkedObject {
 // to. Each check closes a way to put another object at the path: the device and inode, another
 // object moved there (a folder on the way swapped for another by two renames keeps the change
 // times of everything inside it, and a hard link to another file of the same size is that file);
+// the mount, another file system that the same device number now stands for (a loop device given
+// another image made alike before the walk: device, inode, size and times all match);
 // the change time, an object made or renamed there since (which a file system may give the freed
 // inode number at once), and one changed in place.
 //

@@ -4,6 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "core/worker-client/WalkedRecord.h"
 #include "platform/FileInspector.h"
 #include "platform/JsonReader.h"
 #include "platform/Paths.h"
@@ -23,7 +24,7 @@ std::string standardizedIndexPath(std::string_view path) {
 
 AnalysisIndexRecord AnalysisIndexRecord::make(std::string name, std::string_view path, std::string_view parentPath,
                                               std::int64_t size, bool isDirectory, std::int64_t fileCount,
-                                              scan::FileIdentity walkedAs) {
+                                              scan::WalkedIdentity walkedAs) {
     return {std::move(name),  standardizedIndexPath(path),           standardizedIndexPath(parentPath),
             std::max<std::int64_t>(size, 0), isDirectory, std::max<std::int64_t>(fileCount, 0), walkedAs};
 }
@@ -39,7 +40,7 @@ platform::Result<AnalysisIndexRecord> decodeAnalysisIndexRecord(const nlohmann::
             record.size = r.int64("size");
             record.isDirectory = r.boolean("isDirectory");
             record.fileCount = r.int64("fileCount");
-            record.walkedAs = {r.optionalUInt64("device").value_or(0), r.optionalUInt64("inode").value_or(0)};
+            record.walkedAs = readWalkedIdentity(r);
             return record;
         },
         "decode");
@@ -49,10 +50,7 @@ nlohmann::ordered_json encodeAnalysisIndexRecord(const AnalysisIndexRecord& reco
     nlohmann::ordered_json out{{"name", record.name},           {"path", record.path},
                                {"parentPath", record.parentPath}, {"size", record.size},
                                {"isDirectory", record.isDirectory}, {"fileCount", record.fileCount}};
-    if (record.walkedAs != scan::FileIdentity{}) {
-        out["device"] = record.walkedAs.device;
-        out["inode"] = record.walkedAs.inode;
-    }
+    writeWalkedIdentity(out, record.walkedAs);
     return out;
 }
 

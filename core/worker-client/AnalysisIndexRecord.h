@@ -27,13 +27,14 @@ struct AnalysisIndexRecord {
     std::int64_t size = 0;   // bytes, never negative; for a directory the files below it
     bool isDirectory = false;
     std::int64_t fileCount = 0;  // for a directory the regular files below it; 0 for a file
-    // The device and inode the walk read of the object it measured there; {0, 0}: not known.
-    scan::FileIdentity walkedAs{};
+    // The device, inode and mount the walk read of the object it measured there; {0, 0}: not
+    // known.
+    scan::WalkedIdentity walkedAs{};
 
     // Builds a record with the paths standardized and negative counts taken as 0.
     [[nodiscard]] static AnalysisIndexRecord make(std::string name, std::string_view path, std::string_view parentPath,
                                                   std::int64_t size, bool isDirectory, std::int64_t fileCount,
-                                                  scan::FileIdentity walkedAs);
+                                                  scan::WalkedIdentity walkedAs);
 
     // A directory, or a file of at least 1 MiB.
     [[nodiscard]] bool belongsInNavigation() const noexcept {
@@ -45,11 +46,12 @@ struct AnalysisIndexRecord {
 };
 
 // The JSON form, keys "name", "path", "parentPath", "size", "isDirectory", "fileCount", "device",
-// "inode", read as they are (no standardizing or clamping). Every key but "device" and "inode" is
-// required (a record without them has no walked identity); "fileCount" and "size" must be whole
-// numbers that fit in 64 signed bits, "device" and "inode" in 64 unsigned bits.
+// "inode", "mount", read as they are (no standardizing or clamping). Every key but "device",
+// "inode" and "mount" is required (the walked record: WalkedRecord.h); "fileCount" and "size"
+// must be whole numbers that fit in 64 signed bits, "device", "inode" and "mount" in 64 unsigned
+// bits.
 [[nodiscard]] platform::Result<AnalysisIndexRecord> decodeAnalysisIndexRecord(const nlohmann::json& value);
-// Written with the keys in the order above ("device" and "inode" only when known).
+// Written with the keys in the order above (the walked record only when known).
 [[nodiscard]] nlohmann::ordered_json encodeAnalysisIndexRecord(const AnalysisIndexRecord& record);
 
 }  // namespace sorvi::workerclient

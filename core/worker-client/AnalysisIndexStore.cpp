@@ -14,6 +14,7 @@
 #include <map>
 #include <string_view>
 
+#include "core/worker-client/WalkedRecord.h"
 #include "platform/Random.h"
 #include "platform/AtomicFile.h"
 #include "platform/Paths.h"
@@ -158,22 +159,27 @@ bool openExisting(Database& database, const std::string& path, int flags) {
 }
 
 // The columns readEntries reads. An index written before the walk's device and inode were kept
-// has no such columns: its entries read as of an unknown object, shown but never removed.
+// has no such columns, nor one written before the walk's mount was: its entries read without
+// them, shown but never removed (WalkedRecordMembers::identity, scan::identitySinceWalk).
 std::string entryColumns(sqlite3* db) {
-    sqlite3_stmt* probe = nullptr;
-    const bool kept = sqlite3_prepare_v2(db, "SELECT device, inode FROM entries LIMIT 0", -1, &probe, nullptr) == SQLITE_OK;
-    sqlite3_finalize(probe);
-    return kept ? "name, path, size, is_directory, device, inode" : "name, path, size, is_directory, NULL, NULL";
+    const auto has = [db](const char* query) {
+        sqlite3_stmt* probe = nullptr;
+        const bool found = sqlite3_prepare_v2(db, query, -1, &probe, nullptr) == SQLITE_OK;
+        sqlite3_finalize(probe);
+        return found;
+    };
+    if (!has("SELECT device, inode FROM entries LIMIT 0")) return "name, path, size, is_directory, NULL, NULL, NULL";
+    if (!has("SELECT mount FROM entries LIMIT 0")) return "name, path, size, is_directory, device, inode, NULL";
+    return "name, path, size, is_directory, device, inode, mount";
 }
 
-// The device and inode stored as the bits of signed integers; NULL: not known.
-scan::FileIdentity walkedAsAt(const Statement& statement, int column) {
-    if (sqlite3_column_type(statement.get(), column) == SQLITE_NULL ||
-        sqlite3_column_type(statement.get(), column + 1) == SQLITE_NULL) {
-        return {};
-    }
-    return {static_cast<std::uint64_t>(sqlite3_column_int64(statement.get(), column)),
-            static_cast<std::uint64_t>(sqlite3_column_int64(statement.get(), column + 1))};
+// The walked record (device, inode, mount) stored as the bits of signed integers; NULL: absent.
+scan::WalkedIdentity walkedAsAt(const Statement& statement, int column) {
+    const auto member = [&](int at) -> std::optional<std::uint64_t> {
+        if (sqlite3_column_type(statement.get(), at) == SQLITE_NULL) return std::nullopt;
+        return static_cast<std::uint64_t>(sqlite3_column_int64(statement.get(), at));
+    };
+    return WalkedRecordMembers{member(column), member(column + 1), member(column + 2)}.identity();
 }
 
 std::vector<AnalysisReport::Entry> readEntries(Statement& statement) {
@@ -261,7 +267,7 @@ struct AnalysisIndexStore::State {
         std::int64_t size = 0;
         std::int64_t fileCount = 0;
         bool isDirectory = false;
-        scan::FileIdentity walkedAs{};
+        scan::WalkedIdentity walkedAs{};
     };
     using LiveNode = std::pair<const std::string, LiveRow>;
     std::map<std::string, LiveRow> liveByPath;
@@ -364,7 +370,7 @@ platform::Result<std::unique_ptr<AnalysisIndexSession>> AnalysisIndexStore::begi
               exec(db,
                    "CREATE TABLE entries (path TEXT PRIMARY KEY, parent_path TEXT NOT NULL, name TEXT NOT NULL, "
                    "size INTEGER NOT NULL, is_directory INTEGER NOT NULL, file_count INTEGER NOT NULL DEFAULT 0, "
-                   "device INTEGER, inode INTEGER)") &&
+                   "device INTEGER, inode INTEGER, mount INTEGER)") &&
               exec(db, "BEGIN IMMEDIATE");
     if (ok) {
         Statement insert(db, "INSERT INTO metadata(root_path, walk_started_at) VALUES (?, ?)");
@@ -703,7 +709,7 @@ platform::Status AnalysisIndexSession::append(const std::vector<AnalysisIndexRec
     }
     Statement insert(db,
                      "INSERT OR REPLACE INTO entries(path, parent_path, name, size, is_directory, file_count, device, "
-                     "inode) VALUES (?, ?, ?, ?, ?, ?, ?, ?)");
+                     "inode, mount) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)");
     if (!insert) return makeAnalysisIndexError(AnalysisIndexError::WriteFailed);
     for (const auto& record : records) {
         insert.reset();
@@ -713,10 +719,11 @@ platform::Status AnalysisIndexSession::append(const std::vector<AnalysisIndexRec
         insert.bind(4, record.size);
         insert.bind(5, std::int64_t{record.isDirectory ? 1 : 0});
         insert.bind(6, record.fileCount);
-        // The device and inode as the bits of signed integers (the columns' type); unknown: NULL.
-        if (record.walkedAs != scan::FileIdentity{}) {
-            insert.bind(7, static_cast<std::int64_t>(record.walkedAs.device));
-            insert.bind(8, static_cast<std::int64_t>(record.walkedAs.inode));
+        // The walked record as the bits of signed integers (the columns' type); unknown: NULL.
+        if (record.walkedAs.object != scan::FileIdentity{}) {
+            insert.bind(7, static_cast<std::int64_t>(record.walkedAs.object.device));
+            insert.bind(8, static_cast<std::int64_t>(record.walkedAs.object.inode));
+            if (record.walkedAs.mount) insert.bind(9, static_cast<std::int64_t>(*record.walkedAs.mount));
         }
         if (sqlite3_step(insert.get()) != SQLITE_DONE) return makeAnalysisIndexError(AnalysisIndexError::WriteFailed);
     }

@@ -22,11 +22,11 @@ struct AnalysisReport {
         std::optional<std::string> path{};    // "path", the entry's full path
         std::optional<std::int64_t> size{};   // "size", bytes
         std::optional<bool> isDirectory{};    // "is_dir"
-        // The device and inode ("device", "inode") the walk itself read of the object it measured
-        // at `path`; {0, 0}: not known (a report or an index made before they were kept), and
-        // then nothing found there later is taken for it. Not part of what the entry says:
+        // The device, inode and mount ("device", "inode", "mount": WalkedRecord.h) the walk itself
+        // read of the object it measured at `path`; {0, 0} or no mount: not known (a report or an
+        // index made before they were kept), and then nothing found there later is taken for it. Not part of what the entry says:
         // equality leaves it out.
-        scan::FileIdentity walkedAs{};
+        scan::WalkedIdentity walkedAs{};
         // The whole identity of what the report lists at `path`, read when the report was made
         // (withListedIdentities): what a removal of the entry compares with what lies there
         // then; kept only when it is the object the walk measured (`walkedAs`). Not part of what

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <unordered_map>
 
+#include "core/scan-model/WalkStart.h"
 #include "core/worker-client/NativeWorkerSnapshotBridge.h"
 #include "platform/FileTimes.h"
 #include "platform/Paths.h"
@@ -31,22 +32,22 @@ std::string_view parentText(std::string_view path) {
     return slash == 0 || slash == std::string_view::npos ? std::string_view("/") : path.substr(0, slash);
 }
 
-// What a status the walk read says an object is: its device and inode.
-scan::FileIdentity walkedAs(const platform::TreeEntryStat& stat) { return {stat.device, stat.inode}; }
+// What a status the walk read says an object is: its device, inode and mount.
+scan::WalkedIdentity walkedAs(const platform::TreeEntryStat& stat) { return scan::walkedIdentityOf(stat); }
 
 struct TopLevelAccumulator {
     std::string name;
     std::string path;
     bool isDirectory = false;
     std::int64_t size = 0;
-    scan::FileIdentity walkedAs{};
+    scan::WalkedIdentity walkedAs{};
 };
 
 // The files below one folder; its name and parent are read from its path when its row is made.
 struct DirectoryTotal {
     std::int64_t size = 0;
     std::int64_t fileCount = 0;
-    scan::FileIdentity walkedAs{};
+    scan::WalkedIdentity walkedAs{};
 };
 
 // A file of the report's largest-files list, before its texts are made.
@@ -55,7 +56,7 @@ struct LargeFileCandidate {
     std::uint64_t order = 0;  // walk order: of two files of one size, the earlier ranks first
     std::string name;
     std::string path;
-    scan::FileIdentity walkedAs{};
+    scan::WalkedIdentity walkedAs{};
 };
 
 // Ranks first: the larger file, then the one walked earlier (a stable sort of walk order by
@@ -95,7 +96,7 @@ public:
             // of this analysis, so it is not listed as an empty entry either.
             if (isDirectory && rootStat.ok() && stat->device != rootStat->device) continue;
             m_topLevel.emplace(path, TopLevelAccumulator{name, path, isDirectory, 0,
-                                                         stat.ok() ? walkedAs(*stat) : scan::FileIdentity{}});
+                                                         stat.ok() ? walkedAs(*stat) : scan::WalkedIdentity{}});
         }
     }
 
@@ -210,7 +211,7 @@ private:
     }
 
     void addFile(std::string_view name, const std::string& path, int depth, std::int64_t size,
-                 scan::FileIdentity identity) {
+                 scan::WalkedIdentity identity) {
         ++m_totalFiles;
         m_totalSize = platform::saturatingAdd<std::int64_t>(m_totalSize, size);
         // The folder holding the file is the deepest open one (the root for depth 1).
@@ -230,7 +231,7 @@ private:
 
     // The top-level entry a walked file is counted under: the file itself at depth 1, else
     // the depth-1 folder above it (looked up once per such folder).
-    TopLevelAccumulator& topLevelOf(const std::string& path, int depth, scan::FileIdentity fileIdentity) {
+    TopLevelAccumulator& topLevelOf(const std::string& path, int depth, scan::WalkedIdentity fileIdentity) {
         if (depth > 1 && m_currentTop != nullptr) return *m_currentTop;
         const std::string key = depth == 1 || m_open.size() < 2 || m_open[1].topLevelPath == nullptr
                                     ? path.substr(0, std::min(path.find('/', m_prefix.size()), path.size()))
@@ -240,8 +241,8 @@ private:
             // Not listed before the walk (made since): the file itself, or the folder the walk went
             // through above it, as the walk read them.
             const bool isDirectory = depth > 1;
-            const scan::FileIdentity identity =
-                !isDirectory ? fileIdentity : m_open.size() >= 2 ? m_open[1].total->walkedAs : scan::FileIdentity{};
+            const scan::WalkedIdentity identity =
+                !isDirectory ? fileIdentity : m_open.size() >= 2 ? m_open[1].total->walkedAs : scan::WalkedIdentity{};
             it = m_topLevel.emplace(key, TopLevelAccumulator{platform::lastComponent(key), key, isDirectory, 0, identity})
                      .first;
         }
@@ -251,7 +252,7 @@ private:
 
     // Keeps the file while it is among the kReportLimit largest seen so far. The kept set
     // is a heap whose front is the file that ranks last.
-    void keepIfLarge(std::string_view name, const std::string& path, std::int64_t size, scan::FileIdentity identity) {
+    void keepIfLarge(std::string_view name, const std::string& path, std::int64_t size, scan::WalkedIdentity identity) {
         const std::uint64_t order = m_filesSeen++;
         if (m_largest.size() == kReportLimit) {
             // A later file of the same size ranks after every kept one.

@@ -30,8 +30,9 @@ struct DirectorySummary {
     std::int64_t items = 0;
     bool truncated = false;   // the worker stopped counting at the item limit
     std::int64_t inaccessibleItemCount = 0;
-    // The path's own object as the walk that measured it read it; {0, 0}: not known.
-    scan::FileIdentity walkedAs{};
+    // The path's own object (device, inode and mount) as the walk that measured it read it;
+    // {0, 0}: not known.
+    scan::WalkedIdentity walkedAs{};
 
     friend bool operator==(const DirectorySummary&, const DirectorySummary&) = default;
 };

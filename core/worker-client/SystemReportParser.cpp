@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "core/worker-client/WalkedRecord.h"
 #include "platform/Json.h"
 #include "platform/JsonReader.h"
 
@@ -143,7 +144,7 @@ SystemReport decodeReport(const Reader& o) {
 
 AnalysisReport::Entry decodeEntry(const Reader& o) {
     return {o.optionalString("name"), o.optionalString("path"), o.optionalInt64("size"), o.optionalBool("is_dir"),
-            scan::FileIdentity{o.optionalUInt64("device").value_or(0), o.optionalUInt64("inode").value_or(0)}};
+            readWalkedIdentity(o)};
 }
 
 AnalysisReport decodeAnalysisReport(const Reader& o) {

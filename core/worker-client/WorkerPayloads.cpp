@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "core/worker-client/WalkedRecord.h"
 #include "platform/Json.h"
 #include "platform/JsonPullReader.h"
 #include "platform/JsonReader.h"
@@ -13,12 +14,7 @@ namespace {
 using Json = nlohmann::json;
 using platform::json::Reader;
 
-// The object a walk read, from its optional "device" and "inode": unknown unless both are there.
-scan::FileIdentity walkedIdentity(const Reader& o) {
-    const std::optional<std::uint64_t> device = o.optionalUInt64("device");
-    const std::optional<std::uint64_t> inode = o.optionalUInt64("inode");
-    return device && inode ? scan::FileIdentity{*device, *inode} : scan::FileIdentity{};
-}
+scan::WalkedIdentity walkedIdentity(const Reader& o) { return readWalkedIdentity(o); }
 
 NativeSummaryReport::Summary decodeSummary(const Reader& o) {
     return {o.string("path"), o.int64("bytes"),
@@ -166,8 +162,7 @@ bool pullEvidence(JsonPullReader& r, NativePurgeReport::Entry::ObjectEvidence& o
 
 bool pullPurgeEntry(JsonPullReader& r, NativePurgeReport::Entry& out) {
     unsigned seen = 0;
-    std::optional<std::uint64_t> device;
-    std::optional<std::uint64_t> inode;
+    WalkedRecordMembers walked;
     const bool ok = pullObject(r, [&](const std::string& key) {
         if (key == "name") return pullResult(markSeen(seen, 1u) && pullString(r, out.name));
         if (key == "path") return pullResult(markSeen(seen, 2u) && pullString(r, out.path));
@@ -188,11 +183,12 @@ bool pullPurgeEntry(JsonPullReader& r, NativePurgeReport::Entry& out) {
         }
         if (key == "truncated") return pullResult(pullOptional(r, out.truncated, pullBool));
         if (key == "inaccessible_item_count") return pullResult(pullOptional(r, out.inaccessibleItemCount, pullInt64));
-        if (key == "device") return pullResult(pullOptional(r, device, pullUInt64));
-        if (key == "inode") return pullResult(pullOptional(r, inode, pullUInt64));
+        if (key == "device") return pullResult(pullOptional(r, walked.device, pullUInt64));
+        if (key == "inode") return pullResult(pullOptional(r, walked.inode, pullUInt64));
+        if (key == "mount") return pullResult(pullOptional(r, walked.mount, pullUInt64));
         return 0;
     });
-    out.walkedAs = device && inode ? scan::FileIdentity{*device, *inode} : scan::FileIdentity{};
+    out.walkedAs = walked.identity();
     return ok && seen == 15u;
 }
 

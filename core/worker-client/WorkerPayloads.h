@@ -24,9 +24,9 @@ struct NativeSummaryReport {
         std::int64_t items = 0;                            // "items"
         std::optional<bool> truncated;                     // "truncated"
         std::optional<std::int64_t> inaccessibleItemCount; // "inaccessible_item_count"
-        // "device" (the full 64-bit st_dev) and "inode" of the path's own object as the walk
-        // that measured it read them; {0, 0} when the payload does not carry both.
-        scan::FileIdentity walkedAs{};
+        // The walked record ("device", "inode", "mount": WalkedRecord.h) of the path's own object
+        // as the walk that measured it read it.
+        scan::WalkedIdentity walkedAs{};
     };
     std::vector<Summary> summaries;  // "summaries"
 };
@@ -51,10 +51,10 @@ struct NativePurgeReport {
         std::optional<std::vector<ObjectEvidence>> objects; // "objects"
         std::optional<bool> truncated;                      // "truncated"
         std::optional<std::int64_t> inaccessibleItemCount;  // "inaccessible_item_count"
-        // "device" (the full 64-bit st_dev) and "inode" of the folder itself as the walks that
-        // found and measured it read them; {0, 0} when the payload does not carry both (nothing
-        // of the entry is then removable).
-        scan::FileIdentity walkedAs{};
+        // The walked record ("device", "inode", "mount": WalkedRecord.h) of the folder itself as
+        // the walks that found and measured it read it (when unknown, nothing of the entry is
+        // removable).
+        scan::WalkedIdentity walkedAs{};
     };
     std::string rootPath;                               // "root_path"
     std::vector<Entry> entries;                         // "entries"
@@ -67,9 +67,9 @@ struct NativeInstallerReport {
         std::string path;            // "path"
         std::string source;          // "source"
         std::int64_t byteCount = 0;  // "byte_count"
-        // "device" (the full 64-bit st_dev) and "inode" of the file as the walk that listed it
-        // read them; {0, 0} when the payload does not carry both.
-        scan::FileIdentity walkedAs{};
+        // The walked record ("device", "inode", "mount": WalkedRecord.h) of the file as the walk
+        // that listed it read it.
+        scan::WalkedIdentity walkedAs{};
     };
     std::vector<Entry> entries;                         // "entries"
     std::optional<std::int64_t> inaccessibleItemCount;  // "inaccessible_item_count"

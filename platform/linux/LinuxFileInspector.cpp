@@ -41,6 +41,7 @@ FileStatus fileStatusOf(const TreeEntryStat& st) {
         status.bornSeconds = static_cast<std::int64_t>(st.born->tv_sec);
         status.bornNanoseconds = static_cast<std::int64_t>(st.born->tv_nsec);
     }
+    status.mount = st.mount;
     return status;
 }
 

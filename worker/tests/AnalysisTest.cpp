@@ -334,7 +334,7 @@ std::string makeStagingIndex(const TempDir& dir, const char* extraCheck = "") {
     EXPECT_EQ(sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr), SQLITE_OK);
     const std::string entries = std::string("CREATE TABLE entries (path TEXT PRIMARY KEY, parent_path TEXT NOT NULL, name TEXT NOT NULL, "
                                             "size INTEGER NOT NULL, is_directory INTEGER NOT NULL, file_count INTEGER NOT NULL DEFAULT 0, "
-                                            "device INTEGER, inode INTEGER") +
+                                            "device INTEGER, inode INTEGER, mount INTEGER") +
                                 extraCheck + ")";
     for (const std::string& sql :
          {std::string("CREATE TABLE metadata (root_path TEXT NOT NULL, total_size INTEGER NOT NULL DEFAULT 0, total_files INTEGER NOT NULL DEFAULT 0, "

@@ -21,7 +21,7 @@ std::string makeStagingFile(const TempDir& dir) {
     EXPECT_EQ(sqlite3_exec(db,
                            "CREATE TABLE entries (path TEXT PRIMARY KEY, parent_path TEXT NOT NULL, name TEXT NOT NULL, "
                            "size INTEGER NOT NULL, is_directory INTEGER NOT NULL, file_count INTEGER NOT NULL DEFAULT 0, "
-                           "device INTEGER, inode INTEGER, CHECK (name <> 'bad'))",
+                           "device INTEGER, inode INTEGER, mount INTEGER, CHECK (name <> 'bad'))",
                            nullptr, nullptr, nullptr),
               SQLITE_OK);
     sqlite3_close(db);

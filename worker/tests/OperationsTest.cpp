@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/FileTimes.h"
 #include "platform/testing/OtherDeviceDir.h"
 #include "platform/testing/TempDir.h"
 #include "platform/testing/ZipArchiveBytes.h"
@@ -108,21 +109,20 @@ TEST(ProjectArtifactScanTest, AnEntryCarriesTheIdentityOfTheFolderItsWalksRead) 
     const PurgeCandidate& found = scan.candidates.front();
     struct stat folder {};
     ASSERT_EQ(::lstat((dir / "app/node_modules").c_str(), &folder), 0);
-    EXPECT_EQ(found.device, static_cast<std::uint64_t>(folder.st_dev));
-    EXPECT_EQ(found.inode, static_cast<std::uint64_t>(folder.st_ino));
-    EXPECT_EQ(purgeFastEntries(scan.candidates).front().inode, found.inode);
+    EXPECT_EQ(found.walkedAs.device, static_cast<std::uint64_t>(folder.st_dev));
+    EXPECT_EQ(found.walkedAs.inode, static_cast<std::uint64_t>(folder.st_ino));
+    EXPECT_TRUE(found.walkedAs.mount) << "the search read the folder's mount";
+    EXPECT_EQ(purgeFastEntries(scan.candidates).front().walkedAs, found.walkedAs);
 
     std::atomic<std::int64_t> budget{400'000};
     const PurgeEntry same = sizePurgeCandidate(found, quiet.flags, budget);
-    EXPECT_EQ(same.device, found.device);
-    EXPECT_EQ(same.inode, found.inode);
+    EXPECT_EQ(same.walkedAs, found.walkedAs);
 
     ASSERT_EQ(::rename((dir / "app/node_modules").c_str(), (dir / "app/node_modules.was").c_str()), 0);
     ASSERT_EQ(::rename((dir / "Other").c_str(), (dir / "app/node_modules").c_str()), 0);
     const PurgeEntry swapped = sizePurgeCandidate(found, quiet.flags, budget);
     EXPECT_EQ(swapped.fileCount, 1u);
-    EXPECT_EQ(swapped.device, 0u);
-    EXPECT_EQ(swapped.inode, 0u);
+    EXPECT_EQ(swapped.walkedAs, WalkedAs{});
 }
 
 TEST(ProjectArtifactScanTest, FailedScanThreadLosesOnlyItsChunk) {
@@ -425,9 +425,9 @@ TEST(DirectorySummariesTest, RepeatedPathsAreSummarisedOnceAndAZeroLimitStillCou
 TEST(DirectorySummariesTest, PayloadMembersAreInByteOrder) {
     EXPECT_EQ(summariesPayload({DirectorySummary{"/a\n", 5, 2, 1, true}}),
               R"({"summaries":[{"bytes":5,"inaccessible_item_count":1,"items":2,"path":"/a\n","truncated":true}]})");
-    EXPECT_EQ(summariesPayload({DirectorySummary{"/a", 5, 2, 1, true, ObjectKey{18446744073709551615ULL, 7}}}),
+    EXPECT_EQ(summariesPayload({DirectorySummary{"/a", 5, 2, 1, true, WalkedAs{18446744073709551615ULL, 7, 9}}}),
               R"({"summaries":[{"bytes":5,"device":18446744073709551615,"inaccessible_item_count":1,"inode":7,"items":2,)"
-              R"("path":"/a","truncated":true}]})");
+              R"("mount":9,"path":"/a","truncated":true}]})");
 }
 
 // Each listed path carries its own object as the walk that measured it read it, in both modes:
@@ -440,15 +440,18 @@ TEST(DirectorySummariesTest, EachSummaryCarriesTheObjectItsWalkMeasured) {
     const auto objectOf = [](const std::string& path) {
         struct stat st {};
         EXPECT_EQ(::lstat(path.c_str(), &st), 0) << path;
-        return ObjectKey{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
+        // The mount as the application reads it (statx, asked the same way).
+        struct statx sx {};
+        EXPECT_EQ(::statx(AT_FDCWD, path.c_str(), AT_SYMLINK_NOFOLLOW, platform::kStatxMount, &sx), 0) << path;
+        return WalkedAs{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino), platform::mountOf(sx)};
     };
     const std::vector<std::string> paths{dir / "x", dir / "x/y", dir / "x/file", dir / "missing"};
-    const std::vector<std::optional<ObjectKey>> expected{objectOf(dir / "x"), objectOf(dir / "x/y"),
+    const std::vector<std::optional<WalkedAs>> expected{objectOf(dir / "x"), objectOf(dir / "x/y"),
                                                          objectOf(dir / "x/file"), std::nullopt};
     Quiet quiet;
     const UnpartitionedSummaries unpartitioned = summarizePathsConcurrently(paths, 100, quiet.flags, quiet.writer, quiet.progress, 2);
     ASSERT_FALSE(unpartitioned.walkFailure);
-    std::map<std::string, std::optional<ObjectKey>> byPath;
+    std::map<std::string, std::optional<WalkedAs>> byPath;
     for (const auto& s : unpartitioned.summaries) byPath[s.path] = s.walkedAs;
     ASSERT_EQ(byPath.size(), 3u);
     for (std::size_t i = 0; i < 3; ++i) EXPECT_EQ(byPath[paths[i]], expected[i]) << paths[i];

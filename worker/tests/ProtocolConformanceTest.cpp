@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/FileTimes.h"
 #include "platform/testing/TempDir.h"
 #include "worker/src/lib/JsonText.h"
 #include "worker/src/worker/DirectorySummaries.h"
@@ -131,8 +132,8 @@ TEST(WorkerProtocolConformanceTest, ItemsEventBuiltInPlaceIsTheSameLineAsTheEven
     small.rootPath = "/home/u/\"projects\"\\ \xC3\xA9t\xC3\xA9";
     small.inaccessible = 3;
     small.entries.push_back(PurgeEntry{"node_modules", small.rootPath + "/web/node_modules", 8192, 2, 1, 2,
-                                       {{small.rootPath + "/web/node_modules/a\tb", 2049, 77, 2, 10, 4096},
-                                        {small.rootPath + "/web/node_modules/\x01ctl", 2049, 78, 1, -1, -1}},
+                                       {{small.rootPath + "/web/node_modules/a\tb", {2049, 77, 0}, 2, 10, 4096},
+                                        {small.rootPath + "/web/node_modules/\x01ctl", {2049, 78, 0}, 1, -1, -1}},
                                        true, 1});
     small.entries.push_back(PurgeEntry{"target", small.rootPath + "/rs/target", 0, 0, 0, 0, {}, false, 0});
     // A payload of several megabytes: the line outgrows every earlier one.
@@ -141,8 +142,8 @@ TEST(WorkerProtocolConformanceTest, ItemsEventBuiltInPlaceIsTheSameLineAsTheEven
     for (int i = 0; i < 2000; ++i) {
         PurgeEntry entry{"build", "/r/p" + std::to_string(i) + "/build", i * 4096, 40, 1, 2, {}, false, 0};
         for (int j = 0; j < 40; ++j) {
-            entry.objects.push_back({entry.path + "/f" + std::to_string(j), 2049, static_cast<std::uint64_t>(i * 40 + j),
-                                     1, 100, 4096});
+            entry.objects.push_back({entry.path + "/f" + std::to_string(j),
+                                     {2049, static_cast<std::uint64_t>(i * 40 + j), 0}, 1, 100, 4096});
         }
         large.entries.push_back(std::move(entry));
     }
@@ -189,7 +190,7 @@ TEST(WorkerProtocolConformanceTest, ItemsLineRenderedInParallelAndWrittenInPiece
     modules.fileCount = 2;
     modules.directoryCount = 1;
     modules.evidenceVersion = 2;
-    modules.objects = {{modules.path + "/a\tb", 2049, 77, 2, 10, 4096}, {modules.path + "/\x01ctl", 2049, 78, 1, -1, -1}};
+    modules.objects = {{modules.path + "/a\tb", {2049, 77, 0}, 2, 10, 4096}, {modules.path + "/\x01ctl", {2049, 78, 0}, 1, -1, -1}};
     modules.truncated = true;
     modules.inaccessible = 1;
     small.entries.push_back(modules);
@@ -211,7 +212,7 @@ TEST(WorkerProtocolConformanceTest, ItemsLineRenderedInParallelAndWrittenInPiece
         entry.evidenceVersion = 2;
         entry.truncated = i % 7 == 0;
         for (int j = 0; j < 40; ++j) {
-            entry.objects.push_back({entry.path + "/f" + std::to_string(j), 2049, static_cast<std::uint64_t>(i * 40 + j),
+            entry.objects.push_back({entry.path + "/f" + std::to_string(j), {2049, static_cast<std::uint64_t>(i * 40 + j), 0},
                                      1, 100, 4096});
         }
         large.entries.push_back(std::move(entry));
@@ -376,18 +377,24 @@ TEST(WorkerProtocolConformanceTest, EveryOperationAnswersWithTheExactWireForms) 
     const struct stat nm = stat(dir / "proj/node_modules");
     const std::string nmDevice = number(static_cast<std::uint64_t>(nm.st_dev));
     const std::string nmInode = number(static_cast<std::uint64_t>(nm.st_ino));
+    // The mount every object of the folder was read through, as the application asks statx for it.
+    const std::string mount = [&] {
+        struct statx sx {};
+        EXPECT_EQ(::statx(AT_FDCWD, dir.path().c_str(), AT_SYMLINK_NOFOLLOW, platform::kStatxMount, &sx), 0);
+        return number(platform::mountOf(sx));
+    }();
     const std::string fastEntry = R"({"byte_count":0,"device":)" + nmDevice +
                                   R"(,"directory_count":0,"evidence_version":0,"file_count":0,)"
-                                  R"("inaccessible_item_count":0,"inode":)" + nmInode +
+                                  R"("inaccessible_item_count":0,"inode":)" + nmInode + R"(,"mount":)" + mount +
                                   R"(,"name":"node_modules","objects":[],"path":)" + modules +
                                   R"(,"target":"node_modules","truncated":false})";
     const std::string fullEntry =
         R"({"byte_count":)" + fBytes + R"(,"device":)" + nmDevice +
         R"(,"directory_count":0,"evidence_version":2,"file_count":1,)"
-        R"("inaccessible_item_count":0,"inode":)" + nmInode +
+        R"("inaccessible_item_count":0,"inode":)" + nmInode + R"(,"mount":)" + mount +
         R"(,"name":"node_modules","objects":[{"allocated_bytes":)" + fBytes +
         R"(,"device":)" + number(static_cast<std::uint64_t>(f.st_dev)) + R"(,"hard_link_count":1,"inode":)" +
-        number(static_cast<std::uint64_t>(f.st_ino)) + R"(,"logical_bytes":3,"path":)" + fPath + R"(}],"path":)" + modules +
+        number(static_cast<std::uint64_t>(f.st_ino)) + R"(,"logical_bytes":3,"mount":)" + mount + R"(,"path":)" + fPath + R"(}],"path":)" + modules +
         R"(,"target":"node_modules","truncated":false})";
     const std::vector<WireCase> cases{
         {"installer",
@@ -395,7 +402,7 @@ TEST(WorkerProtocolConformanceTest, EveryOperationAnswersWithTheExactWireForms) 
          {started("installer"),
           R"({"payload":{"entries":[{"byte_count":)" + dmgBytes + R"(,"device":)" +
               number(static_cast<std::uint64_t>(dmg.st_dev)) + R"(,"inode":)" +
-              number(static_cast<std::uint64_t>(dmg.st_ino)) + R"(,"name":"Setup.dmg","path":)" +
+              number(static_cast<std::uint64_t>(dmg.st_ino)) + R"(,"mount":)" + mount + R"(,"name":"Setup.dmg","path":)" +
               jsonString(dir / "inst/Setup.dmg") + R"(,"source":"Downloads"}],"inaccessible_item_count":0},)"
               R"("payloadKind":"installer","type":"items"})",
           completed}},
@@ -416,19 +423,19 @@ TEST(WorkerProtocolConformanceTest, EveryOperationAnswersWithTheExactWireForms) 
          {started("summaries"),
           R"({"payload":{"summaries":[{"bytes":)" + fBytes + R"(,"device":)" +
               number(static_cast<std::uint64_t>(projStat.st_dev)) + R"(,"inaccessible_item_count":0,"inode":)" +
-              number(static_cast<std::uint64_t>(projStat.st_ino)) + R"(,"items":2,"path":)" + proj +
+              number(static_cast<std::uint64_t>(projStat.st_ino)) + R"(,"items":2,"mount":)" + mount + R"(,"path":)" + proj +
               R"(,"truncated":false}]},"payloadKind":"summaries","type":"items"})",
           completed}},
         {"analysis",
          R"({"kind":"analysis","path":)" + proj + "}",
          {started("analysis"),
           R"({"records":[{"device":)" + modulesDevice + R"(,"fileCount":1,"inode":)" + modulesInode +
-              R"(,"isDirectory":true,"name":"node_modules","parentPath":)" + proj + R"(,"path":)" + modules +
+              R"(,"isDirectory":true,"mount":)" + mount + R"(,"name":"node_modules","parentPath":)" + proj + R"(,"path":)" + modules +
               R"(,"size":)" + fBytes + R"(}],"type":"analysis_index"})",
           R"({"analysis":{"entries":[{"device":)" + modulesDevice + R"(,"inode":)" + modulesInode +
-              R"(,"is_dir":true,"name":"node_modules","path":)" + modules + R"(,"size":)" + fBytes +
+              R"(,"is_dir":true,"mount":)" + mount + R"(,"name":"node_modules","path":)" + modules + R"(,"size":)" + fBytes +
               R"(}],"large_files":[{"device":)" + number(static_cast<std::uint64_t>(f.st_dev)) + R"(,"inode":)" +
-              number(static_cast<std::uint64_t>(f.st_ino)) + R"(,"is_dir":false,"name":"f","path":)" + fPath +
+              number(static_cast<std::uint64_t>(f.st_ino)) + R"(,"is_dir":false,"mount":)" + mount + R"(,"name":"f","path":)" + fPath +
               R"(,"size":)" + fBytes +
               R"(}],"overview":false,"path":)" + proj + R"(,"total_files":1,"total_size":)" + fBytes + R"(},"type":"items"})",
           completed}},

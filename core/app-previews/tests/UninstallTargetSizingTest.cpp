@@ -15,9 +15,9 @@ namespace {
 using sorvi::testing::allocatedBytes;
 
 // The device and inode of the object at `path` itself, as a measuring reads them.
-scan::FileIdentity objectOf(const std::string& path) {
+scan::WalkedIdentity objectOf(const std::string& path) {
     const auto status = platform::lstatPath(path);
-    return status ? scan::FileIdentity{status->device, status->inode} : scan::FileIdentity{};
+    return status ? scan::walkedIdentityOf(*status) : scan::WalkedIdentity{};
 }
 
 TEST(UninstallTargetSizingTest, MeasuresFilesAndFoldersWithoutLinksPackagesOrRepeatedHardLinks) {
@@ -46,7 +46,7 @@ TEST(UninstallTargetSizingTest, BatchResultsAreCappedAndKeptOnlyWhenTheWorkerIsP
         onProgress(-3);
         std::map<std::string, workerclient::NativeWorkerSnapshotBridge::DirectorySummary> result;
         result["/b"] = {std::numeric_limits<std::uint64_t>::max(), 1, false, 0};
-        result["/a"] = {4096, 1, false, 2, {7, 9}};
+        result["/a"] = {4096, 1, false, 2, {{7, 9}, 3}};
         return std::optional(result);
     };
     std::vector<scan::ScanProgress> progress;
@@ -60,7 +60,7 @@ TEST(UninstallTargetSizingTest, BatchResultsAreCappedAndKeptOnlyWhenTheWorkerIsP
     EXPECT_EQ(runs, 1);
     EXPECT_EQ(asked, (std::vector<std::string>{"/a", "/b"}));
     EXPECT_EQ(summaries.at("/b"), (AllocatedSummary{std::numeric_limits<std::int64_t>::max(), true}));
-    EXPECT_EQ(summaries.at("/a"), (AllocatedSummary{4096, false, {7, 9}}));
+    EXPECT_EQ(summaries.at("/a"), (AllocatedSummary{4096, false, {{7, 9}, 3}}));
     ASSERT_EQ(progress.size(), 1u);
     EXPECT_EQ(progress[0], scan::ScanProgress(0, 0, 0, 0, false, false));
 }
@@ -85,7 +85,7 @@ TEST(UninstallTargetSizingTest, ScanItemsOfBundlesFilesLinksAndMissingPaths) {
     EXPECT_EQ(bundle.reclaimableBytes(), scan::ReclaimableBytes::upperBound(1000));
     EXPECT_EQ(bundle.logicalBytes(), scan::ByteMeasurement::unavailable());
     EXPECT_FALSE(bundle.hardLinkCount().has_value());
-    EXPECT_EQ(bundle.fileIdentity(), objectOf(dir / "Foo.app"));
+    EXPECT_EQ(bundle.fileIdentity(), objectOf(dir / "Foo.app").object);
     EXPECT_TRUE(bundle.objectIdentity().has_value());
     EXPECT_EQ(bundle.deletionDisposition(), scan::DeletionDisposition::allowed(scan::DeletionMethod::MoveToTrash,
                                                                                scan::DeletionRationale::UserSelected));
@@ -96,8 +96,12 @@ TEST(UninstallTargetSizingTest, ScanItemsOfBundlesFilesLinksAndMissingPaths) {
     EXPECT_EQ(UninstallTargetSizing::scanItem(dir / "Foo.app", measured("Foo.app", -1, true), std::nullopt, leftover, start)
                   .allocatedBytes(),
               scan::ByteMeasurement::unavailable());
-    // A target whose measuring read no object, or another one, gives an item without identity.
-    for (const scan::FileIdentity other : {scan::FileIdentity{}, objectOf(dir / "folder")}) {
+    // A target whose measuring read no object, or another one, or one on another mount, or wrote
+    // no mount (a record made before walks recorded it), gives an item without identity.
+    const scan::WalkedIdentity bundleAs = objectOf(dir / "Foo.app");
+    for (const scan::WalkedIdentity& other :
+         {scan::WalkedIdentity{}, objectOf(dir / "folder"), scan::WalkedIdentity{bundleAs.object, *bundleAs.mount + 1},
+          scan::WalkedIdentity{bundleAs.object, std::nullopt}}) {
         const auto unread =
             UninstallTargetSizing::scanItem(dir / "Foo.app", AllocatedSummary{1000, true, other}, std::nullopt, leftover, start);
         EXPECT_FALSE(unread.objectIdentity().has_value());

@@ -62,17 +62,20 @@ TEST(CleanupPlanDigestTest, CanonicalPayloadAndDigestAreByteExact) {
     EXPECT_EQ(plan.digest, "f12295260931895abf1ed09f3dc0d4960b015fce8218cb5b182fe1c9607bef16");
 }
 
-// The members of schema 1.2 sit in the identity in byte order, and a plan read back from its
-// stored form keeps them and its digest; one stored without them (above) keeps its bytes.
-TEST(CleanupPlanDigestTest, BirthTimeAndLinkTargetAreSealedInByteOrder) {
+// The members of schema 1.2 (and the mount the object was read through) sit in the identity in
+// byte order, and a plan read back from its stored form keeps them and its digest; one stored
+// without them (above) keeps its bytes.
+TEST(CleanupPlanDigestTest, BirthTimeLinkTargetAndMountAreSealedInByteOrder) {
     CleanupPlan plan = goldenPlan();
     plan.schemaVersion = std::string(CleanupPlan::currentSchemaVersion);
     plan.items[0].identity.kind = scan::ScanItemKind::SymbolicLink;
     plan.items[0].identity.bornAtNanoseconds = 1765648000000000002;
     plan.items[0].identity.linkTargetDigest = "5e884898da28047151d0e56f8dc6292773603d0d6aabbdd62a11ef721d1542d8";
+    plan.items[0].identity.mount = 2147483700;
     plan.digest = CleanupPlanDigest::compute(plan).value();
     auto payload = CleanupPlanDigest::canonicalPayload(plan);
     ASSERT_TRUE(payload.ok());
+    EXPECT_NE(payload->find(R"(,"mount":2147483700},"method")"), std::string::npos) << payload.value();
     EXPECT_NE(payload->find(R"("identity":{"bornAtNanoseconds":1765648000000000002,"fileIdentity":{"device":66306,)"
                             R"("inode":1234567},"kind":"symbolicLink","linkTargetDigest":"5e884898da28047151d0e56f8dc6)"
                             R"(292773603d0d6aabbdd62a11ef721d1542d8","logicalSize":4096,)"),

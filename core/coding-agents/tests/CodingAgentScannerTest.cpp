@@ -105,11 +105,12 @@ TEST(CodingAgentScannerTest, MeasuresNestedRootsWholeAndItemsByKind) {
     EXPECT_EQ(dates.at(home / "items/dated"), old);
     EXPECT_TRUE(dates.contains(home / "items/file.log"));
     EXPECT_FALSE(dates.contains(home / "items/plain"));
-    // Each item as the measuring read it: its device and inode, a file's bytes; roots are no items.
+    // Each item as the measuring read it: its device, inode and mount, a file's bytes; roots are no
+    // items.
     ASSERT_EQ(walked.size(), 3u);
     for (const char* item : {"items/file.log", "items/dated", "items/plain"}) {
         const auto status = platform::lstatPath(home / item).value();
-        EXPECT_EQ(walked.at(home / item).walkedAs, (scan::FileIdentity{status.device, status.inode})) << item;
+        EXPECT_EQ(walked.at(home / item).walkedAs, scan::walkedIdentityOf(status)) << item;
         EXPECT_EQ(walked.at(home / item).isDirectory, status.isDirectory()) << item;
     }
     EXPECT_EQ(walked.at(home / "items/file.log").bytes, allocatedBytes(home / "items/file.log"));

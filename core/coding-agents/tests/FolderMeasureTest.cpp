@@ -114,7 +114,7 @@ TEST(FolderMeasureTest, AFolderIsRecordedAsTheWalkReadIt) {
     const auto status = platform::lstatPath(dir / "cache").value();
     const auto measured = FolderMeasure::measureFolder(dir / "cache", nullptr);
     ASSERT_TRUE(measured.walked);
-    EXPECT_EQ(measured.walked->walkedAs, (scan::FileIdentity{status.device, status.inode}));
+    EXPECT_EQ(measured.walked->walkedAs, scan::walkedIdentityOf(status));
     EXPECT_EQ(measured.walked->isDirectory, true);
     EXPECT_FALSE(FolderMeasure::measureFolder(dir / "cache/blob", nullptr).walked);
     EXPECT_FALSE(FolderMeasure::measureFolder(dir / "missing", nullptr).walked);

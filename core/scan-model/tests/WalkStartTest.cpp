@@ -1,14 +1,23 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "core/scan-model/ObjectIdentity.h"
 #include "core/scan-model/WalkStart.h"
+#include "platform/FileTimes.h"
+#include "platform/testing/ChildRun.h"
 #include "platform/testing/TempDir.h"
 
 namespace sorvi::scan {
@@ -61,11 +70,13 @@ TEST(WalkStartTest, TheStartFallsBetweenChangesMadeBeforeAndAfterIt) {
     EXPECT_TRUE(mayHaveChangedSince(after.st_ctim, start));
 }
 
-// What a walk reads of the object at `path` (a final link not followed): its device and inode.
-FileIdentity walkedAs(const std::string& path) {
-    struct stat status {};
-    if (::lstat(path.c_str(), &status) != 0) return {};
-    return {static_cast<std::uint64_t>(status.st_dev), static_cast<std::uint64_t>(status.st_ino)};
+// What a walk reads of the object at `path` (a final link not followed): its device, inode and
+// the mount it reads it through, asked of statx as every walk asks it.
+WalkedIdentity walkedAs(const std::string& path) {
+    struct statx status {};
+    if (::statx(AT_FDCWD, path.c_str(), AT_SYMLINK_NOFOLLOW, STATX_INO | platform::kStatxMount, &status) != 0) return {};
+    return {{static_cast<std::uint64_t>(makedev(status.stx_dev_major, status.stx_dev_minor)), status.stx_ino},
+            platform::mountOf(status)};
 }
 
 TEST(WalkStartTest, AnIdentityIsKeptOnlyForTheObjectTheWalkMeasured) {
@@ -77,8 +88,8 @@ TEST(WalkStartTest, AnIdentityIsKeptOnlyForTheObjectTheWalkMeasured) {
     struct stat file {};
     ASSERT_EQ(::lstat((dir / "file").c_str(), &file), 0);
     const std::int64_t allocated = static_cast<std::int64_t>(file.st_blocks) * 512;
-    const FileIdentity fileAs = walkedAs(dir / "file");
-    const FileIdentity folderAs = walkedAs(dir / "folder");
+    const WalkedIdentity fileAs = walkedAs(dir / "file");
+    const WalkedIdentity folderAs = walkedAs(dir / "folder");
     const WalkStart start = WalkStart::now();
 
     EXPECT_TRUE(identitySinceWalk(dir / "file", start, {fileAs, false, allocated}));
@@ -92,8 +103,12 @@ TEST(WalkStartTest, AnIdentityIsKeptOnlyForTheObjectTheWalkMeasured) {
     EXPECT_FALSE(identitySinceWalk(dir / "missing", start, {fileAs, std::nullopt, std::nullopt}));
     // The walk read another object there, or nothing it could tell.
     EXPECT_FALSE(identitySinceWalk(dir / "file", start, {walkedAs(dir / "other"), false, allocated}));
-    EXPECT_FALSE(identitySinceWalk(dir / "file", start, {FileIdentity{}, false, allocated}));
-    EXPECT_FALSE(identitySinceWalk(dir / "file", start, {{fileAs.device + 1, fileAs.inode}, false, allocated}));
+    EXPECT_FALSE(identitySinceWalk(dir / "file", start, {{FileIdentity{}, fileAs.mount}, false, allocated}));
+    EXPECT_FALSE(identitySinceWalk(dir / "file", start,
+                                   {{{fileAs.object.device + 1, fileAs.object.inode}, fileAs.mount}, false, allocated}));
+    // A record that names no mount (written before walks recorded it) cannot tell the object from
+    // its look-alike on another file system behind the same device number: nothing is kept.
+    EXPECT_FALSE(identitySinceWalk(dir / "file", start, {{fileAs.object, std::nullopt}, false, allocated}));
 
     // Changed after the start: a new name in the folder, the file renamed away and back.
     dir.writeFile("folder/new", "n");
@@ -154,6 +169,64 @@ TEST(WalkStartTest, AnObjectPutInTheWalkedOnesPlaceKeepsNoIdentity) {
             EXPECT_TRUE(identitySinceWalk(beside, start, besideWalked)) << "the row beside it still keeps its own";
         }
     }
+}
+
+// One device number may stand for two file systems in turn: a loop device given another image
+// made alike before the walk shows the same device, inode, size and times. Here the same file
+// system is mounted twice in turn at the place the walk read (a private mount namespace, so
+// nothing outside the test sees it): everything the file system keeps is the same, and only the
+// mount tells the second from the first, as it tells the other image from the one walked.
+TEST(WalkStartTest, AnObjectOnAnotherMountBehindTheSameDeviceIsNotTheOneMeasured) {
+    testing::TempDir dir{"sorvi-walk-mount"};
+    dir.makeDir("disk");
+    dir.makeDir("place");
+    const std::string disk = dir / "disk";
+    const std::string place = dir / "place";
+    const testing::ChildOutcome outcome = testing::runInChild([&]() -> std::string {
+        if (::geteuid() != 0) return "SKIP:needs root, to mount file systems in a private mount namespace";
+        if (::unshare(CLONE_NEWNS) != 0) return std::string("SKIP:no private mount namespace here: ") + std::strerror(errno);
+        if (::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
+            return std::string("SKIP:mounts cannot be made private: ") + std::strerror(errno);
+        }
+        if (::mount("sorvi-test", disk.c_str(), "tmpfs", 0, "size=4m") != 0) {
+            return std::string("SKIP:no tmpfs here: ") + std::strerror(errno);
+        }
+        if (::mkdir((disk + "/cache").c_str(), 0755) != 0) return "cannot make the folder";
+        const int fd = ::open((disk + "/report.bin").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+        const std::string content(10'000, 'r');
+        const bool written = fd >= 0 && ::write(fd, content.data(), content.size()) == static_cast<ssize_t>(content.size());
+        if (fd >= 0) ::close(fd);
+        if (!written) return "cannot write the file";
+        const auto mountPlace = [&] { return ::mount(disk.c_str(), place.c_str(), nullptr, MS_BIND, nullptr) == 0; };
+        if (!mountPlace()) return std::string("cannot mount the place: ") + std::strerror(errno);
+
+        const WalkStart start = WalkStart::now();
+        const std::string file = place + "/report.bin";
+        const std::string folder = place + "/cache";
+        const WalkedObject fileWalked{walkedAs(file), false, testing::allocatedBytes(file)};
+        const WalkedObject folderWalked{walkedAs(folder), true, std::nullopt};
+        const auto planned = identitySinceWalk(file, start, fileWalked);
+        if (!planned || !identitySinceWalk(folder, start, folderWalked)) return "the object walked lost its identity";
+        const auto foundNow = [&] {
+            auto status = platform::statusWithBirth(file);
+            return status ? objectIdentityOf(status->stat, file, std::nullopt) : std::nullopt;
+        };
+        if (!foundNow() || !isUnchangedSincePlan(*planned, *foundNow())) return "the object planned is not found again";
+
+        // The other mount, put at the place after the walk.
+        if (::umount2(place.c_str(), MNT_DETACH) != 0 || !mountPlace()) return "cannot mount the place again";
+        const WalkedIdentity now = walkedAs(file);
+        if (now.object != fileWalked.walkedAs.object) return "SKIP:the device or inode differ here; nothing to tell apart";
+        std::string failures;
+        if (identitySinceWalk(file, start, fileWalked)) failures += "the file on the other mount was taken for the one walked; ";
+        if (identitySinceWalk(folder, start, folderWalked)) failures += "the folder on the other mount was taken for the one walked; ";
+        // What a plan recorded before is not the object the removal finds on the other mount.
+        if (!foundNow() || isUnchangedSincePlan(*planned, *foundNow())) failures += "the removal took the other mount's file for the one planned; ";
+        return failures;
+    });
+    if (outcome.text.rfind("SKIP:", 0) == 0) GTEST_SKIP() << outcome.text.substr(5);
+    EXPECT_TRUE(outcome.exited) << "the child crashed: " << outcome.text;
+    EXPECT_EQ(outcome.text, "");
 }
 
 }  // namespace

@@ -138,7 +138,7 @@ TEST_F(AnalysisIndexStoreTest, IndexFileHoldsTheSharedSchemaAndTheTotalsRecord) 
         {"entries",
          "CREATE TABLE entries (path TEXT PRIMARY KEY, parent_path TEXT NOT NULL, name TEXT NOT NULL, size INTEGER NOT "
          "NULL, is_directory INTEGER NOT NULL, file_count INTEGER NOT NULL DEFAULT 0, "
-         "device INTEGER, inode INTEGER)"},
+         "device INTEGER, inode INTEGER, mount INTEGER)"},
         {"entries_parent_size", "CREATE INDEX entries_parent_size ON entries(parent_path, size DESC)"},
         {"entries_kind_size", "CREATE INDEX entries_kind_size ON entries(is_directory, size DESC)"},
     };
@@ -168,8 +168,10 @@ TEST_F(AnalysisIndexStoreTest, IndexFileHoldsTheSharedSchemaAndTheTotalsRecord) 
     EXPECT_EQ(m_store.snapshot("/a/b/c")->walkStartedAt, walkStart);
 }
 
-// An index written before the walk's start, or the device and inode the walk read, were kept
-// lists its rows, and none of them can be removed: none is given an identity.
+// An index written before the walk's start, or the device and inode the walk read, or the mount
+// it read them through, were kept lists its rows, and none of them can be removed: none is given
+// an identity (without the mount, the row's object cannot be told from its look-alike on another
+// file system behind the same device number).
 TEST_F(AnalysisIndexStoreTest, AnIndexThatDoesNotKnowWhenItsWalkBeganOrWhatItReadGivesNoIdentity) {
     const sorvi::testing::TempDir folder{"sorvi-index-no-start"};
     folder.writeFile("big.bin", "");
@@ -177,13 +179,14 @@ TEST_F(AnalysisIndexStoreTest, AnIndexThatDoesNotKnowWhenItsWalkBeganOrWhatItRea
     const std::string file = folder / "big.bin";
     const auto status = platform::lstatPath(file).value();
     for (const char* older : {"UPDATE metadata SET walk_started_at = NULL",
-                              "ALTER TABLE entries DROP COLUMN device; ALTER TABLE entries DROP COLUMN inode"}) {
+                              "ALTER TABLE entries DROP COLUMN device; ALTER TABLE entries DROP COLUMN inode",
+                              "ALTER TABLE entries DROP COLUMN mount"}) {
         SCOPED_TRACE(older);
-        writeIndex(root, {AnalysisIndexRecord::make("big.bin", file, root, 0, false, 0, {status.device, status.inode})});
+        writeIndex(root, {AnalysisIndexRecord::make("big.bin", file, root, 0, false, 0, scan::walkedIdentityOf(status))});
         m_store.resetLive("/elsewhere");
         const auto known = withListedIdentities(*m_store.snapshot(root));
         ASSERT_EQ(known.largeFiles.size(), 1u);
-        EXPECT_EQ(known.largeFiles[0].walkedAs, (scan::FileIdentity{status.device, status.inode}));
+        EXPECT_EQ(known.largeFiles[0].walkedAs, scan::walkedIdentityOf(status));
         EXPECT_TRUE(known.largeFiles[0].identity) << "an unchanged file of the bytes listed";
 
         sqlite3* db = nullptr;

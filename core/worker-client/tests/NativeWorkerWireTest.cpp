@@ -62,8 +62,14 @@ TEST(NativeWorkerWireTest, IndexRecordsGoToTheSinkOnlyWhenOneIsSet) {
     EXPECT_EQ(written, R"({"name":"f","path":"/a/../f","parentPath":"/a/..","size":-5,"isDirectory":false,"fileCount":0})");
     EXPECT_EQ(decodeAnalysisIndexRecord(nlohmann::json::parse(written)).value(), raw);
     // Built records are standardized and clamped.
-    EXPECT_EQ(AnalysisIndexRecord::make("f", "/a/../f", "/a/..", -5, false, -1, {7, 8}),
-              (AnalysisIndexRecord{"f", "/f", "/", 0, false, 0, {7, 8}}));
+    EXPECT_EQ(AnalysisIndexRecord::make("f", "/a/../f", "/a/..", -5, false, -1, {{7, 8}, 9}),
+              (AnalysisIndexRecord{"f", "/f", "/", 0, false, 0, {{7, 8}, 9}}));
+    // The walked record, written by the same rule it is read by.
+    const AnalysisIndexRecord walked = AnalysisIndexRecord::make("f", "/f", "/", 1, false, 0, {{7, 8}, 9});
+    EXPECT_EQ(encodeAnalysisIndexRecord(walked).dump(),
+              R"({"name":"f","path":"/f","parentPath":"/","size":1,"isDirectory":false,"fileCount":0,"device":7,)"
+              R"("inode":8,"mount":9})");
+    EXPECT_EQ(decodeAnalysisIndexRecord(nlohmann::json::parse(encodeAnalysisIndexRecord(walked).dump())).value(), walked);
 }
 
 TEST(NativeWorkerWireTest, LineBufferHandsTheSameLinesHoweverTheOutputIsCut) {

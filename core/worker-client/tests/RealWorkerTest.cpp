@@ -1,14 +1,25 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sched.h>
+#include <sys/mount.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 #include <map>
+#include <set>
 #include <string_view>
 
 #include "core/worker-client/AnalysisIndexStore.h"
 #include "core/worker-client/NativeWorkerSnapshotBridge.h"
 #include "core/worker-client/tests/WorkerTestSupport.h"
 #include "core/worker-client/AnalysisListedIdentities.h"
+#include "core/scan-model/ObjectIdentity.h"
+#include "platform/SafeFs.h"
 #include "platform/TreeWalker.h"
 #include "platform/testing/BuildPath.h"
+#include "platform/testing/ChildRun.h"
 #include "platform/testing/TempDir.h"
 
 // The client against the real scanning worker, when the build has one.
@@ -20,10 +31,10 @@ using std::chrono::milliseconds;
 
 constexpr std::string_view kRealWorker = SORVI_REAL_WORKER;
 
-// The device and inode of what lies at `path` now (a final link not followed).
-scan::FileIdentity deviceAndInode(const std::string& path) {
-    const auto status = platform::lstatPath(path).value();
-    return {status.device, status.inode};
+// The device, inode and mount of what lies at `path` now (a final link not followed), as the
+// application reads them: what the worker's walk must have recorded of it.
+scan::WalkedIdentity deviceAndInode(const std::string& path) {
+    return scan::walkedIdentityOf(platform::lstatPath(path).value());
 }
 
 class RealWorkerTest : public ::testing::Test {
@@ -124,6 +135,76 @@ TEST_F(RealWorkerTest, AReportKeepsNoIdentityForWhatWasPutInPlaceOfWhatItsWalkMe
                                                        {root + "/bc", true},
                                                        {root + "/bc/other", true},
                                                        {root + "/empty", true}}));
+}
+
+// Storage Analysis walks a folder on one mount, and another file system behind the same device
+// number, made alike before the walk, is then mounted at that place (a loop device given another
+// image): device, inode, size and times all match. Here the same file system is mounted at the
+// place a second time (in a private mount namespace): only the mount tells the two apart, and the
+// worker's record names it. The report's rows keep no identity once the other mount is there,
+// and what a removal reads there is not the object an identity taken before records.
+TEST_F(RealWorkerTest, AReportKeepsNoIdentityForWhatAnotherMountBehindTheSameDevicePutInPlace) {
+    m_tree.makeDir("disk");
+    m_tree.makeDir("place");
+    const std::string disk = m_tree / "disk";
+    const std::string place = m_tree / "place";
+    const ::sorvi::testing::ChildOutcome outcome = ::sorvi::testing::runInChild([&]() -> std::string {
+        if (::geteuid() != 0) return "SKIP:needs root, to mount file systems in a private mount namespace";
+        if (::unshare(CLONE_NEWNS) != 0) return std::string("SKIP:no private mount namespace here: ") + std::strerror(errno);
+        if (::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
+            return std::string("SKIP:mounts cannot be made private: ") + std::strerror(errno);
+        }
+        if (::mount("sorvi-test", disk.c_str(), "tmpfs", 0, "size=8m") != 0) {
+            return std::string("SKIP:no tmpfs here: ") + std::strerror(errno);
+        }
+        const auto write = [](const std::string& path, std::size_t size) {
+            const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+            const std::string content(size, 'd');
+            const bool ok = fd >= 0 && ::write(fd, content.data(), size) == static_cast<ssize_t>(size);
+            if (fd >= 0) ::close(fd);
+            return ok;
+        };
+        if (::mkdir((disk + "/a").c_str(), 0755) != 0 || !write(disk + "/a/big", 2 << 20) || !write(disk + "/small", 4)) {
+            return "cannot make the tree";
+        }
+        const auto mountPlace = [&] { return ::mount(disk.c_str(), place.c_str(), nullptr, MS_BIND, nullptr) == 0; };
+        if (!mountPlace()) return std::string("cannot mount the place: ") + std::strerror(errno);
+
+        const scan::WalkStart start = scan::WalkStart::now();
+        auto report = NativeWorkerSnapshotBridge::analysis(place, {});
+        if (!report) return "the analysis failed";
+        report->walkStartedAt = start;
+        const AnalysisReport before = withListedIdentities(*report);
+        std::map<std::string, std::optional<scan::ObjectIdentity>> planned;
+        for (const auto* list : {&before.entries, &before.largeFiles}) {
+            for (const auto& entry : *list) planned[*entry.path] = entry.identity;
+        }
+        const std::set<std::string> rows{place + "/a", place + "/a/big", place + "/small"};
+        for (const auto& path : rows) {
+            if (!planned.contains(path)) return "the report does not list " + path;
+            if (!planned[path]) return path + " lost its identity before anything changed";
+        }
+
+        if (::umount2(place.c_str(), MNT_DETACH) != 0 || !mountPlace()) return "cannot mount the place again";
+        std::string failures;
+        const AnalysisReport after = withListedIdentities(*report);
+        for (const auto* list : {&after.entries, &after.largeFiles}) {
+            for (const auto& entry : *list) {
+                if (entry.identity) failures += *entry.path + " on the other mount kept an identity; ";
+            }
+        }
+        for (const auto& path : rows) {
+            const auto stamp = platform::SafeFs::statPath(path);
+            if (!stamp) return "cannot read " + path;
+            if (scan::isUnchangedSincePlan(*planned[path], scan::objectIdentityOf(stamp.value(), path, std::nullopt))) {
+                failures += "the removal's read took " + path + " on the other mount for the one planned; ";
+            }
+        }
+        return failures;
+    });
+    if (outcome.text.rfind("SKIP:", 0) == 0) GTEST_SKIP() << outcome.text.substr(5);
+    EXPECT_TRUE(outcome.exited) << "the child crashed: " << outcome.text;
+    EXPECT_EQ(outcome.text, "");
 }
 
 TEST_F(RealWorkerTest, WithoutAnIndexFileTheRowsArriveAsEvents) {

@@ -2,7 +2,11 @@
 
 #include <nlohmann/json.hpp>
 
+#include <functional>
+
+#include "core/worker-client/AnalysisIndexRecord.h"
 #include "core/worker-client/NativeWorkerWire.h"
+#include "core/worker-client/SystemReportParser.h"
 #include "core/worker-client/WorkerPayloads.h"
 
 namespace sorvi::workerclient {
@@ -54,25 +58,72 @@ TEST(WorkerPayloadsTest, InstallerEntriesAreRequiredButTheCountIsNot) {
     EXPECT_FALSE(decodeInstallerReport(R"({"entries":[{"name":"a","path":"/a","source":"s","byte_count":"3"}]})").ok());
 }
 
-// The object a walk read rides along as "device" and "inode": both, or it is unknown ({0, 0},
-// which matches nothing); a value out of range refuses the payload as any other member does.
-TEST(WorkerPayloadsTest, TheWalkedObjectIsReadWhenBothOfItsMembersAreThere) {
-    const auto installer = [](const std::string& members) {
-        return decodeInstallerReport(R"({"entries":[{"name":"a.dmg","path":"/d/a.dmg","source":"s","byte_count":3)" +
-                                     members + "}]}");
+// The object a walk read rides along as "device", "inode" and "mount", in every payload and record
+// that carries it, and every reader reads it by one rule: the object is known only when both
+// "device" and "inode" are there ({0, 0}, which matches nothing, otherwise), and the mount as it
+// is there (a record without it, written before walks recorded it, keeps none). A value out of
+// range refuses the payload as any other member does.
+TEST(WorkerPayloadsTest, EveryReaderReadsTheWalkedObjectByOneRule) {
+    using Read = std::function<std::optional<scan::WalkedIdentity>(const std::string& members)>;
+    const auto first = [](const auto& result, const auto& list) -> std::optional<scan::WalkedIdentity> {
+        if (!result.ok() || list(result.value()).empty()) return std::nullopt;
+        return list(result.value()).front().walkedAs;
     };
-    const auto summary = [](const std::string& members) {
-        return decodeSummaryReport(R"({"summaries":[{"path":"/a","bytes":1,"items":1)" + members + "}]}");
+    const std::vector<std::pair<std::string, Read>> readers{
+        {"installer", [&](const std::string& m) {
+             return first(decodeInstallerReport(R"({"entries":[{"name":"a.dmg","path":"/d/a.dmg","source":"s",)"
+                                                R"("byte_count":3)" + m + "}]}"),
+                          [](const auto& r) { return r.entries; });
+         }},
+        {"summary", [&](const std::string& m) {
+             return first(decodeSummaryReport(R"({"summaries":[{"path":"/a","bytes":1,"items":1)" + m + "}]}"),
+                          [](const auto& r) { return r.summaries; });
+         }},
+        {"purge", [&](const std::string& m) {
+             return first(decodePurgeReport(R"({"root_path":"/p","entries":[{"name":"n","path":"/p/n","target":"n",)"
+                                            R"("byte_count":1)" + m + "}]}"),
+                          [](const auto& r) { return r.entries; });
+         }},
+        {"purge line", [&](const std::string& m) -> std::optional<scan::WalkedIdentity> {
+             const auto line = decodePurgeItemsLine(
+                 R"({"schemaVersion":"1","requestID":"r","sequence":1,"event":{"type":"items","payloadKind":"purge",)"
+                 R"("payload":{"root_path":"/p","entries":[{"name":"n","path":"/p/n","target":"n","byte_count":1)" + m +
+                 "}]}}}");
+             if (!line || line->report.entries.empty()) return std::nullopt;
+             return line->report.entries.front().walkedAs;
+         }},
+        {"analysis", [&](const std::string& m) {
+             return first(SystemReportParser::parseAnalysis(R"({"path":"/a","entries":[{"path":"/a/x","size":1)" + m + "}]}"),
+                          [](const auto& r) { return r.entries; });
+         }},
+        {"index record", [&](const std::string& m) -> std::optional<scan::WalkedIdentity> {
+             const auto value = nlohmann::json::parse(R"({"name":"x","path":"/a/x","parentPath":"/a","size":1,)"
+                                                      R"("isDirectory":false,"fileCount":0)" + m + "}");
+             const auto record = decodeAnalysisIndexRecord(value);
+             if (!record) return std::nullopt;
+             return record->walkedAs;
+         }},
     };
-    EXPECT_EQ(installer(R"(,"device":18446744073709551615,"inode":5)")->entries.at(0).walkedAs,
-              (scan::FileIdentity{UINT64_MAX, 5}));
-    EXPECT_EQ(summary(R"(,"device":7,"inode":9)")->summaries.at(0).walkedAs, (scan::FileIdentity{7, 9}));
-    for (const std::string members : {"", R"(,"device":7)", R"(,"inode":9)", R"(,"device":null,"inode":9)"}) {
-        EXPECT_EQ(installer(members)->entries.at(0).walkedAs, scan::FileIdentity{}) << members;
-        EXPECT_EQ(summary(members)->summaries.at(0).walkedAs, scan::FileIdentity{}) << members;
+    const scan::WalkedIdentity unknown{};
+    const std::vector<std::pair<std::string, scan::WalkedIdentity>> cases{
+        {R"(,"device":18446744073709551615,"inode":5,"mount":2147483650)", {{UINT64_MAX, 5}, 2147483650u}},
+        {R"(,"device":7,"inode":9,"mount":0)", {{7, 9}, 0u}},
+        {R"(,"device":7,"inode":9)", {{7, 9}, std::nullopt}},
+        {R"(,"device":7,"inode":9,"mount":null)", {{7, 9}, std::nullopt}},
+        {"", unknown},
+        {R"(,"device":7)", unknown},
+        {R"(,"inode":9)", unknown},
+        {R"(,"device":7,"mount":3)", unknown},
+        {R"(,"device":null,"inode":9,"mount":3)", unknown},
+    };
+    for (const auto& [name, read] : readers) {
+        for (const auto& [members, expected] : cases) {
+            EXPECT_EQ(read(members), expected) << name << ": " << members;
+        }
+        for (const std::string bad : {R"(,"device":-1,"inode":5)", R"(,"device":7,"inode":"9")", R"(,"device":7,"inode":9,"mount":-2)"}) {
+            EXPECT_FALSE(read(bad).has_value()) << name << " read " << bad;
+        }
     }
-    EXPECT_FALSE(installer(R"(,"device":-1,"inode":5)").ok());
-    EXPECT_FALSE(summary(R"(,"device":7,"inode":"9")").ok());
 }
 
 }  // namespace
@@ -105,8 +156,9 @@ std::string spelledOut(const NativePurgeReport& report) {
         number(entry.evidenceVersion);
         out += entry.truncated ? (*entry.truncated ? "T;" : "F;") : "-;";
         number(entry.inaccessibleItemCount);
-        number(entry.walkedAs.device);
-        number(entry.walkedAs.inode);
+        number(entry.walkedAs.object.device);
+        number(entry.walkedAs.object.inode);
+        number(entry.walkedAs.mount);
         if (!entry.objects) {
             out += "no objects;";
             continue;

@@ -9,6 +9,7 @@
 
 #include "core/previews/ProjectCleanupReport.h"
 #include "core/previews/ProjectCleanupService.h"
+#include "core/scan-model/WalkStart.h"
 #include "engine/AppScanOperations.h"
 #include "engine/EngineDependencies.h"
 #include "platform/HomeLayout.h"
@@ -113,7 +114,7 @@ TEST_F(ProjectCleanupRouteTest, AFolderPutInPlaceOfAScannedOneStays) {
         entry.path = folder;
         entry.target = "node_modules";
         const auto walked = platform::lstatPath(folder).value();  // as the worker's walk read it
-        entry.walkedAs = {walked.device, walked.inode};
+        entry.walkedAs = scan::walkedIdentityOf(walked);
         return previews::convertNativePurgeEntry(entry, false, scan::WalkStart::now());
     };
     const previews::PurgePreviewEntry replaced = scanned(home / "web/node_modules");

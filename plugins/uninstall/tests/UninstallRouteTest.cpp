@@ -361,7 +361,7 @@ TEST_F(UninstallRouteTest, AnAppImageLinkReplacedSinceTheScanStaysWhateverTookIt
         const auto status = platform::lstatPath(link);
         ASSERT_TRUE(status.ok());
         const scan::ScanItem scanned = apppreviews::UninstallTargetSizing::scanItem(
-            link, apppreviews::AllocatedSummary{0, true, {status->device, status->inode}}, std::nullopt,
+            link, apppreviews::AllocatedSummary{0, true, scan::walkedIdentityOf(*status)}, std::nullopt,
             scan::DeletionRationale::UserSelected, start);
         ASSERT_TRUE(scanned.objectIdentity().has_value());
         ASSERT_EQ(::unlink(link.c_str()), 0);

@@ -34,8 +34,8 @@ std::unique_ptr<AnalysisIndexWriter> AnalysisIndexWriter::open(std::string_view 
         if (sqlite3_exec(writer->m_db, statement, nullptr, nullptr, nullptr) != SQLITE_OK) return nullptr;
     }
     static constexpr char kInsert[] =
-        "INSERT OR REPLACE INTO entries(path, parent_path, name, size, is_directory, file_count, device, inode) "
-        "VALUES (?, ?, ?, ?, ?, ?, ?, ?)";
+        "INSERT OR REPLACE INTO entries(path, parent_path, name, size, is_directory, file_count, device, inode, mount) "
+        "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)";
     if (sqlite3_prepare_v2(writer->m_db, kInsert, -1, &writer->m_insert, nullptr) != SQLITE_OK) return nullptr;
     return writer;
 }
@@ -46,13 +46,16 @@ bool AnalysisIndexWriter::insert(const std::vector<AnalysisIndexRecord>& batch) 
         if (text.size() > static_cast<std::size_t>(std::numeric_limits<int>::max())) return false;
         return sqlite3_bind_text(m_insert, index, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT) == SQLITE_OK;
     };
-    // The device and inode go in as the bits of signed integers (the columns' type); unknown: NULL.
-    const auto bindIdentity = [&](std::uint64_t device, std::uint64_t inode) {
-        if (device == 0 && inode == 0) {
-            return sqlite3_bind_null(m_insert, 7) == SQLITE_OK && sqlite3_bind_null(m_insert, 8) == SQLITE_OK;
-        }
-        return sqlite3_bind_int64(m_insert, 7, static_cast<sqlite3_int64>(device)) == SQLITE_OK &&
-               sqlite3_bind_int64(m_insert, 8, static_cast<sqlite3_int64>(inode)) == SQLITE_OK;
+    // The walked record goes in as the bits of signed integers (the columns' type); unknown: NULL.
+    const auto bindIdentity = [&](const WalkedAs& walked) {
+        const auto bindOptional = [&](int index, std::optional<std::uint64_t> value) {
+            return value ? sqlite3_bind_int64(m_insert, index, static_cast<sqlite3_int64>(*value)) == SQLITE_OK
+                         : sqlite3_bind_null(m_insert, index) == SQLITE_OK;
+        };
+        const bool known = walked.device != 0 || walked.inode != 0;
+        return bindOptional(7, known ? std::optional(walked.device) : std::nullopt) &&
+               bindOptional(8, known ? std::optional(walked.inode) : std::nullopt) &&
+               bindOptional(9, known ? walked.mount : std::nullopt);
     };
     for (const auto& row : batch) {
         sqlite3_reset(m_insert);
@@ -61,7 +64,7 @@ bool AnalysisIndexWriter::insert(const std::vector<AnalysisIndexRecord>& batch) 
                            sqlite3_bind_int64(m_insert, 4, row.size) == SQLITE_OK &&
                            sqlite3_bind_int64(m_insert, 5, row.isDirectory ? 1 : 0) == SQLITE_OK &&
                            sqlite3_bind_int64(m_insert, 6, static_cast<sqlite3_int64>(row.fileCount)) == SQLITE_OK &&
-                           bindIdentity(row.device, row.inode);
+                           bindIdentity(row.walkedAs);
         if (!bound || sqlite3_step(m_insert) != SQLITE_DONE) {
             close();
             return false;

@@ -7,13 +7,15 @@
 #include <string_view>
 #include <vector>
 
+#include "worker/src/lib/DirectoryReader.h"
+
 struct sqlite3;
 struct sqlite3_stmt;
 
 namespace sorvi::worker {
 
-// One row of the analysis index (texts are valid UTF-8), with the device and inode the walk read
-// of the object it measured there (both 0: not read).
+// One row of the analysis index (texts are valid UTF-8), with the walked record (device, inode,
+// mount) the walk read of the object it measured there (device and inode 0: not read).
 struct AnalysisIndexRecord {
     std::string path;
     std::string parentPath;
@@ -21,8 +23,7 @@ struct AnalysisIndexRecord {
     std::int64_t size = 0;
     bool isDirectory = false;
     std::uint64_t fileCount = 0;
-    std::uint64_t device = 0;  // full 64-bit st_dev
-    std::uint64_t inode = 0;
+    WalkedAs walkedAs{};
 };
 
 // Inserts analysis rows into a staging index file that the application created, committed

@@ -17,6 +17,7 @@
 #include <unistd.h>
 
 #include "platform/FileSystemKinds.h"
+#include "platform/FileTimes.h"
 
 namespace sorvi::worker {
 
@@ -50,6 +51,7 @@ void fromStat(const struct stat& st, EntryStatus& status) noexcept {
     status.linkCount = static_cast<std::uint64_t>(st.st_nlink);
     status.allocatedBytes = clampBlocks(static_cast<std::uint64_t>(st.st_blocks));
     status.logicalBytes = st.st_size < 0 ? 0 : clampSize(static_cast<std::uint64_t>(st.st_size));
+    status.mount.reset();
 }
 
 bool hasNul(std::string_view text) noexcept {
@@ -105,6 +107,28 @@ bool isDevtmpfsDevice(std::uint64_t device) noexcept {
     return false;
 }
 
+// The status of `name` relative to `dirFd` by statx with `flags`, its mount read as every reader
+// of the application reads it (platform::kStatxMount), so that the walk's record and a later
+// read of the same object agree. False with errno on failure.
+bool statxAt(int dirFd, const char* name, int flags, EntryStatus& status) noexcept {
+    struct statx sx;
+    const int rc = ::statx(dirFd, name, flags,
+                           STATX_TYPE | STATX_MODE | STATX_NLINK | STATX_INO | STATX_SIZE | STATX_BLOCKS |
+                               platform::kStatxMount,
+                           &sx);
+    if (rc != 0) return false;
+    status.kind = kindOfMode(sx.stx_mode);
+    status.isMountRoot =
+        (sx.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) != 0 && (sx.stx_attributes & STATX_ATTR_MOUNT_ROOT) != 0;
+    status.device = static_cast<std::uint64_t>(makedev(sx.stx_dev_major, sx.stx_dev_minor));
+    status.inode = sx.stx_ino;
+    status.linkCount = sx.stx_nlink;
+    status.allocatedBytes = clampBlocks(sx.stx_blocks);
+    status.logicalBytes = clampSize(sx.stx_size);
+    status.mount = platform::mountOf(sx);
+    return true;
+}
+
 }  // namespace
 
 platform::UniqueFd openDirectoryAt(int parentFd, std::string_view name) {
@@ -143,20 +167,7 @@ bool statEntryAt(int dirFd, const char* name, EntryStatus& status) {
         return false;
     }
     if (!s_statxMissing) {
-        struct statx sx;
-        const int rc = ::statx(dirFd, name, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT | AT_STATX_DONT_SYNC,
-                               STATX_TYPE | STATX_MODE | STATX_NLINK | STATX_INO | STATX_SIZE | STATX_BLOCKS, &sx);
-        if (rc == 0) {
-            status.kind = kindOfMode(sx.stx_mode);
-            status.isMountRoot = (sx.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) != 0 &&
-                                 (sx.stx_attributes & STATX_ATTR_MOUNT_ROOT) != 0;
-            status.device = static_cast<std::uint64_t>(makedev(sx.stx_dev_major, sx.stx_dev_minor));
-            status.inode = sx.stx_ino;
-            status.linkCount = sx.stx_nlink;
-            status.allocatedBytes = clampBlocks(sx.stx_blocks);
-            status.logicalBytes = clampSize(sx.stx_size);
-            return true;
-        }
+        if (statxAt(dirFd, name, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT | AT_STATX_DONT_SYNC, status)) return true;
         if (errno != ENOSYS) return false;
         s_statxMissing = true;
     }
@@ -167,6 +178,11 @@ bool statEntryAt(int dirFd, const char* name, EntryStatus& status) {
 }
 
 bool statFd(int fd, EntryStatus& status) {
+    if (!s_statxMissing) {
+        if (statxAt(fd, "", AT_EMPTY_PATH | AT_SYMLINK_NOFOLLOW | AT_STATX_DONT_SYNC, status)) return true;
+        if (errno != ENOSYS) return false;
+        s_statxMissing = true;
+    }
     struct stat st;
     if (::fstat(fd, &st) != 0) return false;
     fromStat(st, status);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string_view>
 
 #include "platform/UniqueFd.h"
@@ -18,7 +19,23 @@ struct EntryStatus {
     std::uint64_t linkCount = 1;
     std::int64_t allocatedBytes = 0;   // 512-byte blocks * 512, at most INT64_MAX
     std::int64_t logicalBytes = 0;     // st_size, at most INT64_MAX
+    // The mount the entry was read through, as statx names it (platform::kStatxMount,
+    // platform::mountOf: 0 where the kernel names none); nothing where only fstatat could read it.
+    std::optional<std::uint64_t> mount{};
 };
+
+// What a walk records of an object it read, for the application to know it again: its device,
+// inode and mount (the walked record). Device and inode 0 and 0: not read.
+struct WalkedAs {
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+    std::optional<std::uint64_t> mount{};
+
+    friend bool operator==(const WalkedAs&, const WalkedAs&) = default;
+};
+[[nodiscard]] inline WalkedAs walkedAsOf(const EntryStatus& status) noexcept {
+    return {status.device, status.inode, status.mount};
+}
 
 // Opens a directory for listing without following a symbolic link in the last component
 // (O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC). `parentFd` may be AT_FDCWD. Returns an invalid
@@ -32,6 +49,7 @@ struct EntryStatus {
 [[nodiscard]] bool statEntryAt(int dirFd, std::string_view name, EntryStatus& status);
 // The same for a NUL-terminated name (no copy is made), such as a name DirectoryReader hands out.
 [[nodiscard]] bool statEntryAt(int dirFd, const char* name, EntryStatus& status);
+// The same of an open handle (statx with AT_EMPTY_PATH; fstat where statx is missing).
 [[nodiscard]] bool statFd(int fd, EntryStatus& status);
 
 // Status following symbolic links (stat), for the roots that the operations read that way.

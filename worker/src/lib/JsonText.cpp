@@ -1,5 +1,7 @@
 #include "worker/src/lib/JsonText.h"
 
+#include "worker/src/lib/DirectoryReader.h"
+
 #include <array>
 #include <charconv>
 #include <cstring>
@@ -161,6 +163,29 @@ void appendSigned(std::string& out, std::int64_t value) {
     char buffer[24];
     const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
     out.append(buffer, result.ptr);
+}
+
+void appendWalkedMember(std::string& out, const WalkedAs& walked, WalkedMember member, bool first) {
+    std::uint64_t value = 0;
+    const char* key = "";
+    switch (member) {
+        case WalkedMember::Device:
+            key = "\"device\":";
+            value = walked.device;
+            break;
+        case WalkedMember::Inode:
+            key = "\"inode\":";
+            value = walked.inode;
+            break;
+        case WalkedMember::Mount:
+            if (!walked.mount) return;
+            key = "\"mount\":";
+            value = *walked.mount;
+            break;
+    }
+    if (!first) out += ',';
+    out += key;
+    appendUnsigned(out, value);
 }
 
 }  // namespace sorvi::worker

@@ -29,6 +29,14 @@ void appendJsonString(std::string& out, std::string_view bytes);
 [[nodiscard]] bool isValidUtf8(std::string_view bytes) noexcept;
 
 void appendUnsigned(std::string& out, std::uint64_t value);
+
+struct WalkedAs;
+enum class WalkedMember : std::uint8_t { Device, Inode, Mount };
+// The one writer of the walked record of an object (WalkedAs) in every payload and record, member
+// by member, as each stands in byte order among the other members of its object: ,"device":N,
+// ,"inode":N or ,"mount":N (the mount only when the walk read it). `first`: the member opens its
+// object, no comma before it.
+void appendWalkedMember(std::string& out, const WalkedAs& walked, WalkedMember member, bool first = false);
 void appendSigned(std::string& out, std::int64_t value);
 
 }  // namespace sorvi::worker

@@ -292,8 +292,7 @@ private:
             if (statFd(fd.get(), own)) {
                 task.device = own.device;
                 task.size = own.logicalBytes;
-                listing.openedDevice = own.device;
-                listing.openedInode = own.inode;
+                listing.opened = walkedAsOf(own);
             }
         }
         if (task.checkFileSystem) {
@@ -318,6 +317,7 @@ private:
             entry.kind = status.kind;
             entry.device = status.device;
             entry.inode = status.inode;
+            entry.mount = status.mount;
             if (status.kind == EntryKind::File) {
                 entry.linkCount = status.linkCount;
                 entry.allocatedBytes = status.allocatedBytes;

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,10 +19,16 @@ struct ListedEntry {
     bool isMountPoint = false;
     std::uint64_t device = 0;   // full 64-bit st_dev
     std::uint64_t inode = 0;
+    std::optional<std::uint64_t> mount{};  // as EntryStatus::mount
     std::uint64_t linkCount = 1;
     std::int64_t allocatedBytes = 0;  // 0 for directories, links and other objects
     std::uint64_t childTask = 0;      // for a kept directory: the task that walks it
 };
+
+// The walked record of a listed entry.
+[[nodiscard]] inline WalkedAs walkedAsOf(const ListedEntry& entry) noexcept {
+    return {entry.device, entry.inode, entry.mount};
+}
 
 // One place that could not be read, with the reason.
 struct UnreadablePlace {
@@ -34,10 +41,10 @@ struct DirectoryListing {
     std::string path;         // the directory's path (bytes, not necessarily UTF-8)
     std::uint32_t root = 0;   // position of its root in the roots list
     std::uint64_t task = 0;   // this directory's task id (roots are 0..roots-1)
-    // A root's listing: the root folder's own device (full 64-bit st_dev) and inode, read from the
-    // handle the walk opened and listed (0 and 0 for any other listing, or when unread).
-    std::uint64_t openedDevice = 0;
-    std::uint64_t openedInode = 0;
+    // A root's listing: the root folder's own walked record (device, full 64-bit st_dev, inode
+    // and mount), read from the handle the walk opened and listed (0 and 0 for any other
+    // listing, or when unread).
+    WalkedAs opened{};
     std::string names;
     std::vector<ListedEntry> entries;  // kept by the filter, in enumeration order
     std::uint64_t unreadable = 0;      // records of this directory that could not be read

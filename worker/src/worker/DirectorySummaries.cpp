@@ -68,7 +68,7 @@ public:
         const EntryStatus& status = entry.status;
         // A listed path below the partition's root: the entry that takes its owner over.
         if (entry.owner != entry.directory.owner && pathEquals(entry.path(), m_paths[entry.owner])) {
-            tally.walkedAs = ObjectKey{status.device, status.inode};
+            tally.walkedAs = walkedAsOf(status);
         }
         if (status.kind == EntryKind::File) {
             // Past the limit the walk goes on and the file's bytes still count: the summary's
@@ -104,7 +104,7 @@ public:
     void enter(const PendingDirectory& directory, int fd) override {
         if (directory.depth != 0) return;
         EntryStatus own;
-        if (statFd(fd, own)) m_result.tallies[directory.owner].walkedAs = ObjectKey{own.device, own.inode};
+        if (statFd(fd, own)) m_result.tallies[directory.owner].walkedAs = walkedAsOf(own);
     }
 
     void unreadableEntry(PipelineEntry& entry) override { countUnreadable(entry.owner); }
@@ -133,7 +133,7 @@ UnpartitionedSummaries summarizePathsConcurrently(const std::vector<std::string>
         bool isDirectory = false;
         std::int64_t bytes = 0;
         std::size_t root = 0;
-        ObjectKey object;  // a file's, as its status was read; a folder's comes from its walk
+        WalkedAs object;  // a file's, as its status was read; a folder's comes from its walk
     };
     std::vector<Kind> kinds(paths.size());
     std::vector<std::string> roots;
@@ -141,7 +141,7 @@ UnpartitionedSummaries summarizePathsConcurrently(const std::vector<std::string>
     for (std::size_t i = 0; i < paths.size(); ++i) {
         if (!statEntryAt(AT_FDCWD, paths[i], status)) continue;
         if (status.kind == EntryKind::File) {
-            kinds[i] = Kind{true, false, status.allocatedBytes, 0, ObjectKey{status.device, status.inode}};
+            kinds[i] = Kind{true, false, status.allocatedBytes, 0, walkedAsOf(status)};
         } else if (status.kind == EntryKind::Directory) {
             kinds[i] = Kind{false, true, 0, roots.size(), {}};
             roots.push_back(paths[i]);
@@ -173,8 +173,8 @@ UnpartitionedSummaries summarizePathsConcurrently(const std::vector<std::string>
         objects = platform::saturatingAdd(objects, static_cast<std::uint64_t>(listing->entries.size()));
         progress.emit(writer, objects);
         SummaryTally& tally = tallies[listing->root];
-        if (listing->task == listing->root && listing->openedInode != 0) {
-            tally.walkedAs = ObjectKey{listing->openedDevice, listing->openedInode};
+        if (listing->task == listing->root && listing->opened.inode != 0) {
+            tally.walkedAs = listing->opened;
         }
         tally.inaccessible = platform::saturatingAdd(tally.inaccessible, listing->unreadable);
         if (tally.truncated) return true;
@@ -281,7 +281,7 @@ PartitionResult walkSummaryPartition(std::size_t partitionRoot, const std::vecto
     if (status.kind == EntryKind::File) {
         if (rootOwner) {
             result.tallies[*rootOwner].files = 1;
-            result.tallies[*rootOwner].walkedAs = ObjectKey{status.device, status.inode};
+            result.tallies[*rootOwner].walkedAs = walkedAsOf(status);
             result.attribution[ObjectKey{status.device, status.inode}] = Attribution{*rootOwner, status.allocatedBytes};
         }
         return result;
@@ -392,18 +392,13 @@ std::string summariesPayload(const std::vector<DirectorySummary>& summaries) {
         if (i > 0) out += ',';
         out += "{\"bytes\":";
         appendSigned(out, summary.bytes);
-        if (summary.walkedAs) {
-            out += ",\"device\":";
-            appendUnsigned(out, summary.walkedAs->device);
-        }
+        if (summary.walkedAs) appendWalkedMember(out, *summary.walkedAs, WalkedMember::Device);
         out += ",\"inaccessible_item_count\":";
         appendUnsigned(out, summary.inaccessible);
-        if (summary.walkedAs) {
-            out += ",\"inode\":";
-            appendUnsigned(out, summary.walkedAs->inode);
-        }
+        if (summary.walkedAs) appendWalkedMember(out, *summary.walkedAs, WalkedMember::Inode);
         out += ",\"items\":";
         appendUnsigned(out, summary.items);
+        if (summary.walkedAs) appendWalkedMember(out, *summary.walkedAs, WalkedMember::Mount);
         out += ",\"path\":";
         appendJsonString(out, summary.path);
         out += ",\"truncated\":";

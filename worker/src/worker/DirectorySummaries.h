@@ -7,6 +7,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "worker/src/lib/DirectoryReader.h"
+
 namespace sorvi::worker {
 
 class EventWriter;
@@ -33,7 +35,7 @@ struct DirectorySummary {
     bool truncated = false;
     // The listed path's own object as the walk read it when it measured it (no-follow; a folder
     // as the walk opened it): nothing when the walk did not reach it.
-    std::optional<ObjectKey> walkedAs{};
+    std::optional<WalkedAs> walkedAs{};
 };
 
 struct SummaryTally {
@@ -42,7 +44,7 @@ struct SummaryTally {
     std::uint64_t directories = 0;
     std::uint64_t inaccessible = 0;
     bool truncated = false;
-    std::optional<ObjectKey> walkedAs{};  // the listed path's own object, once the walk read it
+    std::optional<WalkedAs> walkedAs{};  // the listed path's own object, once the walk read it
 };
 
 // Unpartitioned mode: each listed path on its own, the directories walked together by the
@@ -93,8 +95,8 @@ using PartitionWalk = std::function<PartitionResult(std::size_t partitionRoot)>;
                                                       const std::function<void(std::uint64_t)>& onPartition,
                                                       unsigned threads = 0, PartitionWalk walkPartition = nullptr);
 
-// {"summaries":[{"bytes":N,"device":N,"inaccessible_item_count":N,"inode":N,"items":N,"path":…,"truncated":b}]},
-// "device" and "inode" only for a path the walk read (DirectorySummary::walkedAs).
+// {"summaries":[{"bytes":N,"device":N,"inaccessible_item_count":N,"inode":N,"items":N,"mount":N,"path":…,"truncated":b}]},
+// "device", "inode" and "mount" (appendWalkedMember) only for a path the walk read (DirectorySummary::walkedAs).
 [[nodiscard]] std::string summariesPayload(const std::vector<DirectorySummary>& summaries);
 
 }  // namespace sorvi::worker

@@ -36,8 +36,7 @@ constexpr std::uint32_t kNoNode = std::numeric_limits<std::uint32_t>::max();
 struct DirectoryNode {
     std::string name;
     std::string path;  // from its own listing; released once its row is made
-    std::uint64_t device = 0;  // as its parent's listing read it
-    std::uint64_t inode = 0;
+    WalkedAs walkedAs{};  // as its parent's listing read it
     std::int64_t size = 0;
     std::uint32_t parent = kNoParent;
     std::uint32_t fileCount = 0;
@@ -67,7 +66,7 @@ struct LinkedFile {
     std::string path;        // the counting link so far
     std::uint32_t node = 0;  // its folder
     std::int64_t bytes = 0;
-    DeviceInode identity{0, 0};
+    WalkedAs identity{};
 };
 
 bool ranksBefore(const ScanEntry& a, const ScanEntry& b) {
@@ -171,13 +170,13 @@ private:
             std::string key = joinPath(m_root, name);
             if (m_protected.count(key) != 0) return true;
             bool isDirectory = false;
-            DeviceInode identity{0, 0};
+            WalkedAs identity{};
             if (statEntryAt(fd.get(), name, status)) {
                 isDirectory = status.kind == EntryKind::Directory;
                 if (isDirectory && !m_boundary.allows(key, status.device)) return true;
-                identity = {status.device, status.inode};
+                identity = walkedAsOf(status);
             }
-            ScanEntry entry{std::string(displayName(key)), key, 0, isDirectory, identity.device, identity.inode};
+            ScanEntry entry{std::string(displayName(key)), key, 0, isDirectory, identity};
             m_topLevel.emplace(std::move(key), std::move(entry));
             return true;
         });
@@ -224,8 +223,7 @@ private:
             if (countObjects(1)) return false;
             if (entry.kind == EntryKind::Directory) {
                 const std::uint32_t child = nodeForTask(entry.childTask, listing->name(entry), node);
-                m_nodes[child].device = entry.device;
-                m_nodes[child].inode = entry.inode;
+                m_nodes[child].walkedAs = walkedAsOf(entry);
                 if (isRoot) measuredTopLevelFolder(listing->name(entry), entry);
                 ++m_nodes[node].childCount;
                 if (m_nodes[child].complete) finishChild(child);  // listed and complete before its parent
@@ -240,7 +238,7 @@ private:
                 noteLink(entry, joinPath(listing->path, name), node);
                 continue;
             }
-            countFile(listing->path, name, entry.allocatedBytes, DeviceInode{entry.device, entry.inode}, isRoot, ownBytes);
+            countFile(listing->path, name, entry.allocatedBytes, walkedAsOf(entry), isRoot, ownBytes);
         }
         DirectoryNode& own = m_nodes[node];
         own.size = platform::saturatingAdd(own.size, ownBytes);
@@ -255,7 +253,7 @@ private:
     // A regular file's counted bytes: the folder's own bytes, the totals, the top-level entry,
     // the largest files and, above 1 MiB, its index row; each with the device and inode the walk
     // read of it.
-    void countFile(std::string_view folder, std::string_view name, std::int64_t counted, DeviceInode identity,
+    void countFile(std::string_view folder, std::string_view name, std::int64_t counted, const WalkedAs& identity,
                    bool isRoot, std::int64_t& ownBytes) {
         m_snapshot.totalSize = platform::saturatingAdd(m_snapshot.totalSize, counted);
         ownBytes = platform::saturatingAdd(ownBytes, counted);
@@ -266,13 +264,12 @@ private:
         std::string filePath;
         if (m_largeFiles.size() < kListLimit || counted >= m_largeMinimum) {
             filePath = joinPath(folder, name);
-            offerLargeFile(ScanEntry{std::string(displayName(filePath)), filePath, counted, false, identity.device,
-                                     identity.inode});
+            offerLargeFile(ScanEntry{std::string(displayName(filePath)), filePath, counted, false, identity});
         }
         if (counted > kIndexedFileSize) {
             if (filePath.empty()) filePath = joinPath(folder, name);
             m_batch.push_back(AnalysisIndexRecord{lossyUtf8(filePath), lossyUtf8(folder), lossyUtf8(name), counted, false,
-                                                  0, identity.device, identity.inode});
+                                                  0, identity});
             if (m_batch.size() >= kBatchSize) flushBatch();
         }
     }
@@ -283,12 +280,11 @@ private:
     void noteLink(const ListedEntry& entry, std::string path, std::uint32_t node) {
         m_nodes[node].holdsLinks = true;
         if (m_largeFiles.size() < kListLimit || 0 >= m_largeMinimum) {
-            offerLargeFile(ScanEntry{std::string(displayName(path)), path, 0, false, entry.device, entry.inode});
+            offerLargeFile(ScanEntry{std::string(displayName(path)), path, 0, false, walkedAsOf(entry)});
         }
-        const DeviceInode identity{entry.device, entry.inode};
-        auto [it, added] = m_links.try_emplace(identity);
+        auto [it, added] = m_links.try_emplace(DeviceInode{entry.device, entry.inode});
         LinkedFile& file = it->second;
-        if (added || path < file.path) file = LinkedFile{std::move(path), node, entry.allocatedBytes, identity};
+        if (added || path < file.path) file = LinkedFile{std::move(path), node, entry.allocatedBytes, walkedAsOf(entry)};
     }
 
     // After the walk: each file of several links counts its bytes in its link with the smallest
@@ -337,7 +333,7 @@ private:
             if (m_earlyRows) {
                 m_directoryBatch.push_back(AnalysisIndexRecord{lossyUtf8(node.path), lossyUtf8(parentPathOf(node.path)),
                                                                lossyUtf8(node.name), node.size, true, node.fileCount,
-                                                               node.device, node.inode});
+                                                               node.walkedAs});
                 if (m_directoryBatch.size() >= kBatchSize) flushDirectoryBatch();
             }
             node.path = std::string();
@@ -384,7 +380,7 @@ private:
         key += name;
         auto it = m_topLevel.find(key);
         if (it == m_topLevel.end()) {
-            ScanEntry entry{std::string(displayName(key)), key, 0, false};
+            ScanEntry entry{std::string(displayName(key)), key, 0, false, {}};
             it = m_topLevel.emplace(std::move(key), std::move(entry)).first;
         }
         return it->second;
@@ -401,8 +397,7 @@ private:
     void measuredTopLevelFile(std::string_view name, const ListedEntry& listed) {
         ScanEntry& entry = topLevel(name);
         entry.isDirectory = false;
-        entry.device = listed.device;
-        entry.inode = listed.inode;
+        entry.walkedAs = walkedAsOf(listed);
     }
 
     // A folder the first pass did not list (made since) gets no entry, as before.
@@ -410,8 +405,7 @@ private:
         const auto it = m_topLevel.find(joinPath(m_root, name));
         if (it == m_topLevel.end()) return;
         it->second.isDirectory = true;
-        it->second.device = listed.device;
-        it->second.inode = listed.inode;
+        it->second.walkedAs = walkedAsOf(listed);
     }
 
     void offerLargeFile(ScanEntry&& entry) {
@@ -491,7 +485,7 @@ private:
             path = joinPath(path, m_nodes[frame.node].name);
             const DirectoryNode& node = m_nodes[frame.node];
             m_batch.push_back(AnalysisIndexRecord{lossyUtf8(path), lossyUtf8(parentPathOf(path)), lossyUtf8(node.name),
-                                                  node.size, true, node.fileCount, node.device, node.inode});
+                                                  node.size, true, node.fileCount, node.walkedAs});
             if (m_batch.size() >= kBatchSize) flushBatch();
             pushChildren(frame.node);
         }
@@ -523,15 +517,16 @@ private:
 
 void appendEntry(std::string& out, const ScanEntry& entry) {
     out += '{';
-    if (entry.device != 0 || entry.inode != 0) {
-        out += "\"device\":";
-        appendUnsigned(out, entry.device);
-        out += ",\"inode\":";
-        appendUnsigned(out, entry.inode);
+    // The walked record only when the walk read it.
+    const bool walked = entry.walkedAs.device != 0 || entry.walkedAs.inode != 0;
+    if (walked) {
+        appendWalkedMember(out, entry.walkedAs, WalkedMember::Device, true);
+        appendWalkedMember(out, entry.walkedAs, WalkedMember::Inode);
         out += ',';
     }
     out += "\"is_dir\":";
     out += entry.isDirectory ? "true" : "false";
+    if (walked) appendWalkedMember(out, entry.walkedAs, WalkedMember::Mount);
     out += ",\"name\":";
     appendJsonString(out, entry.name);
     out += ",\"path\":";
@@ -582,19 +577,18 @@ std::string analysisIndexEvent(const std::vector<AnalysisIndexRecord>& rows) {
         const auto& row = rows[i];
         if (i > 0) out += ',';
         out += '{';
-        if (row.device != 0 || row.inode != 0) {
-            out += "\"device\":";
-            appendUnsigned(out, row.device);
+        // The walked record only when the walk read it.
+        const bool walked = row.walkedAs.device != 0 || row.walkedAs.inode != 0;
+        if (walked) {
+            appendWalkedMember(out, row.walkedAs, WalkedMember::Device, true);
             out += ',';
         }
         out += "\"fileCount\":";
         appendUnsigned(out, row.fileCount);
-        if (row.device != 0 || row.inode != 0) {
-            out += ",\"inode\":";
-            appendUnsigned(out, row.inode);
-        }
+        if (walked) appendWalkedMember(out, row.walkedAs, WalkedMember::Inode);
         out += ",\"isDirectory\":";
         out += row.isDirectory ? "true" : "false";
+        if (walked) appendWalkedMember(out, row.walkedAs, WalkedMember::Mount);
         out += ",\"name\":";
         appendJsonString(out, row.name);
         out += ",\"parentPath\":";

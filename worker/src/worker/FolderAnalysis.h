@@ -14,15 +14,14 @@ namespace sorvi::worker {
 struct WorkerFlags;
 
 // One entry of an analysis result. `name` and `path` are the file system's bytes; the
-// payload writer turns them into text. `device` and `inode` are what the walk read (no-follow)
-// of the object it measured there; both 0 when it read nothing.
+// payload writer turns them into text. `walkedAs` is what the walk read (no-follow) of the
+// object it measured there (device, inode and mount); device and inode 0 when it read nothing.
 struct ScanEntry {
     std::string name;
     std::string path;
     std::int64_t size = 0;
     bool isDirectory = false;
-    std::uint64_t device = 0;  // full 64-bit st_dev
-    std::uint64_t inode = 0;
+    WalkedAs walkedAs{};
 };
 
 struct AnalysisSnapshot {
@@ -78,8 +77,8 @@ struct AnalysisOptions {
 
 // The analysis payload, members in byte order:
 // {"entries":[…],"large_files":[…],"overview":false,"path":…,"total_files":N,"total_size":N}
-// with entries {"device":N,"inode":N,"is_dir":b,"name":…,"path":…,"size":N} ("device" and
-// "inode" only when the walk read them).
+// with entries {"device":N,"inode":N,"is_dir":b,"mount":N,"name":…,"path":…,"size":N} (the
+// walked record, appendWalkedMember, only when the walk read it).
 [[nodiscard]] std::string analysisPayload(const AnalysisSnapshot& snapshot);
 
 // The "analysis_index" event body for rows that could not go into the index file.

@@ -94,7 +94,7 @@ public:
         std::string display(displayName(path));
         if (*m_source == "Homebrew") display = homebrewDisplayName(display);
         m_snapshot.entries.push_back(InstallerEntry{std::move(display), std::move(path), *m_source, entry.status.allocatedBytes,
-                                                    entry.status.device, entry.status.inode});
+                                                    walkedAsOf(entry.status)});
         return EntryUse::Done;
     }
 
@@ -153,10 +153,9 @@ std::string installerPayload(const InstallerSnapshot& snapshot) {
         if (i > 0) out += ',';
         out += "{\"byte_count\":";
         appendSigned(out, entry.byteCount);
-        out += ",\"device\":";
-        appendUnsigned(out, entry.device);
-        out += ",\"inode\":";
-        appendUnsigned(out, entry.inode);
+        appendWalkedMember(out, entry.walkedAs, WalkedMember::Device);
+        appendWalkedMember(out, entry.walkedAs, WalkedMember::Inode);
+        appendWalkedMember(out, entry.walkedAs, WalkedMember::Mount);
         out += ",\"name\":";
         appendJsonString(out, entry.name);
         out += ",\"path\":";

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "worker/src/lib/DirectoryReader.h"
 #include "worker/src/worker/WorkerRequest.h"
 
 namespace sorvi::worker {
@@ -17,11 +18,10 @@ struct InstallerEntry {
     std::string path;    // full path (valid UTF-8: other paths are never offered)
     std::string source;  // the label of the root that reached the file first
     std::int64_t byteCount = 0;  // allocated bytes
-    // The file's device (full 64-bit st_dev) and inode as the walk's own no-follow status read
-    // them when it measured the file: what tells the listed file from another one put under its
-    // name since.
-    std::uint64_t device = 0;
-    std::uint64_t inode = 0;
+    // The file's device (full 64-bit st_dev), inode and mount as the walk's own no-follow status
+    // read them when it measured the file: what tells the listed file from another one put under
+    // its name since.
+    WalkedAs walkedAs{};
 };
 
 struct InstallerSnapshot {
@@ -38,7 +38,7 @@ struct InstallerSnapshot {
                                                   const WorkerFlags& flags, EventWriter& writer,
                                                   WalkProgressState& progress);
 
-// {"entries":[{"byte_count":N,"device":N,"inode":N,"name":…,"path":…,"source":…}],"inaccessible_item_count":N}
+// {"entries":[{"byte_count":N,"device":N,"inode":N,"mount":N,"name":…,"path":…,"source":…}],"inaccessible_item_count":N}
 [[nodiscard]] std::string installerPayload(const InstallerSnapshot& snapshot);
 
 // The Homebrew cache's download names: 64 hexadecimal digits, "--", the real name.

@@ -51,8 +51,7 @@ bool takeFromBudget(std::atomic<std::int64_t>& budget) {
 void appendPurgeEntry(std::string& out, const PurgeEntry& entry) {
     out += "{\"byte_count\":";
     appendSigned(out, entry.byteCount);
-    out += ",\"device\":";
-    appendUnsigned(out, entry.device);
+    appendWalkedMember(out, entry.walkedAs, WalkedMember::Device);
     out += ",\"directory_count\":";
     appendUnsigned(out, entry.directoryCount);
     out += ",\"evidence_version\":";
@@ -61,8 +60,8 @@ void appendPurgeEntry(std::string& out, const PurgeEntry& entry) {
     appendUnsigned(out, entry.fileCount);
     out += ",\"inaccessible_item_count\":";
     appendUnsigned(out, entry.inaccessible);
-    out += ",\"inode\":";
-    appendUnsigned(out, entry.inode);
+    appendWalkedMember(out, entry.walkedAs, WalkedMember::Inode);
+    appendWalkedMember(out, entry.walkedAs, WalkedMember::Mount);
     out += ",\"name\":";
     appendJsonString(out, entry.name);
     out += ",\"objects\":[";
@@ -71,14 +70,13 @@ void appendPurgeEntry(std::string& out, const PurgeEntry& entry) {
         if (i > 0) out += ',';
         out += "{\"allocated_bytes\":";
         appendSigned(out, object.allocatedBytes);
-        out += ",\"device\":";
-        appendUnsigned(out, object.device);
+        appendWalkedMember(out, object.walkedAs, WalkedMember::Device);
         out += ",\"hard_link_count\":";
         appendUnsigned(out, object.hardLinkCount);
-        out += ",\"inode\":";
-        appendUnsigned(out, object.inode);
+        appendWalkedMember(out, object.walkedAs, WalkedMember::Inode);
         out += ",\"logical_bytes\":";
         appendSigned(out, object.logicalBytes);
+        appendWalkedMember(out, object.walkedAs, WalkedMember::Mount);
         out += ",\"path\":";
         appendJsonString(out, object.path);
         out += '}';
@@ -128,7 +126,7 @@ public:
         if (!rule.empty()) {
             if (isValidUtf8(entry.path()) && m_recorded.insert(entry.path()).second) {
                 m_scan.candidates.push_back(
-                    PurgeCandidate{std::string(rule), entry.takePath(), entry.status.device, entry.status.inode});
+                    PurgeCandidate{std::string(rule), entry.takePath(), walkedAsOf(entry.status)});
             }
             return EntryUse::Done;
         }
@@ -164,12 +162,8 @@ public:
     void enter(const PendingDirectory& directory, int fd) override {
         if (directory.parent != nullptr) return;
         EntryStatus root;
-        if (!statFd(fd, root) || root.kind != EntryKind::Directory || root.device != m_candidate.device ||
-            root.inode != m_candidate.inode) {
-            return;
-        }
-        m_entry.device = root.device;
-        m_entry.inode = root.inode;
+        if (!statFd(fd, root) || root.kind != EntryKind::Directory || walkedAsOf(root) != m_candidate.walkedAs) return;
+        m_entry.walkedAs = walkedAsOf(root);
     }
 
     EntryScreen screen(PipelineEntry& entry) override {
@@ -190,7 +184,7 @@ public:
                 return EntryUse::Stop;
             }
             ++m_entry.fileCount;
-            m_entry.objects.push_back(PurgeObjectEvidence{lossyUtf8(entry.path()), status.device, status.inode,
+            m_entry.objects.push_back(PurgeObjectEvidence{lossyUtf8(entry.path()), walkedAsOf(status),
                                                           status.linkCount, status.logicalBytes, status.allocatedBytes});
             // Every object is remembered, whatever its link count: a folder mounted a second
             // time inside the candidate (same device) shows the same file twice.
@@ -258,8 +252,7 @@ std::vector<PurgeEntry> purgeFastEntries(const std::vector<PurgeCandidate>& cand
         PurgeEntry entry;
         entry.name = candidate.name;
         entry.path = candidate.directory;
-        entry.device = candidate.device;
-        entry.inode = candidate.inode;
+        entry.walkedAs = candidate.walkedAs;
         entries.push_back(std::move(entry));
     }
     std::stable_sort(entries.begin(), entries.end(), [](const PurgeEntry& a, const PurgeEntry& b) { return a.path < b.path; });

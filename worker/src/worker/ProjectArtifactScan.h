@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "worker/src/lib/DirectoryReader.h"
+
 namespace sorvi::worker {
 
 class EventWriter;
@@ -15,15 +17,13 @@ struct WorkerFlags;
 struct PurgeCandidate {
     std::string name;       // the rule that matched: the folder name or ".idea/system"
     std::string directory;  // full path bytes (valid UTF-8: other paths are never offered)
-    // The folder's own device and inode as the search read them (no-follow); 0 and 0: unknown.
-    std::uint64_t device = 0;
-    std::uint64_t inode = 0;
+    // The folder's own walked record as the search read it (no-follow); 0 and 0: unknown.
+    WalkedAs walkedAs{};
 };
 
 struct PurgeObjectEvidence {
     std::string path;
-    std::uint64_t device = 0;
-    std::uint64_t inode = 0;
+    WalkedAs walkedAs{};
     std::uint64_t hardLinkCount = 0;
     std::int64_t logicalBytes = 0;
     std::int64_t allocatedBytes = 0;
@@ -39,11 +39,11 @@ struct PurgeEntry {
     std::vector<PurgeObjectEvidence> objects;
     bool truncated = false;
     std::uint64_t inaccessible = 0;
-    // The folder's own device and inode as the walk that measured it read them: the folder the
-    // search found, and the sizing walked that very folder. 0 and 0 when unknown (the sizing
-    // opened another folder under its name, or none): nothing of the entry is then removable.
-    std::uint64_t device = 0;
-    std::uint64_t inode = 0;
+    // The folder's own walked record (device, inode, mount) as the walk that measured it read
+    // it: the folder the search found, and the sizing walked that very folder. 0 and 0 when
+    // unknown (the sizing opened another folder under its name, or none): nothing of the entry
+    // is then removable.
+    WalkedAs walkedAs{};
 };
 
 struct PurgeSnapshot {

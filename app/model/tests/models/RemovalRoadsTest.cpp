@@ -16,6 +16,7 @@
 #include "core/app-previews/DuplicateDetector.h"
 #include "core/app-previews/DuplicateScanScope.h"
 #include "core/previews/CategoryCleanupKind.h"
+#include "core/scan-model/WalkStart.h"
 #include "core/previews/CleanPreviewReport.h"
 #include "core/previews/LocalCleanPreview.h"
 #include "core/previews/ProjectCleanupService.h"
@@ -89,7 +90,7 @@ protected:
             found.path = folder + "/node_modules";
             found.target = "node_modules";
             const auto own = platform::lstatPath(found.path).value();
-            found.walkedAs = scan::FileIdentity{own.device, own.inode};
+            found.walkedAs = scan::walkedIdentityOf(own);
             const auto file = platform::lstatPath(found.path + "/left-pad/index.js").value();
             found.evidenceVersion = 2;
             found.objects = std::vector<workerclient::NativePurgeReport::Entry::ObjectEvidence>{

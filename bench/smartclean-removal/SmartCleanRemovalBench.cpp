@@ -91,8 +91,10 @@ struct SorviRun {
     double seconds = -1;
     double userSeconds = -1;    // processor time in user mode, every thread of the process
     double systemSeconds = -1;  // processor time in the kernel
-    std::int64_t rowsRemoved = 0;
-    std::size_t trashed = 0;  // entries in the Trash's files/ afterwards
+    // The receipt's counts: it counts the entries the row stood for, one by one.
+    std::int64_t succeeded = 0;
+    std::int64_t notSucceeded = 0;  // failed or skipped
+    std::size_t trashed = 0;        // entries in the Trash's files/ afterwards
 };
 
 // The host's removal of the cache row of a fresh preview of `home`, to the Trash.
@@ -142,7 +144,8 @@ SorviRun runSorvi(const std::string& home) {
     const auto [userEnd, systemEnd] = processorTimes();
     run.userSeconds = userEnd - userStart;
     run.systemSeconds = systemEnd - systemStart;
-    run.rowsRemoved = receipt.succeededCount;
+    run.succeeded = receipt.succeededCount;
+    run.notSucceeded = receipt.failedCount + receipt.skippedCount;
     run.trashed = entriesIn(trash->homeTrashRoot() + "/files");
     return run;
 }
@@ -208,9 +211,10 @@ int runSmartCleanRemovalBench(int argc, char** argv) {
                 default: putSeconds = runPeer(runner, trashPut, putEntries, putHome); break;
             }
         }
-        if (sorvi.rowsRemoved != 1 || sorvi.trashed != static_cast<std::size_t>(count)) {
-            std::fprintf(stderr, "round %d: Sorvi removed %lld rows, %zu entries in the Trash\n", round,
-                         static_cast<long long>(sorvi.rowsRemoved), sorvi.trashed);
+        if (sorvi.succeeded != count || sorvi.notSucceeded != 0 || sorvi.trashed != static_cast<std::size_t>(count)) {
+            std::fprintf(stderr, "round %d: Sorvi's receipt counts %lld entries removed and %lld not, %zu entries in the Trash\n",
+                         round, static_cast<long long>(sorvi.succeeded), static_cast<long long>(sorvi.notSucceeded),
+                         sorvi.trashed);
             status = 1;
             break;
         }

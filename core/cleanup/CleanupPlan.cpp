@@ -1,5 +1,6 @@
 #include "core/cleanup/CleanupPlan.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -139,6 +140,22 @@ std::optional<std::string> CleanupPlan::sealedBytes() const {
     return CleanupPlanBytes::planAround(*m_sealedPayload, m_sealedDigestAt, digest);
 }
 
+bool CleanupPlan::sealsHeldItems() const {
+    if (!isSupportedSchemaVersion(schemaVersion)) return false;
+    // The piece after the major "1": a minor version of 3 or more.
+    const std::size_t dot = schemaVersion.find('.', schemaVersion.find('1'));
+    if (dot == std::string::npos) return false;
+    int minor = 0;
+    std::size_t at = dot + 1;
+    if (at >= schemaVersion.size()) return false;
+    for (; at < schemaVersion.size() && schemaVersion[at] != '.'; ++at) {
+        const char c = schemaVersion[at];
+        if (c < '0' || c > '9') return false;
+        minor = std::min(minor * 10 + (c - '0'), 1000);
+    }
+    return minor >= 3;
+}
+
 platform::Result<void, CleanupPlanError> CleanupPlan::validateDigest() const {
     if (!isSupportedSchemaVersion(schemaVersion)) return CleanupPlanError::unsupportedSchema();
     if (isAsSealed()) return {};
@@ -160,8 +177,21 @@ json toJson(const CleanupPlanIdentity& identity) {
     return out;
 }
 
+json toJson(const HeldCleanupItem& item) {
+    json out = json::object();
+    out["id"] = scan::toJson(item.id);
+    out["path"] = item.path;
+    out["identity"] = toJson(item.identity);
+    return out;
+}
+
 json toJson(const PlannedCleanupItem& item) {
     json out = json::object();
+    if (!item.heldItems.empty()) {
+        json held = json::array();
+        for (const HeldCleanupItem& one : item.heldItems) held.push_back(toJson(one));
+        out["heldItems"] = std::move(held);
+    }
     out["id"] = scan::toJson(item.id);
     out["path"] = item.path;
     out["identity"] = toJson(item.identity);
@@ -224,6 +254,22 @@ platform::Result<CleanupPlanIdentity> cleanupPlanIdentityFromJson(const json& va
     return identity;
 }
 
+platform::Result<HeldCleanupItem> heldCleanupItemFromJson(const json& value) {
+    HeldCleanupItem item;
+    auto id = scan::readMember<scan::ScanItemID>(value, "id");
+    if (!id) return id.error();
+    item.id = std::move(id).value();
+    auto path = platform::json::readString(value, "path");
+    if (!path) return path.error();
+    item.path = std::move(path).value();
+    auto identityJson = platform::json::readMember(value, "identity");
+    if (!identityJson) return identityJson.error();
+    auto identity = cleanupPlanIdentityFromJson(**identityJson);
+    if (!identity) return identity.error();
+    item.identity = identity.value();
+    return item;
+}
+
 platform::Result<PlannedCleanupItem> plannedCleanupItemFromJson(const json& value) {
     PlannedCleanupItem item;
     auto id = scan::readMember<scan::ScanItemID>(value, "id");
@@ -252,6 +298,14 @@ platform::Result<PlannedCleanupItem> plannedCleanupItemFromJson(const json& valu
     auto rationale = scan::readRawMember<scan::DeletionRationale>(value, "rationale");
     if (!rationale) return rationale.error();
     item.rationale = rationale.value();
+    // Absent from plans stored before the held items were sealed, and when there are none.
+    auto held = platform::json::readOptionalArray(value, "heldItems");
+    if (!held) return held.error();
+    if (*held != nullptr) {
+        auto items = readArray<HeldCleanupItem>(value, "heldItems", &heldCleanupItemFromJson);
+        if (!items) return items.error();
+        item.heldItems = std::move(items).value();
+    }
     return item;
 }
 

@@ -57,6 +57,18 @@ namespace sorvi::cleanup {
 // never confirmed (it stays).
 using CleanupPlanIdentity = scan::ObjectIdentity;
 
+// A chosen item that a planned folder holds: the folder takes it with it, so it is not planned
+// (nor removed or counted) alone, but sealed with its folder as its scan was confirmed when the
+// plan was made. At the folder's own turn the executor finds it again on the open folder,
+// without following a link, and holds the folder back when it is no longer that object as it was.
+struct HeldCleanupItem {
+    scan::ScanItemID id;
+    std::string path;  // standardized absolute path, strictly below its folder's
+    CleanupPlanIdentity identity;
+
+    friend bool operator==(const HeldCleanupItem&, const HeldCleanupItem&) = default;
+};
+
 struct PlannedCleanupItem {
     scan::ScanItemID id;
     std::string path;  // standardized absolute path
@@ -66,6 +78,9 @@ struct PlannedCleanupItem {
     scan::ScanItemSource source;
     scan::DeletionMethod method = scan::DeletionMethod::Permanent;
     scan::DeletionRationale rationale = scan::DeletionRationale::Other;
+    // The chosen items inside this folder, in path order; none for a file or when nothing was
+    // chosen inside. Stored only when there are some.
+    std::vector<HeldCleanupItem> heldItems;
 
     // The scan item rebuilt from the plan (exact logical size, allowed disposition, risk review).
     [[nodiscard]] scan::ScanItem scanItem() const;
@@ -91,7 +106,8 @@ class CleanupPlanFactory;
 // A sealed plan. Nothing changes after the factory sealed it; the digest covers every other
 // field. Equality compares the thirteen fields.
 struct CleanupPlan {
-    static constexpr std::string_view currentSchemaVersion = "1.2";
+    // "1.3": items carry the chosen items they hold (PlannedCleanupItem::heldItems).
+    static constexpr std::string_view currentSchemaVersion = "1.3";
 
     std::string schemaVersion{currentSchemaVersion};
     CleanupPlanID id;
@@ -113,6 +129,11 @@ struct CleanupPlan {
     // bit for bit) passes without being written and hashed again: its digest was computed from
     // those very fields. Any other plan is recomputed from scratch.
     [[nodiscard]] platform::Result<void, CleanupPlanError> validateDigest() const;
+
+    // True when the plan was sealed by a version that seals the chosen items each folder holds
+    // (schema 1.3 or later). An older plan says nothing of them, so its folders could take a
+    // chosen item changed since its scan unchecked: the executor refuses it as expired.
+    [[nodiscard]] bool sealsHeldItems() const;
 
     // True only for a plan that the factory made in this process (and its copies); a plan
     // read from JSON never is. Approvals are issued only for such plans.
@@ -172,6 +193,7 @@ struct CleanupPlanDigest {
 
 // JSON forms (members in any order when read; unknown members ignored; null counts as missing).
 [[nodiscard]] nlohmann::json toJson(const CleanupPlanIdentity& identity);
+[[nodiscard]] nlohmann::json toJson(const HeldCleanupItem& item);
 [[nodiscard]] nlohmann::json toJson(const PlannedCleanupItem& item);
 [[nodiscard]] nlohmann::json toJson(const CapacitySummaryCodable& capacity);
 // With the digest member; the payload form (without it) is what the digest covers.
@@ -179,6 +201,7 @@ struct CleanupPlanDigest {
 [[nodiscard]] nlohmann::json toJson(const CleanupPlanRecord& record);
 
 [[nodiscard]] platform::Result<CleanupPlanIdentity> cleanupPlanIdentityFromJson(const nlohmann::json& json);
+[[nodiscard]] platform::Result<HeldCleanupItem> heldCleanupItemFromJson(const nlohmann::json& json);
 [[nodiscard]] platform::Result<PlannedCleanupItem> plannedCleanupItemFromJson(const nlohmann::json& json);
 [[nodiscard]] platform::Result<CapacitySummaryCodable> capacitySummaryCodableFromJson(const nlohmann::json& json);
 [[nodiscard]] platform::Result<CleanupPlan> cleanupPlanFromJson(const nlohmann::json& json);

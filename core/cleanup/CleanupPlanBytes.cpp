@@ -128,37 +128,58 @@ void writeReclaimable(PlanBytesWriter& w, const scan::ReclaimableBytes& reclaima
     w.raw("}}");
 }
 
-void writeItem(PlanBytesWriter& w, const PlannedCleanupItem& item) {
-    w.raw("{\"allocatedBytes\":");
-    writeMeasurement(w, item.allocatedBytes);
-    w.raw(",\"id\":");
-    w.text(item.id.rawValue());
-    w.raw(",\"identity\":{");
-    if (item.identity.bornAtNanoseconds) {
+void writeIdentity(PlanBytesWriter& w, const CleanupPlanIdentity& identity) {
+    w.raw('{');
+    if (identity.bornAtNanoseconds) {
         w.raw("\"bornAtNanoseconds\":");
-        w.integer(*item.identity.bornAtNanoseconds);
+        w.integer(*identity.bornAtNanoseconds);
         w.raw(',');
     }
     w.raw("\"fileIdentity\":{\"device\":");
-    w.integer(item.identity.fileIdentity.device);
+    w.integer(identity.fileIdentity.device);
     w.raw(",\"inode\":");
-    w.integer(item.identity.fileIdentity.inode);
+    w.integer(identity.fileIdentity.inode);
     w.raw("},\"kind\":\"");
-    w.raw(scan::rawValue(item.identity.kind));
+    w.raw(scan::rawValue(identity.kind));
     w.raw('"');
-    if (item.identity.linkTargetDigest) {
+    if (identity.linkTargetDigest) {
         w.raw(",\"linkTargetDigest\":");
-        w.text(*item.identity.linkTargetDigest);
+        w.text(*identity.linkTargetDigest);
     }
     w.raw(",\"logicalSize\":");
-    w.integer(item.identity.logicalSize);
+    w.integer(identity.logicalSize);
     w.raw(",\"modifiedAtNanoseconds\":");
-    w.integer(item.identity.modifiedAtNanoseconds);
-    if (item.identity.mount) {
+    w.integer(identity.modifiedAtNanoseconds);
+    if (identity.mount) {
         w.raw(",\"mount\":");
-        w.integer(*item.identity.mount);
+        w.integer(*identity.mount);
     }
-    w.raw("},\"method\":\"");
+    w.raw('}');
+}
+
+void writeItem(PlanBytesWriter& w, const PlannedCleanupItem& item) {
+    w.raw("{\"allocatedBytes\":");
+    writeMeasurement(w, item.allocatedBytes);
+    // Only when there are some, as a plan without them has always been written.
+    if (!item.heldItems.empty()) {
+        w.raw(",\"heldItems\":[");
+        for (std::size_t i = 0; i < item.heldItems.size(); ++i) {
+            const HeldCleanupItem& held = item.heldItems[i];
+            w.raw(i == 0 ? "{\"id\":" : ",{\"id\":");
+            w.text(held.id.rawValue());
+            w.raw(",\"identity\":");
+            writeIdentity(w, held.identity);
+            w.raw(",\"path\":");
+            w.text(held.path);
+            w.raw('}');
+        }
+        w.raw(']');
+    }
+    w.raw(",\"id\":");
+    w.text(item.id.rawValue());
+    w.raw(",\"identity\":");
+    writeIdentity(w, item.identity);
+    w.raw(",\"method\":\"");
     w.raw(scan::rawValue(item.method));
     w.raw("\",\"path\":");
     w.text(item.path);

@@ -158,6 +158,16 @@ CleanupPlanExecutor::ItemOutcome CleanupPlanExecutor::removeItem(const PlannedCl
     };
     auto located = locateAndCheck(item, plan, roots);
     if (!located) return refused(located.error());
+    std::vector<CleanupItemReceipt> heldReceipts;
+    if (!item.heldItems.empty()) {
+        HeldCheck held = checkHeldItems(item, located->parentFd, located->entry.name, located->entry.stamp);
+        if (held.holdsBack) {
+            removeHeldAlone(item, plan, roots, permanent, trashRun, held);
+            return {CleanupItemResult::Skipped, scan::ReceiptReasons::stored(scan::ReceiptReason::HoldsKeptItem),
+                    std::nullopt, std::move(held.receipts)};
+        }
+        heldReceipts = std::move(held.receipts);
+    }
     const LocatedCleanupItem target{located->parentFd, located->entry.name, located->entry.stamp, item.path};
     platform::Status done = platform::Error::make("move to Trash", "Moving to the Trash is not available.");
     if (plan.destination == CleanupDestination::Trash) {
@@ -165,14 +175,117 @@ CleanupPlanExecutor::ItemOutcome CleanupPlanExecutor::removeItem(const PlannedCl
     } else {
         done = permanent.removePermanently(target);
     }
-    if (done) return {};
+    if (done) return {CleanupItemResult::Succeeded, std::nullopt, std::nullopt, std::move(heldReceipts)};
     // The item is told as missing, linked or changed only when it is no longer there as
     // planned: the same codes also come from a Trash folder that is missing, a link, or not a
     // folder, while the item itself stands untouched.
     if (planErrorFor(done.error(), item.path)) {
-        if (auto again = locateAndCheckFully(item, plan, &roots.rootIndex()); !again) return refused(again.error());
+        if (auto again = locateAndCheckFully(item, plan, &roots.rootIndex()); !again) {
+            ItemOutcome outcome = refused(again.error());
+            outcome.held = std::move(heldReceipts);
+            return outcome;
+        }
     }
-    return {CleanupItemResult::Failed, std::nullopt, done.error()};
+    return {CleanupItemResult::Failed, std::nullopt, done.error(), std::move(heldReceipts)};
+}
+
+void CleanupPlanExecutor::removeHeldAlone(const PlannedCleanupItem& item, const CleanupPlan& plan,
+                                          CleanupRootChecks& roots, const PermanentRemoval& permanent,
+                                          TrashDestination::Run* trashRun, HeldCheck& held) const {
+    std::vector<std::string> kept;  // the held items that stay: changed, or not found as sealed
+    for (const CleanupItemReceipt& receipt : held.receipts) {
+        if (receipt.result == CleanupItemResult::Failed) kept.push_back(receipt.path);  // not one gone
+    }
+    // The held items that went alone (or tried to), by path, with their outcome.
+    std::vector<std::pair<std::string, CleanupItemReceipt>> alone;
+    for (std::size_t index = 0; index < item.heldItems.size(); ++index) {
+        const HeldCleanupItem& one = item.heldItems[index];
+        std::optional<platform::LocatedEntry>& found = held.unchanged[index];
+        if (!found) continue;  // answered already
+        if (std::any_of(kept.begin(), kept.end(), [&](const std::string& path) { return platform::isStrictlyWithin(path, one.path); })) {
+            held.receipts.push_back(
+                {one.path, CleanupItemResult::Skipped, scan::ReceiptReasons::stored(scan::ReceiptReason::HoldsKeptItem)});
+            continue;
+        }
+        // Inside one that went alone before it (items come in path order): told as that one.
+        const auto outer = std::find_if(alone.begin(), alone.end(), [&](const auto& went) {
+            return platform::isStrictlyWithin(one.path, went.first);
+        });
+        if (outer != alone.end()) {
+            CleanupItemReceipt receipt = outer->second;
+            receipt.path = one.path;
+            if (receipt.result == CleanupItemResult::Succeeded) {
+                receipt.reason = scan::ReceiptReasons::stored(scan::ReceiptReason::RemovedWithFolder);
+            }
+            held.receipts.push_back(std::move(receipt));
+            continue;
+        }
+        CleanupItemReceipt receipt{one.path, CleanupItemResult::Succeeded, std::nullopt};
+        if (m_services.protection != nullptr &&
+            m_services.protection->blocksRemoval(one.path, plan.scope, roots.rootIndex(),
+                                                 removedObjectOf(one.identity.kind))) {
+            receipt = {one.path, CleanupItemResult::Skipped, m_services.protection->skipReason()};
+        } else {
+            const LocatedCleanupItem target{found->parent.get(), found->name, found->stamp, one.path};
+            platform::Status done = platform::Error::make("move to Trash", "Moving to the Trash is not available.");
+            if (plan.destination == CleanupDestination::Trash) {
+                if (trashRun != nullptr) done = trashRun->moveToTrash(target);
+            } else {
+                done = permanent.removePermanently(target);
+            }
+            if (!done) receipt = {one.path, CleanupItemResult::Failed, reasonFor(done.error())};
+        }
+        alone.emplace_back(one.path, receipt);
+        held.receipts.push_back(std::move(receipt));
+    }
+}
+
+CleanupPlanExecutor::HeldCheck CleanupPlanExecutor::checkHeldItems(const PlannedCleanupItem& item, int parentFd,
+                                                                    std::string_view name,
+                                                                    const platform::FileStamp& stamp) {
+    HeldCheck out;
+    out.unchanged.resize(item.heldItems.size());
+    // The folder just checked, opened without following a link and held to the object checked:
+    // every held item is found below this very folder.
+    auto folder = platform::SafeFs::openDirectoryBeneath(parentFd, name);
+    const auto folderStamp = folder ? platform::SafeFs::statHandle(folder->get()) : platform::Result<platform::FileStamp>(folder.error());
+    if (!folderStamp || folderStamp->device != stamp.device || folderStamp->inode != stamp.inode) {
+        out.holdsBack = true;
+        return out;
+    }
+    for (std::size_t index = 0; index < item.heldItems.size(); ++index) {
+        const HeldCleanupItem& held = item.heldItems[index];
+        std::optional<CleanupPlanError> error;
+        if (!platform::isStrictlyWithin(held.path, item.path)) {
+            error = CleanupPlanError::identityConflict(held.path);
+        } else {
+            const std::string_view relative =
+                std::string_view(held.path).substr(item.path == "/" ? 1 : item.path.size() + 1);
+            auto found = platform::SafeFs::locate(folder->get(), relative);
+            if (!found) {
+                error = planErrorFor(found.error(), held.path).value_or(CleanupPlanError::identityConflict(held.path));
+            } else if (found->stamp.kind == platform::FileKind::Symlink &&
+                       held.identity.kind != scan::ScanItemKind::SymbolicLink) {
+                error = CleanupPlanError::symbolicLink(held.path);
+            } else if (!scan::isUnchangedSincePlan(held.identity, planIdentityOfEntry(found->parent.get(), found->name,
+                                                                                       found->stamp, held.path))) {
+                error = CleanupPlanError::identityConflict(held.path);
+            } else {
+                out.unchanged[index] = std::move(found).value();
+            }
+        }
+        if (!error) continue;
+        // Gone, it holds nothing: its folder goes all the same. Anything else stays, and so does
+        // the folder that would take it.
+        if (error->kind() == CleanupPlanError::Kind::MissingIdentity) {
+            out.receipts.push_back(
+                {held.path, CleanupItemResult::Skipped, scan::ReceiptReasons::stored(scan::ReceiptReason::Missing)});
+            continue;
+        }
+        out.receipts.push_back({held.path, CleanupItemResult::Failed, error->receiptReason()});
+        out.holdsBack = true;
+    }
+    return out;
 }
 
 std::optional<CleanupPlanError> CleanupPlanExecutor::checkEveryItem(const CleanupPlan& plan,
@@ -298,9 +411,10 @@ platform::Result<CleanupPlanApplication, CleanupPlanError> CleanupPlanExecutor::
     if (!stored) return stored.error();
     const CleanupPlanRecord& loaded = stored->record;
     if (loaded.state == CleanupPlanState::Applied && loaded.receipt) {
-        return CleanupPlanApplication{loaded.receipt->replayed(), std::nullopt};
+        return CleanupPlanApplication{loaded.receipt->replayed(), std::nullopt, {}};
     }
     if (!(now < loaded.plan.expiresAt)) return CleanupPlanError::expired();
+    if (!loaded.plan.sealsHeldItems()) return CleanupPlanError::expired();
     if (!approvalToken || approvalBroker == nullptr) return CleanupPlanError::approvalRequired();
     if (auto approved = approvalBroker->consumeApproval(*approvalToken, loaded.plan, now); !approved) {
         return approved.error();
@@ -324,7 +438,7 @@ platform::Result<CleanupPlanApplication, CleanupPlanError> CleanupPlanExecutor::
     if (!claimedStored) return claimedStored.error();
     const CleanupPlanRecord& claimed = claimedStored->record;
     if (claimed.state == CleanupPlanState::Applied && claimed.receipt) {
-        return CleanupPlanApplication{claimed.receipt->replayed(), std::nullopt};
+        return CleanupPlanApplication{claimed.receipt->replayed(), std::nullopt, {}};
     }
     // Only a claim that moved the plan to applying lets removal start; an applied record
     // without its receipt is never applied a second time.
@@ -393,6 +507,11 @@ platform::Result<CleanupPlanApplication, CleanupPlanError> CleanupPlanExecutor::
     }
     std::vector<CleanupPlanItemReceipt> receipts;
     receipts.reserve(plan.items.size());
+    std::vector<CleanupItemReceipt> heldReceipts;
+    for (ItemOutcome& outcome : outcomes) {
+        heldReceipts.insert(heldReceipts.end(), std::make_move_iterator(outcome.held.begin()),
+                            std::make_move_iterator(outcome.held.end()));
+    }
     std::vector<std::size_t> removed;
     std::int64_t failedCount = 0;
     for (std::size_t index = 0; index < plan.items.size(); ++index) {
@@ -435,7 +554,7 @@ platform::Result<CleanupPlanApplication, CleanupPlanError> CleanupPlanExecutor::
 
     // Items already removed stay removed whatever happens to the record: the caller gets the
     // receipt that tells so, with the storing failure beside it.
-    CleanupPlanApplication application{std::move(receipt), std::nullopt};
+    CleanupPlanApplication application{std::move(receipt), std::nullopt, std::move(heldReceipts)};
     if (auto completed = store.complete(planID, application.receipt, claimedStored.value()); !completed) {
         application.storeFailure = completed.error();
     }

@@ -123,6 +123,15 @@ struct CleanupPlanExecutorServices {
 struct CleanupPlanApplication {
     CleanupPlanExecutionReceipt receipt;
     std::optional<CleanupPlanError> storeFailure;
+    // The chosen items inside planned folders (PlannedCleanupItem::heldItems) that their
+    // folder's turn answered on their own: one gone is skipped as missing (its folder went all
+    // the same); one no longer the object sealed in the plan fails with its reason, and its
+    // folder is skipped as holding a kept item. The other held items of a folder held back are
+    // answered too: one holding a changed one is skipped as holding a kept item, and any other
+    // goes alone, found on the open folder as it was checked (not summed in the receipt's
+    // estimates, which cover the plan's own items). The held items of a folder that went share
+    // its outcome and are not listed. Empty for a replayed receipt.
+    std::vector<CleanupItemReceipt> heldItemReceipts;
 };
 
 // The only component that removes what a cleanup plan lists. Holds no mutable state: one
@@ -134,7 +143,12 @@ public:
     // Loads the stored plan, replays an applied one, checks expiry and the approval token,
     // claims the plan, re-checks digest, expiry and every item (policy, identity read through
     // open handles, no links) before touching anything, then removes item by item, each
-    // found again and checked right before removal, fd-relative. Failures before any removal
+    // found again and checked right before removal, fd-relative. A folder's held items are
+    // checked at its own turn, right before it goes: each is found again below the open folder
+    // without following a link, and one that is not the object sealed for it (changed, replaced,
+    // become a link) holds the folder back (see CleanupPlanApplication::heldItemReceipts). A
+    // plan stored by a version that sealed no held items (CleanupPlan::sealsHeldItems) is
+    // refused as expired before anything is claimed. Failures before any removal
     // are errors (after the claim, the plan is stored as rejected); a single item's failure is
     // its receipt's (an item no longer there by its turn is skipped as "missing").
     [[nodiscard]] platform::Result<CleanupPlanApplication, CleanupPlanError> apply(
@@ -180,7 +194,25 @@ private:
         CleanupItemResult result = CleanupItemResult::Succeeded;
         std::optional<std::string> reason;
         std::optional<platform::Error> removalError;
+        // The item's held items answered on their own (CleanupPlanApplication::heldItemReceipts).
+        std::vector<CleanupItemReceipt> held{};
     };
+    // The held items of `item`, found below the folder `name` of `parentFd` stamped `stamp`:
+    // the receipts of those answered on their own, whether one of them holds the folder back
+    // (or the folder could not be opened as the object checked), and where each held item that
+    // is still as sealed was found (by its index in item.heldItems).
+    struct HeldCheck {
+        std::vector<CleanupItemReceipt> receipts;
+        bool holdsBack = false;
+        std::vector<std::optional<platform::LocatedEntry>> unchanged;
+    };
+    // The held items of a folder held back, when its turn found them: each still as sealed that
+    // holds no changed one goes alone (with what it holds, "removed with its enclosing folder"),
+    // as the person chose it; one that holds a changed one stays as holding a kept item.
+    void removeHeldAlone(const PlannedCleanupItem& item, const CleanupPlan& plan, CleanupRootChecks& roots,
+                         const PermanentRemoval& permanent, TrashDestination::Run* trashRun, HeldCheck& held) const;
+    [[nodiscard]] static HeldCheck checkHeldItems(const PlannedCleanupItem& item, int parentFd, std::string_view name,
+                                                  const platform::FileStamp& stamp);
     // Finds `item` again, checks it and removes it (or moves it to the Trash through trashRun).
     [[nodiscard]] ItemOutcome removeItem(const PlannedCleanupItem& item, const CleanupPlan& plan,
                                          CleanupRootChecks& roots, const PermanentRemoval& permanent,

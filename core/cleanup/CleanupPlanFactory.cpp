@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <set>
+#include <unordered_map>
 #include <unordered_set>
 
 #include "core/cleanup/AllowedRootIndex.h"
@@ -24,6 +25,28 @@ bool hasPlannedAncestor(const std::string& path, const std::unordered_set<std::s
         if (paths.count(parent) != 0) return true;
         if (parent == "/") break;
         parent = platform::parentPath(parent);
+    }
+    return false;
+}
+
+// The outermost requested path that holds `path` (one does): the folder the plan keeps of them.
+std::string outermostRequestedAncestor(const std::string& path, const std::unordered_set<std::string>& paths) {
+    std::string outermost;
+    std::string parent = platform::parentPath(path);
+    while (!parent.empty() && parent != path) {
+        if (paths.count(parent) != 0) outermost = parent;
+        if (parent == "/") break;
+        parent = platform::parentPath(parent);
+    }
+    return outermost;
+}
+
+// Whether a folder above `path` and strictly below `root` is a link now: the removal, which
+// opens every folder below its root without following a link, could not reach the item.
+bool hasLinkBelowRoot(const std::string& path, const std::string& root) {
+    for (std::string at = platform::parentPath(path); !at.empty() && at != root && platform::isStrictlyWithin(at, root);
+         at = platform::parentPath(at)) {
+        if (auto stamp = platform::SafeFs::statPath(at); stamp && stamp->kind == platform::FileKind::Symlink) return true;
     }
     return false;
 }
@@ -85,6 +108,8 @@ platform::Result<std::vector<PlannedCleanupItem>, CleanupPlanError> planItems(
         });
     }
     std::unordered_set<std::string> taken;
+    // The items each planned folder holds, by the folder's standardised path.
+    std::unordered_map<std::string, std::vector<HeldCleanupItem>> held;
     CleanupRootChecks rootChecks(policy, roots, CleanupRootChecks::Handles::Hold);
     // One item: planned, dropped (none) or refused.
     const auto planItem = [&](std::size_t index) -> platform::Result<std::optional<PlannedCleanupItem>, CleanupPlanError> {
@@ -115,7 +140,12 @@ platform::Result<std::vector<PlannedCleanupItem>, CleanupPlanError> planItems(
         if (!located) {
             const auto finalLink =
                 linkItself ? CleanupPlanPolicy::FinalLink::IsTheItem : CleanupPlanPolicy::FinalLink::Followed;
-            if (auto valid = policy.validate(path, item->source(), rootIndex, finalLink); !valid) return valid.error();
+            auto valid = policy.validate(path, item->source(), rootIndex, finalLink);
+            if (!valid) return valid.error();
+            // The removal finds an item below its root without following any link, so one spelled
+            // through a link (a folder's link above it) is refused as a link, as the removal
+            // would refuse it, whatever became of the object since its scan.
+            if (hasLinkBelowRoot(path, valid.value())) return CleanupPlanError::symbolicLink(path);
         }
         if (request.protection != nullptr && request.protection->isUnreadable()) {
             return CleanupPlanError::protectionListUnreadable();
@@ -140,7 +170,11 @@ platform::Result<std::vector<PlannedCleanupItem>, CleanupPlanError> planItems(
         if (recorded && !scan::isStillScannedObject(*item, identity.value())) {
             return CleanupPlanError::identityConflict(path);
         }
-        if (insidePlannedFolder) return std::optional<PlannedCleanupItem>();
+        if (insidePlannedFolder) {
+            // Sealed with the folder that takes it, to be found again at the folder's turn.
+            held[outermostRequestedAncestor(path, allPaths)].push_back({item->id(), path, identity.value()});
+            return std::optional<PlannedCleanupItem>();
+        }
 
         PlannedCleanupItem plannedItem;
         plannedItem.id = item->id();
@@ -162,6 +196,11 @@ platform::Result<std::vector<PlannedCleanupItem>, CleanupPlanError> planItems(
             continue;
         }
         if (*item) planned.push_back(std::move(**item));
+    }
+    // Every requested folder above an item is planned when the pass refused nothing, and the
+    // items came in path order, so each folder's held items are in path order too.
+    for (PlannedCleanupItem& item : planned) {
+        if (auto found = held.find(item.path); found != held.end()) item.heldItems = std::move(found->second);
     }
     return planned;
 }

@@ -44,7 +44,10 @@ public:
     // the requested capacity and seals the plan with its digest. The first failure ends it.
     // Items are sorted by path; an item whose standardized path repeats an earlier one is
     // dropped, and one that lies inside another item of the request (removed with it) is checked
-    // like any other and then dropped, so that a folder is never planned around a refused item;
+    // like any other, so that a folder is never planned around a refused item, and then sealed
+    // into the outermost planned folder that holds it (PlannedCleanupItem::heldItems) instead of
+    // being planned alone; an item spelled through a link to a folder fails with symbolicLink,
+    // as the removal, which follows no link below a root, would refuse it;
     // an item whose scanned identity differs from the one on disk, or that records only a device
     // and inode, fails with identityConflict (an item that records nothing is planned as found);
     // a path that is not valid UTF-8 fails with encoding, as it cannot be sealed without loss.

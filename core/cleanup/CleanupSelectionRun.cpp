@@ -1,6 +1,8 @@
 #include "core/cleanup/CleanupSelectionRun.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <functional>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -15,6 +17,7 @@
 #include "core/scan-model/ScanItemInspector.h"
 #include "platform/Paths.h"
 #include "platform/Random.h"
+#include "platform/SafeFs.h"
 
 namespace sorvi::cleanup {
 
@@ -30,9 +33,8 @@ struct RefusedAlone {
 
 // The step of a try that refused its plan.
 enum class RefusedAt {
-    Plan,         // the factory, as the plan was made
-    ItemsInside,  // the items a planned folder takes with it, checked right before applying
-    Executor,     // the executor's check of the stored plan before any removal
+    Plan,      // the factory, as the plan was made
+    Executor,  // the executor's check of the stored plan before any removal
 };
 
 // One try at the road: the plan (when the factory made one), and the application or the error
@@ -42,7 +44,6 @@ struct Attempt {
     std::optional<CleanupPlanApplication> application;
     std::optional<CleanupPlanError> error;
     RefusedAt refusedAt = RefusedAt::Plan;
-    std::vector<RefusedAlone> refusedInside;
 };
 
 // Walks the ancestors of a standardised path, nearest first, until `visit` answers true.
@@ -51,28 +52,6 @@ void forEachAncestor(const std::string& path, Visit&& visit) {
     for (std::string at = platform::parentPath(path); !at.empty() && at != path; at = platform::parentPath(at)) {
         if (visit(at) || at == "/") return;
     }
-}
-
-// The items of the request that a planned folder takes with it (the factory leaves them out of
-// the plan), checked once more as the factory checks an item: the executor checks the plan's
-// own items again, not these. Each one refused, by its standardised path.
-std::vector<RefusedAlone> refusedInsideFolders(const CleanupPlan& plan, const CleanupPlanRequest& request,
-                                               const CleanupPlanPolicy& policy) {
-    std::unordered_set<std::string_view> planned;
-    for (const PlannedCleanupItem& item : plan.items) planned.insert(item.path);
-    std::vector<const scan::ScanItem*> inside;
-    for (const scan::ScanItem& item : request.items) {
-        if (!planned.contains(standardizedPlanPath(item.path()))) inside.push_back(&item);
-    }
-    if (inside.empty()) return {};
-    CleanupPlanRequest again = request;
-    again.items.clear();
-    for (const scan::ScanItem* item : inside) again.items.push_back(*item);
-    std::vector<RefusedAlone> refused;
-    for (CleanupPlanFactory::RefusedItem& item : CleanupPlanFactory::refusedItems(again, policy)) {
-        refused.push_back({standardizedPlanPath(again.items[item.index].path()), std::move(item.error), false});
-    }
-    return refused;
 }
 
 Attempt attempt(const CleanupPlanRequest& request, const CleanupSelectionServices& services,
@@ -94,14 +73,6 @@ Attempt attempt(const CleanupPlanRequest& request, const CleanupSelectionService
         return out;
     }
     if (services.beforeApply) services.beforeApply(*out.plan);
-    // A folder goes with everything in it: an item chosen inside it that changed since the plan
-    // was made keeps the folder from going. The stored plan is then never applied; it expires.
-    if (auto inside = refusedInsideFolders(*out.plan, request, services.policy); !inside.empty()) {
-        out.error = inside.front().error;
-        out.refusedAt = RefusedAt::ItemsInside;
-        out.refusedInside = std::move(inside);
-        return out;
-    }
     auto applied = services.executor.apply(out.plan->id, token.value(), services.store, &services.broker, now());
     if (!applied) {
         out.error = applied.error();
@@ -113,8 +84,8 @@ Attempt attempt(const CleanupPlanRequest& request, const CleanupSelectionService
 }
 
 // The items of the request that the error of `tried` refuses alone, each with its own error:
-// every item the step that refused the plan refuses now (the factory's pass over the request,
-// the check of the items inside its planned folders, or the executor's check of the stored plan),
+// every item the step that refused the plan refuses now (the factory's pass over the request or
+// the executor's check of the stored plan),
 // and the one the error names at least. Empty when the error is the plan's.
 std::vector<RefusedAlone> refusedAlone(const Attempt& tried, const CleanupPlanRequest& request,
                                        const CleanupSelectionServices& services) {
@@ -129,7 +100,6 @@ std::vector<RefusedAlone> refusedAlone(const Attempt& tried, const CleanupPlanRe
             alone.push_back({tried.plan->items[refused.index].path, std::move(refused.error), true});
         }
         break;
-    case RefusedAt::ItemsInside: alone = tried.refusedInside; break;
     case RefusedAt::Plan:
         for (CleanupPlanFactory::RefusedItem& refused : CleanupPlanFactory::refusedItems(request, services.policy)) {
             alone.push_back({standardizedPlanPath(request.items[refused.index].path()), std::move(refused.error), false});
@@ -174,19 +144,70 @@ void keepIfOnDisk(const CleanupItemReceipt& receipt, std::unordered_set<std::str
     if (std::string path = standardizedPlanPath(receipt.path); !path.empty()) kept.insert(std::move(path));
 }
 
+// A folder object on disk, by device and inode.
+struct FolderKey {
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+    friend bool operator==(const FolderKey&, const FolderKey&) = default;
+};
+
+struct FolderKeyHash {
+    std::size_t operator()(const FolderKey& key) const noexcept {
+        return std::hash<std::uint64_t>{}(key.device) ^ (std::hash<std::uint64_t>{}(key.inode) * 0x9E3779B97F4A7C15ULL);
+    }
+};
+
+// The folder object at `path` now, read without following a final link (a link to a folder is
+// not the folder: a removal takes the link alone); none for anything but a folder.
+std::optional<FolderKey> folderAt(const std::string& path) {
+    const auto stamp = platform::SafeFs::statPath(path);
+    if (!stamp || stamp->kind != platform::FileKind::Directory) return std::nullopt;
+    return FolderKey{stamp->device, stamp->inode};
+}
+
+// Every folder that really holds the object at the standardised `path`, by object: its own
+// folder found with every link on the way resolved, and each folder above that one, whatever
+// the spelling of `path` (a folder's link spells the same object under another name).
+// `seen` holds the folders (by resolved path) whose own folders are already added, and the
+// kept items' folders as spelled, already resolved: many kept items share their folders.
+struct HoldingFolders {
+    std::unordered_set<FolderKey, FolderKeyHash> objects;
+    std::unordered_set<std::string> seen;
+    std::unordered_set<std::string> resolvedFolders;
+};
+
+void addFoldersHolding(const std::string& path, HoldingFolders& folders) {
+    const std::string spelledFolder = platform::parentPath(path);
+    if (spelledFolder.empty() || spelledFolder == path || !folders.resolvedFolders.insert(spelledFolder).second) return;
+    const std::string resolved = resolvedEntryPath(path);
+    if (resolved.empty()) return;
+    forEachAncestor(resolved, [&](const std::string& at) {
+        if (!folders.seen.insert(at).second) return true;  // it and every folder above it are in
+        if (const auto folder = folderAt(at)) folders.objects.insert(*folder);
+        return false;
+    });
+}
+
 // Sets aside every item of the request that a kept item lies inside: a folder goes with
-// everything in it, so it stays with what stays. Each is answered as holding a kept item, and
-// is kept in its turn.
+// everything in it, so it stays with what stays. Inside is decided by object as well as by
+// path: an item kept under a spelling through a link holds the folder that really holds it.
+// Each is answered as holding a kept item, and is kept in its turn.
 void setAsideHolders(CleanupPlanRequest& request, std::unordered_set<std::string>& kept,
                      std::vector<CleanupItemReceipt>& aside) {
     if (kept.empty() || request.items.empty()) return;
     std::unordered_map<std::string, bool> holds;  // by the standardised path of each requested item
     for (const scan::ScanItem& item : request.items) holds.emplace(standardizedPlanPath(item.path()), false);
+    HoldingFolders holding;  // the folders that really hold a kept item
     for (const std::string& path : kept) {
         forEachAncestor(path, [&](const std::string& at) {
             if (const auto found = holds.find(at); found != holds.end()) found->second = true;
             return false;
         });
+        addFoldersHolding(path, holding);
+    }
+    for (auto& [path, holdsKept] : holds) {
+        if (holdsKept) continue;
+        if (const auto folder = folderAt(path); folder && holding.objects.contains(*folder)) holdsKept = true;
     }
     std::erase_if(request.items, [&](const scan::ScanItem& item) {
         std::string path = standardizedPlanPath(item.path());
@@ -198,17 +219,26 @@ void setAsideHolders(CleanupPlanRequest& request, std::unordered_set<std::string
     });
 }
 
-// The receipts of the request's items that the plan took with a folder of it: each tells what
-// became of its folder, as removed with it when it went.
+// The receipts of the request's items that the plan took with a folder of it: each one its
+// folder's turn answered on its own (`heldReceipts`: gone, or changed and so holding its folder
+// back) as that turn told it, any other as what became of its folder, as removed with it when
+// it went.
 std::vector<CleanupItemReceipt> receiptsInsideFolders(const CleanupPlanRequest& request,
-                                                      const std::vector<CleanupItemReceipt>& planReceipts) {
+                                                      const std::vector<CleanupItemReceipt>& planReceipts,
+                                                      const std::vector<CleanupItemReceipt>& heldReceipts) {
     std::unordered_map<std::string_view, const CleanupItemReceipt*> byPath;
     for (const CleanupItemReceipt& receipt : planReceipts) byPath.emplace(receipt.path, &receipt);
+    std::unordered_map<std::string_view, const CleanupItemReceipt*> heldByPath;
+    for (const CleanupItemReceipt& receipt : heldReceipts) heldByPath.emplace(receipt.path, &receipt);
     std::vector<CleanupItemReceipt> inside;
     std::unordered_set<std::string> told;
     for (const scan::ScanItem& item : request.items) {
         std::string path = standardizedPlanPath(item.path());
         if (byPath.contains(path) || !told.insert(path).second) continue;
+        if (const auto held = heldByPath.find(path); held != heldByPath.end()) {
+            inside.push_back(*held->second);
+            continue;
+        }
         const CleanupItemReceipt* folder = nullptr;
         forEachAncestor(path, [&](const std::string& at) {
             const auto found = byPath.find(at);
@@ -255,7 +285,8 @@ CleanupSelectionOutcome CleanupSelectionRun::apply(CleanupPlanRequest request, c
                 outcome.itemReceipts.push_back(
                     {found == planned.end() ? std::string() : found->second->path, item.result, item.reason});
             }
-            std::vector<CleanupItemReceipt> inside = receiptsInsideFolders(request, outcome.itemReceipts);
+            std::vector<CleanupItemReceipt> inside =
+                receiptsInsideFolders(request, outcome.itemReceipts, tried.application->heldItemReceipts);
             outcome.itemReceipts.insert(outcome.itemReceipts.end(), std::make_move_iterator(inside.begin()),
                                         std::make_move_iterator(inside.end()));
             outcome.application = std::move(tried.application);
@@ -282,9 +313,9 @@ CleanupSelectionOutcome CleanupSelectionRun::apply(CleanupPlanRequest request, c
         std::erase_if(request.items,
                       [&](const scan::ScanItem& item) { return left.contains(standardizedPlanPath(item.path())); });
         setAsideHolders(request, kept, aside);
-        // The factory's refusals cost no stored plan: the rest is always planned again. A check
-        // of a stored plan (the executor's, or that of the items inside its folders) refuses a
-        // plan of the rest once more at most; after that the rest is left as it stands.
+        // The factory's refusals cost no stored plan: the rest is always planned again. The
+        // executor's check of a stored plan refuses a plan of the rest once more at most; after
+        // that the rest is left as it stands.
         if (tried.refusedAt != RefusedAt::Plan && ++refusedByCheck == 2) {
             for (const scan::ScanItem& item : request.items) {
                 aside.push_back({standardizedPlanPath(item.path()), CleanupItemResult::Skipped,

@@ -60,15 +60,20 @@ struct CleanupSelectionOutcome {
 // approval, an expired plan) fails every item with its text.
 //
 // A folder goes with everything in it, so what stays keeps the folders around it: no item of
-// the selection that holds an item kept on disk is planned. Kept are the items the caller
-// refused before the selection (`refusedBefore`: every receipt that is not a success or a
-// "missing"), those refused alone here, and so in turn the folders kept for them; each such
-// folder is skipped as holding a kept item. An item chosen inside a chosen folder is checked as
-// the factory checks any item when the plan is made, and once more right before the plan is
-// applied (the executor checks only the plan's own items): one refused then is answered alone,
-// its folder is kept, and the rest is planned again as after the executor's check. An item that
-// the plan took with its folder is answered with its folder's outcome ("removed with its
-// enclosing folder" when the folder went). Synchronous; adds no lock of its own.
+// the selection that holds an item kept on disk is planned. Holding is decided by object: a
+// folder holds a kept item when it is one of the folders that really hold the item's object,
+// whatever its path spells (an item chosen through a link to a chosen folder is refused as a
+// link, and holds that folder), as well as when its path lies above the item's. Kept are the
+// items the caller refused before the selection (`refusedBefore`: every receipt that is not a
+// success or a "missing"), those refused alone here, and so in turn the folders kept for them;
+// each such folder is skipped as holding a kept item. An item chosen inside a chosen folder is
+// checked as the factory checks any item when the plan is made, sealed into the plan with its
+// folder, and checked once more by the executor at the folder's own turn, right before the
+// folder goes: one changed by then is answered alone with its reason and its folder is skipped
+// as holding a kept item (the other items chosen inside that folder stay with it and read the
+// same); one gone by then is skipped as missing and its folder goes. An item that the plan took
+// with its folder is answered with its folder's outcome ("removed with its enclosing folder"
+// when the folder went). Synchronous; adds no lock of its own.
 struct CleanupSelectionRun {
     CleanupSelectionRun() = delete;
 

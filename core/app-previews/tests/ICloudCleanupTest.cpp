@@ -494,9 +494,10 @@ TEST(ICloudTrashCleanupTest, EveryChangedFileOfASelectionIsAnsweredAloneAndTheRe
 }
 
 // A chosen folder goes with everything in it: a chosen file inside it that another program
-// rewrites after the scan, or between the plan and its check, keeps the folder in place with it.
-// The folder is skipped as holding a kept item, the file as changed since the scan; nothing of
-// them reaches the Trash, and the rest of the choice (a file of the folder among it) goes.
+// rewrites after the scan, or after the plan was made (found at the folder's own turn), keeps the
+// folder in place with it. The folder is skipped as holding a kept item, the file as changed
+// (since the scan, or since the plan); nothing of them reaches the Trash, and the rest of the
+// choice (a file of the folder among it) goes.
 TEST(ICloudTrashCleanupTest, AFolderHoldingAFileChangedSinceTheScanStaysWithIt) {
     using Result = cleanup::CleanupItemResult;
     const std::string holds = scan::ReceiptReasons::stored(scan::ReceiptReason::HoldsKeptItem);
@@ -518,9 +519,12 @@ TEST(ICloudTrashCleanupTest, AFolderHoldingAFileChangedSinceTheScanStaysWithIt) 
 
         std::map<std::string, std::pair<Result, std::string>> results;
         for (const auto& item : receipt.itemReceipts) results[item.path] = {item.result, item.reason.value_or("")};
+        const std::pair<Result, std::string> inner =
+            beforeTheCheck ? std::pair(Result::Failed, scan::ReceiptReasons::stored(scan::ReceiptReason::ChangedBeforeRemoval))
+                           : std::pair(Result::Skipped, std::string("changed since scan"));
         EXPECT_EQ(results, (std::map<std::string, std::pair<Result, std::string>>{
                                {paths[0], {Result::Skipped, holds}},
-                               {paths[1], {Result::Skipped, "changed since scan"}},
+                               {paths[1], inner},
                                {paths[2], {Result::Succeeded, ""}},
                                {paths[3], {Result::Succeeded, ""}}}));
         EXPECT_EQ(receipt.requestedCount, 4);

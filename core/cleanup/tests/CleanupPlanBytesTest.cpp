@@ -108,6 +108,17 @@ std::vector<PlanCase> planCases() {
              p.items[2].identity.bornAtNanoseconds = 0;
              p.items[2].identity.linkTargetDigest = "";
          }},
+        {"held items",
+         [](CleanupPlan& p) {
+             p.items[0].identity.kind = scan::ScanItemKind::Directory;
+             p.items[0].heldItems.push_back(
+                 {scan::ScanItemID(awkwardText()), p.items[0].path + "/" + awkwardText(), p.items[1].identity});
+             HeldCleanupItem link{scan::ScanItemID("link"), p.items[0].path + "/sub/link", p.items[2].identity};
+             link.identity.kind = scan::ScanItemKind::SymbolicLink;
+             link.identity.bornAtNanoseconds = -7;
+             link.identity.linkTargetDigest = "ab";
+             p.items[0].heldItems.push_back(std::move(link));
+         }},
         {"unavailable figures",
          [](CleanupPlan& p) {
              p.items[0].allocatedBytes = scan::ByteMeasurement::unavailable();

@@ -81,7 +81,7 @@ TEST(CleanupPlanDigestTest, BirthTimeLinkTargetAndMountAreSealedInByteOrder) {
                             R"(292773603d0d6aabbdd62a11ef721d1542d8","logicalSize":4096,)"),
               std::string::npos)
         << payload.value();
-    EXPECT_NE(payload->find(R"("schemaVersion":"1.2")"), std::string::npos);
+    EXPECT_NE(payload->find(R"("schemaVersion":"1.3")"), std::string::npos);
     auto read = cleanupPlanFromJson(platform::json::parseStrict(platform::json::writeCanonical(toJson(plan)).value()).value());
     ASSERT_TRUE(read.ok()) << read.error().describe();
     EXPECT_EQ(read.value(), plan);

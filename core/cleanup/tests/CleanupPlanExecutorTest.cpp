@@ -531,30 +531,27 @@ TEST_F(CleanupPlanExecutorTest, AFolderThatChangedSinceItsPlanIsNeverRemoved) {
     EXPECT_TRUE(platform::pathExists(m_dir / "root/two/cache.bin"));
 }
 
-// A plan stored before birth times and link targets were recorded still loads and applies: its
-// items are compared by what it holds, and a link in it, whose target it never recorded, is
-// never confirmed and stays.
-TEST_F(CleanupPlanExecutorTest, APlanStoredWithoutBirthTimesAndLinkTargetsIsReadConservatively) {
-    const auto asStoredBefore = [](CleanupPlan& p) {
-        p.schemaVersion = "1.1";
-        for (auto& item : p.items) {
-            item.identity.bornAtNanoseconds.reset();
-            item.identity.linkTargetDigest.reset();
-        }
-    };
-    const auto files = prepare({allowedItem(m_dir / "root/a.log")});
-    const auto old = resealedAs(files, asStoredBefore, m_store);
-    auto applied = apply(old, executor());
-    ASSERT_TRUE(applied.ok()) << applied.error().errorDescription();
-    EXPECT_EQ(applied->receipt.succeededCount(), 1);
-    EXPECT_FALSE(platform::pathExists(m_dir / "root/a.log"));
-
-    m_dir.makeSymlink("/opt/a/Tool.AppImage", "root/Tool.AppImage");
-    const auto oldLinks = resealedAs(planOfLink(m_dir / "root/Tool.AppImage"), asStoredBefore, m_store);
-    const auto linkRefused = apply(oldLinks, executor());
-    ASSERT_FALSE(linkRefused.ok());
-    EXPECT_EQ(linkRefused.error(), CleanupPlanError::identityConflict(m_dir / "root/Tool.AppImage"));
-    EXPECT_TRUE(std::filesystem::is_symlink(m_dir / "root/Tool.AppImage"));
+// A plan stored by an older version (before birth times and link targets were recorded, or
+// before the chosen items inside its folders were sealed with them) still loads, but it says
+// nothing of what its folders hold: it is refused as expired, and nothing of it goes.
+TEST_F(CleanupPlanExecutorTest, APlanStoredByAnOlderVersionLoadsButIsRefusedAsExpired) {
+    for (const char* version : {"1.1", "1.2"}) {
+        SCOPED_TRACE(version);
+        const auto asStoredBefore = [&](CleanupPlan& p) {
+            p.schemaVersion = version;
+            for (auto& item : p.items) {
+                item.identity.bornAtNanoseconds.reset();
+                item.identity.linkTargetDigest.reset();
+            }
+        };
+        m_dir.writeFile("root/a.log", "log");
+        const auto old = resealedAs(prepare({allowedItem(m_dir / "root/a.log")}), asStoredBefore, m_store);
+        ASSERT_TRUE(m_store.load(old.id).ok());
+        const auto refused = apply(old, executor());
+        ASSERT_FALSE(refused.ok());
+        EXPECT_EQ(refused.error(), CleanupPlanError::expired());
+        EXPECT_TRUE(platform::pathExists(m_dir / "root/a.log"));
+    }
 }
 
 TEST_F(CleanupPlanExecutorTest, TheProtectionListSkipsItems) {

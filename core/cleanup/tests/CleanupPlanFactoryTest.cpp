@@ -486,15 +486,18 @@ TEST_F(CleanupPlanFactoryTest, APathLeavingTheHomeThroughALinkIsNeverPlanned) {
         scan::ScanItemKind kind;
         bool linksAsLinks;
         std::optional<CleanupPlanError::Kind> refusal;
+        bool policyAccepts = false;  // the policy alone lets the path through
     };
     const std::string home = m_dir / "home";
     const Case cases[] = {
         {home + "/icons/hicolor/apps/icon.png", home + "/icons/hicolor/apps", scan::ScanItemKind::File, false,
          CleanupPlanError::Kind::SymbolicLink},
         {home + "/icons/hicolor/apps/icon.png", home, scan::ScanItemKind::File, false, CleanupPlanError::Kind::SymbolicLink},
-        {home + "/inside/own.txt", home, scan::ScanItemKind::File, false, std::nullopt},
+        // Through a link that stays in the home: the policy lets it through, but the removal
+        // follows no link below its root, so the plan refuses it as the removal would.
+        {home + "/inside/own.txt", home, scan::ScanItemKind::File, false, CleanupPlanError::Kind::SymbolicLink, true},
         {home + "/tool-link", home, scan::ScanItemKind::SymbolicLink, false, CleanupPlanError::Kind::SymbolicLink},
-        {home + "/tool-link", home, scan::ScanItemKind::SymbolicLink, true, std::nullopt},
+        {home + "/tool-link", home, scan::ScanItemKind::SymbolicLink, true, std::nullopt, true},
     };
     for (const Case& c : cases) {
         auto r = request({allowedItem(c.item, DeletionMethod::Permanent, c.kind)});
@@ -511,7 +514,7 @@ TEST_F(CleanupPlanFactoryTest, APathLeavingTheHomeThroughALinkIsNeverPlanned) {
         const auto checked = m_policy.validate(c.item, allowedItem(c.item).source(), {c.root},
                                                c.linksAsLinks ? CleanupPlanPolicy::FinalLink::IsTheItem
                                                               : CleanupPlanPolicy::FinalLink::Followed);
-        EXPECT_EQ(checked.ok(), !c.refusal.has_value()) << c.item;
+        EXPECT_EQ(checked.ok(), c.policyAccepts) << c.item;
     }
     EXPECT_EQ(sorvi::testing::readFileText(m_dir / "outside/apps/icon.png"), "someone else's");
 }

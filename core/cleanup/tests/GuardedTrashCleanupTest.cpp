@@ -516,7 +516,8 @@ TEST_F(GuardedTrashCleanupTest, EveryChangedFileOfASelectionIsAnsweredAloneAndTh
 
 // A chosen folder goes with everything in it, so a chosen item inside it that is kept in place
 // keeps the folder too, whichever step refuses the item: rewritten after the scan (the road's own
-// check), rewritten between the plan and its check, or a link the road never moves. The folder
+// check), rewritten after the plan was made (found at the folder's own turn), or a link the road
+// never moves. The folder
 // is skipped as holding a kept item, both stay on disk and listed, and the rest of the choice
 // (another file inside the folder among it) goes to the Trash.
 TEST_F(GuardedTrashCleanupTest, AFolderHoldingAKeptItemStaysWithIt) {
@@ -527,13 +528,15 @@ TEST_F(GuardedTrashCleanupTest, AFolderHoldingAKeptItemStaysWithIt) {
         const char* name;
         Inner inner;
         Rewritten rewritten;
+        CleanupItemResult innerResult;
         std::string innerReason;
-        int planCount;
     };
     const Case cases[] = {
-        {"rewritten after the scan", Inner::File, Rewritten::AfterTheScan, "changed since scan", 1},
-        {"rewritten between the plan and its check", Inner::File, Rewritten::BeforeTheCheck, "changed since scan", 2},
-        {"a link inside", Inner::Link, Rewritten::Never, "symbolic link", 1},
+        {"rewritten after the scan", Inner::File, Rewritten::AfterTheScan, CleanupItemResult::Skipped,
+         "changed since scan"},
+        {"rewritten between the plan and its check", Inner::File, Rewritten::BeforeTheCheck, CleanupItemResult::Failed,
+         scan::ReceiptReasons::stored(scan::ReceiptReason::ChangedBeforeRemoval)},
+        {"a link inside", Inner::Link, Rewritten::Never, CleanupItemResult::Skipped, "symbolic link"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -578,13 +581,13 @@ TEST_F(GuardedTrashCleanupTest, AFolderHoldingAKeptItemStaysWithIt) {
         }
         const std::map<std::string, std::pair<CleanupItemResult, std::string>> expected = {
             {paths[0], {CleanupItemResult::Skipped, holds}},
-            {paths[1], {CleanupItemResult::Skipped, c.innerReason}},
+            {paths[1], {c.innerResult, c.innerReason}},
             {paths[2], {CleanupItemResult::Succeeded, ""}},
             {paths[3], {CleanupItemResult::Succeeded, ""}},
         };
         EXPECT_EQ(results, expected);
         EXPECT_EQ(receipt.itemReceipts.size(), paths.size());
-        EXPECT_EQ(applied, c.planCount);
+        EXPECT_EQ(applied, 1);
         EXPECT_TRUE(platform::pathExists(folder / "cache/inner.txt"));
         EXPECT_TRUE(platform::pathExists(folder / "target.txt"));
         EXPECT_FALSE(platform::pathExists(folder / "cache/other.bin"));

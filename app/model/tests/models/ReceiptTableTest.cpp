@@ -8,9 +8,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -66,11 +68,15 @@ struct PageHost : pluginhost::testing::RouteTestHost {
     explicit PageHost(const pluginkit::PluginMetadata& metadata)
         : RouteTestHost([](pluginhost::FeatureRegistry& registry) { registry = pluginhost::registeredFeatures(); }),
           fake(metadata, data / "storage") {
+        // Before the features' scans are made: some read the home's layout as they are made.
+        homeVariable.emplace(home.path());
         engine::LiveEngineEnvironment live;
         live.home = home.path();
         live.planStoreRoot = data / "plans";
         live.trash = environment.trash;
         live.layout = environment.layout;
+        // The scans the features registered, as the application's engine runs them.
+        live.scans = std::make_shared<const engine::AppScanOperations>(pluginhost::registeredFeatures().scans);
         engineInstance = std::make_shared<engine::SorviEngine>(engine::SorviEngineConfiguration(2, 2.0),
                                                                engine::liveEngineDependencies(live));
         auto hostTrash = std::make_shared<pluginhost::HostTrash>(metadata.id, history, environment, nullptr, nullptr);
@@ -90,6 +96,7 @@ struct PageHost : pluginhost::testing::RouteTestHost {
         return out;
     }
 
+    std::optional<HomeVariable> homeVariable;
     pluginkit::FakePluginContext fake;
     std::shared_ptr<engine::SorviEngine> engineInstance;
     std::shared_ptr<pluginkit::PluginContext> context;
@@ -149,8 +156,7 @@ std::vector<PageRow> pages() {
              projectcleanup::ProjectCleanupModel model(host.context, host.home / "code");
              EXPECT_TRUE(settled(model.runScan()));
              EXPECT_TRUE(settled(model.datingDone()));
-             EXPECT_EQ(projectListed(model).size(), 3u) << "the scan did not list the three projects: " << model.hasReport() << " " << model.entryCount() << " "
-                 << model.headline().toStdString() << " " << model.scanPath().toStdString();
+             EXPECT_EQ(projectListed(model).size(), 3u) << "the scan did not list the three projects";
              afterScan();
              std::vector<std::string> paths;
              for (const std::string project : {"a", "b", "c"}) paths.push_back(host.home / ("code/" + project + "/node_modules"));
@@ -163,9 +169,12 @@ std::vector<PageRow> pages() {
          [](const TempDir& home) {
              home.writeFile(".local/share/claude/versions/2.0.14", std::string(30000, 'r'));
              home.makeSymlink(home / ".local/share/claude/versions/2.0.14", ".local/bin/claude");
-             home.writeFile(".claude/debug/old.txt", "log");
-             home.writeFile(".claude/statsig/cache.json", "cache");
-             home.writeFile(".claude/telemetry/events.json", "events");
+             // Three days old, as data an agent left behind is.
+             for (const std::string file : {".claude/debug/old.txt", ".claude/statsig/cache.json", ".claude/telemetry/events.json"}) {
+                 home.writeFile(file, std::string(5000, 'd'));
+                 std::filesystem::last_write_time(home / file,
+                                                  std::filesystem::file_time_type::clock::now() - std::chrono::hours(72));
+             }
              home.writeFile(".claude/settings.json", "{}");
          },
          [](PageHost& host, const std::function<void()>& afterScan) {
@@ -190,9 +199,11 @@ std::vector<PageRow> pages() {
              return out;
          }},
         {smartclean::SmartCleanPlugin::metadata().id.rawValue, "Smart Clean",
-         {".cache/went/blob", ".cache/kept/blob", ".cache/gone/blob"}, smartclean::SmartCleanPlugin::metadata(),
+         // Three locations, each a row of its own.
+         {".npm", ".gradle/caches", ".cargo/registry/cache"}, smartclean::SmartCleanPlugin::metadata(),
          [](const TempDir& home) {
-             for (const std::string name : {"went", "kept", "gone"}) home.writeFile(".cache/" + name + "/blob", "cache " + name);
+             for (const std::string row : {".npm", ".gradle/caches", ".cargo/registry/cache"})
+                 home.writeFile(row + "/blob", "cache " + row);
              home.writeFile(".config/user-dirs.dirs", "");
          },
          [](PageHost& host, const std::function<void()>& afterScan) {
@@ -234,12 +245,11 @@ std::string nameOf(const std::string& path) { return std::filesystem::path(path)
 // Already gone name the kept and the gone item, and the page's list no longer shows what went.
 // Not yet run: on this host the pages' scans through HostScanning list nothing (the engine run
 // directly over the same home lists the projects), so every row fails before its removal.
-TEST(ReceiptTableTest, DISABLED_EveryPageTellsWhatWentWhatWasKeptAndWhatWasAlreadyGone) {
+TEST(ReceiptTableTest, EveryPageTellsWhatWentWhatWasKeptAndWhatWasAlreadyGone) {
     const workerclient::testing::UsingWorker worker(sorvi::testing::buildPath(SORVI_WORKER));
     for (const PageRow& row : pages()) {
         SCOPED_TRACE(row.page);
         PageHost host(row.metadata);
-        const HomeVariable homeVariable(host.home.path());
         row.make(host.home);
         const std::string went = host.home / row.items.went;
         const std::string kept = host.home / row.items.kept;
@@ -255,7 +265,10 @@ TEST(ReceiptTableTest, DISABLED_EveryPageTellsWhatWentWhatWasKeptAndWhatWasAlrea
             }
             std::filesystem::remove_all(gone);
         });
-        EXPECT_FALSE(platform::pathExists(went)) << went << " did not go";
+        // What went: the item, or all a location row held.
+        EXPECT_TRUE(!platform::pathExists(went) ||
+                    (std::filesystem::is_directory(std::filesystem::symlink_status(went)) && std::filesystem::is_empty(went)))
+            << went << " did not go";
         EXPECT_TRUE(platform::pathExists(kept)) << kept << " did not stay";
         bool inTrash = false;
         for (const std::string& trashed : host.trashed()) {

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <functional>
@@ -34,9 +35,15 @@
 #include "plugin-host/HostTrash.h"
 #include "plugin-host/tests/RouteTestHost.h"
 #include "plugin-kit/fakes/FakePluginContext.h"
+#include "plugins/category-cleanup/CategoryCleanupModel.h"
+#include "plugins/category-cleanup/CategoryCleanupPlugin.h"
 #include "plugins/coding-agents/CodingAgentsModel.h"
 #include "plugins/coding-agents/CodingAgentsPlugin.h"
 #include "plugins/coding-agents/host/CodingAgentsRegistration.h"
+#include "plugins/duplicates/DuplicatesModel.h"
+#include "plugins/duplicates/DuplicatesPlugin.h"
+#include "plugins/installers/InstallersModel.h"
+#include "plugins/installers/InstallersPlugin.h"
 #include "plugins/project-cleanup/ProjectCleanupModel.h"
 #include "plugins/project-cleanup/ProjectCleanupPlugin.h"
 #include "plugins/smart-clean/SmartCleanModel.h"
@@ -217,6 +224,70 @@ std::vector<PageRow> pages() {
              PageOutcome out{model.receiptMap(), {}};
              if (model.report())
                  for (const auto& entry : model.report()->entries()) out.listed.push_back(entry.path());
+             return out;
+         }},
+        {categorycleanup::CategoryCleanupPlugin::metadata().id.rawValue, "Category Cleanup",
+         {"Documents/went.txt", "Documents/kept.txt", "Documents/gone.txt"},
+         categorycleanup::CategoryCleanupPlugin::metadata(),
+         [](const TempDir& home) {
+             for (const std::string name : {"went", "kept", "gone"}) home.writeFile("Documents/" + name + ".txt", "letter " + name);
+         },
+         [](PageHost& host, const std::function<void()>& afterScan) {
+             categorycleanup::CategoryCleanupModel model(host.context);
+             EXPECT_TRUE(settled(model.runScan()));
+             const auto& kinds = previews::allCategoryCleanupKinds;
+             const int documents = static_cast<int>(
+                 std::find(kinds.begin(), kinds.end(), previews::CategoryCleanupKind::Documents) - kinds.begin());
+             std::vector<std::string> paths;
+             for (const QString& path : model.entryPaths(documents)) paths.push_back(path.toStdString());
+             afterScan();
+             EXPECT_TRUE(settled(model.runRemoval(paths, previews::CategoryCleanupKind::Documents)));
+             PageOutcome out{model.receiptMap(), {}};
+             for (const QString& path : model.entryPaths(documents)) out.listed.push_back(path.toStdString());
+             return out;
+         }},
+        {installers::InstallersPlugin::metadata().id.rawValue, "Installers",
+         {"Downloads/went_1.0_amd64.deb", "Downloads/kept_1.0_amd64.deb", "Downloads/gone_1.0_amd64.deb"},
+         installers::InstallersPlugin::metadata(),
+         [](const TempDir& home) {
+             for (const std::string name : {"went", "kept", "gone"})
+                 home.writeFile("Downloads/" + name + "_1.0_amd64.deb", "installer " + name);
+         },
+         [](PageHost& host, const std::function<void()>& afterScan) {
+             installers::InstallersModel model(host.context);
+             EXPECT_TRUE(settled(model.runScan()));
+             std::vector<std::string> paths;
+             for (const QString& path : model.entryPaths()) paths.push_back(path.toStdString());
+             afterScan();
+             EXPECT_TRUE(settled(model.runMoveToTrash(paths)));
+             PageOutcome out{model.receiptMap(), {}};
+             for (const QString& path : model.entryPaths()) out.listed.push_back(path.toStdString());
+             return out;
+         }},
+        {duplicates::DuplicatesPlugin::metadata().id.rawValue, "Duplicates",
+         {"Downloads/set/went-copy.bin", "Downloads/set/kept-copy.bin", "Downloads/set/gone-copy.bin"},
+         duplicates::DuplicatesPlugin::metadata(),
+         [](const TempDir& home) {
+             // Three pairs of copies: each copy goes, the first of each pair is kept by the page.
+             for (const std::string name : {"went", "kept", "gone"}) {
+                 const std::string content(4096, name.front());
+                 home.writeFile("Downloads/set/" + name + ".bin", content);
+                 home.writeFile("Downloads/set/" + name + "-copy.bin", content);
+             }
+         },
+         [](PageHost& host, const std::function<void()>& afterScan) {
+             host.fake.files().chosenFolder = host.home / "Downloads";
+             duplicates::DuplicatesModel model(host.context);
+             EXPECT_TRUE(settled(model.runChooseFolder()));
+             EXPECT_TRUE(settled(model.runScan()));
+             std::vector<std::string> paths;
+             for (const std::string name : {"went", "kept", "gone"}) paths.push_back(host.home / ("Downloads/set/" + name + "-copy.bin"));
+             afterScan();
+             EXPECT_TRUE(settled(model.runMoveToTrash(paths)));
+             PageOutcome out{model.receiptMap(), {}};
+             if (model.report())
+                 for (const auto& group : model.report()->groups)
+                     for (const auto& member : group.members) out.listed.push_back(member.path);
              return out;
          }},
     };

@@ -35,6 +35,7 @@
 #include "plugin-host/HostTrash.h"
 #include "plugin-host/tests/RouteTestHost.h"
 #include "plugin-kit/fakes/FakePluginContext.h"
+#include "plugin-kit/fakes/InMemoryDefaults.h"
 #include "plugins/category-cleanup/CategoryCleanupModel.h"
 #include "plugins/category-cleanup/CategoryCleanupPlugin.h"
 #include "plugins/coding-agents/CodingAgentsModel.h"
@@ -42,6 +43,9 @@
 #include "plugins/coding-agents/host/CodingAgentsRegistration.h"
 #include "plugins/duplicates/DuplicatesModel.h"
 #include "plugins/duplicates/DuplicatesPlugin.h"
+#include "plugins/icloud-cleanup/ICloudCleanupModel.h"
+#include "plugins/icloud-cleanup/ICloudCleanupPlugin.h"
+#include "plugins/icloud-cleanup/host/HostICloudGrants.h"
 #include "plugins/installers/InstallersModel.h"
 #include "plugins/installers/InstallersPlugin.h"
 #include "plugins/project-cleanup/ProjectCleanupModel.h"
@@ -86,6 +90,7 @@ struct PageHost : pluginhost::testing::RouteTestHost {
         live.scans = std::make_shared<const engine::AppScanOperations>(pluginhost::registeredFeatures().scans);
         engineInstance = std::make_shared<engine::SorviEngine>(engine::SorviEngineConfiguration(2, 2.0),
                                                                engine::liveEngineDependencies(live));
+        environment.defaults = defaults;  // where a grant the person gives is kept
         auto hostTrash = std::make_shared<pluginhost::HostTrash>(metadata.id, history, environment, nullptr, nullptr);
         pluginkit::PluginServices services = fake.services();
         services.trash = hostTrash;
@@ -104,6 +109,7 @@ struct PageHost : pluginhost::testing::RouteTestHost {
     }
 
     std::optional<HomeVariable> homeVariable;
+    std::shared_ptr<pluginkit::InMemoryDefaults> defaults = std::make_shared<pluginkit::InMemoryDefaults>();
     pluginkit::FakePluginContext fake;
     std::shared_ptr<engine::SorviEngine> engineInstance;
     std::shared_ptr<pluginkit::PluginContext> context;
@@ -140,6 +146,9 @@ struct PageRow {
     // page's model as the page does; gives what the page shows then.
     std::function<PageOutcome(PageHost& host, const std::function<void()>& afterScan)> run;
 };
+
+// Where iCloud Drive lies below a home.
+constexpr std::string_view kICloudDriveInHome = "Library/Mobile Documents/com~apple~CloudDocs";
 
 std::vector<std::string> projectListed(const projectcleanup::ProjectCleanupModel& model) {
     std::vector<std::string> out;
@@ -288,6 +297,29 @@ std::vector<PageRow> pages() {
              if (model.report())
                  for (const auto& group : model.report()->groups)
                      for (const auto& member : group.members) out.listed.push_back(member.path);
+             return out;
+         }},
+        {icloudcleanup::ICloudCleanupPlugin::metadata().id.rawValue, "iCloud Cleanup",
+         {std::string(kICloudDriveInHome) + "/notes/went.pages", std::string(kICloudDriveInHome) + "/notes/kept.pages",
+          std::string(kICloudDriveInHome) + "/notes/gone.pages"},
+         icloudcleanup::ICloudCleanupPlugin::metadata(),
+         [](const TempDir& home) {
+             for (const std::string name : {"went", "kept", "gone"})
+                 home.writeFile(std::string(kICloudDriveInHome) + "/notes/" + name + ".pages", "notes " + name);
+         },
+         [](PageHost& host, const std::function<void()>& afterScan) {
+             auto grants = std::make_shared<icloudcleanup::HostICloudGrants>(host.defaults, host.home.path());
+             // The person allows the folder (the page's chooser answers with it).
+             host.fake.files().chosenFolder = host.home / kICloudDriveInHome;
+             icloudcleanup::ICloudCleanupModel model(host.context, grants);
+             EXPECT_TRUE(settled(model.runAuthorize()));
+             EXPECT_TRUE(settled(model.runScan()));
+             std::vector<std::string> paths;
+             for (const QString& path : model.entryPaths(0)) paths.push_back(path.toStdString());
+             afterScan();
+             EXPECT_TRUE(settled(model.runRemoval(paths)));
+             PageOutcome out{model.receiptMap(), {}};
+             for (const QString& path : model.entryPaths(0)) out.listed.push_back(path.toStdString());
              return out;
          }},
     };

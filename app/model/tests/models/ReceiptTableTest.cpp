@@ -51,6 +51,9 @@
 #include "plugins/project-cleanup/ProjectCleanupModel.h"
 #include "plugins/project-cleanup/ProjectCleanupPlugin.h"
 #include "plugins/smart-clean/SmartCleanModel.h"
+#include "plugins/storage-analysis/StorageAnalysisModel.h"
+#include "plugins/storage-analysis/StorageAnalysisPlugin.h"
+#include "plugins/storage-analysis/host/LiveAnalysisServices.h"
 #include "plugins/smart-clean/SmartCleanPlugin.h"
 #include "ui-kit/qml/ReceiptBannerModel.h"
 #include "ui-kit/qml/ReceiptVariant.h"
@@ -125,6 +128,9 @@ bool settled(Future future) {
 struct PageOutcome {
     QVariantMap receipt;
     std::vector<std::string> listed;
+    // A page that removes one row at a time: the receipts of the went, the kept and the gone
+    // item's removals, in that order (`receipt` is unused).
+    std::vector<QVariantMap> oneAtATime = {};
 };
 
 // The three items of a page (relative to the home): the one that goes, the one rewritten after
@@ -322,6 +328,35 @@ std::vector<PageRow> pages() {
              for (const QString& path : model.entryPaths(0)) out.listed.push_back(path.toStdString());
              return out;
          }},
+        {storageanalysis::StorageAnalysisPlugin::metadata().id.rawValue, "Storage Analysis",
+         {"Archive/went.iso", "Archive/kept.iso", "Archive/gone.iso"}, storageanalysis::StorageAnalysisPlugin::metadata(),
+         [](const TempDir& home) {
+             for (const std::string name : {"went", "kept", "gone"})
+                 home.writeFile("Archive/" + name + ".iso", std::string(1 << 16, name.front()));
+         },
+         [](PageHost& host, const std::function<void()>& afterScan) {
+             auto services = std::make_shared<features::LiveAnalysisServices>(
+                 host.home.path(), workerclient::AnalysisIndexStore(host.data / "analysis-index"),
+                 platform::HomeLayout::forHome(host.home.path()), true);
+             storageanalysis::StorageAnalysisModel model(host.context, services);
+             EXPECT_TRUE(settled(model.runOpenFolder(host.home / "Archive")));
+             std::vector<workerclient::AnalysisReport::Entry> rows;
+             if (model.report())
+                 for (const std::string name : {"went", "kept", "gone"})
+                     for (const auto& entry : model.report()->entries)
+                         if (entry.path == host.home / ("Archive/" + name + ".iso")) rows.push_back(entry);
+             EXPECT_EQ(rows.size(), 3u) << "the analysis did not list the three files";
+             afterScan();
+             PageOutcome out;
+             for (const auto& entry : rows) {
+                 EXPECT_TRUE(settled(model.runMoveToTrash(entry)));
+                 out.oneAtATime.push_back(model.receiptMap());
+                 model.clearAlert();
+             }
+             if (model.report())
+                 for (const auto& entry : model.report()->entries) out.listed.push_back(entry.path.value_or(""));
+             return out;
+         }},
     };
 }
 
@@ -342,6 +377,66 @@ BannerTexts bannerOf(const QVariantMap& receipt, bool english, const std::string
 }
 
 std::string nameOf(const std::string& path) { return std::filesystem::path(path).filename().string(); }
+
+// The receipt of one removal of the three items.
+void expectOneReceipt(const QVariantMap& receipt, const std::string& home, const std::string& kept,
+                      const std::string& goneRelative, bool inTrash) {
+    const auto requested = receipt.value("requestedCount").toLongLong();
+    const auto succeeded = receipt.value("succeededCount").toLongLong();
+    const auto skipped = receipt.value("skippedCount").toLongLong();
+    const auto failed = receipt.value("failedCount").toLongLong();
+    EXPECT_EQ(requested, succeeded + skipped + failed);
+    EXPECT_EQ(requested, 3);
+    EXPECT_EQ(succeeded, 1) << "the kept item or the one already gone counted as succeeded";
+
+    const BannerTexts en = bannerOf(receipt, true, home);
+    const BannerTexts zh = bannerOf(receipt, false, home);
+    EXPECT_EQ(en.counts, "Requested 3 · Succeeded 1");
+    EXPECT_EQ(zh.counts, "请求 3 项 · 成功 1");
+    EXPECT_EQ(en.skipped, "Skipped 2");
+    EXPECT_EQ(zh.skipped, "跳过 2");
+    EXPECT_EQ(en.failed, "");
+    EXPECT_EQ(en.trashNote, inTrash ? "Moved to Trash. You can restore from Trash." : "");
+    EXPECT_EQ(zh.trashNote, inTrash ? "已移到回收站，可从回收站恢复。" : "");
+    EXPECT_EQ(en.openTrash, inTrash ? "Open Trash" : "");
+    EXPECT_EQ(zh.openTrash, inTrash ? "打开回收站" : "");
+    EXPECT_TRUE(en.kept.starts_with("Kept: " + nameOf(kept) + " — ")) << en.kept;
+    EXPECT_TRUE(zh.kept.starts_with("保留了：" + nameOf(kept) + " — ")) << zh.kept;
+    EXPECT_EQ(en.gone, "Already gone: ~/" + goneRelative);
+    EXPECT_EQ(zh.gone, "已经不在原处：~/" + goneRelative);
+}
+
+// The receipts of three removals of one item each: the one that went, the kept one, the gone one.
+void expectEachReceipt(const std::vector<QVariantMap>& receipts, const std::string& home, const std::string& kept,
+                       const std::string& goneRelative, bool inTrash) {
+    for (const QVariantMap& receipt : receipts) {
+        EXPECT_EQ(receipt.value("requestedCount").toLongLong(),
+                  receipt.value("succeededCount").toLongLong() + receipt.value("skippedCount").toLongLong() +
+                      receipt.value("failedCount").toLongLong());
+    }
+    const BannerTexts wentEn = bannerOf(receipts[0], true, home);
+    const BannerTexts wentZh = bannerOf(receipts[0], false, home);
+    EXPECT_EQ(wentEn.counts, "Requested 1 · Succeeded 1");
+    EXPECT_EQ(wentZh.counts, "请求 1 项 · 成功 1");
+    EXPECT_EQ(wentEn.trashNote, inTrash ? "Moved to Trash. You can restore from Trash." : "");
+    EXPECT_EQ(wentZh.trashNote, inTrash ? "已移到回收站，可从回收站恢复。" : "");
+    EXPECT_EQ(wentEn.openTrash, inTrash ? "Open Trash" : "");
+    EXPECT_EQ(wentZh.openTrash, inTrash ? "打开回收站" : "");
+    for (const bool english : {true, false}) {
+        const BannerTexts keptTexts = bannerOf(receipts[1], english, home);
+        const BannerTexts goneTexts = bannerOf(receipts[2], english, home);
+        for (const BannerTexts& texts : {keptTexts, goneTexts}) {
+            EXPECT_EQ(texts.counts, english ? "Requested 1 · Succeeded 0" : "请求 1 项 · 成功 0");
+            EXPECT_EQ(texts.skipped, english ? "Skipped 1" : "跳过 1");
+            EXPECT_EQ(texts.trashNote, "") << "nothing went, yet the banner speaks of the Trash";
+            EXPECT_EQ(texts.openTrash, "");
+        }
+        EXPECT_TRUE(keptTexts.kept.starts_with((english ? "Kept: " : "保留了：") + nameOf(kept) + " — ")) << keptTexts.kept;
+        EXPECT_EQ(keptTexts.gone, "");
+        EXPECT_EQ(goneTexts.kept, "");
+        EXPECT_EQ(goneTexts.gone, (english ? "Already gone: ~/" : "已经不在原处：~/") + goneRelative);
+    }
+}
 
 // On every page: requested = succeeded + failed + skipped, the kept item is not counted as
 // succeeded, the Trash note and Open Trash show as soon as anything went to the Trash, Kept and
@@ -379,29 +474,12 @@ TEST(ReceiptTableTest, EveryPageTellsWhatWentWhatWasKeptAndWhatWasAlreadyGone) {
             inTrash = inTrash || platform::isWithin(went, trashed) || platform::isWithin(trashed, went);
         }
 
-        const auto requested = outcome.receipt.value("requestedCount").toLongLong();
-        const auto succeeded = outcome.receipt.value("succeededCount").toLongLong();
-        const auto skipped = outcome.receipt.value("skippedCount").toLongLong();
-        const auto failed = outcome.receipt.value("failedCount").toLongLong();
-        EXPECT_EQ(requested, succeeded + skipped + failed);
-        EXPECT_EQ(requested, 3);
-        EXPECT_EQ(succeeded, 1) << "the kept item or the one already gone counted as succeeded";
-
-        const BannerTexts en = bannerOf(outcome.receipt, true, host.home.path());
-        const BannerTexts zh = bannerOf(outcome.receipt, false, host.home.path());
-        EXPECT_EQ(en.counts, "Requested 3 · Succeeded 1");
-        EXPECT_EQ(zh.counts, "请求 3 项 · 成功 1");
-        EXPECT_EQ(en.skipped, "Skipped 2");
-        EXPECT_EQ(zh.skipped, "跳过 2");
-        EXPECT_EQ(en.failed, "");
-        EXPECT_EQ(en.trashNote, inTrash ? "Moved to Trash. You can restore from Trash." : "");
-        EXPECT_EQ(zh.trashNote, inTrash ? "已移到回收站，可从回收站恢复。" : "");
-        EXPECT_EQ(en.openTrash, inTrash ? "Open Trash" : "");
-        EXPECT_EQ(zh.openTrash, inTrash ? "打开回收站" : "");
-        EXPECT_TRUE(en.kept.starts_with("Kept: " + nameOf(kept) + " — ")) << en.kept;
-        EXPECT_TRUE(zh.kept.starts_with("保留了：" + nameOf(kept) + " — ")) << zh.kept;
-        EXPECT_EQ(en.gone, "Already gone: ~/" + row.items.gone);
-        EXPECT_EQ(zh.gone, "已经不在原处：~/" + row.items.gone);
+        if (outcome.oneAtATime.empty()) {
+            expectOneReceipt(outcome.receipt, host.home.path(), kept, row.items.gone, inTrash);
+        } else {
+            ASSERT_EQ(outcome.oneAtATime.size(), 3u);
+            expectEachReceipt(outcome.oneAtATime, host.home.path(), kept, row.items.gone, inTrash);
+        }
 
         for (const std::string& listed : outcome.listed) {
             EXPECT_FALSE(platform::isWithin(listed, went) || platform::isWithin(went, listed))

@@ -50,6 +50,8 @@
 #include "plugins/installers/InstallersPlugin.h"
 #include "plugins/project-cleanup/ProjectCleanupModel.h"
 #include "plugins/project-cleanup/ProjectCleanupPlugin.h"
+#include "plugins/uninstall/UninstallModel.h"
+#include "plugins/uninstall/UninstallPlugin.h"
 #include "plugins/smart-clean/SmartCleanModel.h"
 #include "plugins/storage-analysis/StorageAnalysisModel.h"
 #include "plugins/storage-analysis/StorageAnalysisPlugin.h"
@@ -355,6 +357,38 @@ std::vector<PageRow> pages() {
              }
              if (model.report())
                  for (const auto& entry : model.report()->entries) out.listed.push_back(entry.path.value_or(""));
+             return out;
+         }},
+        {uninstall::UninstallPlugin::metadata().id.rawValue, "Uninstall",
+         // The application goes, its settings are kept and its menu entry is already gone.
+         {"Applications/Tool-1.0-x86_64.AppImage", ".config/Tool", ".local/share/applications/appimagekit_1a2b-tool.desktop"},
+         uninstall::UninstallPlugin::metadata(),
+         [](const TempDir& home) {
+             home.writeFile("Applications/Tool-1.0-x86_64.AppImage", std::string(4096, 'e'));
+             home.writeFile(".local/share/applications/appimagekit_1a2b-tool.desktop",
+                            "[Desktop Entry]\nType=Application\nName=Tool\nExec=\"" +
+                                (home / "Applications/Tool-1.0-x86_64.AppImage") + "\" %U\nIcon=tool\n");
+             home.writeFile(".config/Tool/settings.conf", "settings");
+         },
+         [](PageHost& host, const std::function<void()>& afterScan) {
+             uninstall::UninstallModel model(host.context);
+             EXPECT_TRUE(settled(model.runPreview()));
+             std::vector<uninstall::UninstallPreviewEntry> chosen;
+             if (model.report())
+                 for (const auto& entry : model.report()->entries) {
+                     if (entry.path != host.home / "Applications/Tool-1.0-x86_64.AppImage") continue;
+                     chosen.push_back(entry);
+                 }
+             EXPECT_EQ(chosen.size(), 1u) << "the preview did not list the application";
+             afterScan();
+             EXPECT_TRUE(settled(model.runUninstall(chosen)));
+             PageOutcome out{model.receiptMap(), {}};
+             if (model.report())
+                 // What a row still holds: the application's row stays for its kept settings alone.
+                 for (const auto& entry : model.report()->entries) {
+                     for (const auto& item : entry.scanItems) out.listed.push_back(item.path());
+                     for (const auto& leftover : entry.leftoverPaths) out.listed.push_back(leftover);
+                 }
              return out;
          }},
     };

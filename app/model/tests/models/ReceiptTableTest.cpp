@@ -524,18 +524,25 @@ TEST(ReceiptTableTest, EveryPageTellsWhatWentWhatWasKeptAndWhatWasAlreadyGone) {
 
 // The table covers every registered feature that moves files to the Trash or deletes them: a
 // feature added later fails here until its page is in the table above.
-// Not yet run: the table lacks seven of the ten pages.
-TEST(ReceiptTableTest, DISABLED_TheTableCoversEveryFeatureThatRemovesFiles) {
+// The table covers every registered feature that moves files to the Trash or deletes them: a
+// feature added later fails here until its page is in the table above. Photo Cleanup tells its
+// removal in a done banner of its own (PhotoCleanupModel::lastCleanup), not the receipt banner,
+// and is not in the table yet: it is the one page named apart, so that no other can slip by.
+TEST(ReceiptTableTest, TheTableCoversEveryFeatureThatRemovesFiles) {
+    const std::set<std::string> ownBanner{"photoCleanup"};
     std::set<std::string> covered;
     for (const PageRow& row : pages()) covered.insert(row.plugin);
     for (const auto& registration : pluginhost::registeredFeatures().plugins) {
         const auto& changes = registration.metadata.disclosure.changes;
+        const std::string& id = registration.metadata.id.rawValue;
         if (!changes.contains(pluginkit::PluginChange::MovesToTrash) &&
-            !changes.contains(pluginkit::PluginChange::DeletesPermanently))
+            !changes.contains(pluginkit::PluginChange::DeletesPermanently)) {
+            EXPECT_FALSE(covered.contains(id)) << id << " is in the table but declares no removal";
             continue;
-        EXPECT_TRUE(covered.contains(registration.metadata.id.rawValue))
-            << registration.metadata.id.rawValue << " removes files but its page is not in the table";
+        }
+        EXPECT_TRUE(covered.contains(id) || ownBanner.contains(id)) << id << " removes files but its page is not in the table";
     }
+    EXPECT_FALSE(covered.contains("photoCleanup")) << "Photo Cleanup is in the table: it is named apart no longer";
 }
 
 }  // namespace

@@ -153,6 +153,9 @@ struct PageRow {
     // Scans through the page's model, calls `afterScan`, then removes the three items through the
     // page's model as the page does; gives what the page shows then.
     std::function<PageOutcome(PageHost& host, const std::function<void()>& afterScan)> run;
+    // A page whose rows hold several items, where the rows of the went and the gone item hold
+    // another item that went: "Requested 3 · Succeeded 2" and one row skipped (the kept one).
+    bool rowsHoldSeveral = false;
 };
 
 // Where iCloud Drive lies below a home.
@@ -193,8 +196,9 @@ std::vector<PageRow> pages() {
          [](const TempDir& home) {
              home.writeFile(".local/share/claude/versions/2.0.14", std::string(30000, 'r'));
              home.makeSymlink(home / ".local/share/claude/versions/2.0.14", ".local/bin/claude");
-             // Three days old, as data an agent left behind is.
-             for (const std::string file : {".claude/debug/old.txt", ".claude/statsig/cache.json", ".claude/telemetry/events.json"}) {
+             // Three days old, as data an agent left behind is. Each row holds a second file that goes.
+             for (const std::string file : {".claude/debug/old.txt", ".claude/statsig/cache.json", ".claude/telemetry/events.json",
+                                            ".claude/debug/older.txt", ".claude/statsig/other.json", ".claude/telemetry/other.json"}) {
                  home.writeFile(file, std::string(5000, 'd'));
                  std::filesystem::last_write_time(home / file,
                                                   std::filesystem::file_time_type::clock::now() - std::chrono::hours(72));
@@ -221,7 +225,8 @@ std::vector<PageRow> pages() {
                  for (const auto& entry : model.report()->entries())
                      for (const auto& member : entry.members()) out.listed.push_back(member.path());
              return out;
-         }},
+         },
+         true},
         {smartclean::SmartCleanPlugin::metadata().id.rawValue, "Smart Clean",
          // Three locations, each a row of its own.
          {".npm", ".gradle/caches", ".cargo/registry/cache"}, smartclean::SmartCleanPlugin::metadata(),
@@ -414,21 +419,24 @@ std::string nameOf(const std::string& path) { return std::filesystem::path(path)
 
 // The receipt of one removal of the three items.
 void expectOneReceipt(const QVariantMap& receipt, const std::string& home, const std::string& kept,
-                      const std::string& goneRelative, bool inTrash) {
+                      const std::string& goneRelative, bool inTrash, bool rowsHoldSeveral) {
+    const std::int64_t wentRows = rowsHoldSeveral ? 2 : 1;
+    const std::string wentText = std::to_string(wentRows);
+    const std::string keptText = std::to_string(3 - wentRows);
     const auto requested = receipt.value("requestedCount").toLongLong();
     const auto succeeded = receipt.value("succeededCount").toLongLong();
     const auto skipped = receipt.value("skippedCount").toLongLong();
     const auto failed = receipt.value("failedCount").toLongLong();
     EXPECT_EQ(requested, succeeded + skipped + failed);
     EXPECT_EQ(requested, 3);
-    EXPECT_EQ(succeeded, 1) << "the kept item or the one already gone counted as succeeded";
+    EXPECT_EQ(succeeded, wentRows) << "the kept item or the one already gone counted as succeeded";
 
     const BannerTexts en = bannerOf(receipt, true, home);
     const BannerTexts zh = bannerOf(receipt, false, home);
-    EXPECT_EQ(en.counts, "Requested 3 · Succeeded 1");
-    EXPECT_EQ(zh.counts, "请求 3 项 · 成功 1");
-    EXPECT_EQ(en.skipped, "Skipped 2");
-    EXPECT_EQ(zh.skipped, "跳过 2");
+    EXPECT_EQ(en.counts, "Requested 3 · Succeeded " + wentText);
+    EXPECT_EQ(zh.counts, "请求 3 项 · 成功 " + wentText);
+    EXPECT_EQ(en.skipped, "Skipped " + keptText);
+    EXPECT_EQ(zh.skipped, "跳过 " + keptText);
     EXPECT_EQ(en.failed, "");
     EXPECT_EQ(en.trashNote, inTrash ? "Moved to Trash. You can restore from Trash." : "");
     EXPECT_EQ(zh.trashNote, inTrash ? "已移到回收站，可从回收站恢复。" : "");
@@ -509,7 +517,7 @@ TEST(ReceiptTableTest, EveryPageTellsWhatWentWhatWasKeptAndWhatWasAlreadyGone) {
         }
 
         if (outcome.oneAtATime.empty()) {
-            expectOneReceipt(outcome.receipt, host.home.path(), kept, row.items.gone, inTrash);
+            expectOneReceipt(outcome.receipt, host.home.path(), kept, row.items.gone, inTrash, row.rowsHoldSeveral);
         } else {
             ASSERT_EQ(outcome.oneAtATime.size(), 3u);
             expectEachReceipt(outcome.oneAtATime, host.home.path(), kept, row.items.gone, inTrash);

@@ -73,7 +73,7 @@ public:
     [[nodiscard]] QString skippedAccessibleValue() const;
     [[nodiscard]] QString skippedAccessibleHint() const;
 
-signals:
+Q_SIGNALS:
     void receiptChanged();
     void contentChanged();
 

@@ -1,0 +1,557 @@
+// Every page that removes files, driven as the application drives it: the page's own model over
+// the host's scanning engine (the scanning worker of this build) and the host's removal road, on
+// a temporary home and a temporary Trash. On each page one item goes, one is rewritten after the
+// scan (kept) and one is removed by another program (already gone); the receipt banner then
+// tells the same truth on every page, in both languages, and the page's list no longer shows
+// what went.
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "core/cleanup/CleanupHistory.h"
+#include "core/coding-agents/CodingAgentReport.h"
+#include "core/previews/CleanPreviewReport.h"
+#include "core/worker-client/tests/UsingWorker.h"
+#include "engine/LiveEngineDependencies.h"
+#include "engine/SorviEngine.h"
+#include "platform/HomeLayout.h"
+#include "platform/Paths.h"
+#include "platform/Trash.h"
+#include "platform/TreeWalker.h"
+#include "platform/testing/BuildPath.h"
+#include "platform/testing/TempDir.h"
+#include "plugin-host/FeatureRegistry.h"
+#include "plugin-host/HostScanning.h"
+#include "plugin-host/HostTrash.h"
+#include "plugin-host/tests/RouteTestHost.h"
+#include "plugin-kit/fakes/FakePluginContext.h"
+#include "plugin-kit/fakes/InMemoryDefaults.h"
+#include "plugins/category-cleanup/CategoryCleanupModel.h"
+#include "plugins/category-cleanup/CategoryCleanupPlugin.h"
+#include "plugins/coding-agents/CodingAgentsModel.h"
+#include "plugins/coding-agents/CodingAgentsPlugin.h"
+#include "plugins/coding-agents/host/CodingAgentsRegistration.h"
+#include "plugins/duplicates/DuplicatesModel.h"
+#include "plugins/duplicates/DuplicatesPlugin.h"
+#include "plugins/icloud-cleanup/ICloudCleanupModel.h"
+#include "plugins/icloud-cleanup/ICloudCleanupPlugin.h"
+#include "plugins/icloud-cleanup/host/HostICloudGrants.h"
+#include "plugins/installers/InstallersModel.h"
+#include "plugins/installers/InstallersPlugin.h"
+#include "plugins/project-cleanup/ProjectCleanupModel.h"
+#include "plugins/project-cleanup/ProjectCleanupPlugin.h"
+#include "plugins/uninstall/UninstallModel.h"
+#include "plugins/uninstall/UninstallPlugin.h"
+#include "plugins/smart-clean/SmartCleanModel.h"
+#include "plugins/storage-analysis/StorageAnalysisModel.h"
+#include "plugins/storage-analysis/StorageAnalysisPlugin.h"
+#include "plugins/storage-analysis/host/LiveAnalysisServices.h"
+#include "plugins/smart-clean/SmartCleanPlugin.h"
+#include "ui-kit/qml/ReceiptBannerModel.h"
+#include "ui-kit/qml/ReceiptVariant.h"
+
+namespace sorvi::appmodel {
+namespace {
+
+using sorvi::testing::TempDir;
+
+// $HOME for the length of a row (checks that read the layout of processes read it).
+class HomeVariable {
+public:
+    explicit HomeVariable(const std::string& home) : m_before(qgetenv("HOME")) { qputenv("HOME", home.c_str()); }
+    ~HomeVariable() { qputenv("HOME", m_before); }
+    HomeVariable(const HomeVariable&) = delete;
+    HomeVariable& operator=(const HomeVariable&) = delete;
+
+private:
+    QByteArray m_before;
+};
+
+// The host a page runs on: the routes every feature registered, the engine over the temporary
+// home, and one plugin's context whose scans go through the engine and whose removals go through
+// the host's Trash and deletion.
+struct PageHost : pluginhost::testing::RouteTestHost {
+    explicit PageHost(const pluginkit::PluginMetadata& metadata)
+        : RouteTestHost([](pluginhost::FeatureRegistry& registry) { registry = pluginhost::registeredFeatures(); }),
+          fake(metadata, data / "storage") {
+        // Before the features' scans are made: some read the home's layout as they are made.
+        homeVariable.emplace(home.path());
+        engine::LiveEngineEnvironment live;
+        live.home = home.path();
+        live.planStoreRoot = data / "plans";
+        live.trash = environment.trash;
+        live.layout = environment.layout;
+        // The scans the features registered, as the application's engine runs them.
+        live.scans = std::make_shared<const engine::AppScanOperations>(pluginhost::registeredFeatures().scans);
+        engineInstance = std::make_shared<engine::SorviEngine>(engine::SorviEngineConfiguration(2, 2.0),
+                                                               engine::liveEngineDependencies(live));
+        environment.defaults = defaults;  // where a grant the person gives is kept
+        auto hostTrash = std::make_shared<pluginhost::HostTrash>(metadata.id, history, environment, nullptr, nullptr);
+        pluginkit::PluginServices services = fake.services();
+        services.trash = hostTrash;
+        services.deletion = hostTrash;
+        services.engine = std::make_shared<pluginhost::HostScanning>(engineInstance);
+        context = std::make_shared<pluginkit::PluginContext>(metadata, std::move(services));
+    }
+
+    // What the Trash holds, by where it was.
+    [[nodiscard]] std::set<std::string> trashed() const {
+        std::set<std::string> out;
+        const auto listed = environment.trash->list();
+        if (listed.ok())
+            for (const auto& item : listed.value()) out.insert(item.originalPath);
+        return out;
+    }
+
+    std::optional<HomeVariable> homeVariable;
+    std::shared_ptr<pluginkit::InMemoryDefaults> defaults = std::make_shared<pluginkit::InMemoryDefaults>();
+    pluginkit::FakePluginContext fake;
+    std::shared_ptr<engine::SorviEngine> engineInstance;
+    std::shared_ptr<pluginkit::PluginContext> context;
+};
+
+template <typename Future>
+bool settled(Future future) {
+    return QTest::qWaitFor([&] { return future.isFinished(); }, 120000);
+}
+
+// What a page showed after its removal: its receipt as the banner reads it, and what its list
+// still shows.
+struct PageOutcome {
+    QVariantMap receipt;
+    std::vector<std::string> listed;
+    // A page that removes one row at a time: the receipts of the went, the kept and the gone
+    // item's removals, in that order (`receipt` is unused).
+    std::vector<QVariantMap> oneAtATime = {};
+};
+
+// The three items of a page (relative to the home): the one that goes, the one rewritten after
+// the scan, and the one another program removes after the scan.
+struct Three {
+    std::string went;
+    std::string kept;
+    std::string gone;
+};
+
+struct PageRow {
+    std::string plugin;
+    std::string page;
+    Three items;
+    pluginkit::PluginMetadata metadata;
+    // Lays out the three items (and whatever the page needs to find them) in the home.
+    std::function<void(const TempDir& home)> make;
+    // Scans through the page's model, calls `afterScan`, then removes the three items through the
+    // page's model as the page does; gives what the page shows then.
+    std::function<PageOutcome(PageHost& host, const std::function<void()>& afterScan)> run;
+    // A page whose rows hold several items, where the rows of the went and the gone item hold
+    // another item that went: "Requested 3 · Succeeded 2" and one row skipped (the kept one).
+    bool rowsHoldSeveral = false;
+};
+
+// Where iCloud Drive lies below a home.
+constexpr std::string_view kICloudDriveInHome = "Library/Mobile Documents/com~apple~CloudDocs";
+
+std::vector<std::string> projectListed(const projectcleanup::ProjectCleanupModel& model) {
+    std::vector<std::string> out;
+    for (const auto& group : model.shownGroups())
+        for (const auto& entry : group.entries) out.push_back(entry.path);
+    return out;
+}
+
+std::vector<PageRow> pages() {
+    return {
+        {projectcleanup::ProjectCleanupPlugin::metadata().id.rawValue, "Project Cleanup",
+         {"code/a/node_modules", "code/b/node_modules", "code/c/node_modules"},
+         projectcleanup::ProjectCleanupPlugin::metadata(),
+         [](const TempDir& home) {
+             for (const std::string project : {"a", "b", "c"}) {
+                 home.writeFile("code/" + project + "/package.json", "{}");
+                 home.writeFile("code/" + project + "/node_modules/pad/index.js", "module " + project);
+             }
+         },
+         [](PageHost& host, const std::function<void()>& afterScan) {
+             projectcleanup::ProjectCleanupModel model(host.context, host.home / "code");
+             EXPECT_TRUE(settled(model.runScan()));
+             EXPECT_TRUE(settled(model.datingDone()));
+             EXPECT_EQ(projectListed(model).size(), 3u) << "the scan did not list the three projects";
+             afterScan();
+             std::vector<std::string> paths;
+             for (const std::string project : {"a", "b", "c"}) paths.push_back(host.home / ("code/" + project + "/node_modules"));
+             EXPECT_TRUE(settled(model.runMoveToTrash(paths)));
+             return PageOutcome{model.bannerReceipt(), projectListed(model)};
+         }},
+        {codingagentsfeature::CodingAgentsPlugin::metadata().id.rawValue, "Coding Agents",
+         {".claude/debug/old.txt", ".claude/statsig/cache.json", ".claude/telemetry/events.json"},
+         codingagentsfeature::CodingAgentsPlugin::metadata(),
+         [](const TempDir& home) {
+             home.writeFile(".local/share/claude/versions/2.0.14", std::string(30000, 'r'));
+             home.makeSymlink(home / ".local/share/claude/versions/2.0.14", ".local/bin/claude");
+             // Three days old, as data an agent left behind is. Each row holds a second file that goes.
+             for (const std::string file : {".claude/debug/old.txt", ".claude/statsig/cache.json", ".claude/telemetry/events.json",
+                                            ".claude/debug/older.txt", ".claude/statsig/other.json", ".claude/telemetry/other.json"}) {
+                 home.writeFile(file, std::string(5000, 'd'));
+                 std::filesystem::last_write_time(home / file,
+                                                  std::filesystem::file_time_type::clock::now() - std::chrono::hours(72));
+             }
+             home.writeFile(".claude/settings.json", "{}");
+         },
+         [](PageHost& host, const std::function<void()>& afterScan) {
+             codingagentsfeature::CodingAgentsModel model(host.context, features::codingAgentsLiveChecks());
+             EXPECT_TRUE(settled(model.runScan()));
+             EXPECT_TRUE(model.report().has_value()) << "no report";
+             std::set<std::string> chosen;
+             if (model.report()) {
+                 for (const auto& entry : model.report()->entries())
+                     for (const auto& member : entry.members())
+                         if (platform::isWithin(member.path(), host.home / ".claude")) chosen.insert(entry.id());
+             }
+             afterScan();
+             EXPECT_TRUE(settled(model.runClean(chosen)));
+             PageOutcome out;
+             const auto shown = model.shownReceipts();
+             EXPECT_EQ(shown.size(), 1u);
+             if (!shown.empty()) out.receipt = kit::receiptVariant(shown.front());
+             if (model.report())
+                 for (const auto& entry : model.report()->entries())
+                     for (const auto& member : entry.members()) out.listed.push_back(member.path());
+             return out;
+         },
+         true},
+        {smartclean::SmartCleanPlugin::metadata().id.rawValue, "Smart Clean",
+         // Three locations, each a row of its own.
+         {".npm", ".gradle/caches", ".cargo/registry/cache"}, smartclean::SmartCleanPlugin::metadata(),
+         [](const TempDir& home) {
+             for (const std::string row : {".npm", ".gradle/caches", ".cargo/registry/cache"})
+                 home.writeFile(row + "/blob", "cache " + row);
+             home.writeFile(".config/user-dirs.dirs", "");
+         },
+         [](PageHost& host, const std::function<void()>& afterScan) {
+             smartclean::SmartCleanModel model(host.context);
+             EXPECT_TRUE(settled(model.runPreview()));
+             std::vector<std::string> rows;
+             if (model.report())
+                 for (const auto& entry : model.report()->entries()) rows.push_back(entry.path());
+             afterScan();
+             EXPECT_TRUE(settled(model.runClean(rows, scan::CleanupDestination::Trash)));
+             PageOutcome out{model.receiptMap(), {}};
+             if (model.report())
+                 for (const auto& entry : model.report()->entries()) out.listed.push_back(entry.path());
+             return out;
+         }},
+        {categorycleanup::CategoryCleanupPlugin::metadata().id.rawValue, "Category Cleanup",
+         {"Documents/went.txt", "Documents/kept.txt", "Documents/gone.txt"},
+         categorycleanup::CategoryCleanupPlugin::metadata(),
+         [](const TempDir& home) {
+             for (const std::string name : {"went", "kept", "gone"}) home.writeFile("Documents/" + name + ".txt", "letter " + name);
+         },
+         [](PageHost& host, const std::function<void()>& afterScan) {
+             categorycleanup::CategoryCleanupModel model(host.context);
+             EXPECT_TRUE(settled(model.runScan()));
+             const auto& kinds = previews::allCategoryCleanupKinds;
+             const int documents = static_cast<int>(
+                 std::find(kinds.begin(), kinds.end(), previews::CategoryCleanupKind::Documents) - kinds.begin());
+             std::vector<std::string> paths;
+             for (const QString& path : model.entryPaths(documents)) paths.push_back(path.toStdString());
+             afterScan();
+             EXPECT_TRUE(settled(model.runRemoval(paths, previews::CategoryCleanupKind::Documents)));
+             PageOutcome out{model.receiptMap(), {}};
+             for (const QString& path : model.entryPaths(documents)) out.listed.push_back(path.toStdString());
+             return out;
+         }},
+        {installers::InstallersPlugin::metadata().id.rawValue, "Installers",
+         {"Downloads/went_1.0_amd64.deb", "Downloads/kept_1.0_amd64.deb", "Downloads/gone_1.0_amd64.deb"},
+         installers::InstallersPlugin::metadata(),
+         [](const TempDir& home) {
+             for (const std::string name : {"went", "kept", "gone"})
+                 home.writeFile("Downloads/" + name + "_1.0_amd64.deb", "installer " + name);
+         },
+         [](PageHost& host, const std::function<void()>& afterScan) {
+             installers::InstallersModel model(host.context);
+             EXPECT_TRUE(settled(model.runScan()));
+             std::vector<std::string> paths;
+             for (const QString& path : model.entryPaths()) paths.push_back(path.toStdString());
+             afterScan();
+             EXPECT_TRUE(settled(model.runMoveToTrash(paths)));
+             PageOutcome out{model.receiptMap(), {}};
+             for (const QString& path : model.entryPaths()) out.listed.push_back(path.toStdString());
+             return out;
+         }},
+        {duplicates::DuplicatesPlugin::metadata().id.rawValue, "Duplicates",
+         {"Downloads/set/went-copy.bin", "Downloads/set/kept-copy.bin", "Downloads/set/gone-copy.bin"},
+         duplicates::DuplicatesPlugin::metadata(),
+         [](const TempDir& home) {
+             // Three pairs of copies: each copy goes, the first of each pair is kept by the page.
+             for (const std::string name : {"went", "kept", "gone"}) {
+                 const std::string content(4096, name.front());
+                 home.writeFile("Downloads/set/" + name + ".bin", content);
+                 home.writeFile("Downloads/set/" + name + "-copy.bin", content);
+             }
+         },
+         [](PageHost& host, const std::function<void()>& afterScan) {
+             host.fake.files().chosenFolder = host.home / "Downloads";
+             duplicates::DuplicatesModel model(host.context);
+             EXPECT_TRUE(settled(model.runChooseFolder()));
+             EXPECT_TRUE(settled(model.runScan()));
+             std::vector<std::string> paths;
+             for (const std::string name : {"went", "kept", "gone"}) paths.push_back(host.home / ("Downloads/set/" + name + "-copy.bin"));
+             afterScan();
+             EXPECT_TRUE(settled(model.runMoveToTrash(paths)));
+             PageOutcome out{model.receiptMap(), {}};
+             if (model.report())
+                 for (const auto& group : model.report()->groups)
+                     for (const auto& member : group.members) out.listed.push_back(member.path);
+             return out;
+         }},
+        {icloudcleanup::ICloudCleanupPlugin::metadata().id.rawValue, "iCloud Cleanup",
+         {std::string(kICloudDriveInHome) + "/notes/went.pages", std::string(kICloudDriveInHome) + "/notes/kept.pages",
+          std::string(kICloudDriveInHome) + "/notes/gone.pages"},
+         icloudcleanup::ICloudCleanupPlugin::metadata(),
+         [](const TempDir& home) {
+             for (const std::string name : {"went", "kept", "gone"})
+                 home.writeFile(std::string(kICloudDriveInHome) + "/notes/" + name + ".pages", "notes " + name);
+         },
+         [](PageHost& host, const std::function<void()>& afterScan) {
+             auto grants = std::make_shared<icloudcleanup::HostICloudGrants>(host.defaults, host.home.path());
+             // The person allows the folder (the page's chooser answers with it).
+             host.fake.files().chosenFolder = host.home / kICloudDriveInHome;
+             icloudcleanup::ICloudCleanupModel model(host.context, grants);
+             EXPECT_TRUE(settled(model.runAuthorize()));
+             EXPECT_TRUE(settled(model.runScan()));
+             std::vector<std::string> paths;
+             for (const QString& path : model.entryPaths(0)) paths.push_back(path.toStdString());
+             afterScan();
+             EXPECT_TRUE(settled(model.runRemoval(paths)));
+             PageOutcome out{model.receiptMap(), {}};
+             for (const QString& path : model.entryPaths(0)) out.listed.push_back(path.toStdString());
+             return out;
+         }},
+        {storageanalysis::StorageAnalysisPlugin::metadata().id.rawValue, "Storage Analysis",
+         {"Archive/went.iso", "Archive/kept.iso", "Archive/gone.iso"}, storageanalysis::StorageAnalysisPlugin::metadata(),
+         [](const TempDir& home) {
+             for (const std::string name : {"went", "kept", "gone"})
+                 home.writeFile("Archive/" + name + ".iso", std::string(1 << 16, name.front()));
+         },
+         [](PageHost& host, const std::function<void()>& afterScan) {
+             auto services = std::make_shared<features::LiveAnalysisServices>(
+                 host.home.path(), workerclient::AnalysisIndexStore(host.data / "analysis-index"),
+                 platform::HomeLayout::forHome(host.home.path()), true);
+             storageanalysis::StorageAnalysisModel model(host.context, services);
+             EXPECT_TRUE(settled(model.runOpenFolder(host.home / "Archive")));
+             std::vector<workerclient::AnalysisReport::Entry> rows;
+             if (model.report())
+                 for (const std::string name : {"went", "kept", "gone"})
+                     for (const auto& entry : model.report()->entries)
+                         if (entry.path == host.home / ("Archive/" + name + ".iso")) rows.push_back(entry);
+             EXPECT_EQ(rows.size(), 3u) << "the analysis did not list the three files";
+             afterScan();
+             PageOutcome out;
+             for (const auto& entry : rows) {
+                 EXPECT_TRUE(settled(model.runMoveToTrash(entry)));
+                 out.oneAtATime.push_back(model.receiptMap());
+                 model.clearAlert();
+             }
+             if (model.report())
+                 for (const auto& entry : model.report()->entries) out.listed.push_back(entry.path.value_or(""));
+             return out;
+         }},
+        {uninstall::UninstallPlugin::metadata().id.rawValue, "Uninstall",
+         // The application goes, its settings are kept and its menu entry is already gone.
+         {"Applications/Tool-1.0-x86_64.AppImage", ".config/Tool", ".local/share/applications/appimagekit_1a2b-tool.desktop"},
+         uninstall::UninstallPlugin::metadata(),
+         [](const TempDir& home) {
+             home.writeFile("Applications/Tool-1.0-x86_64.AppImage", std::string(4096, 'e'));
+             home.writeFile(".local/share/applications/appimagekit_1a2b-tool.desktop",
+                            "[Desktop Entry]\nType=Application\nName=Tool\nExec=\"" +
+                                (home / "Applications/Tool-1.0-x86_64.AppImage") + "\" %U\nIcon=tool\n");
+             home.writeFile(".config/Tool/settings.conf", "settings");
+         },
+         [](PageHost& host, const std::function<void()>& afterScan) {
+             uninstall::UninstallModel model(host.context);
+             EXPECT_TRUE(settled(model.runPreview()));
+             std::vector<uninstall::UninstallPreviewEntry> chosen;
+             if (model.report())
+                 for (const auto& entry : model.report()->entries) {
+                     if (entry.path != host.home / "Applications/Tool-1.0-x86_64.AppImage") continue;
+                     chosen.push_back(entry);
+                 }
+             EXPECT_EQ(chosen.size(), 1u) << "the preview did not list the application";
+             afterScan();
+             EXPECT_TRUE(settled(model.runUninstall(chosen)));
+             PageOutcome out{model.receiptMap(), {}};
+             if (model.report())
+                 // What a row still holds: the application's row stays for its kept settings alone.
+                 for (const auto& entry : model.report()->entries) {
+                     for (const auto& item : entry.scanItems) out.listed.push_back(item.path());
+                     for (const auto& leftover : entry.leftoverPaths) out.listed.push_back(leftover);
+                 }
+             return out;
+         }},
+    };
+}
+
+// The banner's texts of `receipt` in one language, read as the page's banner reads them.
+struct BannerTexts {
+    std::string counts, skipped, failed, trashNote, openTrash, kept, gone;
+};
+
+BannerTexts bannerOf(const QVariantMap& receipt, bool english, const std::string& home) {
+    kit::ReceiptBannerModel banner;
+    banner.setHomePath(QString::fromStdString(home));
+    banner.setEnglish(english);
+    banner.setReceiptMap(receipt);
+    return {banner.countsText().toStdString(),     banner.skippedText().toStdString(),
+            banner.failedText().toStdString(),     banner.trashNote().toStdString(),
+            banner.openTrashTitle().toStdString(), banner.keptText().toStdString(),
+            banner.goneText().toStdString()};
+}
+
+std::string nameOf(const std::string& path) { return std::filesystem::path(path).filename().string(); }
+
+// The receipt of one removal of the three items.
+void expectOneReceipt(const QVariantMap& receipt, const std::string& home, const std::string& kept,
+                      const std::string& goneRelative, bool inTrash, bool rowsHoldSeveral) {
+    const std::int64_t wentRows = rowsHoldSeveral ? 2 : 1;
+    const std::string wentText = std::to_string(wentRows);
+    const std::string keptText = std::to_string(3 - wentRows);
+    const auto requested = receipt.value("requestedCount").toLongLong();
+    const auto succeeded = receipt.value("succeededCount").toLongLong();
+    const auto skipped = receipt.value("skippedCount").toLongLong();
+    const auto failed = receipt.value("failedCount").toLongLong();
+    EXPECT_EQ(requested, succeeded + skipped + failed);
+    EXPECT_EQ(requested, 3);
+    EXPECT_EQ(succeeded, wentRows) << "the kept item or the one already gone counted as succeeded";
+
+    const BannerTexts en = bannerOf(receipt, true, home);
+    const BannerTexts zh = bannerOf(receipt, false, home);
+    EXPECT_EQ(en.counts, "Requested 3 · Succeeded " + wentText);
+    EXPECT_EQ(zh.counts, "请求 3 项 · 成功 " + wentText);
+    EXPECT_EQ(en.skipped, "Skipped " + keptText);
+    EXPECT_EQ(zh.skipped, "跳过 " + keptText);
+    EXPECT_EQ(en.failed, "");
+    EXPECT_EQ(en.trashNote, inTrash ? "Moved to Trash. You can restore from Trash." : "");
+    EXPECT_EQ(zh.trashNote, inTrash ? "已移到回收站，可从回收站恢复。" : "");
+    EXPECT_EQ(en.openTrash, inTrash ? "Open Trash" : "");
+    EXPECT_EQ(zh.openTrash, inTrash ? "打开回收站" : "");
+    EXPECT_TRUE(en.kept.starts_with("Kept: " + nameOf(kept) + " — ")) << en.kept;
+    EXPECT_TRUE(zh.kept.starts_with("保留了：" + nameOf(kept) + " — ")) << zh.kept;
+    EXPECT_EQ(en.gone, "Already gone: ~/" + goneRelative);
+    EXPECT_EQ(zh.gone, "已经不在原处：~/" + goneRelative);
+}
+
+// The receipts of three removals of one item each: the one that went, the kept one, the gone one.
+void expectEachReceipt(const std::vector<QVariantMap>& receipts, const std::string& home, const std::string& kept,
+                       const std::string& goneRelative, bool inTrash) {
+    for (const QVariantMap& receipt : receipts) {
+        EXPECT_EQ(receipt.value("requestedCount").toLongLong(),
+                  receipt.value("succeededCount").toLongLong() + receipt.value("skippedCount").toLongLong() +
+                      receipt.value("failedCount").toLongLong());
+    }
+    const BannerTexts wentEn = bannerOf(receipts[0], true, home);
+    const BannerTexts wentZh = bannerOf(receipts[0], false, home);
+    EXPECT_EQ(wentEn.counts, "Requested 1 · Succeeded 1");
+    EXPECT_EQ(wentZh.counts, "请求 1 项 · 成功 1");
+    EXPECT_EQ(wentEn.trashNote, inTrash ? "Moved to Trash. You can restore from Trash." : "");
+    EXPECT_EQ(wentZh.trashNote, inTrash ? "已移到回收站，可从回收站恢复。" : "");
+    EXPECT_EQ(wentEn.openTrash, inTrash ? "Open Trash" : "");
+    EXPECT_EQ(wentZh.openTrash, inTrash ? "打开回收站" : "");
+    for (const bool english : {true, false}) {
+        const BannerTexts keptTexts = bannerOf(receipts[1], english, home);
+        const BannerTexts goneTexts = bannerOf(receipts[2], english, home);
+        for (const BannerTexts& texts : {keptTexts, goneTexts}) {
+            EXPECT_EQ(texts.counts, english ? "Requested 1 · Succeeded 0" : "请求 1 项 · 成功 0");
+            EXPECT_EQ(texts.skipped, english ? "Skipped 1" : "跳过 1");
+            EXPECT_EQ(texts.trashNote, "") << "nothing went, yet the banner speaks of the Trash";
+            EXPECT_EQ(texts.openTrash, "");
+        }
+        EXPECT_TRUE(keptTexts.kept.starts_with((english ? "Kept: " : "保留了：") + nameOf(kept) + " — ")) << keptTexts.kept;
+        EXPECT_EQ(keptTexts.gone, "");
+        EXPECT_EQ(goneTexts.kept, "");
+        EXPECT_EQ(goneTexts.gone, (english ? "Already gone: ~/" : "已经不在原处：~/") + goneRelative);
+    }
+}
+
+// On every page: requested = succeeded + failed + skipped, the kept item is not counted as
+// succeeded, the Trash note and Open Trash show as soon as anything went to the Trash, Kept and
+// Already gone name the kept and the gone item, and the page's list no longer shows what went.
+// Not yet run: on this host the pages' scans through HostScanning list nothing (the engine run
+// directly over the same home lists the projects), so every row fails before its removal.
+TEST(ReceiptTableTest, EveryPageTellsWhatWentWhatWasKeptAndWhatWasAlreadyGone) {
+    const workerclient::testing::UsingWorker worker(sorvi::testing::buildPath(SORVI_WORKER));
+    for (const PageRow& row : pages()) {
+        SCOPED_TRACE(row.page);
+        PageHost host(row.metadata);
+        row.make(host.home);
+        const std::string went = host.home / row.items.went;
+        const std::string kept = host.home / row.items.kept;
+        const std::string gone = host.home / row.items.gone;
+        const PageOutcome outcome = row.run(host, [&] {
+            // Another object put in the kept item's place (a file rewritten, a folder made anew)
+            // and the gone item removed by another program, both after the scan.
+            if (std::filesystem::is_directory(std::filesystem::symlink_status(kept))) {
+                std::filesystem::rename(kept, kept + ".before");
+                host.home.writeFile(row.items.kept + "/made/after.txt", "made after the scan");
+            } else {
+                host.home.writeFile(row.items.kept, "rewritten after the scan, longer than before");
+            }
+            std::filesystem::remove_all(gone);
+        });
+        // What went: the item, or all a location row held.
+        EXPECT_TRUE(!platform::pathExists(went) ||
+                    (std::filesystem::is_directory(std::filesystem::symlink_status(went)) && std::filesystem::is_empty(went)))
+            << went << " did not go";
+        EXPECT_TRUE(platform::pathExists(kept)) << kept << " did not stay";
+        bool inTrash = false;
+        for (const std::string& trashed : host.trashed()) {
+            EXPECT_FALSE(platform::isWithin(kept, trashed) || platform::isWithin(trashed, kept)) << trashed;
+            inTrash = inTrash || platform::isWithin(went, trashed) || platform::isWithin(trashed, went);
+        }
+
+        if (outcome.oneAtATime.empty()) {
+            expectOneReceipt(outcome.receipt, host.home.path(), kept, row.items.gone, inTrash, row.rowsHoldSeveral);
+        } else {
+            ASSERT_EQ(outcome.oneAtATime.size(), 3u);
+            expectEachReceipt(outcome.oneAtATime, host.home.path(), kept, row.items.gone, inTrash);
+        }
+
+        for (const std::string& listed : outcome.listed) {
+            EXPECT_FALSE(platform::isWithin(listed, went) || platform::isWithin(went, listed))
+                << "the page still lists " << listed;
+        }
+    }
+}
+
+// The table covers every registered feature that moves files to the Trash or deletes them: a
+// feature added later fails here until its page is in the table above.
+// The table covers every registered feature that moves files to the Trash or deletes them: a
+// feature added later fails here until its page is in the table above. Photo Cleanup tells its
+// removal in a done banner of its own (PhotoCleanupModel::lastCleanup), not the receipt banner,
+// and is not in the table yet: it is the one page named apart, so that no other can slip by.
+TEST(ReceiptTableTest, TheTableCoversEveryFeatureThatRemovesFiles) {
+    const std::set<std::string> ownBanner{"photoCleanup"};
+    std::set<std::string> covered;
+    for (const PageRow& row : pages()) covered.insert(row.plugin);
+    for (const auto& registration : pluginhost::registeredFeatures().plugins) {
+        const auto& changes = registration.metadata.disclosure.changes;
+        const std::string& id = registration.metadata.id.rawValue;
+        if (!changes.contains(pluginkit::PluginChange::MovesToTrash) &&
+            !changes.contains(pluginkit::PluginChange::DeletesPermanently)) {
+            EXPECT_FALSE(covered.contains(id)) << id << " is in the table but declares no removal";
+            continue;
+        }
+        EXPECT_TRUE(covered.contains(id) || ownBanner.contains(id)) << id << " removes files but its page is not in the table";
+    }
+    EXPECT_FALSE(covered.contains("photoCleanup")) << "Photo Cleanup is in the table: it is named apart no longer";
+}
+
+}  // namespace
+}  // namespace sorvi::appmodel

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <QImage>
@@ -21,14 +22,15 @@
 #include "core/app-previews/LocalInstallerPreview.h"
 #include "core/app-previews/UninstallPreview.h"
 #include "core/app-previews/UninstallPreviewReport.h"
+#include "core/coding-agents/CodingAgentCatalog.h"
+#include "core/coding-agents/CodingAgentEnvironment.h"
 #include "core/coding-agents/CodingAgentReport.h"
 #include "core/coding-agents/CodingAgentScanner.h"
-#include "core/coding-agents/FolderMeasure.h"
 #include "core/previews/CategoryCleanupReport.h"
 #include "core/previews/CategoryCleanupScanner.h"
-#include "core/previews/CategoryFileRules.h"
 #include "core/previews/CleanPreviewReport.h"
 #include "core/previews/LocalCleanPreview.h"
+#include "core/previews/PersonalFileIndex.h"
 #include "core/previews/ProjectCleanupService.h"
 #include "core/previews/ProjectPurgePreview.h"
 #include "core/scan-model/ScanItemInspector.h"
@@ -231,37 +233,30 @@ std::vector<RequestRow> requestBuilders() {
              }
              return smartclean::SmartCleanModel::cleanupRequest(rows, report);
          }},
-        {categorycleanup::CategoryCleanupPlugin::metadata().id.rawValue, "Category Cleanup, a file in process",
-         "Documents/letters/letter.txt",
+        {categorycleanup::CategoryCleanupPlugin::metadata().id.rawValue,
+         "Category Cleanup, a file of the personal file index", "Documents/letters/letter.txt",
          [](const TempDir& home) { home.writeFile("Documents/letters/letter.txt", "letter"); },
          [](const TempDir& home, const std::function<void()>& afterWalk) {
-             const std::string path = home / "Documents/letters/letter.txt";
-             const auto kind = previews::CategoryCleanupKind::Documents;
-             const auto walked = previews::CategoryFileRules::walkedFile(platform::lstatPath(path).value(), kind);
-             auto entry = previews::CategoryCleanupEntry::compact(path, "Documents", 6, std::nullopt, walked);
+             // The index walks and reads each file's identity in one pass: once it has answered,
+             // the walk is over.
+             previews::ClassifiedFileIndex index = previews::PersonalFileIndex::index(linuxLayout(home), nullptr, {});
              afterWalk();
-             const previews::CategoryCleanupReport report(
-                 {previews::CategoryCleanupSummary::make(kind, {std::move(entry)}, 6, 1, 0)});
-             return categorycleanup::CategoryCleanupModel::removalRequest(report, kind, {path});
+             const auto kind = previews::CategoryCleanupKind::Documents;
+             return categorycleanup::CategoryCleanupModel::removalRequest(
+                 previews::CategoryCleanupReport::deduplicating(std::move(index.summaries)), kind,
+                 {home / "Documents/letters/letter.txt"});
          }},
         {categorycleanup::CategoryCleanupPlugin::metadata().id.rawValue,  // a folder row: what it holds is counted
-         "Category Cleanup, a folder in process", "Library/Developer/Xcode/DerivedData/App-abc",
+         "Category Cleanup, a folder of the developer scan", "Library/Developer/Xcode/DerivedData/App-abc",
          [](const TempDir& home) { home.writeFile("Library/Developer/Xcode/DerivedData/App-abc/Build/blob", "blob"); },
          [](const TempDir& home, const std::function<void()>& afterWalk) {
-             const std::string path = home / "Library/Developer/Xcode/DerivedData/App-abc";
              const auto kind = previews::CategoryCleanupKind::Developer;
-             std::int64_t inaccessible = 0;
-             previews::CategorySource source;
-             source.path = home / "Library/Developer/Xcode/DerivedData";
-             source.label = "DerivedData";
-             source.home = home.path();
-             auto entry = previews::CategoryFileRules::fileEntry(
-                 path, platform::lstatPath(path).value(), source,
-                 previews::LocalCategoryCleanup::directoryAccounting(path, inaccessible), true);
+             previews::CategoryCleanupSummary summary =
+                 previews::LocalCategoryCleanup::scanSummary(kind, platform::HomeLayout::macOS(home.path()), nullptr);
              afterWalk();
-             const previews::CategoryCleanupReport report(
-                 {previews::CategoryCleanupSummary::make(kind, {std::move(entry.value())}, 4096, 1, 0)});
-             return categorycleanup::CategoryCleanupModel::removalRequest(report, kind, {path});
+             return categorycleanup::CategoryCleanupModel::removalRequest(
+                 previews::CategoryCleanupReport::deduplicating({std::move(summary)}), kind,
+                 {home / "Library/Developer/Xcode/DerivedData/App-abc"});
          },
          [](const TempDir& home, pluginhost::HostTrashEnvironment& environment) {
              // Xcode's build products lie where the Mac layout places them.
@@ -401,20 +396,30 @@ std::vector<RequestRow> requestBuilders() {
              afterWalk();
              return photocleanup::PhotoCleanupModel::trashRequest(plan);
          }},
-        {codingagentsfeature::CodingAgentsPlugin::metadata().id.rawValue, "Coding Agents, measured by the worker",
-         ".claude/debug/old.txt", [](const TempDir& home) { home.writeFile(".claude/debug/old.txt", "log"); },
+        {codingagentsfeature::CodingAgentsPlugin::metadata().id.rawValue, "Coding Agents, the scan sizing through the worker",
+         ".claude/debug/old.txt",
+         [](const TempDir& home) {
+             // A log last written sixty days ago: past a day and past the retention period, so the
+             // scan offers it.
+             home.writeFile(".claude/debug/old.txt", "log");
+             const std::timespec old = platform::timespecOf(std::chrono::system_clock::now() - std::chrono::hours(24 * 60));
+             const std::timespec times[2] = {old, old};
+             if (::utimensat(AT_FDCWD, (home / ".claude/debug/old.txt").c_str(), times, AT_SYMLINK_NOFOLLOW) != 0)
+                 std::abort();
+         },
          [](const TempDir& home, const std::function<void()>& afterWalk) {
-             const std::string path = home / ".claude/debug/old.txt";
-             const scan::WalkStart walkStart = scan::WalkStart::now();
-             const codingagents::FolderMeasure::Tables tables = codingagents::CodingAgentScanner::measure(
-                 {home / ".claude"}, {path}, {}, codingagents::CodingAgentEnvironment::Sizing::Worker, nullptr, {});
+             // The scan measures through the worker and reads each item's identity while it
+             // measures: once it has answered, the walk is over. No agent runs.
+             const codingagents::CodingAgentEnvironment environment(
+                 platform::HomeLayout::forHome(home.path()), std::chrono::system_clock::now(),
+                 [] { return std::vector<std::string>{}; }, [] { return std::vector<std::string>{}; },
+                 [](const std::vector<std::string>&, const std::vector<std::string>&) { return false; }, {}, std::nullopt,
+                 codingagents::CodingAgentEnvironment::Sizing::Worker, nullptr);
+             const codingagents::CodingAgentReport report =
+                 codingagents::CodingAgentScanner::scan(codingagents::CodingAgentCatalog::all(), environment, nullptr, {});
              afterWalk();
-             const codingagents::CodingAgentEntry entry(
-                 "claudeCode.log", "claudeCode", codingagents::CodingAgentEntry::Kind::Log, {"日志", "Logs"}, std::nullopt,
-                 {codingagents::FolderMeasure::member(path, tables, walkStart)}, path,
-                 codingagents::CodingAgentEntry::Handling::suggested(), std::nullopt, false);
-             const codingagents::CodingAgentReport report({}, {entry}, std::chrono::system_clock::now(), false);
-             return codingagentsfeature::stepRequest({path}, scan::DeletionRationale::RegenerableData,
+             return codingagentsfeature::stepRequest({home / ".claude/debug/old.txt"},
+                                                    scan::DeletionRationale::RegenerableData,
                                                     codingagentsfeature::itemIndex(report, 30));
          }},
         {icloudcleanup::ICloudCleanupPlugin::metadata().id.rawValue, "iCloud Cleanup, in process",

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <filesystem>
 #include <functional>
@@ -16,6 +17,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/cleanup/CleanupHistory.h"
@@ -65,16 +67,33 @@ namespace {
 
 using sorvi::testing::TempDir;
 
-// $HOME for the length of a row (checks that read the layout of processes read it).
+// $HOME for the length of a row (checks that read the layout of processes read it), with the
+// XDG base folders cleared so that the layout follows it (the suite sets XDG_CONFIG_HOME).
 class HomeVariable {
 public:
-    explicit HomeVariable(const std::string& home) : m_before(qgetenv("HOME")) { qputenv("HOME", home.c_str()); }
-    ~HomeVariable() { qputenv("HOME", m_before); }
+    explicit HomeVariable(const std::string& home) {
+        for (const char* name : kNames) {
+            m_before.push_back(qEnvironmentVariableIsSet(name) ? std::optional<QByteArray>(qgetenv(name)) : std::nullopt);
+            if (std::string_view(name) != "HOME") qunsetenv(name);
+        }
+        qputenv("HOME", home.c_str());
+    }
+    ~HomeVariable() {
+        for (std::size_t i = 0; i < kNames.size(); ++i) {
+            if (m_before[i]) {
+                qputenv(kNames[i], *m_before[i]);
+            } else {
+                qunsetenv(kNames[i]);
+            }
+        }
+    }
     HomeVariable(const HomeVariable&) = delete;
     HomeVariable& operator=(const HomeVariable&) = delete;
 
 private:
-    QByteArray m_before;
+    static constexpr std::array<const char*, 5> kNames{"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME",
+                                                       "XDG_STATE_HOME"};
+    std::vector<std::optional<QByteArray>> m_before;
 };
 
 // The host a page runs on: the routes every feature registered, the engine over the temporary

@@ -134,6 +134,9 @@ constexpr std::array kAllowed{
               "reads each planned item right before its removal, to compare it with the plan's record"},
     Allowance{"core/cleanup/CleanupPlanExecutor.cpp", "CleanupPlanExecutor::locateAndCheck", 1, false,
               "reads each planned item right before its removal, to compare it with the plan's record"},
+    Allowance{"core/cleanup/CleanupPlanExecutor.cpp", "CleanupPlanExecutor::checkHeldItems", 1, false,
+              "reads each item sealed inside a folder at the folder's turn, to compare it with the plan's "
+              "record"},
     Allowance{"core/cleanup/CleanupPlan.cpp", "cleanupPlanIdentityFromJson", 1, false,
               "reads back the identity a sealed plan recorded (its seal checked before it is used)"},
     Allowance{"core/cleanup/GuardedTrashCleanup.cpp", "GuardedTrashCleanup::execute", 1, false,

@@ -91,6 +91,8 @@ TEST(RemovalPreCheckTest, TheSystemAnswerIsThatOfTheUserRunningSorvi) {
     ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);
     ASSERT_EQ(::chmod((dir / "open").c_str(), 0777), 0);
     ASSERT_EQ(::chmod((dir / "locked").c_str(), 0555), 0);
+    struct stat fixture {};
+    ASSERT_EQ(::stat(dir.path().c_str(), &fixture), 0);
     const testing::ChildOutcome outcome = testing::runInChild([&]() -> std::string {
         if (auto dropped = testing::dropToUnprivilegedUser(); !dropped.empty()) return dropped;
         if (::geteuid() == 0) return "SKIP:still root";
@@ -103,8 +105,11 @@ TEST(RemovalPreCheckTest, TheSystemAnswerIsThatOfTheUserRunningSorvi) {
             RemovalRefusal{NonDeletableRationale::PermissionDenied, "permission denied"})
             seen += " (the file in the locked folder was offered)";
         if (check.refusal(dir / "open/mine.txt", false)) seen += " (the file in the open folder was refused)";
-        // The open folder itself lies in a folder the user may not change: it stays.
-        if (!check.refusal(dir / "open", true)) seen += " (the open folder was offered)";
+        // The open folder itself lies in a folder the user may not change (unless the user is the
+        // one who made the fixture, as when the suite runs as an ordinary user): it stays.
+        const bool ownsTheFixture = ::geteuid() == fixture.st_uid;
+        if (!ownsTheFixture && !check.refusal(dir / "open", true)) seen += " (the open folder was offered)";
+        if (ownsTheFixture && check.refusal(dir / "open", true)) seen += " (the open folder of its owner was refused)";
         return seen;
     });
     (void)::chmod((dir / "locked").c_str(), 0755);

@@ -272,17 +272,12 @@ platform::Result<HeldCleanupItem> heldCleanupItemFromJson(const json& value) {
 
 platform::Result<PlannedCleanupItem> plannedCleanupItemFromJson(const json& value) {
     PlannedCleanupItem item;
-    auto id = scan::readMember<scan::ScanItemID>(value, "id");
-    if (!id) return id.error();
-    item.id = std::move(id).value();
-    auto path = platform::json::readString(value, "path");
-    if (!path) return path.error();
-    item.path = std::move(path).value();
-    auto identityJson = platform::json::readMember(value, "identity");
-    if (!identityJson) return identityJson.error();
-    auto identity = cleanupPlanIdentityFromJson(**identityJson);
-    if (!identity) return identity.error();
-    item.identity = identity.value();
+    // A planned item begins with the members a held one has: its id, path and identity.
+    auto named = heldCleanupItemFromJson(value);
+    if (!named) return named.error();
+    item.id = std::move(named.value().id);
+    item.path = std::move(named.value().path);
+    item.identity = std::move(named.value().identity);
     auto allocated = scan::readMember<scan::ByteMeasurement>(value, "allocatedBytes");
     if (!allocated) return allocated.error();
     item.allocatedBytes = allocated.value();

@@ -538,8 +538,9 @@ TEST(RemovalRequestIdentityTest, NoRoadRemovesAnObjectReplacedAfterItsWalk) {
 }
 
 // Changes `object` in place, its inode kept, so that only its change time tells: a file written
-// again as long, its time of last change set back; a folder given another file. Gives what now
-// lies there for intact() to compare (the file's content, or the new file's path).
+// again as long, its time of last change set back; a folder given another file. Gives what the
+// change left there, to be found unchanged after the removal (the file's content, or the new
+// file's path).
 std::string changeInPlace(const std::string& object) {
     const platform::TreeEntryStat before = platform::lstatPath(object).value();
     if (before.isDirectory()) {

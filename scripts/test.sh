@@ -29,7 +29,9 @@ fi
 cd "$build_dir"
 # CI runs as root; the tests whose outcome depends on who runs them run first as an ordinary user
 # beside a non-dumpable process of that user (with a summary line of their own), then the whole
-# suite, whose summary stays the last lines of the run.
+# suite, whose summary stays the last lines of the run. That user's login account is added for the
+# run when missing and removed after; the folders above the build are made searchable by others
+# for the run (scripts/tests/as-user-test.sh).
 if [ "${CI:-}" = true ]; then
   status=0
   "$root/scripts/tests/as-user-test.sh" "$build_dir" || status=1

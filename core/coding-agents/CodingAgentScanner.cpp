@@ -189,6 +189,12 @@ FolderMeasure::Tables CodingAgentScanner::measure(
 CodingAgentReport CodingAgentScanner::scan(const std::vector<CodingAgent>& catalog,
                                            const CodingAgentEnvironment& environment, const Token& cancellation,
                                            const ProgressHandler& onProgress) {
+    return scan(catalog, environment, cancellation, onProgress, &CodingAgentScanner::measure);
+}
+
+CodingAgentReport CodingAgentScanner::scan(const std::vector<CodingAgent>& catalog,
+                                           const CodingAgentEnvironment& environment, const Token& cancellation,
+                                           const ProgressHandler& onProgress, const Sizer& sizer) {
     const std::vector<std::string> processPaths =
         environment.processPaths ? environment.processPaths() : std::vector<std::string>{};
     const std::vector<std::string> workingDirectories =
@@ -234,7 +240,7 @@ CodingAgentReport CodingAgentScanner::scan(const std::vector<CodingAgent>& catal
 
     // Before anything is measured: the identities of the members, read after, are held to it.
     const scan::WalkStart walkStart = scan::WalkStart::now();
-    const FolderMeasure::Tables tables = measure(rootList, items, dated, environment.sizing, cancellation, onProgress);
+    const FolderMeasure::Tables tables = sizer(rootList, items, dated, environment.sizing, cancellation, onProgress);
 
     std::vector<CodingAgentReport::Agent> agents;
     std::vector<CodingAgentEntry> entries;

@@ -37,9 +37,21 @@ struct CodingAgentScanner {
     // its data offered as left behind after uninstalling.
     static constexpr std::chrono::seconds leftoverAge{2'592'000};
 
+    // What measures a scan's roots and items, as measure does (it is measure itself unless a
+    // caller gives another, one that watches or wraps it).
+    using Sizer = std::function<FolderMeasure::Tables(
+        const std::vector<std::string>& roots, const std::vector<std::string>& items,
+        const std::set<std::string>& datedPaths, CodingAgentEnvironment::Sizing sizing, const Token& cancellation,
+        const ProgressHandler& onProgress)>;
+
     [[nodiscard]] static CodingAgentReport scan(const std::vector<CodingAgent>& catalog,
                                                 const CodingAgentEnvironment& environment, const Token& cancellation,
                                                 const ProgressHandler& onProgress);
+    // The same, measuring through `sizer`. The identities of the members are held to the moment
+    // before the sizer is called: whatever changes once it runs keeps none.
+    [[nodiscard]] static CodingAgentReport scan(const std::vector<CodingAgent>& catalog,
+                                                const CodingAgentEnvironment& environment, const Token& cancellation,
+                                                const ProgressHandler& onProgress, const Sizer& sizer);
 
     // The plan of one agent; nothing when it has no root and no rule matches anything.
     [[nodiscard]] static std::optional<CodingAgentPlan> plan(const CodingAgent& agent,

@@ -6,8 +6,10 @@
 # just run as an ordinary user: nothing is left to do.
 #
 # Usage: scripts/tests/as-user-test.sh <build dir> [extra ctest arguments]
-# Environment: SORVI_TEST_USER (default sorvi-tester: made when missing, without a password and
-# without sudo), SORVI_AS_USER_TESTS (a ctest -R expression replacing the default list).
+# Environment: SORVI_TEST_USER (default sorvi-tester: a login account made when missing, without a
+# password and without sudo, and removed with its home when the run ends, as the script made it;
+# an account that was there is left as it is), SORVI_AS_USER_TESTS (a ctest -R expression
+# replacing the default list).
 #
 # The tests run from the build folder as it is, read-only to that user: ctest runs in a scratch
 # folder of the user's own, over a copy of the build's test lists. A folder above the build that
@@ -36,9 +38,31 @@ tests=${SORVI_AS_USER_TESTS:-$(IFS='|'; names=(
   FolderAnalysisTest WorkerProtocolConformanceTest WorkerProcessTest
 ); echo "${names[*]}")}
 
+scratch=
+sleeper_pid=
+restore_modes=()
+added_user=
+cleanup() {
+  if [ -n "$sleeper_pid" ]; then kill "$sleeper_pid" 2>/dev/null || true; wait "$sleeper_pid" 2>/dev/null || true; fi
+  local entry
+  for entry in "${restore_modes[@]}"; do chmod "${entry%%:*}" "${entry#*:}"; done
+  if [ -n "$scratch" ]; then rm -rf "$scratch"; fi
+  # The account this run added goes with it, its home included.
+  if [ -n "$added_user" ]; then
+    if userdel --remove "$added_user" 2>/dev/null; then
+      echo "as-user tests: removed the user $added_user"
+    else
+      echo "as-user tests: the user $added_user could not be removed (a process of it still runs?):" \
+        "remove it with: userdel --remove $added_user" >&2
+    fi
+  fi
+}
+trap cleanup EXIT
+
 if ! id -u "$user" >/dev/null 2>&1; then
-  echo "as-user tests: adding the user $user"
+  echo "as-user tests: adding the user $user for this run"
   useradd --create-home --shell /bin/bash "$user"
+  added_user=$user
 fi
 uid=$(id -u "$user")
 gid=$(id -g "$user")
@@ -46,15 +70,6 @@ as_user=(setpriv --reuid="$uid" --regid="$gid" --init-groups)
 
 scratch=$(mktemp -d /tmp/sorvi-as-user.XXXXXX)
 chmod 0755 "$scratch"
-sleeper_pid=
-restore_modes=()
-cleanup() {
-  if [ -n "$sleeper_pid" ]; then kill "$sleeper_pid" 2>/dev/null || true; wait "$sleeper_pid" 2>/dev/null || true; fi
-  local entry
-  for entry in "${restore_modes[@]}"; do chmod "${entry%%:*}" "${entry#*:}"; done
-  rm -rf "$scratch"
-}
-trap cleanup EXIT
 
 # Every folder from / down to the build and the checkout must be searchable by the user.
 for target in "$build_dir" "$root"; do

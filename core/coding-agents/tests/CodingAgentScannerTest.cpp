@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
 #include <mutex>
 #include <set>
 
@@ -231,6 +234,75 @@ TEST(CodingAgentScannerTest, AMemberReplacedAfterItsMeasuringKeepsNoIdentity) {
                     EXPECT_TRUE(FolderMeasure::member(dir / path, tables, start).identity()) << path;
                 }
                 EXPECT_TRUE(replaced.intact());
+            }
+        }
+    }
+}
+
+// A member changed while the scan sizes it, after the measuring read it, in a way only its change
+// time tells (a file written again in place, as long and with its times set back; a folder given
+// another file): it keeps no identity, as the scan's walk start is taken before anything is
+// measured. Members left alone keep theirs, on both roads.
+TEST(CodingAgentScannerTest, AMemberChangedWhileTheScanSizesItKeepsNoIdentity) {
+    using Sizing = CodingAgentEnvironment::Sizing;
+    CodingAgent agent = simpleAgent("agent", {".agent"});
+    agent.rules = {{CodingAgentRule::Regenerable{".agent/cache", CodingAgentEntry::Kind::Cache,
+                                                 CodingAgentRule::Removal::Contents, CodingAgentRule::WhileRunning::Skip}},
+                   {CodingAgentRule::Regenerable{".agent/logs", CodingAgentEntry::Kind::Log,
+                                                 CodingAgentRule::Removal::Contents, CodingAgentRule::WhileRunning::Skip}}};
+    const Date written = daysBefore(std::chrono::system_clock::now(), 2);
+    struct Change {
+        const char* what;
+        std::string member;  // below the home
+        std::function<void(const TempDir&)> make;
+    };
+    const std::vector<Change> changes{
+        {"a file written again in place", ".agent/logs/run.log",
+         [&](const TempDir& home) {
+             std::fstream file(home / ".agent/logs/run.log", std::ios::in | std::ios::out | std::ios::binary);
+             file << std::string(3000, 'w');
+             file.close();
+             setModified(home / ".agent/logs/run.log", written);
+         }},
+        {"a folder given another file", ".agent/cache/pack",
+         [](const TempDir& home) { home.writeFile(".agent/cache/pack/late.bin", ""); }},
+    };
+    const std::vector<std::string> untouched{".agent/logs/kept.log", ".agent/cache/kept"};
+    const bool workerBuilt = useBuiltWorker().has_value();
+    workerclient::NativeWorkerClient::useWorkerForBenchmarks(std::nullopt);
+    for (const Sizing sizing : {Sizing::InProcess, Sizing::Worker}) {
+        if (sizing == Sizing::Worker && !workerBuilt) continue;
+        for (const Change& change : changes) {
+            SCOPED_TRACE(std::string(sizing == Sizing::Worker ? "worker: " : "in process: ") + change.what);
+            TempDir home("scanner-changed-while-sizing");
+            home.writeFile(".agent/logs/run.log", std::string(3000, 'l'));
+            home.writeFile(".agent/logs/kept.log", std::string(3000, 'k'));
+            home.writeFile(".agent/cache/pack/blob", std::string(40000, 'b'));
+            home.writeFile(".agent/cache/kept/blob", std::string(40000, 'k'));
+            for (const char* file : {".agent/logs/run.log", ".agent/logs/kept.log"}) setModified(home / file, written);
+            auto environment = testsupport::fixedEnvironment(home.path(), std::chrono::system_clock::now());
+            environment.sizing = sizing;
+            int sized = 0;
+            const CodingAgentScanner::Sizer sizer = [&](const auto&... arguments) {
+                FolderMeasure::Tables tables = CodingAgentScanner::measure(arguments...);
+                ++sized;
+                change.make(home);
+                return tables;
+            };
+            if (sizing == Sizing::Worker) (void)useBuiltWorker();
+            const CodingAgentReport report = CodingAgentScanner::scan({agent}, environment, nullptr, nullptr, sizer);
+            workerclient::NativeWorkerClient::useWorkerForBenchmarks(std::nullopt);
+            EXPECT_EQ(sized, 1);
+
+            std::map<std::string, std::optional<scan::ObjectIdentity>> identities;
+            for (const CodingAgentEntry& entry : report.entries()) {
+                for (const auto& member : entry.members()) identities.emplace(member.path(), member.identity());
+            }
+            ASSERT_TRUE(identities.contains(home / change.member));
+            EXPECT_FALSE(identities.at(home / change.member)) << change.member;
+            for (const std::string& kept : untouched) {
+                ASSERT_TRUE(identities.contains(home / kept)) << kept;
+                EXPECT_TRUE(identities.at(home / kept)) << kept;
             }
         }
     }

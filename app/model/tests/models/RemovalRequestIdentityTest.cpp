@@ -6,6 +6,7 @@
 #include <QImage>
 
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <memory>
@@ -209,6 +210,9 @@ struct RequestRow {
     // What the host holds beforehand for this feature's removals, if anything: a grant the person
     // gave, the layout the scan walked.
     std::function<void(const TempDir&, pluginhost::HostTrashEnvironment&)> granted = {};
+    // `afterWalk` comes while the scan still runs, once its walk has measured the object (the
+    // worker has answered, or the scan's sizer has measured): the scan reads the object again then.
+    bool whileScanning = false;
 };
 
 std::vector<RequestRow> requestBuilders() {
@@ -232,7 +236,9 @@ std::vector<RequestRow> requestBuilders() {
                  if (entry.path() == home / ".local/var/cache") rows.push_back(entry.path());
              }
              return smartclean::SmartCleanModel::cleanupRequest(rows, report);
-         }},
+         },
+         {},
+         true},
         {categorycleanup::CategoryCleanupPlugin::metadata().id.rawValue,
          "Category Cleanup, a file of the personal file index", "Documents/letters/letter.txt",
          [](const TempDir& home) { home.writeFile("Documents/letters/letter.txt", "letter"); },
@@ -279,7 +285,9 @@ std::vector<RequestRow> requestBuilders() {
              return projectcleanup::ProjectCleanupModel::trashRequest(
                  paths, selected,
                  projectcleanup::ProjectCleanupPreviewScope{home / "code", std::set<std::string>(paths.begin(), paths.end())});
-         }},
+         },
+         {},
+         true},
         {installers::InstallersPlugin::metadata().id.rawValue, "Installers, listed by the worker",
          "Downloads/tools/tool_1.0_amd64.deb",
          [](const TempDir& home) { home.writeFile("Downloads/tools/tool_1.0_amd64.deb", "installer"); },
@@ -304,7 +312,9 @@ std::vector<RequestRow> requestBuilders() {
              std::vector<std::string> paths;
              for (const auto& entry : report.entries()) paths.push_back(entry.path);
              return installers::InstallersModel::trashRequest(installers::InstallersRules::split(&report, paths));
-         }},
+         },
+         {},
+         true},
         {duplicates::DuplicatesPlugin::metadata().id.rawValue, "Duplicates, in process", "Downloads/set/b.bin",
          [](const TempDir& home) {
              home.writeFile("Downloads/set/a.bin", std::string(4096, 'a'));
@@ -341,7 +351,9 @@ std::vector<RequestRow> requestBuilders() {
                  apppreviews::LocalUninstallPreview::snapshot(setup, true, nullptr, {});
              apppreviews::LocalUninstallPreview::invalidateCache();
              return uninstall::UninstallModel::uninstallRequest(report.entries);
-         }},
+         },
+         {},
+         true},
         {storageanalysis::StorageAnalysisPlugin::metadata().id.rawValue,
          "Storage Analysis, a file row of the engine's live report", "Archive/Media/old.iso", analysedFolder,
          [](const TempDir& home, const std::function<void()>& afterWalk) {
@@ -408,20 +420,27 @@ std::vector<RequestRow> requestBuilders() {
                  std::abort();
          },
          [](const TempDir& home, const std::function<void()>& afterWalk) {
-             // The scan measures through the worker and reads each item's identity while it
-             // measures: once it has answered, the walk is over. No agent runs.
+             // The scan measures through the worker, then reads each member's identity: the
+             // object is replaced once the measuring is over, before the scan reads it again.
+             // No agent runs.
              const codingagents::CodingAgentEnvironment environment(
                  platform::HomeLayout::forHome(home.path()), std::chrono::system_clock::now(),
                  [] { return std::vector<std::string>{}; }, [] { return std::vector<std::string>{}; },
                  [](const std::vector<std::string>&, const std::vector<std::string>&) { return false; }, {}, std::nullopt,
                  codingagents::CodingAgentEnvironment::Sizing::Worker, nullptr);
-             const codingagents::CodingAgentReport report =
-                 codingagents::CodingAgentScanner::scan(codingagents::CodingAgentCatalog::all(), environment, nullptr, {});
-             afterWalk();
+             const auto sizer = [&afterWalk](const auto&... arguments) {
+                 codingagents::FolderMeasure::Tables tables = codingagents::CodingAgentScanner::measure(arguments...);
+                 afterWalk();
+                 return tables;
+             };
+             const codingagents::CodingAgentReport report = codingagents::CodingAgentScanner::scan(
+                 codingagents::CodingAgentCatalog::all(), environment, nullptr, {}, sizer);
              return codingagentsfeature::stepRequest({home / ".claude/debug/old.txt"},
                                                     scan::DeletionRationale::RegenerableData,
                                                     codingagentsfeature::itemIndex(report, 30));
-         }},
+         },
+         {},
+         true},
         {icloudcleanup::ICloudCleanupPlugin::metadata().id.rawValue, "iCloud Cleanup, in process",
          std::string(kICloudDrive) + "/notes/notes.pages",
          [](const TempDir& home) { home.writeFile(std::string(kICloudDrive) + "/notes/notes.pages", "notes"); },
@@ -516,6 +535,76 @@ TEST(RemovalRequestIdentityTest, NoRoadRemovesAnObjectReplacedAfterItsWalk) {
             std::filesystem::remove_all(host.home.path() + ".was");
         }
     }
+}
+
+// Changes `object` in place, its inode kept, so that only its change time tells: a file written
+// again as long, its time of last change set back; a folder given another file. Gives what the
+// change left there, to be found unchanged after the removal (the file's content, or the new
+// file's path).
+std::string changeInPlace(const std::string& object) {
+    const platform::TreeEntryStat before = platform::lstatPath(object).value();
+    if (before.isDirectory()) {
+        const std::string added = object + "/late.bin";
+        std::ofstream(added, std::ios::binary) << "late";
+        return added;
+    }
+    const std::string written(static_cast<std::size_t>(before.logicalBytes), 'Z');
+    {
+        std::fstream file(object, std::ios::in | std::ios::out | std::ios::binary);
+        file << written;
+    }
+    const std::timespec times[2] = {before.modified, before.modified};
+    if (::utimensat(AT_FDCWD, object.c_str(), times, AT_SYMLINK_NOFOLLOW) != 0) std::abort();
+    return written;
+}
+
+// Each row whose scan reads the object again while it still runs, the object changed in place
+// once its walk has measured it (nothing a size, a time of last change or an inode would tell):
+// the scan keeps no identity for it, so the page's request sent through the host's removal road
+// removes nothing of it, and it stays as it was changed.
+TEST(RemovalRequestIdentityTest, NoRoadRemovesAnObjectChangedInPlaceWhileItsScanRuns) {
+    const workerclient::testing::UsingWorker worker(thisBuildsWorker());
+    int rows = 0;
+    for (const RequestRow& row : requestBuilders()) {
+        if (!row.whileScanning) continue;
+        ++rows;
+        SCOPED_TRACE(row.road);
+        pluginhost::testing::RouteTestHost host(
+            [](pluginhost::FeatureRegistry& registry) { registry = pluginhost::registeredFeatures(); });
+        host.environment.layout = std::make_shared<const platform::HomeLayout>(linuxLayout(host.home));
+        row.make(host.home);
+        if (row.granted) row.granted(host.home, host.environment);
+        const std::string object = host.home / row.object;
+        const bool folder = platform::lstatPath(object)->isDirectory();
+        std::string changed;
+        const pluginkit::TrashRequest request = row.request(host.home, [&] { changed = changeInPlace(object); });
+        ASSERT_FALSE(changed.empty()) << "the object was not changed";
+        const std::vector<std::string> unidentified = pathsWithoutTheirScannedIdentity(request);
+        if (std::find(request.paths.begin(), request.paths.end(), object) != request.paths.end()) {
+            EXPECT_NE(std::find(unidentified.begin(), unidentified.end(), object), unidentified.end())
+                << "the request carries an identity of the changed object";
+        }
+
+        const cleanup::CleanupExecutionReceipt receipt =
+            host.trash(row.plugin).removeNow(request, scan::CleanupDestination::Trash);
+        const auto results = host.results(receipt);
+        if (const auto outcome = results.find(object); outcome != results.end()) {
+            EXPECT_NE(outcome->second.first, cleanup::CleanupItemResult::Succeeded) << "the road removed " << object;
+        }
+        const auto inTrash = host.environment.trash->list();
+        ASSERT_TRUE(inTrash.ok());
+        for (const auto& item : inTrash.value()) {
+            EXPECT_FALSE(platform::isWithin(item.originalPath, object) || platform::isWithin(object, item.originalPath))
+                << item.originalPath << " went to the Trash";
+        }
+        if (folder) {
+            EXPECT_TRUE(platform::lstatPath(changed).ok()) << changed << " is gone";
+        } else {
+            std::ifstream file(object, std::ios::binary);
+            EXPECT_EQ(std::string(std::istreambuf_iterator<char>(file), {}), changed) << object << " is not as changed";
+        }
+    }
+    EXPECT_GT(rows, 0);
 }
 
 // The check itself: a path the request names without an item, or with one that records device

@@ -10,6 +10,7 @@
 
 #include "core/app-previews/OptimizePreviewCatalog.h"
 #include "core/app-previews/OptimizeWhitelistStore.h"
+#include "core/scan-model/SystemMessageText.h"
 #include "plugin-kit/fakes/FakePluginContext.h"
 #include "plugins/optimize/OptimizeModel.h"
 #include "plugins/optimize/OptimizePlugin.h"
@@ -406,6 +407,28 @@ TEST_F(OptimizeModelTest, AnUnreadableListRefusesTheRunAndWarnsInTheSheet) {
     model().saveSafeguards();
     EXPECT_TRUE(model().showingSafeguards()) << "nothing replaces a list that could not be read";
     EXPECT_TRUE(fs::is_directory(listPath()));
+}
+
+// The list's place and the system's cause read as every message writes them: the place from the
+// home folder on, the cause translated in Chinese (never the English system text).
+TEST_F(OptimizeModelTest, AnUnreadableListIsToldWithItsPlaceFromTheHomeAndItsCauseInTheLanguage) {
+    m_dir.makeDir("config/sorvi/whitelist_optimize");
+    const std::string savedHome = scan::SystemMessageText::homeFolder();
+    scan::SystemMessageText::setHomeFolder(m_dir.path());
+    model().openSafeguards();
+    const std::string english = model().safeguardError().toStdString();
+    model().setEnglish(false);
+    model().openSafeguards();
+    const std::string chinese = model().safeguardError().toStdString();
+    model().setEnglish(true);
+    scan::SystemMessageText::setHomeFolder(savedHome);
+    for (const std::string& message : {english, chinese}) {
+        EXPECT_NE(message.find(" ~/config/sorvi/whitelist_optimize"), std::string::npos) << message;
+        EXPECT_EQ(message.find(m_dir.path()), std::string::npos) << message;
+    }
+    EXPECT_NE(english.find(": not a regular file)"), std::string::npos) << english;
+    EXPECT_EQ(chinese.find("not a regular file"), std::string::npos) << chinese;
+    EXPECT_NE(chinese.find("（打开 ~/config/sorvi/whitelist_optimize：不是普通文件）"), std::string::npos) << chinese;
 }
 
 TEST_F(OptimizeModelTest, AFailedSaveKeepsTheSheetOpenWithTheEdits) {

@@ -31,16 +31,18 @@ platform::Status HostStorage::removeDirectory() const {
     auto removed = platform::SafeFs::remove(located.value().parent.get(), located.value().name, located.value().stamp);
     if (!removed) return removed.error();
     if (!removed.value().complete()) {
-        // What stayed, counted, and the first refusal with its own cause.
+        // The first refusal, as the system gave it, about the whole path of what stayed: a
+        // message names it from the home folder on and reads its cause in either language.
         const platform::RemovalReport& report = removed.value();
-        std::string message = std::to_string(std::max<std::int64_t>(report.failureCount, 1)) +
-                              (report.failureCount == 1 ? " item stayed" : " items stayed");
         if (!report.failures.empty()) {
             const platform::RemovalFailure& first = report.failures.front();
-            message += " (" + (first.relativePath.empty() ? std::string("the folder itself") : first.relativePath) +
-                       ": " + first.error.describe() + ")";
+            platform::Error error = first.error;
+            error.path = first.relativePath.empty() ? m_directory : m_directory + "/" + first.relativePath;
+            return error;
         }
-        return platform::Error::make("remove plugin data", std::move(message), m_directory);
+        const std::int64_t stayed = std::max<std::int64_t>(report.failureCount, 1);
+        return platform::Error::make("remove plugin data", std::to_string(stayed) + (stayed == 1 ? " item stayed" : " items stayed"),
+                                     m_directory);
     }
     return {};
 }

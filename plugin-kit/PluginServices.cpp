@@ -4,6 +4,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "core/scan-model/SystemMessageText.h"
+
 namespace sorvi::pluginkit {
 
 std::string RememberedLocation::toJson() const {
@@ -36,7 +38,10 @@ platform::Result<RememberedLocation> RememberedLocation::fromJson(std::string_vi
 LocalizedText PhotoLibraryDeletionError::localizedDescription() const {
     switch (kind) {
         case Case::Failed:
-            return {"「照片」没能删除这些照片：" + message, "Photos couldn't remove these photos: " + message};
+        {
+            const LocalizedText cause = scan::SystemMessageText::localized(message);
+            return {"「照片」没能删除这些照片：" + cause.zh, "Photos couldn't remove these photos: " + cause.en};
+        }
         case Case::NotAuthorized:
             return {"Sorvi 没有修改「照片」图库的权限。请在桌面环境的隐私设置里允许 Sorvi 访问。",
                     "Sorvi isn't allowed to change your Photos library. Allow it in your desktop's privacy settings."};

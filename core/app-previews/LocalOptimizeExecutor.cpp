@@ -1,6 +1,7 @@
 #include "core/app-previews/LocalOptimizeExecutor.h"
 
 #include "core/app-previews/OptimizePreviewCatalog.h"
+#include "core/scan-model/ListSeparator.h"
 #include "platform/CommandRunner.h"
 #include "platform/Paths.h"
 #include "platform/SafeFs.h"
@@ -176,16 +177,18 @@ std::string optimizeResultLine(const LocalOptimizeResult& result, bool chinese) 
         }
     }
     // Failed steps without a known cause are named together; each one with a cause on its own.
-    std::string names;
+    std::vector<std::string> names;
     for (const auto& entry : result.failed) {
         if (const auto* shortfall = result.shortfallOf(entry.id)) {
             pieces.push_back(optimizeShortfallText(entry.name, *shortfall, false, chinese));
             continue;
         }
-        if (!names.empty()) names += chinese ? "、" : ", ";
-        names += entry.name;
+        names.push_back(entry.name);
     }
-    if (!names.empty()) pieces.push_back(names + (chinese ? " 没有成功" : " did not succeed"));
+    if (!names.empty()) {
+        pieces.push_back(scan::joinedList(names, chinese ? scan::AppResolvedLanguage::Chinese : scan::AppResolvedLanguage::English) +
+                         (chinese ? " 没有成功" : " did not succeed"));
+    }
     std::string line;
     for (const auto& piece : pieces) {
         if (!line.empty()) line += chinese ? "，" : ", ";

@@ -280,11 +280,7 @@ std::optional<std::string> CleanupSkipClassifier::tooltip(std::int64_t skippedCo
         lines.push_back(std::string(choose(texts.titleZh, texts.titleEn)) + " (" + std::to_string(group.count) + ")");
         lines.push_back(detail(group.kind, group.count).in(language));
         if (!group.exampleNames.empty()) {
-            std::string names;
-            for (const std::string& name : group.exampleNames) {
-                if (!names.empty()) names += scan::listSeparator(language);
-                names += name;
-            }
+            const std::string names = scan::joinedList(group.exampleNames, language);
             lines.push_back(std::string(choose("例如：" + names, "Example: " + names)));
         }
     }

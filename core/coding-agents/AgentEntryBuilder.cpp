@@ -9,6 +9,7 @@
 #include "core/coding-agents/CodingAgentCleanupPlan.h"
 #include "core/coding-agents/CodingAgentEnvironment.h"
 #include "core/coding-agents/CodingAgentGit.h"
+#include "core/scan-model/ListSeparator.h"
 #include "platform/Paths.h"
 
 namespace sorvi::codingagents {
@@ -46,15 +47,6 @@ std::vector<Member> withSessionDates(const std::vector<Member>& members) {
                             found == newest.end() ? std::nullopt : std::optional<Date>(found->second), member.identity());
     }
     return result;
-}
-
-std::string joinedVersionNames(const std::vector<std::string>& names, std::string_view separator) {
-    std::string text;
-    for (std::size_t i = 0; i < names.size(); ++i) {
-        if (i > 0) text.append(separator);
-        text.append(names[i]);
-    }
-    return text;
 }
 
 class AgentEntryAssembly {
@@ -156,7 +148,7 @@ private:
         if (!m_oldVersions.empty()) {
             std::sort(m_versionNames.begin(), m_versionNames.end());
             front.emplace_back(m_id + ".oldVersion", m_id, Kind::OldVersion, AgentEntryBuilder::kindTitle(Kind::OldVersion),
-                               LocalizedText{joinedVersionNames(m_versionNames, "、"), joinedVersionNames(m_versionNames, ", ")}, m_oldVersions,
+                               scan::joinedListText(m_versionNames), m_oldVersions,
                                platform::parentPath(m_oldVersions.front().path()), Handling::suggested(), std::nullopt,
                                false);
         }

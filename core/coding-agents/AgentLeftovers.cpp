@@ -6,6 +6,7 @@
 
 #include "core/coding-agents/AgentPaths.h"
 #include "core/coding-agents/FolderMeasure.h"
+#include "core/scan-model/ListSeparator.h"
 #include "platform/Paths.h"
 #include "platform/TextFields.h"
 #include "platform/TreeWalker.h"
@@ -152,13 +153,10 @@ CodingAgentEntry personalEntry(std::vector<CodingAgentEntry::Member> members, co
         return a->bytes() > b->bytes();
     });
     const std::size_t shown = std::min<std::size_t>(4, ordered.size());
-    std::string zh;
-    std::string en;
-    for (std::size_t i = 0; i < shown; ++i) {
-        const std::string name = platform::lastComponent(ordered[i]->path());
-        zh += (i == 0 ? "" : "、") + name;
-        en += (i == 0 ? "" : ", ") + name;
-    }
+    std::vector<std::string> names;
+    for (std::size_t i = 0; i < shown; ++i) names.push_back(platform::lastComponent(ordered[i]->path()));
+    std::string zh = scan::joinedList(names, scan::AppResolvedLanguage::Chinese);
+    std::string en = scan::joinedList(names, scan::AppResolvedLanguage::English);
     const std::size_t rest = ordered.size() - shown;
     if (rest > 0) {
         zh += " 等 " + std::to_string(ordered.size()) + " 项";

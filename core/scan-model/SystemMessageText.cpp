@@ -3,6 +3,7 @@
 #include "core/scan-model/ReceiptReason.h"
 
 #include <cctype>
+#include <mutex>
 #include <optional>
 #include <utility>
 
@@ -100,6 +101,23 @@ constexpr Phrase kOperations[] = {
     {"open lock file", "打开锁文件"},
 };
 
+std::mutex& homeMutex() {
+    static std::mutex mutex;
+    return mutex;
+}
+
+std::string& homeSetting() {
+    static std::string home;
+    return home;
+}
+
+// A character that can stand inside a path written in a message: the home's name only counts
+// where none of these is just before it.
+bool continuesPath(char c) {
+    const auto byte = static_cast<unsigned char>(c);
+    return byte >= 0x80 || std::isalnum(byte) != 0 || c == '/' || c == '.' || c == '-' || c == '_' || c == '~';
+}
+
 std::optional<std::string_view> lookUp(std::string_view text, const auto& table) {
     for (const auto& [en, zh] : table) {
         if (en == text) return zh;
@@ -169,11 +187,41 @@ std::string english(std::string_view message) {
 }  // namespace
 
 std::string SystemMessageText::in(std::string_view message, AppResolvedLanguage language) {
-    return language == AppResolvedLanguage::English ? english(message) : chinese(message);
+    const std::string shown = homeRelative(message, homeFolder());
+    return language == AppResolvedLanguage::English ? english(shown) : chinese(shown);
 }
 
 LocalizedText SystemMessageText::localized(std::string_view message) {
-    return {chinese(message), english(message)};
+    const std::string shown = homeRelative(message, homeFolder());
+    return {chinese(shown), english(shown)};
+}
+
+void SystemMessageText::setHomeFolder(std::string home) {
+    while (home.size() > 1 && home.back() == '/') home.pop_back();
+    const std::lock_guard lock(homeMutex());
+    homeSetting() = std::move(home);
+}
+
+std::string SystemMessageText::homeFolder() {
+    const std::lock_guard lock(homeMutex());
+    return homeSetting();
+}
+
+std::string SystemMessageText::place(std::string_view path) { return homeRelative(path, homeFolder()); }
+
+std::string SystemMessageText::homeRelative(std::string_view message, std::string_view home) {
+    if (home.size() < 2 || home.front() != '/') return std::string(message);
+    std::string out;
+    std::size_t from = 0;
+    for (std::size_t at = message.find(home); at != std::string_view::npos; at = message.find(home, at + 1)) {
+        const std::size_t end = at + home.size();
+        const bool starts = at == 0 || !continuesPath(message[at - 1]);
+        const bool ends = end == message.size() || message[end] == '/' || !continuesPath(message[end]);
+        if (at < from || !starts || !ends) continue;
+        out.append(message.substr(from, at - from)).append("~");
+        from = end;
+    }
+    return out.append(message.substr(from));
 }
 
 }  // namespace sorvi::scan

@@ -145,8 +145,9 @@ TEST(HostStorage, MakesThePluginsFolderAndRemovesOnlyInsideIt) {
 }
 
 // A folder inside the plugin's data that is not this user's (left by one run under sudo) stays,
-// and so does the plugin's folder around it: the removal says so, counted, with the first
-// refusal's own cause, never as a success. Run in a child as an unprivileged user, since root
+// and so does the plugin's folder around it: the removal says so with the first refusal, the
+// system's own cause about the whole path of what stayed (so a message can name it from the home
+// folder on and read the cause in either language), never as a success. Run in a child as an unprivileged user, since root
 // removes anything; the rest of the plugin's data goes all the same.
 TEST(HostStorage, WhatAnotherUsersFolderKeepsIsToldWithItsCause) {
     TempDir data{"sorvi-host-storage-kept"};
@@ -169,9 +170,8 @@ TEST(HostStorage, WhatAnotherUsersFolderKeepsIsToldWithItsCause) {
         std::string report;
         if (removed.ok()) return "the removal reported success";
         const std::string told = removed.error().describe();
-        for (const char* part : {"stayed", "cache/thumbnail.bin", "Permission denied", "Plugins/storageHistory"}) {
-            if (told.find(part) == std::string::npos) report += "'" + told + "' does not say " + part + "\n";
-        }
+        const std::string expected = "unlinkat " + plugin + "/cache/thumbnail.bin: Permission denied";
+        if (told != expected) report += "'" + told + "' is not '" + expected + "'\n";
         if (platform::pathExists(plugin + "/state.json")) report += "the plugin's own file stayed\n";
         if (!platform::pathExists(plugin + "/cache/thumbnail.bin")) report += "the other user's file is gone\n";
         return report;

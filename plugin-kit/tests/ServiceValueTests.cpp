@@ -51,6 +51,10 @@ TEST(RememberedLocation, JsonRoundTripAndRequiredMembers) {
 TEST(PhotoLibraryDeletionError, DescriptionsAndTheTripThroughAPluginError) {
     EXPECT_EQ((PhotoLibraryDeletionError{PhotoLibraryDeletionError::Case::Failed, ""}).localizedDescription().en,
               "Photos couldn't remove these photos: ");
+    EXPECT_EQ((PhotoLibraryDeletionError{PhotoLibraryDeletionError::Case::Failed, "unlinkat /tmp/p.jpg: Permission denied"})
+                  .localizedDescription()
+                  .zh,
+              "「照片」没能删除这些照片：删除 /tmp/p.jpg：没有权限");
     EXPECT_EQ((PhotoLibraryDeletionError{PhotoLibraryDeletionError::Case::Declined, ""}).localizedDescription().zh,
               "你在「照片」里取消了删除。");
     for (const auto& error : {PhotoLibraryDeletionError{PhotoLibraryDeletionError::Case::Failed, "busy"},

@@ -73,7 +73,9 @@ QFuture<void> OptimizeModel::runOptimize() {
         if (outcome.kind != TaskOutcome<LocalOptimizeResult>::Case::Finished || !outcome.value) return;
         const LocalOptimizeResult& result = *outcome.value;
         m_lastOptimizeDate = std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
-        m_lastOptimizeCount = static_cast<qint64>(result.completed.size());
+        // The steps that did their work, whole or in part (a thumbnail reset that removed some
+        // entries and kept others ran): a step that did nothing at all is not counted.
+        m_lastOptimizeCount = static_cast<qint64>(result.completed.size() + result.partial.size());
         m_context->settings().set(lastOptimizeDateKey, m_lastOptimizeDate);
         m_context->settings().set(lastOptimizeCountKey, static_cast<std::int64_t>(m_lastOptimizeCount));
         m_lastResult = result;

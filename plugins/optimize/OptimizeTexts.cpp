@@ -2,7 +2,9 @@
 
 #include "core/app-previews/OptimizePreviewCatalog.h"
 #include "core/scan-model/EnglishCount.h"
+#include "core/scan-model/ListSeparator.h"
 #include "core/scan-model/SizeText.h"
+#include "core/scan-model/SystemMessageText.h"
 
 namespace sorvi::optimize {
 
@@ -19,14 +21,10 @@ std::string stepName(const OptimizePreviewEntry& entry, AppResolvedLanguage lang
     return item == nullptr ? entry.name : (language == AppResolvedLanguage::English ? item->enName : item->zhName);
 }
 
-std::string joinedNames(const std::vector<OptimizePreviewEntry>& entries, const std::string& separator,
-                        AppResolvedLanguage language) {
-    std::string names;
-    for (const auto& entry : entries) {
-        if (!names.empty()) names += separator;
-        names += stepName(entry, language);
-    }
-    return names;
+std::string joinedNames(const std::vector<OptimizePreviewEntry>& entries, AppResolvedLanguage language) {
+    std::vector<std::string> names;
+    for (const auto& entry : entries) names.push_back(stepName(entry, language));
+    return scan::joinedList(names, language);
 }
 
 }  // namespace
@@ -53,7 +51,6 @@ std::string OptimizeTexts::resultLine(const LocalOptimizeResult& result, AppReso
         const std::string skipped = std::to_string(result.skipped.size());
         pieces.push_back(english ? "skipped " + skipped + " safeguarded" : "按保护项跳过 " + skipped + " 项");
     }
-    const std::string separator = english ? ", " : "、";
     // A step done in part says what went, what stayed and why; a failed step with a known cause
     // says it on its own; the other failed steps are named together.
     for (const auto& entry : result.partial) {
@@ -72,10 +69,10 @@ std::string OptimizeTexts::resultLine(const LocalOptimizeResult& result, AppReso
         }
     }
     if (!unexplained.empty()) {
-        pieces.push_back(joinedNames(unexplained, separator, language) + (english ? " did not succeed" : " 没有成功"));
+        pieces.push_back(joinedNames(unexplained, language) + (english ? " did not succeed" : " 没有成功"));
     }
     if (!result.unavailable.empty()) {
-        pieces.push_back(joinedNames(result.unavailable, separator, language) +
+        pieces.push_back(joinedNames(result.unavailable, language) +
                          (english ? " not available on this system" : " 在此系统上不可用"));
     }
     std::string line;
@@ -122,21 +119,27 @@ std::string OptimizeTexts::safeguardDetail(const OptimizeStep& step, AppResolved
 
 std::string OptimizeTexts::unreadableListForRun(const std::string& path, const std::string& reason,
                                                 AppResolvedLanguage language) {
-    return isEnglish(language) ? "The optimization safeguard list " + path + " cannot be read (" + reason +
+    const std::string place = scan::SystemMessageText::place(path);
+    const std::string cause = scan::SystemMessageText::in(reason, language);
+    return isEnglish(language) ? "The optimization safeguard list " + place + " cannot be read (" + cause +
                                      "). No step was run; fix or remove the list and try again."
-                               : "无法读取优化保护项 " + path + "（" + reason + "）。没有执行任何步骤；请修复或移除该名单后重试。";
+                               : "无法读取优化保护项 " + place + "（" + cause + "）。没有执行任何步骤；请修复或移除该名单后重试。";
 }
 
 std::string OptimizeTexts::unreadableListForSheet(const std::string& path, const std::string& reason,
                                                   AppResolvedLanguage language) {
-    return isEnglish(language) ? "The list " + path + " cannot be read (" + reason +
+    const std::string place = scan::SystemMessageText::place(path);
+    const std::string cause = scan::SystemMessageText::in(reason, language);
+    return isEnglish(language) ? "The list " + place + " cannot be read (" + cause +
                                      "). Optimization will not run until it can be read; saving is off so it is not replaced."
-                               : "无法读取名单 " + path + "（" + reason + "）。在能读取之前不会执行优化；为免覆盖，已停用保存。";
+                               : "无法读取名单 " + place + "（" + cause + "）。在能读取之前不会执行优化；为免覆盖，已停用保存。";
 }
 
 std::string OptimizeTexts::saveFailed(const std::string& path, const std::string& reason, AppResolvedLanguage language) {
-    return isEnglish(language) ? "Could not save " + path + " (" + reason + "). Your changes are still here."
-                               : "无法保存 " + path + "（" + reason + "）。你的修改仍保留在这里。";
+    const std::string place = scan::SystemMessageText::place(path);
+    const std::string cause = scan::SystemMessageText::in(reason, language);
+    return isEnglish(language) ? "Could not save " + place + " (" + cause + "). Your changes are still here."
+                               : "无法保存 " + place + "（" + cause + "）。你的修改仍保留在这里。";
 }
 
 const LocalizedText& OptimizeTexts::previewTaskTitle() {

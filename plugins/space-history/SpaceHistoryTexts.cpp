@@ -4,6 +4,7 @@
 
 #include "core/scan-model/EnglishCount.h"
 #include "core/scan-model/SizeText.h"
+#include "core/scan-model/SystemMessageText.h"
 
 namespace sorvi::spacehistory {
 
@@ -130,19 +131,19 @@ const LocalizedText& SpaceHistoryTexts::primaryActionTitle() {
 }
 
 std::string SpaceHistoryTexts::saveFailed(std::string_view message, Language language) {
-    return pick(language, "无法保存空间快照：", "Could not save the space snapshot: ") + std::string(message);
+    return pick(language, "无法保存空间快照：", "Could not save the space snapshot: ") + scan::SystemMessageText::in(message, language);
 }
 
 std::string SpaceHistoryTexts::clearSpaceFailed(std::string_view message, Language language) {
-    return pick(language, "无法清除空间历史：", "Could not clear space history: ") + std::string(message);
+    return pick(language, "无法清除空间历史：", "Could not clear space history: ") + scan::SystemMessageText::in(message, language);
 }
 
 std::string SpaceHistoryTexts::clearCleanupFailed(std::string_view message, Language language) {
-    return pick(language, "无法清除清理历史：", "Could not clear cleanup history: ") + std::string(message);
+    return pick(language, "无法清除清理历史：", "Could not clear cleanup history: ") + scan::SystemMessageText::in(message, language);
 }
 
 std::string SpaceHistoryTexts::exportFailed(std::string_view message, Language language) {
-    return pick(language, "无法导出清理历史：", "Could not export cleanup history: ") + std::string(message);
+    return pick(language, "无法导出清理历史：", "Could not export cleanup history: ") + scan::SystemMessageText::in(message, language);
 }
 
 std::string SpaceHistoryTexts::latestSnapshotLine(std::optional<std::chrono::system_clock::time_point> newest,

@@ -47,7 +47,9 @@ using cleanup::ReceiptRows;
 // (TrashRequest::afterRecord): an uninstall the application quits during still leaves them beside
 // its history event, where a continuation on the main thread would never run. Applications and
 // orphan leftover groups are counted apart (a group is not an application); an entry whose own
-// path stayed was not removed. A run that removed neither leaves the figures.
+// path stayed was not removed. What the run meant to remove and is still there (a root-owned
+// leftover, an item changed since the preview, the application itself) is counted as stayed,
+// so the header says the run was not whole. A run that removed neither leaves the figures.
 std::function<void(const cleanup::CleanupExecutionReceipt&)> lastUninstallRecord(
     std::shared_ptr<pluginkit::PluginSettings> settings, std::vector<UninstallPreviewEntry> entries) {
     return [settings = std::move(settings), entries = std::move(entries)](const cleanup::CleanupExecutionReceipt& receipt) {
@@ -59,10 +61,18 @@ std::function<void(const cleanup::CleanupExecutionReceipt&)> lastUninstallRecord
             return entry.isOrphanLeftover && succeeded.contains(entry.path);
         });
         if (uninstalled == 0 && groups == 0) return;
+        const std::set<std::string> gone = ReceiptRows::gonePaths(receipt);
+        std::set<std::string> stayed;
+        for (const UninstallPreviewEntry& entry : entries) {
+            for (const std::string& target : entry.targetPaths()) {
+                if (!gone.contains(target)) stayed.insert(target);
+            }
+        }
         const double now = std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
         settings->set(UninstallModel::lastUninstallDateKey, now);
         settings->set(UninstallModel::lastUninstallCountKey, static_cast<std::int64_t>(uninstalled));
         settings->set(UninstallModel::lastUninstallGroupCountKey, static_cast<std::int64_t>(groups));
+        settings->set(UninstallModel::lastUninstallStayedCountKey, static_cast<std::int64_t>(stayed.size()));
     };
 }
 
@@ -122,6 +132,8 @@ QString iconFileOf(const UninstallPreviewEntry& entry) {
 
 const pluginkit::PluginSettingKey<double> UninstallModel::lastUninstallDateKey{"lastUninstallDate", 0.0, {}};
 const pluginkit::PluginSettingKey<std::int64_t> UninstallModel::lastUninstallCountKey{"lastUninstallCount", 0, {}};
+const pluginkit::PluginSettingKey<std::int64_t> UninstallModel::lastUninstallStayedCountKey{"lastUninstallStayedCount", 0,
+                                                                                           {}};
 const pluginkit::PluginSettingKey<std::int64_t> UninstallModel::lastUninstallGroupCountKey{"lastUninstallGroupCount", 0,
                                                                                              {}};
 
@@ -130,6 +142,7 @@ UninstallModel::UninstallModel(std::shared_ptr<pluginkit::PluginContext> context
     m_lastUninstallDate = m_context->settings().get(lastUninstallDateKey);
     m_lastUninstallCount = m_context->settings().get(lastUninstallCountKey);
     m_lastUninstallGroupCount = m_context->settings().get(lastUninstallGroupCountKey);
+    m_lastUninstallStayedCount = m_context->settings().get(lastUninstallStayedCountKey);
 }
 
 UninstallModel::~UninstallModel() = default;
@@ -224,6 +237,7 @@ QFuture<void> UninstallModel::runUninstall(std::vector<UninstallPreviewEntry> en
             m_lastUninstallDate = m_context->settings().get(lastUninstallDateKey);
             m_lastUninstallCount = m_context->settings().get(lastUninstallCountKey);
             m_lastUninstallGroupCount = m_context->settings().get(lastUninstallGroupCountKey);
+            m_lastUninstallStayedCount = m_context->settings().get(lastUninstallStayedCountKey);
         }
         Q_EMIT receiptChanged();
         Q_EMIT textsChanged();
@@ -600,7 +614,7 @@ QVariantList UninstallModel::safeguards() const {
 QString UninstallModel::lastUninstallText() const {
     const auto line = UninstallTexts::lastUninstallLine(m_lastUninstallDate, m_lastUninstallCount,
                                                         std::chrono::system_clock::now(), language(),
-                                                        m_lastUninstallGroupCount);
+                                                        m_lastUninstallGroupCount, m_lastUninstallStayedCount);
     return textOf(line ? *line : UninstallTexts::page().noUninstallsYet.in(language()));
 }
 

@@ -97,6 +97,8 @@ class UninstallModel : public QObject {
     Q_PROPERTY(qint64 lastUninstallCount READ lastUninstallCount NOTIFY receiptChanged)
     // The orphan leftover groups that uninstall removed (not counted among the apps).
     Q_PROPERTY(qint64 lastUninstallGroupCount READ lastUninstallGroupCount NOTIFY receiptChanged)
+    // What that uninstall meant to remove and had to leave in place.
+    Q_PROPERTY(qint64 lastUninstallStayedCount READ lastUninstallStayedCount NOTIFY receiptChanged)
     Q_PROPERTY(QString alertMessage READ alertMessage NOTIFY alertChanged)
     Q_PROPERTY(bool hasAlert READ hasAlert NOTIFY alertChanged)
     Q_PROPERTY(sorvi::pluginkit::PluginTaskStatus* status READ statusObject CONSTANT)
@@ -122,6 +124,7 @@ public:
     static const pluginkit::PluginSettingKey<double> lastUninstallDateKey;
     static const pluginkit::PluginSettingKey<std::int64_t> lastUninstallCountKey;
     static const pluginkit::PluginSettingKey<std::int64_t> lastUninstallGroupCountKey;
+    static const pluginkit::PluginSettingKey<std::int64_t> lastUninstallStayedCountKey;
 
     explicit UninstallModel(std::shared_ptr<pluginkit::PluginContext> context, QObject* parent = nullptr);
     ~UninstallModel() override;
@@ -133,6 +136,7 @@ public:
     [[nodiscard]] double lastUninstallDate() const noexcept { return m_lastUninstallDate; }
     [[nodiscard]] qint64 lastUninstallCount() const noexcept { return m_lastUninstallCount; }
     [[nodiscard]] qint64 lastUninstallGroupCount() const noexcept { return m_lastUninstallGroupCount; }
+    [[nodiscard]] qint64 lastUninstallStayedCount() const noexcept { return m_lastUninstallStayedCount; }
 
     // Each future finishes after the model took the task's result.
     QFuture<void> runPreview();
@@ -239,6 +243,7 @@ private:
     double m_lastUninstallDate = 0;
     qint64 m_lastUninstallCount = 0;
     qint64 m_lastUninstallGroupCount = 0;
+    qint64 m_lastUninstallStayedCount = 0;
     std::optional<QString> m_alertMessage;
     bool m_selecting = false;
     std::set<std::string> m_selected;

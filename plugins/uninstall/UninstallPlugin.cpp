@@ -26,7 +26,8 @@ const pluginkit::PluginMetadata& UninstallPlugin::metadata() {
         m.settingsSchema = {
             std::make_shared<pluginkit::PluginSettingKey<double>>(UninstallModel::lastUninstallDateKey),
             std::make_shared<pluginkit::PluginSettingKey<std::int64_t>>(UninstallModel::lastUninstallCountKey),
-            std::make_shared<pluginkit::PluginSettingKey<std::int64_t>>(UninstallModel::lastUninstallGroupCountKey)};
+            std::make_shared<pluginkit::PluginSettingKey<std::int64_t>>(UninstallModel::lastUninstallGroupCountKey),
+            std::make_shared<pluginkit::PluginSettingKey<std::int64_t>>(UninstallModel::lastUninstallStayedCountKey)};
         m.disclosure.reads = {{"已安装的应用，以及主文件夹里属于它们的文件", "Installed apps and their files in your home folder"}};
         // Applications and leftovers go to the Trash; login agents are disabled and restored.
         // Nothing is ever deleted permanently.

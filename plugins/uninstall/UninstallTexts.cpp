@@ -5,6 +5,7 @@
 
 #include "core/cleanup/SkipReasonClassifier.h"
 #include "core/scan-model/EnglishCount.h"
+#include "core/scan-model/ListSeparator.h"
 #include "core/scan-model/SizeText.h"
 #include "platform/LinuxApplications.h"
 #include "plugins/uninstall/UninstallSystemCalls.h"
@@ -84,15 +85,6 @@ std::string removalSizeText(const std::vector<const UninstallPreviewEntry*>& ent
     return text;
 }
 
-std::string joinedNames(const std::vector<std::string>& names, std::string_view separator) {
-    std::string out;
-    for (const auto& name : names) {
-        if (!out.empty()) out += separator;
-        out += name;
-    }
-    return out;
-}
-
 // What a component's file is when the kind alone does not say it: the desktop's application
 // files, by their place.
 platform::LinuxApplicationFileKind componentFile(const apppreviews::AppLifecycleComponent& component) {
@@ -113,23 +105,29 @@ std::vector<const UninstallPreviewEntry*> entryPointers(const std::vector<Uninst
 
 std::optional<std::string> UninstallTexts::lastUninstallLine(double lastUninstallDate, std::int64_t count,
                                                              std::chrono::system_clock::time_point now,
-                                                             AppResolvedLanguage language, std::int64_t orphanGroups) {
+                                                             AppResolvedLanguage language, std::int64_t orphanGroups,
+                                                             std::int64_t stayed) {
     if (!(lastUninstallDate > 0)) return std::nullopt;
     const auto date = std::chrono::system_clock::time_point(
         std::chrono::duration_cast<std::chrono::system_clock::duration>(std::chrono::duration<double>(lastUninstallDate)));
     const std::string when = relative(date, now, language);
     const std::string n = std::to_string(count);
+    std::string zh;
+    std::string en;
     if (orphanGroups <= 0) {
-        return pick(language, "上次卸载 " + when + " · 处理 " + n + " 个应用",
-                    "Last uninstall " + when + " · " + EnglishCount::text(count, "app", "apps"));
+        zh = n + " 个应用";
+        en = EnglishCount::text(count, "app", "apps");
+    } else {
+        const std::string groupsZh = std::to_string(orphanGroups) + " 组无主残留";
+        const std::string groupsEn = EnglishCount::text(orphanGroups, "leftover group", "leftover groups");
+        zh = count <= 0 ? groupsZh : n + " 个应用和 " + groupsZh;
+        en = count <= 0 ? groupsEn : EnglishCount::text(count, "app", "apps") + " and " + groupsEn;
     }
-    const std::string groupsZh = std::to_string(orphanGroups) + " 组无主残留";
-    const std::string groupsEn = EnglishCount::text(orphanGroups, "leftover group", "leftover groups");
-    if (count <= 0) {
-        return pick(language, "上次卸载 " + when + " · 处理 " + groupsZh, "Last uninstall " + when + " · " + groupsEn);
+    if (stayed > 0) {
+        zh += " · " + std::to_string(stayed) + " 项没能删除";
+        en += " · " + EnglishCount::text(stayed, "item", "items") + " could not be removed";
     }
-    return pick(language, "上次卸载 " + when + " · 处理 " + n + " 个应用和 " + groupsZh,
-                "Last uninstall " + when + " · " + EnglishCount::text(count, "app", "apps") + " and " + groupsEn);
+    return pick(language, "上次卸载 " + when + " · 处理 " + zh, "Last uninstall " + when + " · " + en);
 }
 
 const LocalizedText& UninstallTexts::keptPartReason(platform::KeptPartReason reason) {
@@ -205,8 +203,8 @@ std::string UninstallTexts::confirmationMessage(const std::vector<UninstallPrevi
                          ". Moving to Trash does not mean space was immediately reclaimed.";
     if (!flatpaks.empty()) {
         // Flatpak's own uninstall removes the application for good; only its data can come back.
-        const std::string namesZh = joinedNames(flatpaks, "、");
-        const std::string namesEn = joinedNames(flatpaks, ", ");
+        const std::string namesZh = scan::joinedList(flatpaks, AppResolvedLanguage::Chinese);
+        const std::string namesEn = scan::joinedList(flatpaks, AppResolvedLanguage::English);
         const bool one = flatpaks.size() == 1;
         tailZh = "一并处理。" + namesZh + " 由 Flatpak 直接卸载，无法从回收站恢复；" + (one ? "它的" : "它们的") +
                  "数据和其他项目会移入回收站，不会直接永久删除。" + t + "。移入回收站不代表空间已立即释放。";
@@ -399,8 +397,8 @@ std::string UninstallTexts::receiptReason(const std::string& reason, AppResolved
 std::string UninstallTexts::flatpakReceiptLine(const std::vector<std::string>& names, AppResolvedLanguage language) {
     if (names.empty()) return {};
     const bool one = names.size() == 1;
-    return pick(language, "已由 Flatpak 卸载：" + joinedNames(names, "、") + "。Flatpak 卸载的应用无法从回收站恢复。",
-                "Uninstalled by Flatpak: " + joinedNames(names, ", ") + ". " + (one ? "It" : "They") +
+    return pick(language, "已由 Flatpak 卸载：" + scan::joinedList(names, AppResolvedLanguage::Chinese) + "。Flatpak 卸载的应用无法从回收站恢复。",
+                "Uninstalled by Flatpak: " + scan::joinedList(names, AppResolvedLanguage::English) + ". " + (one ? "It" : "They") +
                     " cannot be restored from the Trash.");
 }
 

@@ -24,11 +24,15 @@ struct UninstallTexts {
 
     // "Last uninstall <relative time> · <n> apps"; nothing for a date of 0 or below. With orphan
     // leftover groups among what was removed, they are counted after the apps ("· 2 apps and 1
-    // leftover group"), or alone when no app was removed ("· 1 leftover group").
+    // leftover group"), or alone when no app was removed ("· 1 leftover group"). What that uninstall
+    // had to leave in place (a leftover owned by the system, one that changed since the preview)
+    // is said last, so the line never reads as if all of it went ("· 1 app · 1 item could not be
+    // removed").
     [[nodiscard]] static std::optional<std::string> lastUninstallLine(double lastUninstallDate, std::int64_t count,
                                                                       std::chrono::system_clock::time_point now,
                                                                       AppResolvedLanguage language,
-                                                                      std::int64_t orphanGroups = 0);
+                                                                      std::int64_t orphanGroups = 0,
+                                                                      std::int64_t stayed = 0);
     // Why a part of an application stays when the application goes, for its component row.
     [[nodiscard]] static const LocalizedText& keptPartReason(platform::KeptPartReason reason);
     // "At least <size> disk usage observed · Estimated reclaimable unavailable".

@@ -10,6 +10,7 @@
 
 #include "ui-kit/qml/FlickableReveal.h"
 #include "ui-kit/qml/FocusKeeper.h"
+#include "ui-kit/qml/ModalSheets.h"
 #include "ui-kit/qml/ShownItem.h"
 
 namespace sorvi::kit {
@@ -83,5 +84,7 @@ void KeyboardFocus::follow(QQuickWindow* window, QQuickItem* home) const {
         keeper->setHome(home);
     }
 }
+
+int KeyboardFocus::cancelSheets(QQuickWindow* window) const { return window == nullptr ? 0 : cancelOpenSheets(*window); }
 
 }  // namespace sorvi::kit

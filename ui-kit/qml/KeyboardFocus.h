@@ -45,6 +45,9 @@ public:
     // on a control it shows (see above). `home` (kept once given) is the window's page area: the
     // focus that falls where no control is, outside any page or sheet, goes to its first control.
     Q_INVOKABLE void follow(QQuickWindow* window, QQuickItem* home = nullptr) const;
+    // Presses Escape in every open sheet of the window (its cancel, never its confirm), so that
+    // quitting leaves no question answered (cancelOpenSheets in ModalSheets.h).
+    Q_INVOKABLE int cancelSheets(QQuickWindow* window) const;
 };
 
 }  // namespace sorvi::kit

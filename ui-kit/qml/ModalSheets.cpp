@@ -18,6 +18,19 @@ bool isShownSheet(const QObject& object) {
 
 }  // namespace
 
+int cancelOpenSheets(const QQuickWindow& window) {
+    int asked = 0;
+    const auto objects = window.findChildren<QObject*>();
+    for (QObject* object : objects) {
+        const bool sheet = object->property("kitModalSheet").toBool() &&
+                           (object->inherits("QQuickPopup") ? object->property("opened").toBool() : isShownSheet(*object));
+        if (!sheet || object->metaObject()->indexOfMethod("pressEscape()") < 0) continue;
+        QMetaObject::invokeMethod(object, "pressEscape");
+        ++asked;
+    }
+    return asked;
+}
+
 bool windowHasModalSheet(const QQuickWindow& window) {
     // Popups are owned by the object that declares them, items by their parent: the window's
     // object tree holds both, whether a page came from a loader or a view's delegate.

@@ -11,4 +11,10 @@ namespace sorvi::kit {
 // to the sheet. Walks the window's objects; meant for a key press, not for a binding. Main thread.
 [[nodiscard]] bool windowHasModalSheet(const QQuickWindow& window);
 
+// Answers every open sheet of the window as Escape does, with its cancel (never its confirm):
+// the application quits with no question left open. A sheet that cannot be cancelled (a task's
+// progress while it cannot stop) is left as it is. Returns how many sheets were asked. Main
+// thread.
+int cancelOpenSheets(const QQuickWindow& window);
+
 }  // namespace sorvi::kit

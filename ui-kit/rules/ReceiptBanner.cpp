@@ -13,19 +13,6 @@
 
 namespace sorvi::kit {
 
-namespace {
-
-std::string receiptJoined(const std::vector<std::string>& names, scan::AppResolvedLanguage language) {
-    std::string out;
-    for (const auto& name : names) {
-        if (!out.empty()) out += scan::listSeparator(language);
-        out += name;
-    }
-    return out;
-}
-
-}  // namespace
-
 std::string ReceiptBannerContent::keptReason(const cleanup::SkippedItem& item, scan::AppResolvedLanguage language) {
     const cleanup::CleanupSkipKind kind = cleanup::CleanupSkipClassifier::kind(item.reason, item.path);
     return kind == cleanup::CleanupSkipKind::Unknown && item.reason && !item.reason->empty()
@@ -95,7 +82,7 @@ ReceiptBannerContent ReceiptBannerContent::of(const cleanup::CleanupExecutionRec
                        std::to_string(group.count) + ")";
         text.detail = cleanup::CleanupSkipClassifier::detail(group.kind, group.count).in(language);
         if (!group.exampleNames.empty()) {
-            text.examples = (en ? "Example: " : "例如：") + receiptJoined(group.exampleNames, language);
+            text.examples = (en ? "Example: " : "例如：") + scan::joinedList(group.exampleNames, language);
         }
         c.skipGroups.push_back(std::move(text));
     }

@@ -16,12 +16,7 @@ struct Collected {
 };
 
 std::string namesOf(const Collected& group, scan::AppResolvedLanguage language) {
-    std::string out;
-    const std::string_view separator = scan::listSeparator(language);
-    for (const std::string& name : group.names) {
-        if (!out.empty()) out += separator;
-        out += name;
-    }
+    std::string out = scan::joinedList(group.names, language);
     const auto more = group.count - static_cast<std::int64_t>(group.names.size());
     if (more > 0) {
         out += language == scan::AppResolvedLanguage::English ? " and " + std::to_string(more) + " more"

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "core/scan-model/SystemMessageText.h"
 #include "app/model/rules/BuiltInCatalogue.h"
 #include "app/model/rules/PluginInstallState.h"
 #include "core/app-previews/FlatpakUninstaller.h"
@@ -441,10 +442,10 @@ std::shared_ptr<pluginkit::PluginContext> AppNavigation::makePluginContext(const
 
 void AppNavigation::tellInstalledUnsaved(const platform::Status& saved) {
     if (saved.ok()) return;
-    const std::string cause = saved.error().describe();
-    const QString message = text({"功能列表无法保存，本次的更改在下次启动时不会保留：" + cause,
+    const scan::LocalizedText cause = scan::SystemMessageText::localized(saved.error().describe());
+    const QString message = text({"功能列表无法保存，本次的更改在下次启动时不会保留：" + cause.zh,
                                   "The list of features could not be saved, so this change will not be kept at the "
-                                  "next start: " + cause});
+                                  "next start: " + cause.en});
     // During a removal it is told with what stayed of the feature's data, in one alert.
     if (m_removalNotes) m_removalNotes->push_back(message);
     else Q_EMIT alertRaised(message);
@@ -455,17 +456,17 @@ std::optional<std::string> AppNavigation::deletePluginData(const pluginkit::Plug
     std::vector<std::string> kept;
     if (const platform::Status removed = pluginhost::HostStorage(metadata.id, applicationDataFolder()).removeDirectory();
         !removed.ok()) {
-        const std::string cause = removed.error().describe();
-        kept.push_back(text({"“" + name + "”的部分数据无法删除，仍然保留：" + cause,
-                             "Some of " + name + "'s data could not be deleted and stayed: " + cause})
+        const scan::LocalizedText cause = scan::SystemMessageText::localized(removed.error().describe());
+        kept.push_back(text({"“" + name + "”的部分数据无法删除，仍然保留：" + cause.zh,
+                             "Some of the data of " + name + " could not be deleted and stayed: " + cause.en})
                            .toStdString());
     }
     platform::Status settings = pluginhost::HostSettings(metadata.id, metadata.settingsSchema, m_services.defaults).removeAll();
     if (settings.ok()) settings = removePluginSettingsKeys(metadata.id.rawValue, *m_services.defaults);
     if (!settings.ok()) {
-        const std::string cause = settings.error().describe();
-        kept.push_back(text({"无法删除“" + name + "”的设置，仍然保留：" + cause,
-                             name + "'s settings could not be deleted and stayed: " + cause})
+        const scan::LocalizedText cause = scan::SystemMessageText::localized(settings.error().describe());
+        kept.push_back(text({"无法删除“" + name + "”的设置，仍然保留：" + cause.zh,
+                             "The settings of " + name + " could not be deleted and stayed: " + cause.en})
                            .toStdString());
     }
     if (kept.empty()) return std::nullopt;

@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include "core/scan-model/SystemMessageText.h"
 #include "core/scan-model/AppLocalization.h"
 #include "platform/HomeLayout.h"
 #include "platform/Settings.h"
@@ -22,8 +23,8 @@ QString shown(const scan::LocalizedText& text) { return storedText(text.in(scan:
 
 // A setting the store could not write, with the store's cause.
 scan::LocalizedText settingNotSaved(const platform::Error& error) {
-    const std::string cause = error.describe();
-    return {"无法保存设置：" + cause, "The setting could not be saved: " + cause};
+    const scan::LocalizedText cause = scan::SystemMessageText::localized(error.describe());
+    return {"无法保存设置：" + cause.zh, "The setting could not be saved: " + cause.en};
 }
 
 }  // namespace
@@ -54,13 +55,13 @@ void AppSettings::setCleanupDestinationRaw(const QString& raw) {
     if (raw == cleanupDestinationRaw()) return;
     if (const platform::Status saved = m_services.defaults->setValue(kCleanupDestinationKey, raw.toStdString());
         !saved.ok()) {
-        const std::string cause = saved.error().describe();
+        const scan::LocalizedText cause = scan::SystemMessageText::localized(saved.error().describe());
         const scan::LocalizedText message =
             cleanupDestinationRaw() == QStringLiteral("trash")
-                ? scan::LocalizedText{"无法保存清理方式，清理仍会移到回收站：" + cause,
-                                      "The cleanup method could not be saved, so cleanups still move items to Trash: " + cause}
-                : scan::LocalizedText{"无法保存清理方式，清理仍会直接删除：" + cause,
-                                      "The cleanup method could not be saved, so cleanups still delete permanently: " + cause};
+                ? scan::LocalizedText{"无法保存清理方式，清理仍会移到回收站：" + cause.zh,
+                                      "The cleanup method could not be saved, so cleanups still move items to Trash: " + cause.en}
+                : scan::LocalizedText{"无法保存清理方式，清理仍会直接删除：" + cause.zh,
+                                      "The cleanup method could not be saved, so cleanups still delete permanently: " + cause.en};
         Q_EMIT alertRaised(shown(message));
     }
     // Also after a failure: the choice shown goes back to the stored one.
@@ -100,16 +101,16 @@ void AppSettings::chooseWindowBackground(const QUrl& picture) {
     kit::WindowBackgroundStore store(m_services.windowBackgroundFolder);
     auto copied = store.importWindowBackground(picture.toLocalFile().toStdString());
     if (!copied) {
-        const std::string description = copied.error().describe();
-        const scan::LocalizedText message{"无法设置背景图片：" + description,
-                                          "Could not set the background image: " + description};
+        const scan::LocalizedText description = scan::SystemMessageText::localized(copied.error().describe());
+        const scan::LocalizedText message{"无法设置背景图片：" + description.zh,
+                                          "Could not set the background image: " + description.en};
         Q_EMIT alertRaised(storedText(message.in(scan::AppLocalization::currentLanguage())));
         return;
     }
     if (const platform::Status saved = m_services.defaults->setValue(kCustomWindowBackgroundPathKey, copied.value());
         !saved.ok()) {
-        const std::string description = saved.error().describe();
-        Q_EMIT alertRaised(shown({"无法设置背景图片：" + description, "Could not set the background image: " + description}));
+        const scan::LocalizedText description = scan::SystemMessageText::localized(saved.error().describe());
+        Q_EMIT alertRaised(shown({"无法设置背景图片：" + description.zh, "Could not set the background image: " + description.en}));
     }
     ++m_windowBackgroundRevision;
     Q_EMIT windowBackgroundChanged();
@@ -123,9 +124,9 @@ void AppSettings::clearWindowBackground() {
     } else if (const platform::Status removed =
                    kit::WindowBackgroundStore(m_services.windowBackgroundFolder).removeStoredWallpapers();
                !removed.ok()) {
-        const std::string description = removed.error().describe();
-        Q_EMIT alertRaised(shown({"背景图片已移除，但它的副本无法删除：" + description,
-                                  "The background image was removed, but its copy could not be deleted: " + description}));
+        const scan::LocalizedText description = scan::SystemMessageText::localized(removed.error().describe());
+        Q_EMIT alertRaised(shown({"背景图片已移除，但它的副本无法删除：" + description.zh,
+                                  "The background image was removed, but its copy could not be deleted: " + description.en}));
     }
     ++m_windowBackgroundRevision;
     Q_EMIT windowBackgroundChanged();

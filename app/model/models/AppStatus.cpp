@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "app/model/models/AppStatus.h"
+#include "core/scan-model/SystemMessageText.h"
 #include "app/model/rules/LowSpaceDecision.h"
 #include "app/model/rules/ProcessUsage.h"
 #include "core/system-status/ProcessControl.h"
@@ -58,8 +59,8 @@ AppStatus::~AppStatus() { *m_alive = false; }
 
 bool AppStatus::tellUnsaved(const platform::Status& saved) {
     if (saved.ok()) return true;
-    const std::string cause = saved.error().describe();
-    Q_EMIT alertRaised(text({"无法保存设置：" + cause, "The setting could not be saved: " + cause}));
+    const scan::LocalizedText cause = scan::SystemMessageText::localized(saved.error().describe());
+    Q_EMIT alertRaised(text({"无法保存设置：" + cause.zh, "The setting could not be saved: " + cause.en}));
     return false;
 }
 

@@ -1,6 +1,7 @@
 #include <QPointer>
 
 #include "app/model/models/AppUpdates.h"
+#include "core/scan-model/SystemMessageText.h"
 #include "app/model/rules/UpdateSheet.h"
 #include "platform/Settings.h"
 #include "plugin-kit/Background.h"
@@ -47,8 +48,8 @@ void AppUpdates::setAgentToolsSnippetAllowsCleanup(bool allows) {
     if (allows == agentToolsSnippetAllowsCleanup()) return;
     if (const platform::Status saved = m_services.defaults->setValue(kAgentToolsSnippetAllowsCleanupKey, allows);
         !saved.ok()) {
-        const std::string cause = saved.error().describe();
-        Q_EMIT alertRaised(text({"无法保存设置：" + cause, "The setting could not be saved: " + cause}));
+        const scan::LocalizedText cause = scan::SystemMessageText::localized(saved.error().describe());
+        Q_EMIT alertRaised(text({"无法保存设置：" + cause.zh, "The setting could not be saved: " + cause.en}));
     }
     // Also after a failure: the switch goes back to the stored value, which copied configs use.
     Q_EMIT agentToolsSnippetAllowsCleanupChanged();

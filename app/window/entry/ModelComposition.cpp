@@ -9,6 +9,7 @@
 #include "app/model/models/LiveServices.h"
 #include "app/window/entry/DesktopFilePanels.h"
 #include "core/cleanup/CleanupHistory.h"
+#include "core/scan-model/SystemMessageText.h"
 #include "core/system-status/StorageHistoryStore.h"
 #include "platform/Paths.h"
 #include "plugin-host/FeatureRegistry.h"
@@ -56,6 +57,8 @@ ApplicationModels makeApplicationModels(std::shared_ptr<platform::SettingsStore>
     appmodel::LiveServiceOptions options;
     options.defaults = std::move(settings);
     options.homePath = folders.home;
+    // Every message that names a cause writes this run's home as "~".
+    scan::SystemMessageText::setHomeFolder(folders.home);
     options.dataHome = folders.dataHome;
     options.configHome = folders.configHome;
     options.cacheHome = folders.cacheHome;

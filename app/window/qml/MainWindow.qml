@@ -8,7 +8,8 @@ import Sorvi.Window
 // The main window: the sidebar beside the page of the current selection, the in-window menu
 // bar, and the model's alert. Everything shown comes from `model`, the one application model;
 // the window keeps no state of its own. The keyboard shortcuts are bound once, by the menu's
-// actions; the sidebar only shows them as hints.
+// actions (Quit's by the application's own shortcut, so that it works under a sheet too); the
+// sidebar only shows them as hints.
 ApplicationWindow {
     id: window
 
@@ -115,8 +116,25 @@ ApplicationWindow {
     Action {
         id: quitAction
         text: window.tr("退出 Sorvi", "Quit Sorvi")
-        shortcut: "Ctrl+Q"
-        onTriggered: Qt.quit()
+        onTriggered: window.quit()
+    }
+    // Quit's key works at every moment, as the menu's Quit does: a sheet or alert open over the
+    // page holds the window's keys (a menu action's key is the window's and waits behind it), so
+    // this key is the application's.
+    Shortcut {
+        objectName: "quitShortcut"
+        sequences: ["Ctrl+Q"]
+        context: Qt.ApplicationShortcut
+        onActivated: window.quit()
+    }
+    // How the application is asked to end: the same road as a logout's SIGTERM (a running
+    // removal finishes and is recorded before the process ends). Replaced by tests.
+    property var quitApplication: () => Qt.quit()
+    // Every open sheet is answered with its cancel first, never its confirm, then the
+    // application is asked to end.
+    function quit() {
+        KeyboardFocus.cancelSheets(window)
+        window.quitApplication()
     }
     Instantiator {
         id: pluginShortcuts

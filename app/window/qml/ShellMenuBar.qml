@@ -148,7 +148,7 @@ MenuBar {
         MenuSeparator {}
         ShellMenuItem { action: bar.settingsAction; hint: "Ctrl+," }
         MenuSeparator {}
-        ShellMenuItem { action: bar.quitAction; hint: "Ctrl+Q" }
+        ShellMenuItem { objectName: "quitItem"; action: bar.quitAction; hint: "Ctrl+Q" }
     }
 
     ShellMenu {

@@ -41,5 +41,34 @@ TEST(SystemMessageTextTest, ChineseReadsTheOperationAndReasonAndKeepsPathsAndUnk
     EXPECT_EQ(SystemMessageText::in("opener x: Permission denied", AppResolvedLanguage::Chinese), "opener x：没有权限");
 }
 
+// One style of a cause in every message: a path below the home folder reads from "~" on, in
+// both languages, with the reason in Chinese as above; a path that only looks like the home's
+// stays whole.
+TEST(SystemMessageTextTest, PathsBelowTheHomeReadFromTheTildeInBothLanguages) {
+    const std::string home = "/home/u";
+    const std::vector<std::pair<std::string, std::string>> cases{
+        {"unlinkat /home/u/.cache/x: Permission denied", "unlinkat ~/.cache/x: Permission denied"},
+        {"openat /home/u: Not a directory", "openat ~: Not a directory"},
+        {"rename /home/u/a to /home/u/b: File exists", "rename ~/a to ~/b: File exists"},
+        {"openat /home/u2/x: Permission denied", "openat /home/u2/x: Permission denied"},
+        {"openat /mnt/home/u/x: Permission denied", "openat /mnt/home/u/x: Permission denied"},
+        {"openat /tmp/x: Permission denied", "openat /tmp/x: Permission denied"},
+    };
+    for (const auto& [message, shown] : cases) {
+        EXPECT_EQ(SystemMessageText::homeRelative(message, home), shown) << message;
+        EXPECT_EQ(SystemMessageText::homeRelative(message, ""), message) << "no home set keeps every path";
+    }
+
+    const std::string saved = SystemMessageText::homeFolder();
+    SystemMessageText::setHomeFolder(home + "/");
+    const LocalizedText cause = SystemMessageText::localized("unlinkat /home/u/.cache/x: Permission denied");
+    const std::string place = SystemMessageText::place("/home/u/.config/sorvi/whitelist_optimize");
+    const std::string chinese = SystemMessageText::in("openat /home/u/a: Something new", AppResolvedLanguage::Chinese);
+    SystemMessageText::setHomeFolder(saved);
+    EXPECT_EQ(cause, (LocalizedText{"删除 ~/.cache/x：没有权限", "unlinkat ~/.cache/x: Permission denied"}));
+    EXPECT_EQ(place, "~/.config/sorvi/whitelist_optimize");
+    EXPECT_EQ(chinese, "打开 ~/a：系统信息：Something new");
+}
+
 }  // namespace
 }  // namespace sorvi::scan

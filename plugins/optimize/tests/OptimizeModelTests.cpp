@@ -10,6 +10,7 @@
 
 #include "core/app-previews/OptimizePreviewCatalog.h"
 #include "core/app-previews/OptimizeWhitelistStore.h"
+#include "core/scan-model/SystemMessageText.h"
 #include "plugin-kit/fakes/FakePluginContext.h"
 #include "plugins/optimize/OptimizeModel.h"
 #include "plugins/optimize/OptimizePlugin.h"
@@ -283,7 +284,7 @@ TEST_F(OptimizeModelTest, TheCountStoresCompletedStepsOnly) {
 }
 
 // A thumbnail reset done in part reaches the page as such, with its counts and its cause, in
-// both languages; only the completed steps count in the header.
+// both languages; the header counts it with the completed steps: it ran and removed entries.
 TEST_F(OptimizeModelTest, APartialResetReadsAsPartialWithItsReason) {
     settled(model().runPreview());
     m_fake.system().answer(kRunMaintenance, [](const pluginkit::SystemOperationCall& call)
@@ -308,7 +309,44 @@ TEST_F(OptimizeModelTest, APartialResetReadsAsPartialWithItsReason) {
               QStringLiteral("已完成 1 项，缩略图缓存重置 只完成了一部分：已删除 12 项，1 项没能删除（large/c.png：没有权限），"
                              "重启桌面面板 在此系统上不可用。"));
     model().setEnglish(true);
+    EXPECT_EQ(storedCount(), 2);
+    EXPECT_EQ(model().lastOptimizeCount(), 2);
+}
+
+// The only step that did anything was a thumbnail reset that removed 5 entries and kept one:
+// the header says one step ran, never "0 items", and a new page reads the same from the
+// settings. A run where nothing ran at all still counts none.
+TEST_F(OptimizeModelTest, TheHeaderCountsAStepThatRanInPart) {
+    settled(model().runPreview());
+    const auto answer = [this](bool removedSome) {
+        m_fake.system().answer(kRunMaintenance, [removedSome](const pluginkit::SystemOperationCall& call)
+                                                    -> pluginkit::PluginResult<pluginkit::SystemOperationValue> {
+            LocalOptimizeResult result;
+            for (const auto& step : call.input.as<MaintenanceCall>()->report.entries) {
+                if (step.id == kThumbnails) (removedSome ? result.partial : result.failed).push_back(step);
+                else result.unavailable.push_back(step);
+            }
+            result.shortfalls = {{kThumbnails, removedSome ? 5 : 0, 1, "large/c.png", "Permission denied", std::nullopt,
+                                  std::nullopt}};
+            return pluginkit::SystemOperationValue::of(std::move(result));
+        });
+    };
+    answer(true);
+    settled(model().runOptimize());
     EXPECT_EQ(storedCount(), 1);
+    EXPECT_TRUE(model().headerTitle().endsWith(QStringLiteral(" · 1 item"))) << model().headerTitle().toStdString();
+    model().setEnglish(false);
+    EXPECT_TRUE(model().headerTitle().endsWith(QStringLiteral(" · 执行 1 项"))) << model().headerTitle().toStdString();
+    model().setEnglish(true);
+    const OptimizePlugin next(m_fake.context(), m_host);
+    EXPECT_EQ(next.model().lastOptimizeCount(), 1);
+
+    // The run takes the preview again; the next run starts once it is done.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !m_fake.tasks().status().current(); }, 30000));
+    answer(false);
+    settled(model().runOptimize());
+    EXPECT_EQ(storedCount(), 0);
+    EXPECT_TRUE(model().headerTitle().endsWith(QStringLiteral(" · 0 items"))) << model().headerTitle().toStdString();
 }
 
 // The thumbnail line showed the size from before the run until the next preview; the run takes
@@ -369,6 +407,28 @@ TEST_F(OptimizeModelTest, AnUnreadableListRefusesTheRunAndWarnsInTheSheet) {
     model().saveSafeguards();
     EXPECT_TRUE(model().showingSafeguards()) << "nothing replaces a list that could not be read";
     EXPECT_TRUE(fs::is_directory(listPath()));
+}
+
+// The list's place and the system's cause read as every message writes them: the place from the
+// home folder on, the cause translated in Chinese (never the English system text).
+TEST_F(OptimizeModelTest, AnUnreadableListIsToldWithItsPlaceFromTheHomeAndItsCauseInTheLanguage) {
+    m_dir.makeDir("config/sorvi/whitelist_optimize");
+    const std::string savedHome = scan::SystemMessageText::homeFolder();
+    scan::SystemMessageText::setHomeFolder(m_dir.path());
+    model().openSafeguards();
+    const std::string english = model().safeguardError().toStdString();
+    model().setEnglish(false);
+    model().openSafeguards();
+    const std::string chinese = model().safeguardError().toStdString();
+    model().setEnglish(true);
+    scan::SystemMessageText::setHomeFolder(savedHome);
+    for (const std::string& message : {english, chinese}) {
+        EXPECT_NE(message.find(" ~/config/sorvi/whitelist_optimize"), std::string::npos) << message;
+        EXPECT_EQ(message.find(m_dir.path()), std::string::npos) << message;
+    }
+    EXPECT_NE(english.find(": not a regular file)"), std::string::npos) << english;
+    EXPECT_EQ(chinese.find("not a regular file"), std::string::npos) << chinese;
+    EXPECT_NE(chinese.find("（打开 ~/config/sorvi/whitelist_optimize：不是普通文件）"), std::string::npos) << chinese;
 }
 
 TEST_F(OptimizeModelTest, AFailedSaveKeepsTheSheetOpenWithTheEdits) {

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <thread>
 
+#include "core/scan-model/SystemMessageText.h"
 #include "plugin-kit/fakes/FakePluginContext.h"
 #include "plugins/space-history/SpaceHistoryModel.h"
 #include "plugins/space-history/SpaceHistoryPlugin.h"
@@ -141,6 +142,27 @@ TEST(SpaceHistoryModel, AModelDestroyedDuringAnAutomaticRecordingWaitsForItsCapt
     settled(recording);
 }
 
+// A store's failure is told as every message tells a cause: the place from the home folder on,
+// the system's reason in Chinese.
+TEST(SpaceHistoryTexts, FailuresTellTheCauseInTheInterfaceLanguage) {
+    const std::string saved = scan::SystemMessageText::homeFolder();
+    scan::SystemMessageText::setHomeFolder("/home/u");
+    const std::string cause = "open /home/u/.local/share/Sorvi/history.json: Permission denied";
+    const std::vector<std::pair<std::string, std::string>> told{
+        {SpaceHistoryTexts::saveFailed(cause, AppResolvedLanguage::Chinese), "无法保存空间快照："},
+        {SpaceHistoryTexts::clearSpaceFailed(cause, AppResolvedLanguage::Chinese), "无法清除空间历史："},
+        {SpaceHistoryTexts::clearCleanupFailed(cause, AppResolvedLanguage::Chinese), "无法清除清理历史："},
+        {SpaceHistoryTexts::exportFailed(cause, AppResolvedLanguage::Chinese), "无法导出清理历史："},
+        {SpaceHistoryTexts::exportFailed(cause, AppResolvedLanguage::English), "Could not export cleanup history: "},
+    };
+    scan::SystemMessageText::setHomeFolder(saved);
+    for (std::size_t i = 0; i < told.size(); ++i) {
+        const std::string expected = told[i].second + (i + 1 < told.size() ? "打开 ~/.local/share/Sorvi/history.json：没有权限"
+                                                                           : "open ~/.local/share/Sorvi/history.json: Permission denied");
+        EXPECT_EQ(told[i].first, expected);
+    }
+}
+
 TEST(SpaceHistoryModel, AFailedManualRecordingShowsTheSaveAlertWithTheMessage) {
     struct Case {
         bool english;
@@ -148,7 +170,7 @@ TEST(SpaceHistoryModel, AFailedManualRecordingShowsTheSaveAlertWithTheMessage) {
         std::string expected;
     } cases[] = {
         {true, true, "Could not save the space snapshot: the volume went away"},
-        {false, true, "无法保存空间快照：the volume went away"},
+        {false, true, "无法保存空间快照：系统信息：the volume went away"},
         {true, false, "Could not save the space snapshot: the volume went away"},
     };
     for (const Case& c : cases) {
@@ -254,7 +276,7 @@ TEST(SpaceHistoryModel, ExportAsksForAJsonLocationAndReportsFailures) {
     Fixture failing(false);
     failing.fake.history().setExportError("unreadable");
     settled(failing.model.exportCleanupHistory());
-    EXPECT_EQ(failing.model.alertMessage().toStdString(), "无法导出清理历史：unreadable");
+    EXPECT_EQ(failing.model.alertMessage().toStdString(), "无法导出清理历史：系统信息：unreadable");
     EXPECT_TRUE(failing.fake.files().saveRequests.empty());
 
     // Cancelling the panel writes nothing and shows nothing.

@@ -73,10 +73,11 @@ TEST_F(UninstallModelTest, PluginDeclaresTrashAndSystemChangesOnlyAndMakesOneMod
     EXPECT_EQ(metadata.id.rawValue, "uninstall");
     EXPECT_EQ(metadata.name.en, "Uninstall Apps");
     EXPECT_EQ(metadata.shortcut->key, "4");
-    ASSERT_EQ(metadata.settingsSchema.size(), 3u);
+    ASSERT_EQ(metadata.settingsSchema.size(), 4u);
     EXPECT_EQ(metadata.settingsSchema[0]->name(), "lastUninstallDate");
     EXPECT_EQ(metadata.settingsSchema[1]->name(), "lastUninstallCount");
     EXPECT_EQ(metadata.settingsSchema[2]->name(), "lastUninstallGroupCount");
+    EXPECT_EQ(metadata.settingsSchema[3]->name(), "lastUninstallStayedCount");
     EXPECT_EQ(metadata.disclosure.changes,
               (std::set{pluginkit::PluginChange::MovesToTrash, pluginkit::PluginChange::ModifiesSystemConfiguration}));
     ASSERT_TRUE(metadata.disclosure.storedData.has_value());
@@ -220,6 +221,34 @@ TEST_F(UninstallModelTest, TheHeadersFiguresAreWrittenWithTheUninstallWhenTheApp
     EXPECT_EQ(next.lastUninstallCount(), 1);
     EXPECT_TRUE(next.lastUninstallText().endsWith(QStringLiteral(" · 1 app")));
     EXPECT_TRUE(QTest::qWaitFor([&] { return !fake.tasks().status().current(); }, 30000));
+}
+
+// The application went but one of its leftovers could not be removed (owned by root): its row
+// stays, and the header says so beside the app it counts, in both languages and after a restart.
+// The next uninstall that took everything reads as whole again.
+TEST_F(UninstallModelTest, TheHeaderSaysWhatAnUninstallLeftInPlace) {
+    {
+        auto model = previewedModel();
+        fake.cleanup().setFailures({{kKritaCache, "unlinkat " + kKritaCache + ": Permission denied"}});
+        settled(model->runUninstall({entry(*model, kKrita)}));
+        EXPECT_EQ(model->lastUninstallCount(), 1);
+        EXPECT_EQ(model->lastUninstallStayedCount(), 1);
+        EXPECT_TRUE(model->entryPaths().contains(QString::fromStdString(kKrita))) << "the row of what stayed remains";
+        EXPECT_TRUE(model->lastUninstallText().endsWith(QStringLiteral(" · 1 app · 1 item could not be removed")))
+            << model->lastUninstallText().toStdString();
+        model->setEnglish(false);
+        EXPECT_TRUE(model->lastUninstallText().endsWith(QStringLiteral(" · 处理 1 个应用 · 1 项没能删除")))
+            << model->lastUninstallText().toStdString();
+    }
+    const UninstallModel fresh(fake.context());
+    EXPECT_TRUE(fresh.lastUninstallText().endsWith(QStringLiteral(" · 1 app · 1 item could not be removed")))
+        << fresh.lastUninstallText().toStdString();
+
+    fake.cleanup().setFailures({});
+    auto model = previewedModel();
+    settled(model->runUninstall({entry(*model, kObsidian)}));
+    EXPECT_EQ(model->lastUninstallStayedCount(), 0);
+    EXPECT_TRUE(model->lastUninstallText().endsWith(QStringLiteral(" · 1 app"))) << model->lastUninstallText().toStdString();
 }
 
 TEST_F(UninstallModelTest, ANewModelReadsTheStoredDateAndCount) {

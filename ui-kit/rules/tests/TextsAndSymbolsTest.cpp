@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -149,13 +150,16 @@ TEST(KitQmlSourcesTest, TextsOfTheTestedRulesAreNotWrittenAgainInQml) {
     EXPECT_GT(files, 20);
 }
 
-// The Chinese texts say "click" one way, 点 (点「重新分析」, 点整行切换选择), as the designed
-// texts mostly do, on every page: never 点按, 点击 or 点一下. Read from the sources of
-// everything a person sees (tests excepted).
-TEST(SourceTextsTest, ChineseSaysClickOneWay) {
+// The sources of everything a person sees (tests, test helpers and fakes excepted), each with
+// its path below the checkout and its text.
+struct SourceFile {
+    std::string path;
+    std::string text;
+};
+
+std::vector<SourceFile> productSources() {
     const std::filesystem::path root = ::sorvi::testing::buildPath(SORVI_SOURCE_ROOT_DIR);
-    const std::vector<std::string> others = {"点按", "点击", "点一下"};
-    int files = 0;
+    std::vector<SourceFile> files;
     for (const char* top : {"app", "core", "engine", "plugin-host", "plugin-kit", "plugins", "ui-kit", "platform"}) {
         if (!std::filesystem::is_directory(root / top)) continue;
         for (auto it = std::filesystem::recursive_directory_iterator(root / top); it != std::filesystem::recursive_directory_iterator(); ++it) {
@@ -166,14 +170,95 @@ TEST(SourceTextsTest, ChineseSaysClickOneWay) {
             }
             const std::string extension = it->path().extension().string();
             if (extension != ".cpp" && extension != ".h" && extension != ".qml" && extension != ".js") continue;
-            ++files;
-            const std::string text = sorvi::testing::readFileText(it->path().string());
-            for (const std::string& other : others) {
-                EXPECT_EQ(text.find(other), std::string::npos) << it->path().lexically_relative(root) << ": " << other;
-            }
+            files.push_back({it->path().lexically_relative(root).generic_string(), sorvi::testing::readFileText(it->path().string())});
         }
     }
-    EXPECT_GT(files, 500);
+    return files;
+}
+
+// The Chinese texts say "click" one way, 点 (点「重新分析」, 点整行切换选择), as the designed
+// texts mostly do, on every page: never 点按, 点击 or 点一下.
+TEST(SourceTextsTest, ChineseSaysClickOneWay) {
+    const std::vector<std::string> others = {"点按", "点击", "点一下"};
+    const std::vector<SourceFile> files = productSources();
+    for (const SourceFile& file : files) {
+        for (const std::string& other : others) {
+            EXPECT_EQ(file.text.find(other), std::string::npos) << file.path << ": " << other;
+        }
+    }
+    EXPECT_GT(files.size(), 500u);
+}
+
+// Names in a line are joined by one rule, scan::listSeparator (scan::joinedList): a list joined
+// by hand with its own "、" drifts from the others the day the rule changes.
+TEST(SourceTextsTest, NamesAreJoinedByTheListRuleAlone) {
+    const std::string rule = "core/scan-model/ListSeparator.h";
+    const std::vector<SourceFile> files = productSources();
+    bool ruleSeen = false;
+    for (const SourceFile& file : files) {
+        const bool hasLiteral = file.text.find("\"、\"") != std::string::npos || file.text.find("'、'") != std::string::npos;
+        if (file.path == rule) {
+            ruleSeen = hasLiteral;
+            continue;
+        }
+        EXPECT_FALSE(hasLiteral) << file.path << " joins names by hand: use scan::joinedList or scan::listSeparator";
+    }
+    EXPECT_TRUE(ruleSeen) << rule << " holds the separator";
+}
+
+// The expressions of a C++ source that join an error's raw description (`describe()`, English,
+// with the whole path) to a Chinese literal: directly, or through a variable it was put in.
+std::vector<std::string> rawCausesAfterChinese(const std::string& text) {
+    static const std::regex assigned(R"re((\w+)\s*=\s*[^;=]*\.describe\(\)\s*;)re");
+    std::vector<std::string> raw;
+    for (std::sregex_iterator it(text.begin(), text.end(), assigned), end; it != end; ++it) raw.push_back((*it)[1].str());
+    // Whether the literal that the `+` at `at` follows holds a byte of a multi-byte character.
+    const auto chineseLiteralBefore = [&text](std::size_t at) {
+        const std::size_t end = text.find_last_not_of(" \t\n", at - 1);
+        if (end == std::string::npos || end == 0 || text[end] != '"') return false;
+        const std::size_t start = text.rfind('"', end - 1);
+        return start != std::string::npos &&
+               std::any_of(text.begin() + static_cast<std::ptrdiff_t>(start), text.begin() + static_cast<std::ptrdiff_t>(end),
+                           [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
+    };
+    const auto isName = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '_' || c == '.'; };
+    std::vector<std::string> found;
+    for (std::size_t plus = text.find('+'); plus != std::string::npos; plus = text.find('+', plus + 1)) {
+        if (plus == 0 || !chineseLiteralBefore(plus)) continue;
+        const std::size_t operand = text.find_first_not_of(" \t\n", plus + 1);
+        if (operand == std::string::npos) continue;
+        const std::string expression = text.substr(operand, text.find_first_of(",;}\n", operand) - operand);
+        bool rawCause = expression.find(".describe()") != std::string::npos;
+        for (const std::string& name : raw) {
+            rawCause = rawCause || (expression.starts_with(name) && (expression.size() == name.size() || !isName(expression[name.size()])));
+        }
+        if (rawCause) found.push_back(expression);
+    }
+    return found;
+}
+
+// A cause from the system reaches a Chinese text in one style: through scan::SystemMessageText,
+// which translates the reason and writes places from "~" on. The raw description joined to a
+// Chinese literal is the other style (English system text, the whole path).
+TEST(SourceTextsTest, ChineseTextsTakeTheSystemsCauseThroughTheMessageRule) {
+    // What the check finds, on the style it refuses and on the one it keeps.
+    EXPECT_EQ(rawCausesAfterChinese("const std::string cause = saved.error().describe();\n"
+                                    "return {\"无法保存设置：\" + cause, \"The setting could not be saved: \" + cause};"),
+              std::vector<std::string>{"cause"});
+    EXPECT_EQ(rawCausesAfterChinese("return {\"无法保存：\" + error.describe(), \"x\"};"),
+              std::vector<std::string>{"error.describe()"});
+    EXPECT_TRUE(rawCausesAfterChinese("const scan::LocalizedText cause = scan::SystemMessageText::localized(e.describe());\n"
+                                      "return {\"无法保存设置：\" + cause.zh, \"The setting could not be saved: \" + cause.en};")
+                    .empty());
+    const std::vector<SourceFile> files = productSources();
+    for (const SourceFile& file : files) {
+        if (!file.path.ends_with(".cpp")) continue;
+        for (const std::string& expression : rawCausesAfterChinese(file.text)) {
+            ADD_FAILURE() << file.path << ": a Chinese text joined to " << expression
+                          << "; take the cause through scan::SystemMessageText";
+        }
+    }
+    EXPECT_GT(files.size(), 500u);
 }
 
 // Every symbol a QML file names (as `symbol: "…"`, `systemImage: "…"` or `symbolName("…")`)

@@ -7,6 +7,8 @@
 
 #include "app/model/models/AppModel.h"
 #include "FakeServices.h"
+#include "core/scan-model/AppLocalization.h"
+#include "core/scan-model/SystemMessageText.h"
 #include "platform/AtomicFile.h"
 #include "platform/testing/TempDir.h"
 
@@ -119,30 +121,71 @@ TEST(AppModelNavigationTest, UninstallRefusedWhileItsTaskRunsAndDeletesLegacyKey
     EXPECT_EQ(model->navigation()->installedPlugins(), QStringList{"clean"});
 }
 
+// The run's home for messages and the interface language, set for one test.
+class MessageStyle {
+public:
+    MessageStyle(const std::string& home, scan::AppLanguagePreference language)
+        : m_home(scan::SystemMessageText::homeFolder()) {
+        scan::SystemMessageText::setHomeFolder(home);
+        scan::AppLocalization::setStandardSources({[language] { return language; }, [] { return std::vector<std::string>{}; }});
+    }
+    ~MessageStyle() {
+        scan::SystemMessageText::setHomeFolder(m_home);
+        scan::AppLocalization::setStandardSources(m_sources);
+    }
+    MessageStyle(const MessageStyle&) = delete;
+    MessageStyle& operator=(const MessageStyle&) = delete;
+
+private:
+    std::string m_home;
+    scan::LanguageSources m_sources = scan::AppLocalization::standardSources();
+};
+
 // "Also delete its settings and data": what could not be deleted is told with its cause, the
 // data folder's and the settings' each, in the interface language, in one alert with the list of
-// features that could not be saved; the feature is removed for this run either way.
+// features that could not be saved; the feature is removed for this run either way. The feature
+// is named as a name (never "Purge's"), the places from the home folder on, and the Chinese
+// alert reads the system's cause in Chinese, as every other message does.
 TEST(AppModelNavigationTest, DataOrSettingsThatStayAfterRemovalAreToldWithTheirCause) {
-    NavigationFixture f({{"plugins.onboardingVersion", 3}, {"plugins.installed", SettingValue::Array{"clean", "purge"}},
-                         {"plugin.purge.lastScanDate", 5.0}});
-    // A file where the plugins' data folder belongs: nothing below it can be reached, as root too.
-    f.home.writeFile("data/Sorvi/Plugins", "not a folder");
-    auto model = f.make();
-    f.defaults->failWrites(platform::Error::fromErrno(EACCES, "write settings", f.home / "config/settings.json"));
-    EXPECT_TRUE(model->navigation()->uninstallPlugin("purge", true));
-    EXPECT_EQ(model->navigation()->installedPlugins(), QStringList{"clean"}) << "removed all the same";
-    QStringList told = model->alertMessage().split(QLatin1Char('\n'));
-    ASSERT_EQ(told.size(), 3) << model->alertMessage().toStdString();
-    // The installed list, saved first, cannot be written either: the removal does not last.
-    EXPECT_TRUE(told.takeFirst().startsWith("The list of features could not be saved, so this change will not be kept "
-                                            "at the next start: write settings "));
-    EXPECT_TRUE(told[0].startsWith("Some of ") && told[0].contains("'s data could not be deleted and stayed: ") &&
-                told[0].contains("Plugins") && told[0].contains("Not a directory"))
-        << told[0].toStdString();
-    EXPECT_TRUE(told[1].contains("settings could not be deleted and stayed") && told[1].contains("Permission denied") &&
-                told[1].contains("settings.json"))
-        << told[1].toStdString();
-    EXPECT_TRUE(f.defaults->value("plugin.purge.lastScanDate")) << "the settings are as they were";
+    for (const auto language : {scan::AppLanguagePreference::English, scan::AppLanguagePreference::Chinese}) {
+        NavigationFixture f({{"plugins.onboardingVersion", 3}, {"plugins.installed", SettingValue::Array{"clean", "purge"}},
+                             {"plugin.purge.lastScanDate", 5.0}});
+        const MessageStyle style(f.home.path(), language);
+        // A file where the plugins' data folder belongs: nothing below it can be reached, as root too.
+        f.home.writeFile("data/Sorvi/Plugins", "not a folder");
+        auto model = f.make();
+        f.defaults->failWrites(platform::Error::fromErrno(EACCES, "write settings", f.home / "config/settings.json"));
+        EXPECT_TRUE(model->navigation()->uninstallPlugin("purge", true));
+        EXPECT_EQ(model->navigation()->installedPlugins(), QStringList{"clean"}) << "removed all the same";
+        const QString alert = model->alertMessage();
+        QStringList told = alert.split(QLatin1Char('\n'));
+        ASSERT_EQ(told.size(), 3) << alert.toStdString();
+        EXPECT_FALSE(alert.contains(QString::fromStdString(f.home.path()))) << alert.toStdString();
+        EXPECT_FALSE(alert.contains(QStringLiteral("'s "))) << alert.toStdString();
+        if (language == scan::AppLanguagePreference::English) {
+            // The installed list, saved first, cannot be written either: the removal does not last.
+            EXPECT_EQ(told.takeFirst(), QStringLiteral("The list of features could not be saved, so this change will not be "
+                                                       "kept at the next start: write settings ~/config/settings.json: "
+                                                       "Permission denied"));
+            EXPECT_TRUE(told[0].startsWith("Some of the data of ") && told[0].contains(" could not be deleted and stayed: ") &&
+                        told[0].contains(" ~/data/Sorvi/Plugins") && told[0].endsWith(": Not a directory"))
+                << told[0].toStdString();
+            EXPECT_TRUE(told[1].startsWith("The settings of ") && told[1].endsWith(" could not be deleted and stayed: write "
+                                                                                   "settings ~/config/settings.json: Permission "
+                                                                                   "denied"))
+                << told[1].toStdString();
+        } else {
+            EXPECT_TRUE(told.takeFirst().startsWith(QStringLiteral("功能列表无法保存，本次的更改在下次启动时不会保留：")));
+            EXPECT_TRUE(told[0].contains(QStringLiteral("的部分数据无法删除，仍然保留：")) &&
+                        told[0].contains(" ~/data/Sorvi/Plugins") && told[0].endsWith(QStringLiteral("：不是文件夹")))
+                << told[0].toStdString();
+            EXPECT_TRUE(told[1].contains(QStringLiteral("的设置，仍然保留：")) &&
+                        told[1].endsWith(QStringLiteral(" ~/config/settings.json：没有权限")))
+                << told[1].toStdString();
+            EXPECT_FALSE(alert.contains(QStringLiteral("Permission denied"))) << alert.toStdString();
+        }
+        EXPECT_TRUE(f.defaults->value("plugin.purge.lastScanDate")) << "the settings are as they were";
+    }
 }
 
 TEST(AppModelNavigationTest, PageActionAndCancelState) {

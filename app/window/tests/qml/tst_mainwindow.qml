@@ -15,6 +15,27 @@ Item {
         SignalSpy { signalName: "frameSwapped" }
     }
     Component {
+        id: confirmationComponent
+        ConfirmationDialog {
+            title: "Move 3 items to Trash?"
+            confirmTitle: "Move to Trash"
+            cancelTitle: "Cancel"
+            visible: true
+        }
+    }
+    // A task's progress while it cannot stop: a sheet without a cancel.
+    Component {
+        id: progressComponent
+        ModalSheet {
+            visible: true
+            Text { text: "Moving to Trash…" }
+        }
+    }
+    Component {
+        id: answerSpy
+        SignalSpy {}
+    }
+    Component {
         id: windowComponent
         MainWindow {
             model: fakeModel
@@ -401,6 +422,50 @@ Item {
             verify(alert.hasKeyboard, "the alert holds the keyboard")
             keyClick(Qt.Key_Escape)
             tryCompare(fakeModel, "hasAlertMessage", false, 30000)
+        }
+
+        // Ctrl+Q quits at every moment, as the menu's Quit does: with nothing open, under a
+        // confirmation sheet (answered with its cancel, never its confirm), under the
+        // application's alert, and under a task's progress that cannot be cancelled (left as it
+        // is: the task ends on the road a logout's SIGTERM takes).
+        function test_ctrlQQuitsUnderAnyOpenSheetAndCancelsIt() {
+            let quits = 0
+            window.quitApplication = () => { quits += 1 }
+            keyClick(Qt.Key_Q, Qt.ControlModifier)
+            compare(quits, 1, "with nothing open")
+
+            const sheet = createTemporaryObject(confirmationComponent, window.contentItem)
+            const confirmed = createTemporaryObject(answerSpy, test, { "target": sheet, "signalName": "confirmed" })
+            const cancelled = createTemporaryObject(answerSpy, test, { "target": sheet, "signalName": "cancelled" })
+            tryCompare(sheet, "opened", true, 30000)
+            tryVerify(() => sheet.hasKeyboard, 30000)
+            keyClick(Qt.Key_Q, Qt.ControlModifier)
+            compare(quits, 2, "under a confirmation sheet")
+            compare(cancelled.count, 1)
+            compare(confirmed.count, 0)
+            tryCompare(sheet, "opened", false, 30000)
+
+            const alert = findChild(window, "alertDialog")
+            fakeModel.raiseAlert("The setting could not be saved.")
+            tryCompare(alert, "opened", true, 30000)
+            tryVerify(() => alert.hasKeyboard, 30000)
+            keyClick(Qt.Key_Q, Qt.ControlModifier)
+            compare(quits, 3, "under the alert")
+            tryCompare(fakeModel, "hasAlertMessage", false, 30000)
+
+            const progress = createTemporaryObject(progressComponent, window.contentItem)
+            tryCompare(progress, "opened", true, 30000)
+            keyClick(Qt.Key_Q, Qt.ControlModifier)
+            compare(quits, 4, "under a progress that cannot be cancelled")
+            compare(progress.opened, true)
+
+            // The menu's Quit takes the same road.
+            progress.close()
+            tryCompare(progress, "opened", false, 30000)
+            const quitItem = menuItem("quitItem")
+            tryVerify(() => quitItem.visible && quitItem.width > 0, 30000)
+            quitItem.action.trigger()
+            compare(quits, 5, "from the menu")
         }
     }
 }

@@ -55,6 +55,9 @@ struct LocalCleanPreview {
         // The location's own whole identity as the preview read it; a witness of the folder, left
         // out of equality.
         std::optional<scan::ObjectIdentity> identity{};
+        // What stays below the location whatever its clean does (folders the user may not
+        // empty, and their contents); in neither figure above, and left out of equality.
+        std::int64_t stayingItems = 0;
 
         friend bool operator==(const CleanSummary& a, const CleanSummary& b) {
             return a.bytes == b.bytes && a.items == b.items && a.isApproximate == b.isApproximate;

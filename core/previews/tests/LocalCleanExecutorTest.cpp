@@ -244,7 +244,7 @@ TEST_F(LocalCleanExecutorTest, RowsThatMayNotBeCleanedGetTheirSkipReasons) {
                                                     fixture.at("Library/Caches/Gone"), chromeMessage});
     EXPECT_EQ(linked.itemReceipts,
               (std::vector<CleanupItemReceipt>{
-                  {fixture.at(".gradle/caches"), CleanupItemResult::Skipped, "not eligible"},
+                  {fixture.at(".gradle/caches"), CleanupItemResult::Skipped, "symbolic link"},
                   {fixture.at("Library/Caches/Gone"), CleanupItemResult::Skipped, "missing"},
                   {fixture.at("Library/pnpm/store"), CleanupItemResult::Skipped, "symbolic link"},
                   {chromeMessage, CleanupItemResult::Skipped, "not eligible"}}));
@@ -283,9 +283,11 @@ TEST_F(LocalCleanExecutorTest, SelectionDefaultsAndEmptyRows) {
     EXPECT_FALSE(platform::pathExists(fixture.at("Library/Developer/Xcode/Archives/2026")));  // the review row went too
     EXPECT_TRUE(platform::pathExists(fixture.at("Library/Developer/Xcode/Archives")));
 
-    // Empty rows now: nothing to do; an empty selection does nothing at all.
+    // Rows emptied since the preview: what it counted is gone, as every road says; an empty
+    // selection does nothing at all.
     const auto again = clean(report, CleanupDestination::Permanent, std::set<std::string>{fixture.at("Library/Logs/DiagnosticReports")});
-    EXPECT_EQ(again.itemReceipts[0].reason, "no cleanup targets");
+    EXPECT_EQ(again.itemReceipts[0].result, CleanupItemResult::Skipped);
+    EXPECT_EQ(again.itemReceipts[0].reason, "missing");
     const auto none = clean(report, CleanupDestination::Permanent, std::set<std::string>{});
     EXPECT_EQ(none, (LocalCleanResult{0, 0, 0, scan::AggregateReclaimable::unavailable(), {}}));
 }

@@ -665,6 +665,12 @@ SmartCleanTraversalPlan::Result LocalCleanPreview::measureLocations(const Option
         if (options.onProgress) options.onProgress(progress);
     };
 
+    // The folders inside a location that the user may not empty stay whatever its clean does:
+    // the one pre-check is asked of each folder the walk meets, and what it refuses is counted
+    // apart from the row.
+    const cleanup::RemovalPreCheck removal(catalogueLocations(layout, trash), options.removalPermission);
+    const auto stays = [&removal](const std::string& folder) { return removal.contentsRefusal(folder).has_value(); };
+
     if (options.preferNativeScanner && !isCancelled(options.cancellation)) {
         // Before the worker reads anything: the locations it measured are held to it.
         const scan::WalkStart walkStart = scan::WalkStart::now();
@@ -672,7 +678,8 @@ SmartCleanTraversalPlan::Result LocalCleanPreview::measureLocations(const Option
         for (const auto& root : plan.partition().roots()) paths.push_back(root.path);
         if (!paths.empty()) {
             const nlohmann::json operation{
-                {"kind", "summaries"}, {"paths", paths}, {"itemLimit", kItemLimit}, {"partition", true}};
+                {"kind", "summaries"}, {"paths", paths}, {"itemLimit", kItemLimit}, {"partition", true},
+                {"stayingFolders", true}};
             const WorkerRun worker = options.worker ? options.worker : nativeWorkerRun();
             const auto relay = [&](std::int64_t scanned) {
                 const std::int64_t n = std::max<std::int64_t>(scanned, 0);
@@ -691,7 +698,19 @@ SmartCleanTraversalPlan::Result LocalCleanPreview::measureLocations(const Option
                     result.summariesByPath[record.path] = SmartCleanTraversalPlan::Summary{
                         std::max<std::int64_t>(record.bytes, 0), record.items,
                         record.inaccessibleItemCount.value_or(0), record.truncated.value_or(false),
-                        record.walkedAs};
+                        record.walkedAs, std::max<std::int64_t>(record.stayingBytes, 0),
+                        std::max<std::int64_t>(record.stayingItems, 0)};
+                    // The worker answers for its user; the pre-check is asked of each folder it
+                    // met, and only what it refuses stays out of the row's clean.
+                    std::vector<std::string> staying;
+                    for (const std::string& folder : record.stayingFolders) {
+                        if (stays(folder)) staying.push_back(folder);
+                    }
+                    if (staying.empty()) {
+                        result.stayingFoldersByPath.erase(record.path);
+                    } else {
+                        result.stayingFoldersByPath[record.path] = std::move(staying);
+                    }
                 }
                 for (const auto& [path, summary] : result.summariesByPath) {
                     result.scannedItems += summary.itemCount;
@@ -707,11 +726,6 @@ SmartCleanTraversalPlan::Result LocalCleanPreview::measureLocations(const Option
             }
         }
     }
-    // The folders inside a location that the user may not empty stay whatever its clean does:
-    // the one pre-check is asked of each folder the walk meets, and what it refuses is counted
-    // apart from the row.
-    const cleanup::RemovalPreCheck removal(catalogueLocations(layout, trash), options.removalPermission);
-    const auto stays = [&removal](const std::string& folder) { return removal.contentsRefusal(folder).has_value(); };
     SmartCleanTraversalPlan::Result result = plan.scan(options.cancellation, report, stays);
     takeOffHeldLocations(result, unnamed, kItemLimit, options.cancellation);
     return result;

@@ -17,9 +17,15 @@ using platform::json::Reader;
 scan::WalkedIdentity walkedIdentity(const Reader& o) { return readWalkedIdentity(o); }
 
 NativeSummaryReport::Summary decodeSummary(const Reader& o) {
-    return {o.string("path"), o.int64("bytes"),
-            o.int64("items"), o.optionalBool("truncated"),
-            o.optionalInt64("inaccessible_item_count"), walkedIdentity(o)};
+    return {o.string("path"),
+            o.int64("bytes"),
+            o.int64("items"),
+            o.optionalBool("truncated"),
+            o.optionalInt64("inaccessible_item_count"),
+            walkedIdentity(o),
+            o.member("staying_folders") != nullptr ? o.strings("staying_folders") : std::vector<std::string>{},
+            o.optionalInt64("staying_bytes").value_or(0),
+            o.optionalInt64("staying_items").value_or(0)};
 }
 
 NativePurgeReport::Entry::ObjectEvidence decodeEvidence(const Reader& o) {

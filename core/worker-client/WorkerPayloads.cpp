@@ -16,6 +16,12 @@ using platform::json::Reader;
 
 scan::WalkedIdentity walkedIdentity(const Reader& o) { return readWalkedIdentity(o); }
 
+// "staying_folders", absent or null when the walk set nothing apart.
+std::vector<std::string> stayingFolders(const Reader& o) {
+    const Json* folders = o.member("staying_folders");
+    return folders == nullptr || folders->is_null() ? std::vector<std::string>{} : o.strings("staying_folders");
+}
+
 NativeSummaryReport::Summary decodeSummary(const Reader& o) {
     return {o.string("path"),
             o.int64("bytes"),
@@ -23,7 +29,7 @@ NativeSummaryReport::Summary decodeSummary(const Reader& o) {
             o.optionalBool("truncated"),
             o.optionalInt64("inaccessible_item_count"),
             walkedIdentity(o),
-            o.member("staying_folders") != nullptr ? o.strings("staying_folders") : std::vector<std::string>{},
+            stayingFolders(o),
             o.optionalInt64("staying_bytes").value_or(0),
             o.optionalInt64("staying_items").value_or(0)};
 }

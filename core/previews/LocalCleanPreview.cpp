@@ -298,6 +298,15 @@ std::optional<CleanPreviewEntry> withOwnContent(CleanPreviewEntry entry, const c
     const std::vector<std::string> excluded = entry.excludedDescendantPaths();
     std::vector<std::string> removable;
     SmartCleanHeldBack{excluded, protection}.sortBelow(entry.path(), &removable, nullptr);
+    if (isTrashSection(entry.section())) {
+        // A Trash's own folders (files/, info/) are its frame: emptied, they hold nothing to clean.
+        std::erase_if(removable, [](const std::string& path) {
+            const auto stat = platform::lstatPath(path);
+            if (!stat || !stat->isDirectory()) return false;
+            const auto names = platform::listDirectoryNames(path);
+            return names && names->empty();
+        });
+    }
     if (!removable.empty()) return entry;
     const auto staying = measurement.stayingFoldersByPath.find(entry.path());
     if (staying == measurement.stayingFoldersByPath.end()) return std::nullopt;

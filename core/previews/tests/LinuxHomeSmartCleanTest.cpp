@@ -310,12 +310,15 @@ TEST_F(LinuxHomeSmartCleanTest, FoldersTheUserMayNotEmptyStayOutOfTheRowAndItsCl
 
 // A row offers only what its clean would take: one whose content all lies in nested rows (the
 // cache folder holding only the Firefox cache, through the folder on the way to it) is not
-// offered, and the nested row is.
+// offered, and the nested row is; nor is a Trash whose files/ and info/ folders are empty.
 TEST_F(LinuxHomeSmartCleanTest, ARowWithNothingOfItsOwnIsNotOffered) {
     keepOnlyNestedRowsInCache();
     dir.writeFile("home/.cache/mozilla/firefox/profile.default/cache2/entry", std::string(10'000, 'f'));
+    std::filesystem::remove(at(".local/share/Trash/files/old.txt"));
+    std::filesystem::remove(at(".local/share/Trash/info/old.txt.trashinfo"));
     const CleanPreviewReport report = preview();
     EXPECT_EQ(rowAt(report, at(".cache")), nullptr);
+    EXPECT_EQ(rowAt(report, at(".local/share/Trash")), nullptr);
     const CleanPreviewEntry* firefox = rowAt(report, at(".cache/mozilla/firefox"));
     ASSERT_NE(firefox, nullptr);
     EXPECT_EQ(firefox->status(), Status::Cleanable);

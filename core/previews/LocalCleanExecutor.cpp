@@ -405,6 +405,21 @@ RowOutcome failedRow(const std::string& path, std::string_view reason) {
     return outcome;
 }
 
+// True when a folder strictly between `root` and `location` (both standardised, `root` holding
+// `location`) is a symbolic link. Stops at the first component that cannot be read.
+bool hasLinkOnTheWay(const std::string& root, const std::string& location) {
+    std::size_t next = root == "/" ? 1 : root.size() + 1;
+    while (next < location.size()) {
+        const std::size_t slash = location.find('/', next);
+        if (slash == std::string::npos) return false;
+        const auto stat = platform::lstatPath(std::string_view(location).substr(0, slash));
+        if (!stat) return false;
+        if (stat->isSymbolicLink()) return true;
+        next = slash + 1;
+    }
+    return false;
+}
+
 // Removes the rows of one report, one at a time, within a scope.
 class RowCleaner {
 public:
@@ -462,6 +477,8 @@ private:
         // nothing there is "missing"; a place that cannot be read (a folder on the way that may
         // not be searched) fails, since what is there was never seen; a link in the row's place
         // is a link, whether or not it leads anywhere.
+        // A link in a folder on the way is a link too: what lies past it is somewhere else.
+        if (hasLinkOnTheWay(*root, location)) return skipped(Executor::kSymbolicLink);
         const auto own = platform::lstatPath(location);
         if (!own) {
             if (scan::ScanItemInspectionError{location, own.error().code}.isGone()) return skipped(Executor::kMissing);
@@ -497,13 +514,16 @@ private:
         const CleanupDestination effective = trashRow ? CleanupDestination::Permanent : m_destination;
 
         std::vector<std::string> targets;
+        std::vector<std::string> kept;
         std::map<std::string, std::string> records;
         if (pairs) {
             discoverTrashPairs(location, held, targets, records);
         } else {
-            targets = discoverTargets(location, held);
+            held.sortBelow(location, &targets, &kept);
         }
-        if (targets.empty() && records.empty()) return skippedRow(path, Executor::kNoTargets);
+        // The preview offers a row only for content of its own: none left, and nothing the
+        // list keeps there, means it is gone.
+        if (targets.empty() && records.empty()) return skippedRow(path, kept.empty() ? Executor::kMissing : Executor::kNoTargets);
 
         // The targets' sizes measured before removal, by the standardised path the plans'
         // receipts name.
@@ -558,7 +578,8 @@ private:
             if (!outcome.stayed.empty() && outcome.stayed.front().reason) {
                 return {path, CleanupItemResult::Skipped, *outcome.stayed.front().reason};
             }
-            return {path, CleanupItemResult::Skipped, std::string(Executor::kNoTargets)};
+            // Every target was gone by the time it was planned or checked.
+            return {path, CleanupItemResult::Skipped, std::string(Executor::kMissing)};
         }
         std::string reason(Executor::kRemovalFailed);
         if (firstFailure) reason = *firstFailure;

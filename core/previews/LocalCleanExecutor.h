@@ -57,7 +57,9 @@ struct LocalCleanResult {
 // is worked out afresh (excluded and protected paths, and the folders on the way to them, stay;
 // links are never followed) and removed through one sealed plan per row: prepared, stored,
 // approved and applied through the plan executor, which checks every item's identity again
-// right before removing it fd-relative. A failure in one row does not stop the next; within a
+// right before removing it fd-relative. A row reached through a link in a folder on the way is
+// refused as a link; a row with nothing left below it that the preview counted is already gone.
+// A failure in one row does not stop the next; within a
 // row, a target that changed after it was read is refused alone and the others go: the row is
 // then removed in part, and the target that stayed is named with the executor's reason. A row
 // of which nothing went fails with the reason of its first failed target.

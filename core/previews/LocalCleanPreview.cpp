@@ -140,9 +140,22 @@ const std::vector<PlainLocation>& diagnosticLocations() {
 constexpr Text kUserTrashTitle{"用户回收站", "User Trash"};
 constexpr std::string_view kTrashRelativePath = ".Trash";
 
+// What a row's clean leaves below it: the other locations inside it and the folders inside it
+// that the user may not empty.
 std::vector<std::string> excludedFor(const std::string& location, const LocalCleanPreview::Measurement& measurement) {
     const auto found = measurement.excludedDescendantsByPath.find(location);
-    return found == measurement.excludedDescendantsByPath.end() ? std::vector<std::string>{} : found->second;
+    std::vector<std::string> excluded =
+        found == measurement.excludedDescendantsByPath.end() ? std::vector<std::string>{} : found->second;
+    if (const auto staying = measurement.stayingFoldersByPath.find(location);
+        staying != measurement.stayingFoldersByPath.end()) {
+        excluded.insert(excluded.end(), staying->second.begin(), staying->second.end());
+    }
+    return excluded;
+}
+
+// A location measured with nothing in it at all, neither to clean nor staying, gives no row.
+bool isEmptyMeasurement(const LocalCleanPreview::CleanSummary& summary) {
+    return summary.bytes == 0 && summary.items < 1 && summary.stayingItems < 1;
 }
 
 scan::LocalizedText joinNote(std::initializer_list<scan::LocalizedText> parts) {
@@ -191,7 +204,7 @@ void plainEntries(LocalCleanPreview::Entries& out, const Text& group, const std:
     for (const PlainLocation& location : locations) {
         for (const std::string& path : layout.locate(location.relativePath)) {
             const auto summary = LocalCleanPreview::measuredSummary(layout.home(), path, measurement);
-            if (!summary || (summary->bytes == 0 && summary->items < 1)) continue;
+            if (!summary || isEmptyMeasurement(*summary)) continue;
             scan::LocalizedText note =
                 joinNote({location.title.both(), sizeNoteTexts(summary->bytes, summary->items, summary->isApproximate)});
             if (location.extraNote) note = joinNote({note, location.extraNote->both()});
@@ -269,6 +282,48 @@ CleanPreviewEntry underRemovalCheck(CleanPreviewEntry entry, const cleanup::Remo
     return CleanPreviewEntry(entry.id(), entry.section(), entry.path(), currentOf(note), Status::Skipped,
                              entry.allocatedBytes(), entry.measuredItemCount(), entry.isCapacityPartial(),
                              entry.excludedDescendantPaths())
+        .withTexts(std::move(kept))
+        .withIdentity(entry.identity());
+}
+
+// A removable row is offered only for what its clean would take: what the clean's own rule
+// (SmartCleanHeldBack, with the row's excluded paths and the protection list) finds below it.
+// A row with nothing of its own (all it holds lies in nested rows, or what was counted is gone)
+// gives no row; one whose every content stays because the user may not empty the folders that
+// hold it is shown not removable with the pre-check's reason and the figures of what stays.
+std::optional<CleanPreviewEntry> withOwnContent(CleanPreviewEntry entry, const cleanup::CleanupProtectionList& protection,
+                                                const cleanup::RemovalPreCheck& check,
+                                                const LocalCleanPreview::Measurement& measurement) {
+    if (!isRemovableStatus(entry.status())) return entry;
+    const std::vector<std::string> excluded = entry.excludedDescendantPaths();
+    std::vector<std::string> removable;
+    SmartCleanHeldBack{excluded, protection}.sortBelow(entry.path(), &removable, nullptr);
+    if (isTrashSection(entry.section())) {
+        // A Trash's own folders (files/, info/) are its frame: emptied, they hold nothing to clean.
+        std::erase_if(removable, [](const std::string& path) {
+            const auto stat = platform::lstatPath(path);
+            if (!stat || !stat->isDirectory()) return false;
+            const auto names = platform::listDirectoryNames(path);
+            return names && names->empty();
+        });
+    }
+    if (!removable.empty()) return entry;
+    const auto staying = measurement.stayingFoldersByPath.find(entry.path());
+    if (staying == measurement.stayingFoldersByPath.end()) return std::nullopt;
+    std::optional<cleanup::RemovalRefusal> refusal;
+    for (const std::string& folder : staying->second) {
+        if ((refusal = check.contentsRefusal(folder))) break;
+    }
+    if (!refusal) return std::nullopt;
+    const auto& figures = measurement.summariesByPath.at(entry.path());
+    const std::int64_t bytes = platform::saturatingAdd(figures.stayingBytes, entry.allocatedBytes().value_or(0));
+    const std::int64_t items = figures.stayingItems;
+    scan::LocalizedText note = joinNote({refusal->text(), sizeNoteTexts(static_cast<std::uint64_t>(std::max<std::int64_t>(bytes, 0)),
+                                                                       items, entry.isCapacityPartial())});
+    std::optional<CleanPreviewEntryTexts> kept;
+    if (entry.texts()) kept = CleanPreviewEntryTexts{entry.texts()->section, note, entry.texts()->message};
+    return CleanPreviewEntry(entry.id(), entry.section(), entry.path(), currentOf(note), Status::Skipped, bytes, items,
+                             entry.isCapacityPartial(), excluded)
         .withTexts(std::move(kept))
         .withIdentity(entry.identity());
 }
@@ -462,7 +517,7 @@ std::optional<LocalCleanPreview::CleanSummary> LocalCleanPreview::measuredSummar
     // Unknown (0, 0) when no walk measured the location itself: it is never confirmed.
     const scan::WalkedObject walked(summary.walkedAs, std::nullopt, std::nullopt);
     return CleanSummary{summary.bytes(), summary.itemCount, summary.isTruncated || summary.inaccessibleItemCount != 0,
-                        scan::identitySinceWalk(location, measurement.walkStart, walked)};
+                        scan::identitySinceWalk(location, measurement.walkStart, walked), summary.stayingItems};
 }
 
 std::string LocalCleanPreview::sizeNote(std::uint64_t bytes, std::int64_t items, bool isApproximate) {
@@ -574,7 +629,7 @@ LocalCleanPreview::Entries LocalCleanPreview::trashEntries(const platform::HomeL
     if (freedesktopTrash) {
         const std::string path = standardizedLocation(*freedesktopTrash);
         const auto summary = measuredSummary(layout.home(), path, measurement);
-        if (summary && (summary->bytes != 0 || summary->items >= 1)) {
+        if (summary && !isEmptyMeasurement(*summary)) {
             entries.push_back(locationEntry(
                 kTrash.both(), path,
                 joinNote({kUserTrashTitle.both(), sizeNoteTexts(summary->bytes, summary->items, summary->isApproximate)}),
@@ -619,6 +674,12 @@ SmartCleanTraversalPlan::Result LocalCleanPreview::measureLocations(const Option
         if (options.onProgress) options.onProgress(progress);
     };
 
+    // The folders inside a location that the user may not empty stay whatever its clean does:
+    // the one pre-check is asked of each folder the walk meets, and what it refuses is counted
+    // apart from the row.
+    const cleanup::RemovalPreCheck removal(catalogueLocations(layout, trash), options.removalPermission);
+    const auto stays = [&removal](const std::string& folder) { return removal.contentsRefusal(folder).has_value(); };
+
     if (options.preferNativeScanner && !isCancelled(options.cancellation)) {
         // Before the worker reads anything: the locations it measured are held to it.
         const scan::WalkStart walkStart = scan::WalkStart::now();
@@ -626,7 +687,8 @@ SmartCleanTraversalPlan::Result LocalCleanPreview::measureLocations(const Option
         for (const auto& root : plan.partition().roots()) paths.push_back(root.path);
         if (!paths.empty()) {
             const nlohmann::json operation{
-                {"kind", "summaries"}, {"paths", paths}, {"itemLimit", kItemLimit}, {"partition", true}};
+                {"kind", "summaries"}, {"paths", paths}, {"itemLimit", kItemLimit}, {"partition", true},
+                {"stayingFolders", true}};
             const WorkerRun worker = options.worker ? options.worker : nativeWorkerRun();
             const auto relay = [&](std::int64_t scanned) {
                 const std::int64_t n = std::max<std::int64_t>(scanned, 0);
@@ -645,7 +707,19 @@ SmartCleanTraversalPlan::Result LocalCleanPreview::measureLocations(const Option
                     result.summariesByPath[record.path] = SmartCleanTraversalPlan::Summary{
                         std::max<std::int64_t>(record.bytes, 0), record.items,
                         record.inaccessibleItemCount.value_or(0), record.truncated.value_or(false),
-                        record.walkedAs};
+                        record.walkedAs, std::max<std::int64_t>(record.stayingBytes, 0),
+                        std::max<std::int64_t>(record.stayingItems, 0)};
+                    // The worker answers for its user; the pre-check is asked of each folder it
+                    // met, and only what it refuses stays out of the row's clean.
+                    std::vector<std::string> staying;
+                    for (const std::string& folder : record.stayingFolders) {
+                        if (stays(folder)) staying.push_back(folder);
+                    }
+                    if (staying.empty()) {
+                        result.stayingFoldersByPath.erase(record.path);
+                    } else {
+                        result.stayingFoldersByPath[record.path] = std::move(staying);
+                    }
                 }
                 for (const auto& [path, summary] : result.summariesByPath) {
                     result.scannedItems += summary.itemCount;
@@ -661,7 +735,7 @@ SmartCleanTraversalPlan::Result LocalCleanPreview::measureLocations(const Option
             }
         }
     }
-    SmartCleanTraversalPlan::Result result = plan.scan(options.cancellation, report);
+    SmartCleanTraversalPlan::Result result = plan.scan(options.cancellation, report, stays);
     takeOffHeldLocations(result, unnamed, kItemLimit, options.cancellation);
     return result;
 }
@@ -729,6 +803,12 @@ CleanPreviewReport LocalCleanPreview::snapshot(const Options& options) {
     // The question the cleanup asks first: its locations are the roots it removes in.
     const cleanup::RemovalPreCheck removal(catalogueLocations(layout, trash), options.removalPermission);
     for (CleanPreviewEntry& entry : entries) entry = underRemovalCheck(std::move(entry), removal);
+    Entries offered;
+    offered.reserve(entries.size());
+    for (CleanPreviewEntry& entry : entries) {
+        if (auto kept = withOwnContent(std::move(entry), protection, removal, measurement)) offered.push_back(std::move(*kept));
+    }
+    entries = std::move(offered);
 
     std::int64_t byteTotal = 0;
     bool overflowed = false;

@@ -33,7 +33,12 @@ class RunningApplicationSource;
 // Trash), turns the measurement into rows in seven groups and returns the report. It never
 // removes anything. It reads the protection list the way the executor does and asks it the
 // executor's questions: a row the list covers is skipped and says so, what the list keeps
-// below a row is not counted in it, and an unreadable list skips every row and says so.
+// below a row is not counted in it, and an unreadable list skips every row and says so. The
+// removal pre-check is asked of the row's location and of every folder the measuring walk met
+// inside it (in process or in the worker): a folder the user may not empty stays with all it
+// holds, out of the row's figures and among the paths its clean leaves. A row is offered only
+// for what its clean would take; one with nothing of its own gives no row, and one whose every
+// content stays is shown not removable with the pre-check's reason.
 struct LocalCleanPreview {
     LocalCleanPreview() = delete;
 
@@ -55,6 +60,9 @@ struct LocalCleanPreview {
         // The location's own whole identity as the preview read it; a witness of the folder, left
         // out of equality.
         std::optional<scan::ObjectIdentity> identity{};
+        // What stays below the location whatever its clean does (folders the user may not
+        // empty, and their contents); in neither figure above, and left out of equality.
+        std::int64_t stayingItems = 0;
 
         friend bool operator==(const CleanSummary& a, const CleanSummary& b) {
             return a.bytes == b.bytes && a.items == b.items && a.isApproximate == b.isApproximate;

@@ -44,15 +44,18 @@ std::optional<std::int64_t> allocatedBytesOf(const platform::TreeEntryStat& stat
 
 class Scan {
 public:
+    // Owners 0..N-1 are the locations; owner N+i counts what stays below location i.
     Scan(const ScanRootPartition& partition, std::int64_t limit, const scan::ScanCancellationToken* cancellation,
-         const SmartCleanTraversalPlan::ProgressCallback& onProgress)
+         const SmartCleanTraversalPlan::ProgressCallback& onProgress, const SmartCleanTraversalPlan::StayingFolder& stays)
         : m_partition(partition),
           m_limit(limit),
           m_cancellation(cancellation),
           m_onProgress(onProgress),
-          m_accumulators(partition.roots().size()),
-          m_bytes(partition.roots().size(), 0),
-          m_walkedAs(partition.roots().size()) {
+          m_stays(stays),
+          m_accumulators(2 * partition.roots().size()),
+          m_bytes(2 * partition.roots().size(), 0),
+          m_walkedAs(partition.roots().size()),
+          m_staying(partition.roots().size()) {
         for (std::size_t i = 0; i < partition.roots().size(); ++i) m_indexByPath.emplace(partition.roots()[i].path, i);
     }
 
@@ -121,6 +124,10 @@ private:
                 }
             }
             if (entry.stat.isSymbolicLink()) return platform::TreeWalker::Visit::SkipDescendants;
+            if (!isLocationItself && owner < roots.size() && entry.stat.isDirectory() && m_stays && m_stays(entry.path)) {
+                m_staying[owner].push_back(entry.path);
+                owner += roots.size();
+            }
             ++m_scanned;
             // A nested location that is a folder is counted by nobody (its contents are); one
             // that is a single file counts for itself.
@@ -137,8 +144,12 @@ private:
             return platform::TreeWalker::Visit::Descend;
         };
         const auto onError = [&](const platform::TreeWalker::Failure& failure) {
-            const auto owner = firstContaining(candidates, roots, failure.path);
-            ++m_accumulators[owner.value_or(traversalIndex)].inaccessibleItemCount;
+            const std::size_t owner = firstContaining(candidates, roots, failure.path).value_or(traversalIndex);
+            const auto& staying = m_staying[owner];
+            const bool inStaying = std::any_of(staying.begin(), staying.end(), [&](const std::string& folder) {
+                return locationContains(folder, failure.path);
+            });
+            ++m_accumulators[inStaying ? owner + roots.size() : owner].inaccessibleItemCount;
         };
         // The folder opened must be the one read: another put in its place since is not walked.
         const platform::Status walked = platform::TreeWalker::walk(
@@ -217,10 +228,12 @@ private:
         std::int64_t byteTotal = 0;
         for (std::size_t i = 0; i < roots.size(); ++i) {
             const Accumulator& accumulator = m_accumulators[i];
-            result.summariesByPath[roots[i].path] =
-                SmartCleanTraversalPlan::Summary{m_bytes[i], accumulator.itemCount, accumulator.inaccessibleItemCount,
-                                                 accumulator.isTruncated, m_walkedAs[i]};
+            const std::size_t stays = roots.size() + i;
+            result.summariesByPath[roots[i].path] = SmartCleanTraversalPlan::Summary{
+                m_bytes[i],           accumulator.itemCount,          accumulator.inaccessibleItemCount,
+                accumulator.isTruncated, m_walkedAs[i], m_bytes[stays], m_accumulators[stays].itemCount};
             result.excludedDescendantsByPath[roots[i].path] = m_partition.excludedDescendants(roots[i].ownershipID);
+            if (!m_staying[i].empty()) result.stayingFoldersByPath[roots[i].path] = m_staying[i];
             byteTotal = platform::saturatingAdd(byteTotal, m_bytes[i]);
         }
         result.scannedItems = m_scanned;
@@ -237,10 +250,12 @@ private:
     std::int64_t m_limit;
     const scan::ScanCancellationToken* m_cancellation;
     const SmartCleanTraversalPlan::ProgressCallback& m_onProgress;
+    const SmartCleanTraversalPlan::StayingFolder& m_stays;
     std::unordered_map<std::string, std::size_t> m_indexByPath;
     std::vector<Accumulator> m_accumulators;
     std::vector<std::int64_t> m_bytes;
     std::vector<scan::WalkedIdentity> m_walkedAs;  // each location's own, as walked ({0, 0}: not walked)
+    std::vector<std::vector<std::string>> m_staying;  // per location, the folders that stay
     scan::WalkStart m_walkStart{};
     std::unordered_map<scan::FileIdentity, ObjectRecord> m_objects;
     std::int64_t m_scanned = 0;
@@ -267,8 +282,9 @@ SmartCleanTraversalPlan::SmartCleanTraversalPlan(const std::vector<std::string>&
     : m_partition(makeRoots(locations)), m_itemLimit(std::max<std::int64_t>(itemLimitPerOwnership, 1)) {}
 
 SmartCleanTraversalPlan::Result SmartCleanTraversalPlan::scan(const scan::ScanCancellationToken* cancellation,
-                                                              const ProgressCallback& onProgress) const {
-    return Scan(m_partition, m_itemLimit, cancellation, onProgress).run();
+                                                              const ProgressCallback& onProgress,
+                                                              const StayingFolder& stays) const {
+    return Scan(m_partition, m_itemLimit, cancellation, onProgress, stays).run();
 }
 
 }  // namespace sorvi::previews

@@ -35,6 +35,11 @@ public:
         // The location's own device, inode and mount as the walk that measured it read them;
         // {0, 0} when no walk measured it (missing, a link, not opened as the object read).
         scan::WalkedIdentity walkedAs{};
+        // What stays below the location whatever its clean does: the folders the user may not
+        // empty (see Result::stayingFoldersByPath) and everything in them, counted here and in
+        // neither figure above.
+        std::int64_t stayingBytes = 0;
+        std::int64_t stayingItems = 0;
 
         [[nodiscard]] std::uint64_t bytes() const noexcept {
             return allocatedBytes > 0 ? static_cast<std::uint64_t>(allocatedBytes) : 0;
@@ -50,6 +55,9 @@ public:
         std::map<std::string, Summary> summariesByPath;
         // Per location, the other locations strictly inside it (ascending).
         std::map<std::string, std::vector<std::string>> excludedDescendantsByPath;
+        // Per location, the outermost folders strictly inside it that the walk met and the
+        // scan's `stays` answered true for (the user may not empty them), in walk order.
+        std::map<std::string, std::vector<std::string>> stayingFoldersByPath;
         std::int64_t scannedItems = 0;
         bool isCancelled = false;
         // Taken before the measuring read anything: what changed since is held to it.
@@ -62,6 +70,10 @@ public:
     };
 
     using ProgressCallback = std::function<void(const scan::ScanProgress&)>;
+    // Asked of each folder the walk meets strictly inside a location (never of a location, nor
+    // of anything inside a folder already answered true): true when the folder and all it holds
+    // stay whatever a clean of the location does.
+    using StayingFolder = std::function<bool(const std::string& folder)>;
 
     // Location i becomes the root "smart-clean-<i>"; a later repeat of a path is dropped (so the
     // identifiers keep the input positions). A limit below 1 is stored as 1.
@@ -74,8 +86,10 @@ public:
     // following links and never on another device; the token is read before each top-level
     // folder and each entry. `onProgress` gets a count every 128 scanned entries and one final
     // report (also after a cancellation).
+    // With `stays`, what it answers true for is counted apart (Summary::stayingBytes) and listed
+    // (Result::stayingFoldersByPath).
     [[nodiscard]] Result scan(const scan::ScanCancellationToken* cancellation,
-                              const ProgressCallback& onProgress) const;
+                              const ProgressCallback& onProgress, const StayingFolder& stays = {}) const;
 
 private:
     ScanRootPartition m_partition;

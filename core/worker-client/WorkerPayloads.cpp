@@ -16,10 +16,22 @@ using platform::json::Reader;
 
 scan::WalkedIdentity walkedIdentity(const Reader& o) { return readWalkedIdentity(o); }
 
+// "staying_folders", absent or null when the walk set nothing apart.
+std::vector<std::string> stayingFolders(const Reader& o) {
+    const Json* folders = o.member("staying_folders");
+    return folders == nullptr || folders->is_null() ? std::vector<std::string>{} : o.strings("staying_folders");
+}
+
 NativeSummaryReport::Summary decodeSummary(const Reader& o) {
-    return {o.string("path"), o.int64("bytes"),
-            o.int64("items"), o.optionalBool("truncated"),
-            o.optionalInt64("inaccessible_item_count"), walkedIdentity(o)};
+    return {o.string("path"),
+            o.int64("bytes"),
+            o.int64("items"),
+            o.optionalBool("truncated"),
+            o.optionalInt64("inaccessible_item_count"),
+            walkedIdentity(o),
+            stayingFolders(o),
+            o.optionalInt64("staying_bytes").value_or(0),
+            o.optionalInt64("staying_items").value_or(0)};
 }
 
 NativePurgeReport::Entry::ObjectEvidence decodeEvidence(const Reader& o) {

@@ -27,6 +27,12 @@ struct NativeSummaryReport {
         // The walked record ("device", "inode", "mount": WalkedRecord.h) of the path's own object
         // as the walk that measured it read it.
         scan::WalkedIdentity walkedAs{};
+        // Asked for with "stayingFolders": the folders inside the path that the worker's user may
+        // not empty ("staying_folders") and what they hold ("staying_bytes", "staying_items"),
+        // in neither figure above.
+        std::vector<std::string> stayingFolders{};
+        std::int64_t stayingBytes = 0;
+        std::int64_t stayingItems = 0;
     };
     std::vector<Summary> summaries;  // "summaries"
 };

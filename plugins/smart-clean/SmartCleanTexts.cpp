@@ -51,7 +51,14 @@ std::string SmartCleanTexts::summaryLine(const previews::CleanPreviewReport& rep
         const std::string size = scan::SizeText::bytes(report.observedAllocatedBytes());
         partial = english ? "At least " + size + " disk usage counted · " : "已统计磁盘占用至少 " + size + " · ";
     }
-    const std::string reclaimable = kit::CapacityTexts::reclaimableDetail(report.estimatedReclaimable(), language);
+    // A partial count is the one figure the line gives: the reclaimable estimate is then
+    // unavailable, and the selection's own line below tells how much the chosen rows free.
+    std::string reclaimable;
+    if (partial.empty() || report.estimatedReclaimable().bytes()) {
+        reclaimable = kit::CapacityTexts::reclaimableDetail(report.estimatedReclaimable(), language);
+    } else {
+        partial.resize(partial.size() - std::string_view(" · ").size());
+    }
     std::string unreadable;
     if (report.isProtectionListUnreadable()) {
         unreadable = english ? "The protection list could not be read, so nothing is offered for cleaning · "

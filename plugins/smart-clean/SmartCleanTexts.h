@@ -24,7 +24,9 @@ struct SmartCleanTexts {
     [[nodiscard]] static std::string lastCleanLine(double lastCleanDate, std::int64_t count,
                                                    std::chrono::system_clock::time_point now,
                                                    AppResolvedLanguage language);
-    // "[unreadable list · ]Suggested s · Review r · Excluded e · [partial · ]<reclaimable>".
+    // "[unreadable list · ]Suggested s · Review r · Excluded e · <reclaimable>", or with a partial
+    // count "… · Excluded e · At least <size> disk usage counted" (one figure: the estimate is
+    // then unavailable and not said).
     [[nodiscard]] static std::string summaryLine(const previews::CleanPreviewReport& report,
                                                  const previews::SmartCleanReviewPlan& plan,
                                                  AppResolvedLanguage language);

@@ -428,6 +428,10 @@ TEST(DirectorySummariesTest, PayloadMembersAreInByteOrder) {
     EXPECT_EQ(summariesPayload({DirectorySummary{"/a", 5, 2, 1, true, WalkedAs{18446744073709551615ULL, 7, 9}}}),
               R"({"summaries":[{"bytes":5,"device":18446744073709551615,"inaccessible_item_count":1,"inode":7,"items":2,)"
               R"("mount":9,"path":"/a","truncated":true}]})");
+    // The folders set apart, only where there are some.
+    EXPECT_EQ(summariesPayload({DirectorySummary{"/a", 5, 2, 0, false, std::nullopt, {"/a/r\"o", "/a/s"}, 4096, 3}}),
+              R"({"summaries":[{"bytes":5,"inaccessible_item_count":0,"items":2,"path":"/a","staying_bytes":4096,)"
+              R"("staying_folders":["/a/r\"o","/a/s"],"staying_items":3,"truncated":false}]})");
 }
 
 // Each listed path carries its own object as the walk that measured it read it, in both modes:

@@ -113,6 +113,34 @@ protected:
         return LocalCleanPreview::snapshot(options);
     }
 
+    // The preview as a user who may not change `locked` would get it (root may change any folder,
+    // so the test answers for that user).
+    [[nodiscard]] CleanPreviewReport previewRefusing(const std::set<std::string>& locked) const {
+        LocalCleanPreview::Options o;
+        o.layout = layout();
+        o.preferNativeScanner = false;
+        o.runningApps = RunningProcessNames{};
+        o.freedesktopTrash = at(".local/share/Trash");
+        o.removalPermission = [locked](const std::string& folder) { return !locked.contains(folder); };
+        return LocalCleanPreview::snapshot(o);
+    }
+
+    // Leaves in the cache folder only what lies in nested rows (and the application's own cache).
+    void keepOnlyNestedRowsInCache() const {
+        for (const char* own : {".cache/thumbnails", ".cache/fontconfig", ".cache/pip"}) std::filesystem::remove_all(at(own));
+        std::filesystem::remove(at(".cache/outside-link"));
+    }
+
+    // A row shown not removable because the user may not change what it holds, in both languages.
+    static void expectShownLockedForTheUser(const CleanPreviewEntry* row) {
+        ASSERT_NE(row, nullptr);
+        EXPECT_EQ(row->status(), Status::Skipped);
+        EXPECT_TRUE(row->noteIn(scan::AppResolvedLanguage::English)->starts_with("Can't be removed: your account may not change it"))
+            << *row->noteIn(scan::AppResolvedLanguage::English);
+        EXPECT_TRUE(row->noteIn(scan::AppResolvedLanguage::Chinese)->starts_with("不能移除：你的账户无权修改它"))
+            << *row->noteIn(scan::AppResolvedLanguage::Chinese);
+    }
+
     // The row of `report` at `path`; null when there is none.
     [[nodiscard]] static const CleanPreviewEntry* rowAt(const CleanPreviewReport& report, const std::string& path) {
         for (const CleanPreviewEntry& entry : report.entries()) {
@@ -225,12 +253,7 @@ TEST_F(LinuxHomeSmartCleanTest, ACacheTheUserMayNotEmptyIsShownNotRemovableWithT
     };
     const CleanPreviewReport report = LocalCleanPreview::snapshot(o);
     const CleanPreviewEntry* row = rowAt(report, yarn);
-    ASSERT_NE(row, nullptr);
-    EXPECT_EQ(row->status(), Status::Skipped);
-    EXPECT_TRUE(row->noteIn(scan::AppResolvedLanguage::English)->starts_with("Can't be removed: your account may not change it"))
-        << *row->noteIn(scan::AppResolvedLanguage::English);
-    EXPECT_TRUE(row->noteIn(scan::AppResolvedLanguage::Chinese)->starts_with("不能移除：你的账户无权修改它"))
-        << *row->noteIn(scan::AppResolvedLanguage::Chinese);
+    ASSERT_NO_FATAL_FAILURE(expectShownLockedForTheUser(row));
     EXPECT_EQ(row->allocatedBytes(), allocatedBelow(yarn)) << "still measured, so the page can tell its size";
     EXPECT_NE(std::find(asked.begin(), asked.end(), yarn), asked.end());
     // Every other row is offered as before, and cleaning all of them fails nothing.
@@ -240,6 +263,100 @@ TEST_F(LinuxHomeSmartCleanTest, ACacheTheUserMayNotEmptyIsShownNotRemovableWithT
     }
     EXPECT_FALSE(offered.contains(yarn));
     EXPECT_TRUE(offered.contains(at(".cache")));
+}
+
+// Folders inside a row that the user may not empty (left there by a program run as another
+// user) stay whatever the clean does: the row counts none of them, lists them with what its
+// clean leaves, and its clean leaves them without a failure. A row holding nothing else is shown
+// not removable with the reason, and its figures are those of what stays.
+TEST_F(LinuxHomeSmartCleanTest, FoldersTheUserMayNotEmptyStayOutOfTheRowAndItsClean) {
+    const std::string cache = at(".cache");
+    const std::string lockedA = at(".cache/by-root-a");
+    const std::string lockedB = at(".cache/by-root-b");
+    dir.writeFile("home/.cache/by-root-a/blob", std::string(40'000, 'r'));
+    dir.writeFile("home/.cache/by-root-b/deeper/blob", std::string(50'000, 'r'));
+    std::vector<std::string> apart{at(".cache/google-chrome"), at(".cache/yarn"), at(".cache/Sorvi")};
+    apart.push_back(lockedA);
+    apart.push_back(lockedB);
+
+    // Beside the user's own cache: offered for that alone.
+    const CleanPreviewReport mixed = previewRefusing({lockedA, lockedB});
+    const CleanPreviewEntry* row = rowAt(mixed, cache);
+    ASSERT_NE(row, nullptr);
+    EXPECT_EQ(row->status(), Status::Cleanable);
+    EXPECT_EQ(row->allocatedBytes(), allocatedBelow(cache, apart)) << "what stays is not counted";
+    const auto& excluded = row->excludedDescendantPaths();
+    EXPECT_NE(std::find(excluded.begin(), excluded.end(), lockedA), excluded.end());
+    EXPECT_NE(std::find(excluded.begin(), excluded.end(), lockedB), excluded.end());
+    const LocalCleanResult cleaned = cleanRow(mixed, cache, layout());
+    EXPECT_EQ(cleaned.failedCount, 0);
+    ASSERT_FALSE(cleaned.itemReceipts.empty());
+    EXPECT_EQ(cleaned.itemReceipts.front().result, cleanup::CleanupItemResult::Succeeded);
+    EXPECT_FALSE(cleaned.itemReceipts.front().removedPart) << "nothing the preview knew stays is named as stayed";
+    EXPECT_FALSE(platform::pathExists(at(".cache/thumbnails")));
+    EXPECT_FALSE(platform::pathExists(at(".cache/pip")));
+    EXPECT_TRUE(platform::pathExists(lockedA + "/blob"));
+    EXPECT_TRUE(platform::pathExists(lockedB + "/deeper/blob"));
+
+    // Holding nothing else: shown not removable, never offered, with the size of what stays.
+    LocalCleanPreview::invalidateCache();
+    keepOnlyNestedRowsInCache();
+    const CleanPreviewReport locked = previewRefusing({lockedA, lockedB});
+    row = rowAt(locked, cache);
+    ASSERT_NO_FATAL_FAILURE(expectShownLockedForTheUser(row));
+    EXPECT_EQ(row->allocatedBytes(), allocatedBelow(lockedA) + allocatedBelow(lockedB));
+    EXPECT_EQ(row->measuredItemCount(), 5) << "two folders each, one holding another, and two files";
+}
+
+// A row offers only what its clean would take: one whose content all lies in nested rows (the
+// cache folder holding only the Firefox cache, through the folder on the way to it) is not
+// offered, and the nested row is; nor is a Trash whose files/ and info/ folders are empty.
+TEST_F(LinuxHomeSmartCleanTest, ARowWithNothingOfItsOwnIsNotOffered) {
+    keepOnlyNestedRowsInCache();
+    dir.writeFile("home/.cache/mozilla/firefox/profile.default/cache2/entry", std::string(10'000, 'f'));
+    std::filesystem::remove(at(".local/share/Trash/files/old.txt"));
+    std::filesystem::remove(at(".local/share/Trash/info/old.txt.trashinfo"));
+    const CleanPreviewReport report = preview();
+    EXPECT_EQ(rowAt(report, at(".cache")), nullptr);
+    EXPECT_EQ(rowAt(report, at(".local/share/Trash")), nullptr);
+    const CleanPreviewEntry* firefox = rowAt(report, at(".cache/mozilla/firefox"));
+    ASSERT_NE(firefox, nullptr);
+    EXPECT_EQ(firefox->status(), Status::Cleanable);
+    for (const CleanPreviewEntry& entry : report.entries()) {
+        if (isRemovableStatus(entry.status())) {
+            EXPECT_TRUE(entry.allocatedBytes().value_or(0) > 0 || entry.measuredItemCount().value_or(0) > 0) << entry.path();
+        }
+    }
+}
+
+// A row reached through a folder replaced by a link after the preview is refused as a link,
+// wherever the link leads, and nothing past the link is touched.
+TEST_F(LinuxHomeSmartCleanTest, ARowBehindALinkedParentIsRefusedAsALink) {
+    const std::string firefox = at(".cache/mozilla/firefox");
+    struct Case {
+        const char* name;
+        bool targetHoldsTheRow;
+    };
+    for (const Case& c : {Case{"dangling", false}, Case{"elsewhere", true}}) {
+        SCOPED_TRACE(c.name);
+        LocalCleanPreview::invalidateCache();
+        std::filesystem::remove_all(at(".cache/mozilla"));
+        dir.writeFile("home/.cache/mozilla/firefox/cache2/entry", std::string(10'000, 'f'));
+        const CleanPreviewReport report = preview();
+        ASSERT_NE(rowAt(report, firefox), nullptr);
+        const std::string elsewhere = dir / (std::string("elsewhere-") + c.name);
+        if (c.targetHoldsTheRow) dir.writeFile(std::string("elsewhere-") + c.name + "/firefox/cache2/entry", "kept");
+        std::filesystem::remove_all(at(".cache/mozilla"));
+        dir.makeSymlink(elsewhere, "home/.cache/mozilla");
+        const LocalCleanResult cleaned = cleanRow(report, firefox, layout());
+        ASSERT_EQ(cleaned.itemReceipts.size(), 1u);
+        EXPECT_EQ(cleaned.itemReceipts[0].result, cleanup::CleanupItemResult::Skipped);
+        EXPECT_EQ(cleaned.itemReceipts[0].reason, "symbolic link");
+        if (c.targetHoldsTheRow) {
+            EXPECT_TRUE(platform::pathExists(elsewhere + "/firefox/cache2/entry"));
+        }
+        std::filesystem::remove(at(".cache/mozilla"));
+    }
 }
 
 TEST_F(LinuxHomeSmartCleanTest, ExecutorRemovesExactlyTheSelectedMappedContentsAndNothingOutside) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -20,10 +21,12 @@
 #include "core/previews/SmartCleanHeldBack.h"
 #include "core/previews/tests/SmartCleanFixture.h"
 #include "core/scan-model/AppLocalization.h"
+#include "core/worker-client/NativeWorkerClient.h"
 #include "platform/SafeFs.h"
 #include "platform/Trash.h"
 #include "platform/TreeWalker.h"
 #include "platform/testing/ChildRun.h"
+#include "platform/testing/BuildPath.h"
 #include "platform/testing/Superuser.h"
 
 namespace sorvi::previews {
@@ -244,7 +247,7 @@ TEST_F(LocalCleanExecutorTest, RowsThatMayNotBeCleanedGetTheirSkipReasons) {
                                                     fixture.at("Library/Caches/Gone"), chromeMessage});
     EXPECT_EQ(linked.itemReceipts,
               (std::vector<CleanupItemReceipt>{
-                  {fixture.at(".gradle/caches"), CleanupItemResult::Skipped, "not eligible"},
+                  {fixture.at(".gradle/caches"), CleanupItemResult::Skipped, "symbolic link"},
                   {fixture.at("Library/Caches/Gone"), CleanupItemResult::Skipped, "missing"},
                   {fixture.at("Library/pnpm/store"), CleanupItemResult::Skipped, "symbolic link"},
                   {chromeMessage, CleanupItemResult::Skipped, "not eligible"}}));
@@ -269,6 +272,87 @@ TEST_F(LocalCleanExecutorTest, RowsThatMayNotBeCleanedGetTheirSkipReasons) {
     EXPECT_TRUE(platform::pathExists(fixture.at("Library/Caches/com.example.Mail/Data/blob")));
 }
 
+// A folder inside the cache folder that the user may not empty (left by a program run as another
+// user), with the system's own answer, on the worker's road (the application's) and the
+// in-process walk: the row counts none of it, its clean leaves it without a failure, and once
+// nothing else is left the row is shown not removable instead of offered again.
+TEST_F(LocalCleanExecutorTest, AFolderTheUserMayNotEmptyStaysOutOfTheRowAndItsClean) {
+    if (sorvi::testing::actsAsRoot() || ::geteuid() == 0) {
+        GTEST_SKIP() << "needs an ordinary user: root may empty any folder (scripts/tests/as-user-test.sh runs it as one)";
+    }
+#ifdef SORVI_REAL_WORKER
+    const std::string worker = ::sorvi::testing::buildPath(SORVI_REAL_WORKER);
+#else
+    const std::string worker;
+#endif
+    const std::string caches = fixture.at("Library/Caches");
+    const std::string locked = caches + "/com.example.Locked";
+    const auto previewOn = [&](bool throughWorker) {
+        LocalCleanPreview::invalidateCache();
+        LocalCleanPreview::Options o;
+        o.home = fixture.home;
+        o.layout = platform::HomeLayout::macOS(fixture.home);
+        o.runningApps = RunningProcessNames{};
+        o.freedesktopTrash = fixture.freedesktopTrash();
+        o.preferNativeScanner = throughWorker;
+        if (throughWorker) workerclient::NativeWorkerClient::useWorkerForBenchmarks(worker);
+        CleanPreviewReport report = LocalCleanPreview::snapshot(o);
+        workerclient::NativeWorkerClient::useWorkerForBenchmarks(std::nullopt);
+        LocalCleanPreview::invalidateCache();
+        return report;
+    };
+    const auto rowOf = [&](const CleanPreviewReport& report) -> std::optional<CleanPreviewEntry> {
+        for (const auto& entry : report.entries()) {
+            if (entry.path() == caches) return entry;
+        }
+        return std::nullopt;
+    };
+    std::vector<bool> roads{false};
+    if (!worker.empty()) roads.insert(roads.begin(), true);
+
+    const auto before = rowOf(previewOn(false));
+    ASSERT_TRUE(before && before->allocatedBytes());
+    dir.writeFile("home/Library/Caches/com.example.Locked/blob", std::string(20'000, 'l'));
+    dir.writeFile("home/Library/Caches/com.example.Locked/inner/blob", std::string(9'000, 'l'));
+    ASSERT_EQ(::chmod(locked.c_str(), 0555), 0);
+    struct Unlock {
+        std::string path;
+        ~Unlock() { (void)::chmod(path.c_str(), 0755); }
+    } unlock{locked};
+
+    // Offered for the rest of the folder alone.
+    std::optional<CleanPreviewReport> offered;
+    for (const bool throughWorker : roads) {
+        SCOPED_TRACE(throughWorker ? "worker" : "in process");
+        CleanPreviewReport report = previewOn(throughWorker);
+        const auto row = rowOf(report);
+        ASSERT_TRUE(row);
+        EXPECT_EQ(row->status(), Status::Cleanable);
+        EXPECT_EQ(row->allocatedBytes(), before->allocatedBytes()) << "what stays is not counted";
+        const auto& excluded = row->excludedDescendantPaths();
+        EXPECT_NE(std::find(excluded.begin(), excluded.end(), locked), excluded.end());
+        if (!offered) offered = std::move(report);
+    }
+    ASSERT_TRUE(offered);
+    const auto cleaned = clean(*offered, CleanupDestination::Permanent, std::set<std::string>{caches});
+    EXPECT_EQ(cleaned.failedCount, 0);
+    ASSERT_FALSE(cleaned.itemReceipts.empty());
+    EXPECT_EQ(cleaned.itemReceipts.front().result, CleanupItemResult::Succeeded);
+    EXPECT_FALSE(cleaned.itemReceipts.front().removedPart);
+    EXPECT_TRUE(platform::pathExists(locked + "/blob"));
+    EXPECT_TRUE(platform::pathExists(locked + "/inner/blob"));
+
+    // Nothing else left: not offered again, shown with the reason and the size of what stays.
+    for (const bool throughWorker : roads) {
+        SCOPED_TRACE(throughWorker ? "worker, after the clean" : "in process, after the clean");
+        const auto row = rowOf(previewOn(throughWorker));
+        ASSERT_TRUE(row);
+        EXPECT_EQ(row->status(), Status::Skipped);
+        EXPECT_TRUE(row->note()->starts_with("Can't be removed: your account may not change it")) << *row->note();
+        EXPECT_EQ(row->allocatedBytes(), allocatedBelow(locked));
+    }
+}
+
 TEST_F(LocalCleanExecutorTest, SelectionDefaultsAndEmptyRows) {
     dir.makeDir("home/Library/HTTPStorages/empty-site");
     const auto report = preview();
@@ -283,9 +367,11 @@ TEST_F(LocalCleanExecutorTest, SelectionDefaultsAndEmptyRows) {
     EXPECT_FALSE(platform::pathExists(fixture.at("Library/Developer/Xcode/Archives/2026")));  // the review row went too
     EXPECT_TRUE(platform::pathExists(fixture.at("Library/Developer/Xcode/Archives")));
 
-    // Empty rows now: nothing to do; an empty selection does nothing at all.
+    // Rows emptied since the preview: what it counted is gone, as every road says; an empty
+    // selection does nothing at all.
     const auto again = clean(report, CleanupDestination::Permanent, std::set<std::string>{fixture.at("Library/Logs/DiagnosticReports")});
-    EXPECT_EQ(again.itemReceipts[0].reason, "no cleanup targets");
+    EXPECT_EQ(again.itemReceipts[0].result, CleanupItemResult::Skipped);
+    EXPECT_EQ(again.itemReceipts[0].reason, "missing");
     const auto none = clean(report, CleanupDestination::Permanent, std::set<std::string>{});
     EXPECT_EQ(none, (LocalCleanResult{0, 0, 0, scan::AggregateReclaimable::unavailable(), {}}));
 }

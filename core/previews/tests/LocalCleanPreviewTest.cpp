@@ -95,11 +95,8 @@ TEST_F(LocalCleanPreviewTest, FixtureHomeGivesTheExpectedRowsAndSizes) {
     EXPECT_TRUE(archives->note()->ends_with(" · Can't be rebuilt")) << *archives->note();
     EXPECT_TRUE(archives->note()->starts_with("Xcode Archives · ")) << *archives->note();
 
-    // An empty browser folder is still a row; an AI/editor folder in that state would not be.
-    const auto* codeCache = rows.at(at("Library/Application Support/Google/Chrome/Default/Code Cache"));
-    EXPECT_EQ(codeCache->allocatedBytes(), 0);
-    EXPECT_EQ(codeCache->measuredItemCount(), 0);
-    EXPECT_EQ(*codeCache->note(), scan::SizeText::bytes(0) + " disk usage, 0 items");
+    // An empty folder offers nothing to clean: no row, whatever its group.
+    EXPECT_FALSE(rows.contains(at("Library/Application Support/Google/Chrome/Default/Code Cache")));
 
     EXPECT_EQ(rows.at(at(".Trash"))->section(), "Trash");
     EXPECT_EQ(rows.at(fixture.freedesktopTrash())->allocatedBytes(), allocatedBelow(fixture.freedesktopTrash()));

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
@@ -50,6 +52,40 @@ class SmartCleanTraversalTest : public ::testing::Test {
 protected:
     testing::TempDir dir{"sorvi-traversal"};
 };
+
+// A folder the walk is told stays counts, with all it holds, apart from its location's figures;
+// the question is never asked of a location, nor below a folder that stays, and a location
+// inside such a folder keeps its own entries.
+TEST_F(SmartCleanTraversalTest, FoldersThatStayCountApartFromTheirLocation) {
+    dir.writeFile("A/own.bin", std::string(10000, 'o'));
+    dir.writeFile("A/locked/kept.bin", std::string(20000, 'k'));
+    dir.writeFile("A/locked/deeper/kept.bin", std::string(5000, 'k'));
+    dir.writeFile("A/locked/N/nested.bin", std::string(7000, 'n'));
+    dir.writeFile("A/open/sub/free.bin", std::string(3000, 'f'));
+    const std::string a = dir / "A";
+    const std::string locked = dir / "A/locked";
+    const std::string nested = dir / "A/locked/N";
+    std::vector<std::string> asked;
+    const SmartCleanTraversalPlan plan({a, nested}, 100);
+    const auto result = plan.scan(nullptr, {}, [&](const std::string& folder) {
+        asked.push_back(folder);
+        return folder == locked;
+    });
+    std::sort(asked.begin(), asked.end());
+    EXPECT_EQ(asked, (std::vector<std::string>{locked, dir / "A/open", dir / "A/open/sub"}));
+    const auto& own = result.summariesByPath.at(a);
+    EXPECT_EQ(own.allocatedBytes, allocatedBytes(dir / "A/own.bin") + allocatedBytes(dir / "A/open/sub/free.bin"));
+    EXPECT_EQ(own.itemCount, 4) << "own.bin, open, sub, free.bin";
+    EXPECT_EQ(own.stayingBytes, allocatedBytes(locked + "/kept.bin") + allocatedBytes(locked + "/deeper/kept.bin"));
+    EXPECT_EQ(own.stayingItems, 4) << "locked, kept.bin, deeper, its kept.bin";
+    EXPECT_EQ(result.stayingFoldersByPath.at(a), std::vector<std::string>{locked});
+    EXPECT_EQ(result.summariesByPath.at(nested).allocatedBytes, allocatedBytes(nested + "/nested.bin"));
+    EXPECT_FALSE(result.stayingFoldersByPath.contains(nested));
+    // Asked nothing, the walk counts as before.
+    const auto plain = plan.scan(nullptr, {});
+    EXPECT_EQ(plain.summariesByPath.at(a).allocatedBytes, own.allocatedBytes + own.stayingBytes);
+    EXPECT_TRUE(plain.stayingFoldersByPath.empty());
+}
 
 TEST_F(SmartCleanTraversalTest, NestedRootsOwnTheirEntriesAndHardLinksCountOnce) {
     dir.writeFile("A/top.bin", std::string(10000, 'a'));

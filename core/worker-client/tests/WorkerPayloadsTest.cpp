@@ -14,14 +14,21 @@ namespace {
 
 TEST(WorkerPayloadsTest, SummariesAcceptMissingOrNullOptionalsAndIgnoreUnknownKeys) {
     auto report = decodeSummaryReport(
-        R"({"summaries":[{"path":"/a","bytes":-1,"items":2,"truncated":null,"extra":{"x":1}},)"
-        R"({"path":"/b","bytes":1,"items":0,"truncated":true,"inaccessible_item_count":4}],"other":[]})");
+        R"({"summaries":[{"path":"/a","bytes":-1,"items":2,"truncated":null,"extra":{"x":1},"staying_folders":null},)"
+        R"({"path":"/b","bytes":1,"items":0,"truncated":true,"inaccessible_item_count":4,)"
+        R"("staying_bytes":8192,"staying_folders":["/b/root-owned","/b/x/also"],"staying_items":3}],"other":[]})");
     ASSERT_TRUE(report.ok()) << report.error().describe();
     ASSERT_EQ(report->summaries.size(), 2u);
     EXPECT_EQ(report->summaries[0].bytes, -1);
     EXPECT_FALSE(report->summaries[0].truncated.has_value());
     EXPECT_FALSE(report->summaries[0].inaccessibleItemCount.has_value());
     EXPECT_EQ(report->summaries[1].inaccessibleItemCount, 4);
+    // What the walk set apart, read only where it is given.
+    EXPECT_TRUE(report->summaries[0].stayingFolders.empty());
+    EXPECT_EQ(report->summaries[0].stayingBytes, 0);
+    EXPECT_EQ(report->summaries[1].stayingFolders, (std::vector<std::string>{"/b/root-owned", "/b/x/also"}));
+    EXPECT_EQ(report->summaries[1].stayingBytes, 8192);
+    EXPECT_EQ(report->summaries[1].stayingItems, 3);
     EXPECT_TRUE(decodeSummaryReport(R"({"summaries":[]})")->summaries.empty());
 }
 

@@ -705,12 +705,17 @@ TEST(SmartCleanTexts, SummaryPartialPieceAndHomeShortening) {
     using T = SmartCleanTexts;
     const auto partialReport = report({}, 1, scan::AggregateReclaimable::unavailable(), 2048, true);
     const auto plan = previews::SmartCleanReviewPlan::make(partialReport);
-    EXPECT_NE(T::summaryLine(partialReport, plan, AppResolvedLanguage::English).find("At least 2 KB disk usage counted · "),
-              std::string::npos);
-    EXPECT_NE(T::summaryLine(partialReport, plan, AppResolvedLanguage::Chinese).find("已统计磁盘占用至少 2 KB · "),
-              std::string::npos);
+    // A partial count is the line's one figure: no "unavailable" estimate beside it, which the
+    // selection's own "at most" line below would contradict.
+    EXPECT_EQ(T::summaryLine(partialReport, plan, AppResolvedLanguage::English),
+              "Suggested 0 · Review 0 · Excluded 0 · At least 2 KB disk usage counted");
+    EXPECT_EQ(T::summaryLine(partialReport, plan, AppResolvedLanguage::Chinese), "建议 0 · 复核 0 · 排除 0 · 已统计磁盘占用至少 2 KB");
     const auto noObserved = report({}, 1, scan::AggregateReclaimable::unavailable(), std::nullopt, true);
-    EXPECT_EQ(T::summaryLine(noObserved, plan, AppResolvedLanguage::English).find("At least"), std::string::npos);
+    EXPECT_EQ(T::summaryLine(noObserved, plan, AppResolvedLanguage::English),
+              "Suggested 0 · Review 0 · Excluded 0 · Estimated reclaimable unavailable");
+    const auto complete = report({}, 1, scan::AggregateReclaimable::upperBound(2048), 2048, false);
+    EXPECT_EQ(T::summaryLine(complete, plan, AppResolvedLanguage::English),
+              "Suggested 0 · Review 0 · Excluded 0 · At most 2 KB reclaimable");
 
     struct Case {
         std::optional<std::string> note;

@@ -33,7 +33,7 @@ CleanPreviewReport sampleReport(bool afterClean) {
     rows.push_back(sampleEntry("User Caches", "/home/you/.cache/chromium", Status::Cleanable,
                                afterClean ? 31'457'280 : 734'003'200));
     if (!afterClean) {
-        rows.push_back(sampleEntry("User Caches", "/home/you/.cache/mozilla", Status::Cleanable, 412'090'368));
+        rows.push_back(sampleEntry("User Caches", "/home/you/.cache/mozilla/firefox", Status::Cleanable, 412'090'368));
         rows.push_back(sampleEntry("Developer Cache", "/home/you/.cache/pip", Status::Cleanable, 96'468'992));
     }
     rows.push_back(sampleEntry("User Caches", "/home/you/.cache/thumbnails", Status::Review, 41'943'040));
@@ -62,12 +62,22 @@ CleanPreviewReport sampleReport(bool afterClean) {
                            sorvi::scan::LocalizedText{refused.zh + " · 磁盘占用 61.4 KB, 12 项",
                                                       refused.en + " · 61.4 KB disk usage, 12 items"},
                            std::nullopt}));
+    // The cache folder whose only content of its own is folders the user may not empty: shown
+    // with the same reason, at the size of what stays.
+    rows.push_back(sampleEntry("User essentials", "/home/you/.cache", Status::Skipped, 245'760,
+                               refused.en + " · 245.8 KB disk usage, 6 items")
+                       .withTexts(sorvi::previews::CleanPreviewEntryTexts{
+                           {"用户基础项目", "User essentials"},
+                           sorvi::scan::LocalizedText{refused.zh + " · 磁盘占用 245.8 KB, 6 项",
+                                                      refused.en + " · 245.8 KB disk usage, 6 items"},
+                           std::nullopt}));
     rows.push_back(sampleEntry("Trash", "/home/you/.local/share/Trash", Status::Info, std::nullopt, "Empty")
                        .withTexts(sorvi::previews::CleanPreviewEntryTexts{
                            {"回收站", "Trash"}, sorvi::scan::LocalizedText{"空", "Empty"}, std::nullopt}));
+    // Some folder could not be read whole: the figures are partial, as a real home's often are.
     return CleanPreviewReport(std::move(rows), CleanPreviewReport::Clock::now(), std::nullopt,
-                              sorvi::scan::AggregateReclaimable::upperBound(afterClean ? 73'400'320 : 1'284'505'600),
-                              std::nullopt, false);
+                              sorvi::scan::AggregateReclaimable::unavailable(),
+                              afterClean ? 73'400'320 : 1'284'505'600, true);
 }
 
 }  // namespace
@@ -103,14 +113,14 @@ int runSmartCleanSnapshot(int argc, char** argv) {
               {{1286, 702'545'920},
                {{"/home/you/.cache/chromium/Default/Cache", CleanupItemResult::Failed, "Device or resource busy"},
                 {"/home/you/.cache/chromium/Default/Code Cache", CleanupItemResult::Failed, "Permission denied"}}}}});
-        snapshot.settle(model.runClean({"/home/you/.cache/chromium", "/home/you/.cache/mozilla", "/home/you/.cache/pip"},
+        snapshot.settle(model.runClean({"/home/you/.cache/chromium", "/home/you/.cache/mozilla/firefox", "/home/you/.cache/pip"},
                                        fake.cleanup().preferredDestination()));
     }
-    // keptandgone: a link put in one row's place (kept), another row found already gone, the
-    // third cleaned.
+    // keptandgone: a link put in the folder on the way to one row (kept: a link), another row
+    // emptied since the preview (already gone), the third cleaned.
     if (snapshot.isState("keptandgone")) {
-        fake.cleanup().setSkips({{"/home/you/.cache/mozilla", "symbolic link"}, {"/home/you/.cache/pip", "missing"}});
-        snapshot.settle(model.runClean({"/home/you/.cache/chromium", "/home/you/.cache/mozilla", "/home/you/.cache/pip"},
+        fake.cleanup().setSkips({{"/home/you/.cache/mozilla/firefox", "symbolic link"}, {"/home/you/.cache/pip", "missing"}});
+        snapshot.settle(model.runClean({"/home/you/.cache/chromium", "/home/you/.cache/mozilla/firefox", "/home/you/.cache/pip"},
                                        fake.cleanup().preferredDestination()));
     }
     if (snapshot.isState("scanning")) {

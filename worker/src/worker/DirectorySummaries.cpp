@@ -7,7 +7,10 @@
 #include <thread>
 #include <unordered_set>
 
+#include <cerrno>
+
 #include <fcntl.h>
+#include <unistd.h>
 
 #include "worker/src/lib/DirectoryReader.h"
 #include "worker/src/lib/EntryPipeline.h"
@@ -46,10 +49,12 @@ class PartitionTally final : public EntryConsumer {
 public:
     using OwnerOf = std::function<std::optional<std::size_t>(std::string_view, std::optional<std::size_t>)>;
 
+    // With `stayingFolders`, a folder the user may not empty and all it holds count for the
+    // staying tally of its owner (position N + owner) instead of the owner's own.
     PartitionTally(PartitionResult& result, const std::vector<std::string>& paths, const std::vector<std::size_t>& owners,
-                   OwnerOf ownerOf, std::uint64_t itemLimit, const WorkerFlags& flags)
+                   OwnerOf ownerOf, std::uint64_t itemLimit, const WorkerFlags& flags, bool stayingFolders)
         : m_result(result), m_paths(paths), m_owners(owners), m_ownerOf(std::move(ownerOf)), m_itemLimit(itemLimit),
-          m_flags(flags) {}
+          m_flags(flags), m_stayingFolders(stayingFolders) {}
 
     EntryScreen screen(PipelineEntry& entry) override {
         if (m_flags.cancelled()) {
@@ -64,8 +69,14 @@ public:
     }
 
     EntryUse take(PipelineEntry& entry) override {
-        SummaryTally& tally = m_result.tallies[entry.owner];
         const EntryStatus& status = entry.status;
+        if (m_stayingFolders && status.kind == EntryKind::Directory && !entry.outsideBoundary &&
+            entry.owner < m_paths.size() && !pathEquals(entry.path(), m_paths[entry.owner]) &&
+            mayNotEmptyFolder(entry.path())) {
+            m_result.staying[entry.owner].push_back(entry.path());
+            entry.owner += m_paths.size();
+        }
+        SummaryTally& tally = m_result.tallies[entry.owner];
         // A listed path below the partition's root: the entry that takes its owner over.
         if (entry.owner != entry.directory.owner && pathEquals(entry.path(), m_paths[entry.owner])) {
             tally.walkedAs = walkedAsOf(status);
@@ -90,7 +101,7 @@ public:
             return EntryUse::Done;
         }
         if (status.kind != EntryKind::Directory || entry.outsideBoundary) return EntryUse::Done;
-        if (!pathEquals(entry.path(), m_paths[entry.owner])) {
+        if (entry.owner >= m_paths.size() || !pathEquals(entry.path(), m_paths[entry.owner])) {
             if (itemsOf(tally) >= m_itemLimit) {
                 tally.truncated = true;
             } else {
@@ -121,6 +132,7 @@ private:
     const OwnerOf m_ownerOf;
     const std::uint64_t m_itemLimit;
     const WorkerFlags& m_flags;
+    const bool m_stayingFolders;
 };
 
 }  // namespace
@@ -253,10 +265,16 @@ std::optional<std::size_t> owningPath(std::string_view path, const std::vector<s
     return best;
 }
 
+bool mayNotEmptyFolder(const std::string& path) {
+    if (::faccessat(AT_FDCWD, path.c_str(), W_OK | X_OK, AT_EACCESS) == 0) return false;
+    return errno == EACCES || errno == EPERM || errno == EROFS;
+}
+
 PartitionResult walkSummaryPartition(std::size_t partitionRoot, const std::vector<std::string>& paths,
-                                     std::uint64_t itemLimit, const WorkerFlags& flags) {
+                                     std::uint64_t itemLimit, const WorkerFlags& flags, bool stayingFolders) {
     PartitionResult result;
-    result.tallies.resize(paths.size());
+    result.tallies.resize(stayingFolders ? 2 * paths.size() : paths.size());
+    result.staying.resize(paths.size());
     const std::string& root = paths[partitionRoot];
     // Owners of this partition by comparable path; of equal paths the later one owns.
     std::vector<std::size_t> owners;
@@ -286,7 +304,7 @@ PartitionResult walkSummaryPartition(std::size_t partitionRoot, const std::vecto
         }
         return result;
     }
-    PartitionTally tally(result, paths, owners, ownerOf, itemLimit, flags);
+    PartitionTally tally(result, paths, owners, ownerOf, itemLimit, flags, stayingFolders);
     (void)walkDepthFirst(PendingDirectory{root, nullptr, 0, 0, 0, rootOwner.value_or(partitionRoot)},
                          RootOpening::NoFollow, tally);
     return result;
@@ -294,9 +312,9 @@ PartitionResult walkSummaryPartition(std::size_t partitionRoot, const std::vecto
 
 PartitionedSummaries partitionSummaries(const std::vector<std::string>& paths, std::uint64_t itemLimit,
                                         const WorkerFlags& flags, const std::function<void(std::uint64_t)>& onPartition,
-                                        unsigned threads, PartitionWalk walkPartition) {
+                                        unsigned threads, PartitionWalk walkPartition, bool stayingFolders) {
     if (!walkPartition) {
-        walkPartition = [&](std::size_t root) { return walkSummaryPartition(root, paths, itemLimit, flags); };
+        walkPartition = [&](std::size_t root) { return walkSummaryPartition(root, paths, itemLimit, flags, stayingFolders); };
     }
     const std::vector<std::size_t> partitions = summaryPartitions(paths);
     struct Slot {
@@ -338,7 +356,8 @@ PartitionedSummaries partitionSummaries(const std::vector<std::string>& paths, s
     if (pool.empty()) poolMain();  // no thread could start: the calling thread does the work
 
     PartitionedSummaries merged;
-    std::vector<SummaryTally> tallies(paths.size());
+    std::vector<SummaryTally> tallies(2 * paths.size());
+    std::vector<std::vector<std::string>> staying(paths.size());
     std::unordered_map<ObjectKey, Attribution, ObjectKeyHash> attribution;
     std::uint64_t itemsSoFar = 0;
     for (std::size_t index = 0; index < partitions.size(); ++index) {
@@ -358,7 +377,10 @@ PartitionedSummaries partitionSummaries(const std::vector<std::string>& paths, s
             }
             continue;
         }
-        for (std::size_t i = 0; i < paths.size() && i < result->tallies.size(); ++i) {
+        for (std::size_t i = 0; i < paths.size() && i < result->staying.size(); ++i) {
+            staying[i].insert(staying[i].end(), result->staying[i].begin(), result->staying[i].end());
+        }
+        for (std::size_t i = 0; i < tallies.size() && i < result->tallies.size(); ++i) {
             const SummaryTally& part = result->tallies[i];
             itemsSoFar = platform::saturatingAdd(itemsSoFar, itemsOf(part));
             tallies[i].files = platform::saturatingAdd(tallies[i].files, part.files);
@@ -379,8 +401,10 @@ PartitionedSummaries partitionSummaries(const std::vector<std::string>& paths, s
         tallies[value.position].bytes = platform::saturatingAdd(tallies[value.position].bytes, value.bytes);
     }
     for (std::size_t i = 0; i < paths.size(); ++i) {
+        const SummaryTally& stays = tallies[paths.size() + i];
         merged.summaries.push_back(DirectorySummary{paths[i], tallies[i].bytes, itemsOf(tallies[i]),
-                                                    tallies[i].inaccessible, tallies[i].truncated, tallies[i].walkedAs});
+                                                    tallies[i].inaccessible, tallies[i].truncated, tallies[i].walkedAs,
+                                                    std::move(staying[i]), stays.bytes, itemsOf(stays)});
     }
     return merged;
 }
@@ -401,6 +425,17 @@ std::string summariesPayload(const std::vector<DirectorySummary>& summaries) {
         if (summary.walkedAs) appendWalkedMember(out, *summary.walkedAs, WalkedMember::Mount);
         out += ",\"path\":";
         appendJsonString(out, summary.path);
+        if (!summary.stayingFolders.empty()) {
+            out += ",\"staying_bytes\":";
+            appendSigned(out, summary.stayingBytes);
+            out += ",\"staying_folders\":[";
+            for (std::size_t f = 0; f < summary.stayingFolders.size(); ++f) {
+                if (f > 0) out += ',';
+                appendJsonString(out, summary.stayingFolders[f]);
+            }
+            out += "],\"staying_items\":";
+            appendUnsigned(out, summary.stayingItems);
+        }
         out += ",\"truncated\":";
         out += summary.truncated ? "true" : "false";
         out += '}';

@@ -36,6 +36,12 @@ struct DirectorySummary {
     // The listed path's own object as the walk read it when it measured it (no-follow; a folder
     // as the walk opened it): nothing when the walk did not reach it.
     std::optional<WalkedAs> walkedAs{};
+    // Asked for (partitioned mode): the outermost folders strictly inside the path that the user
+    // running the worker may not empty (no write or search permission), in walk order, and what
+    // they hold with themselves; counted here and in neither figure above.
+    std::vector<std::string> stayingFolders{};
+    std::int64_t stayingBytes = 0;
+    std::uint64_t stayingItems = 0;
 };
 
 struct SummaryTally {
@@ -83,17 +89,25 @@ struct Attribution {
     std::int64_t bytes = 0;
 };
 struct PartitionResult {
-    std::vector<SummaryTally> tallies;  // one per listed path
+    // One per listed path; with staying folders asked for, then one more per listed path for
+    // what stays below it (position N + i for listed path i).
+    std::vector<SummaryTally> tallies;
+    std::vector<std::vector<std::string>> staying;  // per listed path, its staying folders
     std::unordered_map<ObjectKey, Attribution, ObjectKeyHash> attribution;
 };
 // The walk of one partition root (a position into `paths`), on a pool thread.
 [[nodiscard]] PartitionResult walkSummaryPartition(std::size_t partitionRoot, const std::vector<std::string>& paths,
-                                                   std::uint64_t itemLimit, const WorkerFlags& flags);
+                                                   std::uint64_t itemLimit, const WorkerFlags& flags,
+                                                   bool stayingFolders = false);
+// Whether the user running the worker may not empty the folder at `path`: write and search
+// access for the effective user refused (EACCES, EPERM or EROFS).
+[[nodiscard]] bool mayNotEmptyFolder(const std::string& path);
 using PartitionWalk = std::function<PartitionResult(std::size_t partitionRoot)>;
 [[nodiscard]] PartitionedSummaries partitionSummaries(const std::vector<std::string>& paths, std::uint64_t itemLimit,
                                                       const WorkerFlags& flags,
                                                       const std::function<void(std::uint64_t)>& onPartition,
-                                                      unsigned threads = 0, PartitionWalk walkPartition = nullptr);
+                                                      unsigned threads = 0, PartitionWalk walkPartition = nullptr,
+                                                      bool stayingFolders = false);
 
 // {"summaries":[{"bytes":N,"device":N,"inaccessible_item_count":N,"inode":N,"items":N,"mount":N,"path":…,"truncated":b}]},
 // "device", "inode" and "mount" (appendWalkedMember) only for a path the walk read (DirectorySummary::walkedAs).

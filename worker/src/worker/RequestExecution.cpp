@@ -232,7 +232,8 @@ std::optional<std::string> runSummaries(const SummariesOperation& op, EventWrite
     if (op.partition) {
         PartitionedSummaries result = partitionSummaries(
             paths, op.itemLimit, flags,
-            [&writer](std::uint64_t items) { (void)writer.writeEvent(progressEvent(0, items)); }, options.threads);
+            [&writer](std::uint64_t items) { (void)writer.writeEvent(progressEvent(0, items)); }, options.threads,
+            nullptr, op.stayingFolders);
         summaries = std::move(result.summaries);
         failed = result.failedPartitions;
     } else {

@@ -164,6 +164,7 @@ std::vector<FieldSpec> variantFields(std::string_view kind) {
         fields.push_back({"paths", true, arrayOf(checkString)});
         fields.push_back({"itemLimit", true, checkUnsigned});
         fields.push_back({"partition", true, checkBool});
+        fields.push_back({"stayingFolders", false, checkBool});
     }
     return fields;
 }
@@ -247,6 +248,9 @@ FsOperation extractOperation(const JsonNode& node) {
     for (const auto& item : member(node, "paths").items) op.paths.push_back(item.text);
     op.itemLimit = unsignedValue(member(node, "itemLimit"));
     op.partition = member(node, "partition").boolean;
+    if (const JsonNode* staying = findLastMember(node, "stayingFolders"); staying && staying->kind == Kind::Bool) {
+        op.stayingFolders = staying->boolean;
+    }
     return op;
 }
 

@@ -34,6 +34,9 @@ struct SummariesOperation {
     std::vector<std::string> paths;
     std::uint64_t itemLimit = 0;
     bool partition = false;
+    // "stayingFolders" (optional, partitioned mode): set the folders the user may not empty
+    // apart (DirectorySummary::stayingFolders).
+    bool stayingFolders = false;
 };
 
 using FsOperation = std::variant<AnalysisOperation, PurgeOperation, InstallerOperation, SummariesOperation>;

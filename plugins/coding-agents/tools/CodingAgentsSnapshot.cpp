@@ -106,5 +106,6 @@ int runCodingAgentsSnapshot(int argc, char** argv) {
         });
         snapshot.after(100, [pageState] { QMetaObject::invokeMethod(pageState, "cleanSelection"); });
     }
-    return snapshot.render(900);
+    // The clean of both roads takes longer than the others on a busy machine.
+    return snapshot.render(snapshot.isState("mixed") ? 3000 : 900);
 }

@@ -3,7 +3,8 @@
 // a temporary home and a temporary Trash. On each page one item goes, one is rewritten after the
 // scan (kept) and one is removed by another program (already gone); the receipt banner then
 // tells the same truth on every page, in both languages, and the page's list no longer shows
-// what went.
+// what went. Then the same with a Trash that refuses, where the item that would have gone is
+// told as failed; and a Coding Agents clean of both its roads at once.
 #include <QTest>
 
 #include <gtest/gtest.h>

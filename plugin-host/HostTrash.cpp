@@ -172,15 +172,6 @@ CleanupExecutionReceipt hostTrashFlatpaks(TrashRequest& request, CleanupDestinat
     return receipt;
 }
 
-// `more` added to `receipt`: counts summed, item receipts appended.
-void hostTrashJoin(CleanupExecutionReceipt& receipt, const CleanupExecutionReceipt& more) {
-    receipt.requestedCount += more.requestedCount;
-    receipt.succeededCount += more.succeededCount;
-    receipt.skippedCount += more.skippedCount;
-    receipt.failedCount += more.failedCount;
-    receipt.itemReceipts.insert(receipt.itemReceipts.end(), more.itemReceipts.begin(), more.itemReceipts.end());
-}
-
 // The requested paths as the file system shows them before anything is removed, by the path
 // the plugin gave and by the standardised one; folders with what they hold. Measuring stops once
 // the application quits, as the removal does when the request asks so.
@@ -240,7 +231,7 @@ RemovalRouteResult unroutedRemoval(const TrashRequest& request, CleanupDestinati
         routed.receipt.destination = destination;
         routed.receipt.estimatedBytesBefore = request.estimatedBytes;
     }
-    hostTrashJoin(routed.receipt, flatpaks);
+    routed.receipt.join(flatpaks);
     return routed;
 }
 
@@ -335,6 +326,10 @@ CleanupExecutionReceipt HostTrash::removeNow(const TrashRequest& request, Cleanu
         const RemovalRouteContext context{plugin, environment, executor.executor, layout};
         routed = route != nullptr ? route->remove(request, destination, context)
                                   : unroutedRemoval(request, destination, context);
+    }
+    if (!request.heldBack.empty()) {
+        routed.receipt = routed.receipt.addingSkipped(
+            request.heldBack, routed.receipt.requestedCount + static_cast<std::int64_t>(request.heldBack.size()));
     }
     const CleanupExecutionReceipt& receipt = routed.receipt;
     if (receipt.requestedCount < 1) return receipt;

@@ -60,7 +60,9 @@ struct HostTrashEnvironment {
 // before and after; a run with at least one requested item appends one cleanup-history event
 // (the store's lock serialises appends of concurrent removals). The successful estimate is
 // what the host measured of the removed paths before removing them, never the plugin's own
-// figures. Per-path refusals are item receipts; the call never fails. The request's own
+// figures. Per-path refusals are item receipts, and what the plugin held back itself
+// (TrashRequest::heldBack) is told beside them, in the receipt and its history event; the call
+// never fails. The request's own
 // `afterRecord` runs right after the history event is written, on the removing thread and under
 // the same exit hold, so an application that quits meanwhile still gets both records.
 // `onRecorded` runs on the main thread after every call: before the receipt is delivered to a

@@ -55,6 +55,10 @@ struct TrashRequest {
     // longer the one the scan saw: device and inode alone never confirm an object.
     std::vector<std::shared_ptr<const scan::ScanItem>> knownItems;
     std::string route;  // empty: the guarded road
+    // What the feature held back before asking, each refused by its own live checks with its
+    // reason (result skipped): the removal tells them with what it was asked, in its receipt and
+    // in its history event, so one removal answers for everything chosen for its road.
+    std::vector<cleanup::CleanupItemReceipt> heldBack;
     std::any payload;   // a std::shared_ptr<const T>, set with `carry`
     // The feature's own record of the removal (its "last cleaned" figures), written where the
     // host records the removal: the host calls it once with the receipt, right after it wrote

@@ -18,6 +18,14 @@ CleanupExecutionReceipt CleanupExecutionReceipt::addingSkipped(const std::vector
     return result;
 }
 
+void CleanupExecutionReceipt::join(const CleanupExecutionReceipt& more) {
+    requestedCount += more.requestedCount;
+    succeededCount += more.succeededCount;
+    skippedCount += more.skippedCount;
+    failedCount += more.failedCount;
+    itemReceipts.insert(itemReceipts.end(), more.itemReceipts.begin(), more.itemReceipts.end());
+}
+
 json toJson(const CleanupItemReceipt& receipt) {
     json out = json::object();
     out["path"] = receipt.path;

@@ -103,6 +103,10 @@ struct CleanupExecutionReceipt {
     [[nodiscard]] CleanupExecutionReceipt addingSkipped(const std::vector<CleanupItemReceipt>& skipped,
                                                         std::int64_t newRequestedCount) const;
 
+    // `more` joined to this receipt, as one removal made of two: the counts summed and its item
+    // receipts after these.
+    void join(const CleanupExecutionReceipt& more);
+
     friend bool operator==(const CleanupExecutionReceipt&, const CleanupExecutionReceipt&) = default;
 };
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <map>
+#include <set>
 #include <string_view>
 #include <unordered_map>
 
@@ -38,17 +39,10 @@ bool changedSinceScan(const scan::ScanItem& known, const scan::ScanItem& found) 
 
 // Receipts store a reason's English text whatever the language in force; it is translated when shown.
 std::string notUtf8Reason() { return scan::ReceiptReasons::stored(scan::ReceiptReason::NotValidUtf8); }
-std::string duplicateReason() { return scan::ReceiptReasons::stored(scan::ReceiptReason::DuplicatePath); }
 
 // A requested path that goes into the plan, and the caller's spellings that it stands for.
 struct GuardedPlannedPath {
     std::string standard;
-    std::size_t receiptSlot = 0;
-};
-
-// A requested path that repeats another one.
-struct GuardedRepeatPath {
-    std::string callerPath;
     std::size_t receiptSlot = 0;
 };
 
@@ -68,14 +62,20 @@ CleanupExecutionReceipt GuardedTrashCleanup::execute(const GuardedTrashRequest& 
     std::vector<std::optional<CleanupItemReceipt>> slots(request.paths.size());
     std::vector<scan::ScanItem> inspected;
     std::vector<std::string> allowedRoots;
-    std::vector<std::string> callerPaths;  // the caller's spelling of each inspected item
     std::vector<std::size_t> inspectedSlots;
     std::vector<GuardedPlannedPath> planned;
-    std::vector<GuardedRepeatPath> repeats;
+    // A path asked twice (in any spelling) is answered once, by the answer to its first asking:
+    // a second receipt would tell of one path twice, "skipped" beside the folder that went.
+    std::set<std::string> asked;
+    std::size_t repeats = 0;
     const CleanupPlanPolicy policy(CleanWhitelistMatcher::standardizedPath(services.home));
 
     for (std::size_t slot = 0; slot < request.paths.size(); ++slot) {
         const std::string& path = request.paths[slot];
+        if (!asked.insert(platform::isValidUtf8(path) ? CleanWhitelistMatcher::standardizedPath(path) : path).second) {
+            ++repeats;
+            continue;
+        }
         const auto answer = [&](CleanupItemResult result, std::string_view reason) {
             slots[slot] = receiptFor(path, result, reason);
         };
@@ -145,7 +145,6 @@ CleanupExecutionReceipt GuardedTrashCleanup::execute(const GuardedTrashRequest& 
             continue;
         }
         inspected.push_back(item.value());
-        callerPaths.push_back(path);
         inspectedSlots.push_back(slot);
         allowedRoots.push_back(platform::parentPath(item->path()));
     }
@@ -165,7 +164,7 @@ CleanupExecutionReceipt GuardedTrashCleanup::execute(const GuardedTrashRequest& 
         std::vector<std::string> keptRoots;
         for (std::size_t index : order) {
             if (plannedAt.contains(inspected[index].path())) {
-                repeats.push_back({callerPaths[index], inspectedSlots[index]});
+                ++repeats;
                 continue;
             }
             planned.push_back({inspected[index].path(), inspectedSlots[index]});
@@ -222,18 +221,12 @@ CleanupExecutionReceipt GuardedTrashCleanup::execute(const GuardedTrashRequest& 
             planReceipts.push_back(std::move(item));
         }
     }
-    // A repeat of a path is skipped as a duplicate.
-    std::sort(repeats.begin(), repeats.end(),
-              [](const GuardedRepeatPath& a, const GuardedRepeatPath& b) { return a.receiptSlot < b.receiptSlot; });
-    // Refusals in request order, then the plan's receipts, then the repeats.
+    // Refusals in request order, then the plan's receipts.
     std::vector<CleanupItemReceipt> receipts = std::move(refusedBefore);
     receipts.insert(receipts.end(), planReceipts.begin(), planReceipts.end());
-    for (const GuardedRepeatPath& repeat : repeats) {
-        receipts.push_back(receiptFor(repeat.callerPath, CleanupItemResult::Skipped, duplicateReason()));
-    }
 
     CleanupExecutionReceipt receipt;
-    receipt.requestedCount = static_cast<std::int64_t>(request.paths.size());
+    receipt.requestedCount = static_cast<std::int64_t>(request.paths.size() - repeats);
     for (const CleanupItemReceipt& item : receipts) {
         switch (item.result) {
         case CleanupItemResult::Succeeded: ++receipt.succeededCount; break;

@@ -220,6 +220,28 @@ TEST_F(HostTrashTest, RefusedPathsAreSkippedAndLeftInPlace) {
     EXPECT_EQ(history->load().size(), 1u);
 }
 
+// What the feature held back before asking (a transcript another process holds open) is told
+// by the removal it was chosen for: in its receipt and in its history event, beside what went.
+TEST_F(HostTrashTest, WhatTheFeatureHeldBackIsToldInTheReceiptAndTheHistoryEvent) {
+    home.writeFile("Documents/free.txt", "free");
+    home.writeFile("Documents/held.txt", "held");
+    const cleanup::CleanupItemReceipt held{home / "Documents/held.txt", CleanupItemResult::Skipped, "in use"};
+    TrashRequest sent = request({home / "Documents/free.txt"});
+    sent.heldBack = {held};
+    const auto result = testing::settle(trashFor().moveToTrash(sent));
+    ASSERT_TRUE(result.ok());
+    const CleanupExecutionReceipt& receipt = result.value();
+    EXPECT_EQ(receipt.requestedCount, 2);
+    EXPECT_EQ(receipt.succeededCount, 1);
+    EXPECT_EQ(receipt.skippedCount, 1);
+    EXPECT_NE(std::find(receipt.itemReceipts.begin(), receipt.itemReceipts.end(), held), receipt.itemReceipts.end());
+    EXPECT_TRUE(platform::pathExists(home / "Documents/held.txt"));
+    const auto events = history->load();
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].succeededCount, 1);
+    EXPECT_EQ(events[0].skippedCount, 1);
+}
+
 // A request that carries what the plugin's scan saw: a path whose file was replaced since then
 // is skipped and the new file stays; an unchanged one goes. Permanent deletion alike.
 TEST_F(HostTrashTest, KnownItemsSkipPathsReplacedSinceTheScan) {

@@ -78,6 +78,11 @@ CleanupExecutionReceipt FakeCleanup::receipt(const TrashRequest& request, Cleanu
             ++(stayed.result == cleanup::CleanupItemResult::Failed ? result.failedCount : result.skippedCount);
         }
     }
+    // As the host does: what the feature held back is told with what it asked.
+    const auto heldBack = static_cast<std::int64_t>(request.heldBack.size());
+    result.requestedCount += heldBack;
+    result.skippedCount += heldBack;
+    result.itemReceipts.insert(result.itemReceipts.begin(), request.heldBack.begin(), request.heldBack.end());
     // As the host does once the history event is written.
     if (request.afterRecord) request.afterRecord(result);
     return result;

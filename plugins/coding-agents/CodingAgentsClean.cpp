@@ -41,22 +41,28 @@ TrashRequest stepRequest(const std::vector<std::string>& paths, scan::DeletionRa
     return request;
 }
 
-std::vector<CleanupExecutionReceipt> mergingSkipped(std::vector<CleanupExecutionReceipt> receipts,
-                                                    const std::vector<CleanupItemReceipt>& skipped,
-                                                    bool hadRegenerable, CleanupDestination destination) {
-    if (skipped.empty()) return receipts;
-    const auto count = static_cast<std::int64_t>(skipped.size());
-    if (!receipts.empty()) {
-        receipts.front() = receipts.front().addingSkipped(skipped, receipts.front().requestedCount + count);
-        return receipts;
+HeldBackByRoad heldBackByRoad(const std::vector<CodingAgentEntry>& entries,
+                              const std::vector<CleanupItemReceipt>& skipped) {
+    std::map<std::string, bool> deleted;
+    for (const CodingAgentEntry& entry : entries) {
+        const bool suggested = entry.handling().kind() == CodingAgentEntry::Handling::Case::Suggested;
+        for (const CodingAgentEntry::Member& member : entry.members()) deleted.try_emplace(member.path(), suggested);
     }
+    HeldBackByRoad roads;
+    for (const CleanupItemReceipt& item : skipped) {
+        const auto found = deleted.find(item.path);
+        (found != deleted.end() && found->second ? roads.deletion : roads.trash).push_back(item);
+    }
+    return roads;
+}
+
+CleanupExecutionReceipt heldBackReceipt(const std::vector<CleanupItemReceipt>& heldBack, CleanupDestination destination) {
     CleanupExecutionReceipt own;
-    own.requestedCount = count;
-    own.skippedCount = count;
-    own.itemReceipts = skipped;
-    own.destination = hadRegenerable ? destination : CleanupDestination::Trash;
-    receipts.push_back(std::move(own));
-    return receipts;
+    own.requestedCount = static_cast<std::int64_t>(heldBack.size());
+    own.skippedCount = own.requestedCount;
+    own.itemReceipts = heldBack;
+    own.destination = destination;
+    return own;
 }
 
 std::vector<CleanupItemReceipt> untakenMembers(const std::vector<CodingAgentEntry::Member>& chosen,
@@ -104,37 +110,41 @@ CleanRun runClean(const std::vector<CodingAgentEntry>& entries, std::int64_t ret
             }
         }
     }
+    const HeldBackByRoad heldBack = heldBackByRoad(entries, plan.skipped);
     CleanRun run;
-    const auto finish = [&] {
-        run.receipts = mergingSkipped(std::move(run.receipts), plan.skipped, !plan.regenerable.empty(), destination);
-    };
     if (!plan.regenerable.empty()) {
-        PluginResult<CleanupExecutionReceipt> deleted =
-            services.remove(stepRequest(plan.regenerable, scan::DeletionRationale::RegenerableData, items), destination);
+        TrashRequest request = stepRequest(plan.regenerable, scan::DeletionRationale::RegenerableData, items);
+        request.heldBack = heldBack.deletion;
+        PluginResult<CleanupExecutionReceipt> deleted = services.remove(request, destination);
         if (!deleted.ok()) {
             run.error = deleted.error();
             return run;
         }
         run.receipts.push_back(std::move(deleted.value()));
+    } else if (!heldBack.deletion.empty()) {
+        run.receipts.push_back(heldBackReceipt(heldBack.deletion, destination));
     }
-    if (!plan.toTrash.empty()) {
-        PluginResult<CleanupExecutionReceipt> moved =
-            services.moveToTrash(stepRequest(plan.toTrash, scan::DeletionRationale::UserSelected, items));
-        if (!moved.ok()) {
-            // The deletion step's receipt stays: what it removed is gone.
-            run.error = moved.error();
-            finish();
-            return run;
-        }
-        const std::set<std::string> trashed = removedPaths({moved.value()});
-        run.receipts.push_back(std::move(moved.value()));
-        if (services.forget) {
-            for (const auto& [worktree, repository] : plan.worktreeRepositories) {
-                if (trashed.contains(worktree)) services.forget(worktree, repository);
-            }
+    if (plan.toTrash.empty()) {
+        if (!heldBack.trash.empty()) run.receipts.push_back(heldBackReceipt(heldBack.trash, CleanupDestination::Trash));
+        return run;
+    }
+    TrashRequest request = stepRequest(plan.toTrash, scan::DeletionRationale::UserSelected, items);
+    request.heldBack = heldBack.trash;
+    PluginResult<CleanupExecutionReceipt> moved = services.moveToTrash(request);
+    if (!moved.ok()) {
+        // The deletion step's receipt stays: what it removed is gone. What the Trash's road held
+        // back is still told.
+        run.error = moved.error();
+        if (!heldBack.trash.empty()) run.receipts.push_back(heldBackReceipt(heldBack.trash, CleanupDestination::Trash));
+        return run;
+    }
+    const std::set<std::string> trashed = removedPaths({moved.value()});
+    run.receipts.push_back(std::move(moved.value()));
+    if (services.forget) {
+        for (const auto& [worktree, repository] : plan.worktreeRepositories) {
+            if (trashed.contains(worktree)) services.forget(worktree, repository);
         }
     }
-    finish();
     return run;
 }
 

@@ -57,11 +57,20 @@ struct CleanPlan {
     std::vector<CleanupItemReceipt> skipped;
 };
 
-// The receipts of a clean's steps with the plan's skipped items merged: into the first receipt,
-// or, when no step ran, one receipt of their own.
-[[nodiscard]] std::vector<CleanupExecutionReceipt> mergingSkipped(std::vector<CleanupExecutionReceipt> receipts,
-                                                                  const std::vector<CleanupItemReceipt>& skipped,
-                                                                  bool hadRegenerable, CleanupDestination destination);
+// The items the plan held back, by the road they were chosen for: a member of an entry the page
+// deletes with the Settings method (suggested) on the deletion's road, any other on the Trash's
+// (the road of review entries, and the careful one for a path no entry holds). Of two entries
+// holding one path the first decides.
+struct HeldBackByRoad {
+    std::vector<CleanupItemReceipt> deletion;
+    std::vector<CleanupItemReceipt> trash;
+};
+[[nodiscard]] HeldBackByRoad heldBackByRoad(const std::vector<CodingAgentEntry>& entries,
+                                            const std::vector<CleanupItemReceipt>& skipped);
+
+// The receipt of a road that removed nothing: its held-back items alone, to `destination`.
+[[nodiscard]] CleanupExecutionReceipt heldBackReceipt(const std::vector<CleanupItemReceipt>& heldBack,
+                                                      CleanupDestination destination);
 
 // A skipped receipt for each chosen member the plan neither removes nor skips, so that it does
 // not vanish from what the clean reports: "undated" without a date, else "changed since scan".
@@ -96,6 +105,9 @@ struct CleanRun {
 
 // The clean's task body. Entries handled as kept take no part. With `accountForEveryMember`,
 // every member of the entries the plan does not take gets a skipped receipt (untakenMembers).
+// Each held-back item goes with the removal of its own road (TrashRequest::heldBack), so it is
+// told in that road's receipt, counts and history event; a road with nothing to remove tells its
+// held-back items in a receipt of its own.
 [[nodiscard]] CleanRun runClean(const std::vector<CodingAgentEntry>& entries, std::int64_t retentionDays, Date now,
                                 const ItemIndex& items, CleanupDestination destination, const CleanServices& services,
                                 bool accountForEveryMember = false);

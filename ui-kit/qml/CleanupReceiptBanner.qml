@@ -7,8 +7,11 @@ import Sorvi.Kit
 // Shows the receipt it is given and never changes it.
 Panel {
     id: banner
-    // The receipt as a map (see ReceiptBannerModel), or set `bannerModel.receipt`.
+    // A page's receipt: the map kit::receiptVariant made of its shown receipt (see
+    // ReceiptBannerModel); a map made by hand shows no receipt.
     property alias receipt: bannerModel.receipt
+    // A plain receipt map of the gallery or a test fixture.
+    property alias fixtureReceipt: bannerModel.fixtureReceipt
     // The home folder, written "~" where the banner names a place (the user's home by default).
     property alias homePath: bannerModel.homePath
     property ReceiptBannerModel bannerModel: ReceiptBannerModel {

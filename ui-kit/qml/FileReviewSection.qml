@@ -13,8 +13,10 @@ Column {
     property string subtitle
     required property ReviewListModel reviewModel
     property string selectionDetail
-    // The last receipt as a map, or null.
+    // The last receipt as the page's map (kit::receiptVariant), or null.
     property var receipt: null
+    // A plain receipt map of the gallery or a test fixture, or null.
+    property var fixtureReceipt: null
     property string destructiveTitle
     property real listHeight: 320
 
@@ -36,8 +38,10 @@ Column {
     CleanupReceiptBanner {
         objectName: "receiptBanner"
         width: parent.width
-        visible: section.receipt !== null && section.receipt !== undefined
+        visible: (section.receipt !== null && section.receipt !== undefined)
+                 || (section.fixtureReceipt !== null && section.fixtureReceipt !== undefined)
         receipt: section.receipt ? section.receipt : ({})
+        fixtureReceipt: section.fixtureReceipt ? section.fixtureReceipt : ({})
         homePath: section.reviewModel.homePath
     }
     Panel {

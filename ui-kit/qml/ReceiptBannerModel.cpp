@@ -3,7 +3,7 @@
 #include <QDir>
 
 #include "core/cleanup/CleanupReceipt.h"
-#include "core/cleanup/ShownReceipt.h"
+#include "ui-kit/qml/ReceiptVariant.h"
 #include "ui-kit/rules/ReceiptBanner.h"
 
 namespace sorvi::kit {
@@ -19,6 +19,7 @@ QString receiptQ(const std::optional<std::string>& text) {
 ReceiptBannerModel::ReceiptBannerModel(QObject* parent)
     : QObject(parent),
       m_receipt(std::make_unique<cleanup::CleanupExecutionReceipt>()),
+      m_fixtureReceipt(std::make_unique<cleanup::CleanupExecutionReceipt>()),
       m_content(std::make_unique<ReceiptBannerContent>()),
       m_home(QDir::homePath()) {
     rebuild();
@@ -26,13 +27,17 @@ ReceiptBannerModel::ReceiptBannerModel(QObject* parent)
 
 ReceiptBannerModel::~ReceiptBannerModel() = default;
 
-void ReceiptBannerModel::setReceipt(const cleanup::ShownReceipt& shown) {
-    *m_receipt = shown.receipt();
+void ReceiptBannerModel::setReceipt(const QVariantMap& map) {
+    m_map = map;
+    const SealedReceipt sealed = map.value(QString::fromLatin1(kSealedReceiptKey)).value<SealedReceipt>();
+    m_sealed = sealed.receipt() != nullptr;
+    *m_receipt = m_sealed ? *sealed.receipt() : cleanup::CleanupExecutionReceipt();
+    emit receiptChanged();
     rebuild();
 }
 
-void ReceiptBannerModel::setReceiptMap(const QVariantMap& map) {
-    m_map = map;
+void ReceiptBannerModel::setFixtureReceipt(const QVariantMap& map) {
+    m_fixture = map;
     cleanup::CleanupExecutionReceipt receipt;
     receipt.requestedCount = map.value(QStringLiteral("requestedCount")).toLongLong();
     receipt.succeededCount = map.value(QStringLiteral("succeededCount")).toLongLong();
@@ -62,7 +67,7 @@ void ReceiptBannerModel::setReceiptMap(const QVariantMap& map) {
         }
         receipt.itemReceipts.push_back(std::move(entry));
     }
-    *m_receipt = std::move(receipt);
+    *m_fixtureReceipt = std::move(receipt);
     emit receiptChanged();
     rebuild();
 }
@@ -82,7 +87,7 @@ void ReceiptBannerModel::setHomePath(const QString& home) {
 }
 
 void ReceiptBannerModel::rebuild() {
-    *m_content = ReceiptBannerContent::of(*m_receipt,
+    *m_content = ReceiptBannerContent::of(m_sealed ? *m_receipt : *m_fixtureReceipt,
                                           m_english ? scan::AppResolvedLanguage::English : scan::AppResolvedLanguage::Chinese,
                                           m_home.toStdString());
     emit contentChanged();

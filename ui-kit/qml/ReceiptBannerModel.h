@@ -9,22 +9,24 @@
 
 namespace sorvi::cleanup {
 struct CleanupExecutionReceipt;
-class ShownReceipt;
 }
 
 namespace sorvi::kit {
 
 struct ReceiptBannerContent;
 
-// The texts of the cleanup receipt banner for one receipt in the interface language. The receipt
-// is set from C++ (setReceipt, a page's cleanup::ShownReceipt) or, for fixtures, as a map {requestedCount, succeededCount,
+// The texts of the cleanup receipt banner for one receipt in the interface language. A page sets
+// `receipt` to the map kit::receiptVariant made of its cleanup::ShownReceipt: the banner reads
+// the seal in it alone (kit::SealedReceipt), so a map built by hand shows no receipt. The gallery
+// and test fixtures set `fixtureReceipt` instead, a plain map {requestedCount, succeededCount,
 // skippedCount, failedCount, estimatedBytesBefore: {kind, bytes}, destination,
 // itemReceipts: [{path, result, reason, removedCount, removedBytes}]}. It never changes the
 // receipt. Main thread only.
 class ReceiptBannerModel : public QObject {
     Q_OBJECT
     QML_ELEMENT
-    Q_PROPERTY(QVariantMap receipt READ receipt WRITE setReceiptMap NOTIFY receiptChanged)
+    Q_PROPERTY(QVariantMap receipt READ receipt WRITE setReceipt NOTIFY receiptChanged)
+    Q_PROPERTY(QVariantMap fixtureReceipt READ fixtureReceipt WRITE setFixtureReceipt NOTIFY receiptChanged)
     Q_PROPERTY(bool english READ english WRITE setEnglish NOTIFY contentChanged)
     Q_PROPERTY(bool warning READ warning NOTIFY contentChanged)
     Q_PROPERTY(QString symbol READ symbol NOTIFY contentChanged)
@@ -49,9 +51,10 @@ public:
     explicit ReceiptBannerModel(QObject* parent = nullptr);
     ~ReceiptBannerModel() override;
 
-    void setReceipt(const cleanup::ShownReceipt& shown);
     [[nodiscard]] QVariantMap receipt() const { return m_map; }
-    void setReceiptMap(const QVariantMap& map);
+    void setReceipt(const QVariantMap& map);
+    [[nodiscard]] QVariantMap fixtureReceipt() const { return m_fixture; }
+    void setFixtureReceipt(const QVariantMap& map);
     [[nodiscard]] bool english() const noexcept { return m_english; }
     void setEnglish(bool english);
 
@@ -80,9 +83,13 @@ Q_SIGNALS:
 private:
     void rebuild();
 
+    // The page's receipt (held when its map carried a seal), else the fixture's.
     std::unique_ptr<cleanup::CleanupExecutionReceipt> m_receipt;
+    bool m_sealed = false;
+    std::unique_ptr<cleanup::CleanupExecutionReceipt> m_fixtureReceipt;
     std::unique_ptr<ReceiptBannerContent> m_content;
     QVariantMap m_map;
+    QVariantMap m_fixture;
     bool m_english = true;
     QString m_home;
 };

@@ -21,6 +21,11 @@ QString reclaimableKind(const scan::AggregateReclaimable& value) {
 
 }  // namespace
 
+bool operator==(const SealedReceipt& a, const SealedReceipt& b) {
+    if (!a.m_receipt || !b.m_receipt) return !a.m_receipt && !b.m_receipt;
+    return *a.m_receipt == *b.m_receipt;
+}
+
 QVariantMap receiptVariant(const cleanup::ShownReceipt& shown) {
     const cleanup::CleanupExecutionReceipt& receipt = shown.receipt();
     QVariantList items;
@@ -43,7 +48,9 @@ QVariantMap receiptVariant(const cleanup::ShownReceipt& shown) {
                          {QStringLiteral("bytes"),
                           QVariant::fromValue<qint64>(receipt.estimatedBytesBefore.bytes().value_or(0))}}},
             {QStringLiteral("destination"), textOf(std::string(scan::rawValue(receipt.destination)))},
-            {QStringLiteral("itemReceipts"), items}};
+            {QStringLiteral("itemReceipts"), items},
+            {QString::fromLatin1(kSealedReceiptKey),
+             QVariant::fromValue(SealedReceipt(std::make_shared<const cleanup::CleanupExecutionReceipt>(receipt)))}};
 }
 
 }  // namespace sorvi::kit

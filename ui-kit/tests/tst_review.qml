@@ -368,7 +368,7 @@ Item {
             section.reviewModel.activate(3)
             compare(toggles.count, 1)
             compare(toggles.signalArguments[0][0], "/r/d.cache")
-            section.receipt = { requestedCount: 1, succeededCount: 1, skippedCount: 0, failedCount: 0, destination: "trash", itemReceipts: [] }
+            section.fixtureReceipt = { requestedCount: 1, succeededCount: 1, skippedCount: 0, failedCount: 0, destination: "trash", itemReceipts: [] }
             verify(findChild(section, "receiptBanner").visible)
         }
 

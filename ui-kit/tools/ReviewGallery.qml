@@ -47,7 +47,7 @@ Rectangle {
                 reviewModel: reviewModel
                 selectionDetail: gallery.tr("磁盘占用 787 MB，预计可释放 787 MB", "Disk usage 787 MB, estimated reclaimable 787 MB")
                 destructiveTitle: gallery.tr("移到回收站", "Move to Trash")
-                receipt: ({ requestedCount: 12, succeededCount: 9, skippedCount: 2, failedCount: 1,
+                fixtureReceipt: ({ requestedCount: 12, succeededCount: 9, skippedCount: 2, failedCount: 1,
                             estimatedBytesBefore: { kind: "upperBound", bytes: 1288490188 }, destination: "trash",
                             itemReceipts: [
                                 { path: "/home/ada/Downloads/locked.zip", result: "failed", reason: gallery.tr("权限不足", "Permission denied") },
@@ -64,14 +64,14 @@ Rectangle {
                     spacing: 12
                     CleanupReceiptBanner {
                         width: parent.width
-                        receipt: ({ requestedCount: 3, succeededCount: 3, skippedCount: 0, failedCount: 0,
+                        fixtureReceipt: ({ requestedCount: 3, succeededCount: 3, skippedCount: 0, failedCount: 0,
                                     estimatedBytesBefore: { kind: "exact", bytes: 52428800 }, destination: "permanent", itemReceipts: [] })
                     }
                     CleanupReceiptBanner {
                         objectName: "goneBanner"
                         width: parent.width
                         homePath: "/home/ada"
-                        receipt: ({ requestedCount: 3, succeededCount: 1, skippedCount: 2, failedCount: 0,
+                        fixtureReceipt: ({ requestedCount: 3, succeededCount: 1, skippedCount: 2, failedCount: 0,
                                     estimatedBytesBefore: { kind: "exact", bytes: 734003200 }, destination: "trash",
                                     itemReceipts: [
                                         { path: "/home/ada/code/web/node_modules", result: "succeeded" },

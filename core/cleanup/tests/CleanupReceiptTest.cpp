@@ -72,6 +72,31 @@ TEST(CleanupExecutionReceiptTest, AddingSkippedPrependsAndReplacesTheRequestedCo
     EXPECT_EQ(receipt.itemReceipts.size(), 3U);  // the original is unchanged
 }
 
+// Two removals told as one (Flatpak's uninstall beside the guarded road, an application's links
+// beside its files): every count summed and the second's items after the first's.
+TEST(CleanupExecutionReceiptTest, JoiningSumsEveryCountAndAppendsTheItems) {
+    CleanupExecutionReceipt receipt{2, 1, 1, 0, scan::AggregateReclaimable::exact(30),
+                                    {{"/a", CleanupItemResult::Succeeded, std::nullopt},
+                                     {"/b", CleanupItemResult::Skipped, std::string("missing")}},
+                                    CleanupDestination::Trash};
+    const CleanupExecutionReceipt more{3, 1, 1, 1, scan::AggregateReclaimable::exact(99),
+                                       {{"/c", CleanupItemResult::Failed, std::string("busy")},
+                                        {"/d", CleanupItemResult::Succeeded, std::nullopt},
+                                        {"/e", CleanupItemResult::Skipped, std::nullopt}},
+                                       CleanupDestination::Permanent};
+    receipt.join(more);
+    EXPECT_EQ(receipt.requestedCount, 5);
+    EXPECT_EQ(receipt.succeededCount, 2);
+    EXPECT_EQ(receipt.skippedCount, 2);
+    EXPECT_EQ(receipt.failedCount, 1);
+    ASSERT_EQ(receipt.itemReceipts.size(), 5U);
+    EXPECT_EQ(receipt.itemReceipts[1].path, "/b");
+    EXPECT_EQ(receipt.itemReceipts[2], more.itemReceipts[0]);
+    // What the first removal estimated and where it went stay its own.
+    EXPECT_EQ(receipt.estimatedBytesBefore, scan::AggregateReclaimable::exact(30));
+    EXPECT_EQ(receipt.destination, CleanupDestination::Trash);
+}
+
 TEST(CleanupExecutionReceiptTest, JsonLeavesOutAbsentReasonsAndReadsNullAsAbsent) {
     CleanupExecutionReceipt receipt{1, 0, 1, 0, scan::AggregateReclaimable::upperBound(5),
                                     {{"/a/b", CleanupItemResult::Skipped, std::nullopt}}, CleanupDestination::Trash};

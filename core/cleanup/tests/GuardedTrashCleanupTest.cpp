@@ -118,12 +118,12 @@ TEST_F(GuardedTrashCleanupTest, ChecksEveryPathThenPlansAndTrashesTheRest) {
         {paths[5], CleanupItemResult::Skipped, "symbolic link"},
         {paths[7], CleanupItemResult::Succeeded, std::nullopt},
         {paths[3], CleanupItemResult::Succeeded, std::nullopt},
-        {paths[6], CleanupItemResult::Skipped, "duplicate path"},
     };
+    // The same file asked again is answered once, as what happened to it.
     EXPECT_EQ(receipt.itemReceipts, expected);
-    EXPECT_EQ(receipt.requestedCount, 8);
+    EXPECT_EQ(receipt.requestedCount, 7);
     EXPECT_EQ(receipt.succeededCount, 2);
-    EXPECT_EQ(receipt.skippedCount, 6);
+    EXPECT_EQ(receipt.skippedCount, 5);
     EXPECT_EQ(receipt.failedCount, 0);
     EXPECT_EQ(receipt.estimatedBytesBefore, scan::AggregateReclaimable::upperBound(123));
     EXPECT_EQ(receipt.destination, CleanupDestination::Trash);
@@ -158,7 +158,7 @@ TEST_F(GuardedTrashCleanupTest, EveryReasonItDecidesIsAStoredReasonCodeInEitherL
         const CleanupProtectionList protection(CleanWhitelistStore::defaultPatterns(), folder.path(), false);
         const CleanupExecutionReceipt receipt =
             run(paths, protection, [&](std::string_view p) { return platform::isWithin(p, folder.path()); });
-        ASSERT_EQ(receipt.itemReceipts.size(), paths.size());
+        ASSERT_EQ(receipt.itemReceipts.size(), paths.size() - 1) << "a/ is a/ asked again, answered once";
         std::set<scan::ReceiptReason> seen;
         for (const CleanupItemReceipt& item : receipt.itemReceipts) {
             if (!item.reason) continue;
@@ -176,7 +176,7 @@ TEST_F(GuardedTrashCleanupTest, EveryReasonItDecidesIsAStoredReasonCodeInEitherL
                                                  ReceiptReason::OutsideAllowedScope, ReceiptReason::ProtectedByWhitelist,
                                                  ReceiptReason::Missing,
                                                  ReceiptReason::SymbolicLink, ReceiptReason::RemovedWithFolder,
-                                                 ReceiptReason::DuplicatePath, ReceiptReason::NotValidUtf8}));
+                                                 ReceiptReason::NotValidUtf8}));
     }
 }
 
@@ -361,8 +361,10 @@ TEST_F(GuardedTrashCleanupTest, EntryWrittenThroughALinkKeepsTheFolderAroundIt) 
     EXPECT_FALSE(platform::pathExists(home / "code/lib/node_modules"));
 }
 
-// Repeated paths, paths inside another requested folder and names that are not UTF-8 each get
-// a receipt of their own, so the receipt adds up to the request; the valid paths still go.
+// Paths inside another requested folder and names that are not UTF-8 each get a receipt of their
+// own, so the receipt adds up to the request; the valid paths still go. A path asked twice ("a/"
+// and "a", a missing file twice) is answered once, as what happened to it: never "skipped ·
+// duplicate path" beside the folder that went, which a banner then calls kept.
 TEST_F(GuardedTrashCleanupTest, EveryRequestedPathIsAccountedFor) {
     for (const platform::ResolveMode mode : {platform::ResolveMode::Automatic, platform::ResolveMode::ComponentWalk}) {
         platform::SafeFs::setResolveMode(mode);
@@ -371,8 +373,9 @@ TEST_F(GuardedTrashCleanupTest, EveryRequestedPathIsAccountedFor) {
         folder.writeFile("b", "b");
         folder.writeFile("good.txt", "g");
         folder.writeFile("bad\xff.txt", "b");
-        const std::vector<std::string> paths = {folder / "a/", folder / "a/x", folder / "a", folder / "a/x/y",
-                                                folder / "b", folder / "good.txt", folder / "bad\xff.txt"};
+        const std::vector<std::string> paths = {folder / "a/",      folder / "a/x",      folder / "a",
+                                                folder / "a/x/y",   folder / "b",        folder / "good.txt",
+                                                folder / "bad\xff.txt", folder / "gone.txt", folder / "./gone.txt"};
         const CleanupExecutionReceipt receipt =
             run(paths, defaults(), [&](std::string_view p) { return platform::isWithin(p, folder.path()); });
         std::map<std::string, CleanupItemReceipt> byPath;
@@ -385,13 +388,15 @@ TEST_F(GuardedTrashCleanupTest, EveryRequestedPathIsAccountedFor) {
         const Expected expected[] = {
             {paths[0], CleanupItemResult::Succeeded, std::nullopt},
             {paths[1], CleanupItemResult::Succeeded, "removed with its enclosing folder"},
-            {paths[2], CleanupItemResult::Skipped, "duplicate path"},
             {paths[3], CleanupItemResult::Succeeded, "removed with its enclosing folder"},
             {paths[4], CleanupItemResult::Succeeded, std::nullopt},
             {paths[5], CleanupItemResult::Succeeded, std::nullopt},
             {paths[6], CleanupItemResult::Skipped, "path is not valid UTF-8"},
+            {paths[7], CleanupItemResult::Skipped, "missing"},
         };
-        ASSERT_EQ(receipt.itemReceipts.size(), paths.size());
+        ASSERT_EQ(receipt.itemReceipts.size(), paths.size() - 2);
+        EXPECT_FALSE(byPath.contains(paths[2])) << "the folder asked again is answered twice";
+        EXPECT_FALSE(byPath.contains(paths[8])) << "the missing file asked again is answered twice";
         for (const Expected& e : expected) {
             ASSERT_TRUE(byPath.count(e.path)) << e.path;
             EXPECT_EQ(byPath.at(e.path).result, e.result) << e.path;
@@ -399,6 +404,7 @@ TEST_F(GuardedTrashCleanupTest, EveryRequestedPathIsAccountedFor) {
         }
         EXPECT_EQ(receipt.succeededCount + receipt.skippedCount + receipt.failedCount, receipt.requestedCount);
         EXPECT_EQ(receipt.requestedCount, 7);
+        EXPECT_EQ(receipt.skippedCount, 2);
         EXPECT_FALSE(platform::pathExists(folder / "a"));
         EXPECT_FALSE(platform::pathExists(folder / "good.txt"));
         EXPECT_TRUE(platform::pathExists(folder / "bad\xff.txt"));

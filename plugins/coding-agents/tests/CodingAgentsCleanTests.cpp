@@ -63,10 +63,13 @@ struct Recorder {
         return services;
     }
 
+    // As the host answers: every path went, and what the feature held back is told beside them.
     static CleanupExecutionReceipt removingAll(const TrashRequest& request, CleanupDestination destination) {
         std::vector<std::pair<std::string, CleanupItemResult>> items;
         for (const auto& path : request.paths) items.emplace_back(path, CleanupItemResult::Succeeded);
-        return receiptOf(items, destination);
+        const CleanupExecutionReceipt receipt = receiptOf(items, destination);
+        return receipt.addingSkipped(request.heldBack,
+                                     receipt.requestedCount + static_cast<std::int64_t>(request.heldBack.size()));
     }
 };
 
@@ -134,29 +137,64 @@ TEST(CodingAgentsClean, WithoutGitOrWithTheWorktreeHeldBackNothingIsForgotten) {
     EXPECT_EQ(dirty.forgotten[0].first, "/h/other");
 }
 
-TEST(CodingAgentsClean, SkippedPathsAreCountedIntoTheFirstReceiptOrMakeOneOfTheirOwn) {
+// Caches deleted for good and a session history moved to the Trash, one transcript held open:
+// the held transcript was chosen for the Trash, so the Trash's removal tells it (and records it
+// in its history event), not the deletion's ("Requested 6 · Succeeded 5 · Skipped 1" above
+// "Requested 2 · Succeeded 2").
+TEST(CodingAgentsClean, EachHeldBackItemGoesWithTheRemovalOfTheRoadItWasChosenFor) {
+    const CleanupItemReceipt heldCache{"/h/cache/b", CleanupItemResult::Skipped, "agent running"};
+    const CleanupItemReceipt heldTranscript{"/h/projects/t2.jsonl", CleanupItemResult::Skipped, "in use"};
+    const CleanupItemReceipt heldUnknown{"/h/nowhere", CleanupItemResult::Skipped, "changed since scan"};
+    const std::vector<CodingAgentEntry> entries = {
+        entry("cache", "claude", Kind::Cache, Handling::suggested(),
+              {Member("/h/cache/a", 1, std::nullopt), Member(heldCache.path, 1, std::nullopt)}),
+        entry("history", "claude", Kind::History, Handling::review(),
+              {Member("/h/projects/t1.jsonl", 1, std::nullopt), Member(heldTranscript.path, 1, std::nullopt)})};
+
     Recorder both;
-    both.plan.regenerable = {"/h/cache"};
-    both.plan.toTrash = {"/h/old"};
-    both.plan.skipped = {kRunning};
-    const CleanRun merged = runClean({}, 30, scanDate(), {}, CleanupDestination::Trash, both.services());
-    ASSERT_EQ(merged.receipts.size(), 2U);
-    EXPECT_EQ(merged.receipts[0].requestedCount, 2);
-    EXPECT_EQ(merged.receipts[0].skippedCount, 1);
-    EXPECT_EQ(merged.receipts[0].itemReceipts.front(), kRunning);
-    EXPECT_EQ(merged.receipts[1].requestedCount, 1);
+    both.plan.regenerable = {"/h/cache/a"};
+    both.plan.toTrash = {"/h/projects/t1.jsonl"};
+    both.plan.skipped = {heldTranscript, heldCache, heldUnknown};
+    const CleanRun mixed = runClean(entries, 30, scanDate(), {}, CleanupDestination::Permanent, both.services());
+    ASSERT_EQ(both.requests.size(), 2U);
+    EXPECT_EQ(both.requests[0].heldBack, (std::vector<CleanupItemReceipt>{heldCache}));
+    EXPECT_EQ(both.requests[1].heldBack, (std::vector<CleanupItemReceipt>{heldTranscript, heldUnknown}));
+    ASSERT_EQ(mixed.receipts.size(), 2U);
+    EXPECT_EQ(mixed.receipts[0].destination, CleanupDestination::Permanent);
+    EXPECT_EQ(mixed.receipts[0].requestedCount, 2);
+    EXPECT_EQ(mixed.receipts[0].skippedCount, 1);
+    EXPECT_EQ(mixed.receipts[1].destination, CleanupDestination::Trash);
+    EXPECT_EQ(mixed.receipts[1].requestedCount, 3);
+    EXPECT_EQ(mixed.receipts[1].succeededCount, 1);
+    EXPECT_EQ(mixed.receipts[1].skippedCount, 2);
+    // Shown in rows: the cache row kept a file, the history row kept one.
+    EXPECT_EQ(countedByRow(mixed.receipts[0], entries).receipt().skippedCount, 1);
+    EXPECT_EQ(countedByRow(mixed.receipts[1], entries).receipt().succeededCount, 0);
+
+    // A road with nothing to remove tells what it held back in a receipt of its own, to its own
+    // destination; the other road's removal carries none of it.
+    Recorder trashOnly;
+    trashOnly.plan.toTrash = {"/h/projects/t1.jsonl"};
+    trashOnly.plan.skipped = {heldCache};
+    const CleanRun own = runClean(entries, 30, scanDate(), {}, CleanupDestination::Permanent, trashOnly.services());
+    EXPECT_EQ(trashOnly.calls, (std::vector<std::string>{"plan", "trash"}));
+    EXPECT_TRUE(trashOnly.requests[0].heldBack.empty());
+    ASSERT_EQ(own.receipts.size(), 2U);
+    EXPECT_EQ(own.receipts[0].destination, CleanupDestination::Permanent);
+    EXPECT_EQ(own.receipts[0].itemReceipts, (std::vector<CleanupItemReceipt>{heldCache}));
+    EXPECT_EQ(own.receipts[0].requestedCount, 1);
+    EXPECT_EQ(own.receipts[0].skippedCount, 1);
+    EXPECT_EQ(own.receipts[1].requestedCount, 1);
+    EXPECT_EQ(own.receipts[1].succeededCount, 1);
 
     Recorder allSkipped;
-    allSkipped.plan.skipped = {kRunning, {"/h/b", CleanupItemResult::Skipped, "agent running"}};
-    const CleanRun own = runClean({}, 30, scanDate(), {}, CleanupDestination::Permanent, allSkipped.services());
+    allSkipped.plan.skipped = {heldTranscript};
+    const CleanRun told = runClean(entries, 30, scanDate(), {}, CleanupDestination::Permanent, allSkipped.services());
     EXPECT_EQ(allSkipped.calls, (std::vector<std::string>{"plan"}));
-    ASSERT_EQ(own.receipts.size(), 1U);
-    EXPECT_EQ(own.receipts[0].requestedCount, 2);
-    EXPECT_EQ(own.receipts[0].skippedCount, 2);
-    EXPECT_EQ(own.receipts[0].succeededCount, 0);
-    EXPECT_EQ(own.receipts[0].destination, CleanupDestination::Trash);
-    EXPECT_EQ(own.receipts[0].itemReceipts, allSkipped.plan.skipped);
-    EXPECT_FALSE(cleanResult({}, own.receipts));
+    ASSERT_EQ(told.receipts.size(), 1U);
+    EXPECT_EQ(told.receipts[0].destination, CleanupDestination::Trash);
+    EXPECT_EQ(told.receipts[0].succeededCount, 0);
+    EXPECT_FALSE(cleanResult(entries, told.receipts));
 
     Recorder nothing;
     EXPECT_TRUE(runClean({}, 30, scanDate(), {}, CleanupDestination::Permanent, nothing.services()).receipts.empty());
@@ -172,9 +210,12 @@ TEST(CodingAgentsClean, AFailingTrashStepKeepsTheDeletionReceiptAndTheError) {
     const CleanRun run = runClean({}, 30, scanDate(), {}, CleanupDestination::Permanent, recorder.services());
     ASSERT_TRUE(run.error);
     EXPECT_EQ(run.error->message, "Trash unavailable");
-    ASSERT_EQ(run.receipts.size(), 1U);
+    ASSERT_EQ(run.receipts.size(), 2U);
     EXPECT_EQ(run.receipts[0].succeededCount, 1);
-    EXPECT_EQ(run.receipts[0].skippedCount, 1);
+    EXPECT_EQ(run.receipts[0].skippedCount, 0);
+    // The held-back item was chosen for the Trash, whose removal never ran.
+    EXPECT_EQ(run.receipts[1].itemReceipts, (std::vector<CleanupItemReceipt>{kRunning}));
+    EXPECT_EQ(run.receipts[1].destination, CleanupDestination::Trash);
     EXPECT_TRUE(recorder.forgotten.empty());
 
     Recorder deletionFails;

@@ -168,16 +168,26 @@ TEST(CodingAgentsModel, TheFiguresAreWrittenWithEachRemovalWhenTheApplicationQui
     EXPECT_TRUE(QTest::qWaitFor([&] { return !scanned.fake.tasks().status().current(); }, 30000));
 }
 
-TEST(CodingAgentsModel, WithTheAgentRunningEveryPathIsSkippedInOneReceiptAndTheFiguresStay) {
+// The cache was chosen for deletion and the logs for the Trash: each road's receipt tells what
+// it held back, though neither removed anything.
+TEST(CodingAgentsModel, WithTheAgentRunningEveryPathIsSkippedOnItsRoadsReceiptAndTheFiguresStay) {
     Scanned scanned;
     scanned.planning.running = true;
     const CodingAgentReport before = *scanned.model->report();
     settled(scanned.model->runClean({"claude-cache", "claude-logs"}));
-    ASSERT_EQ(scanned.model->receipts().size(), 1U);
-    const auto& receipt = scanned.model->receipts()[0];
-    EXPECT_EQ(receipt.skippedCount, 3);
-    EXPECT_EQ(receipt.succeededCount, 0);
-    for (const auto& item : receipt.itemReceipts) EXPECT_EQ(item.reason, "agent running");
+    ASSERT_EQ(scanned.model->receipts().size(), 2U);
+    const auto& deleted = scanned.model->receipts()[0];
+    const auto& trashed = scanned.model->receipts()[1];
+    EXPECT_EQ(deleted.destination, scanned.fake.cleanup().preferredDestination());
+    EXPECT_EQ(deleted.skippedCount, 2);
+    EXPECT_EQ(trashed.destination, scan::CleanupDestination::Trash);
+    EXPECT_EQ(trashed.itemReceipts.size(), 1U);
+    EXPECT_EQ(trashed.itemReceipts.at(0).path, "/h/.claude/logs");
+    for (const auto& receipt : scanned.model->receipts()) {
+        EXPECT_EQ(receipt.succeededCount, 0);
+        EXPECT_EQ(receipt.requestedCount, receipt.skippedCount);
+        for (const auto& item : receipt.itemReceipts) EXPECT_EQ(item.reason, "agent running");
+    }
     EXPECT_TRUE(scanned.fake.cleanup().deletions().empty());
     EXPECT_TRUE(scanned.fake.cleanup().trashRequests().empty());
     EXPECT_EQ(scanned.model->lastCleanDate(), 0.0);

@@ -1,6 +1,6 @@
 // sorvi-coding-agents-snapshot: renders the Coding Agents page over in-memory services in one state.
 //   sorvi-coding-agents-snapshot --out FILE.png
-//       --state empty|scanning|suggested|review|kept|confirming|cleaned|cleanedkept|keptandgone
+//       --state empty|scanning|suggested|review|kept|confirming|cleaned|cleanedkept|keptandgone|mixed
 //       [--language chinese|english] [--theme light|dark] [--destination trash|permanent]
 //       [--width N] [--height N]
 // Entries are sample paths under /home/you; nothing on disk is read or changed.
@@ -30,7 +30,21 @@ int runCodingAgentsSnapshot(int argc, char** argv) {
 
     sorvi::pluginkit::FakePluginContext fake(CodingAgentsPlugin::metadata(), QDir::tempPath().toStdString());
     fake.cleanup().setPreferred(sorvi::scan::resolveCleanupDestination(snapshot.value(destination).toStdString()));
-    CodingAgentsPlugin plugin(fake.context(), samples::sampleChecks());
+    CleanChecks checks = samples::sampleChecks();
+    // mixed: the caches deleted for good and the session history moved to the Trash in one clean,
+    // one transcript held back because another program has it open.
+    const std::string heldTranscript = "/home/you/.claude/projects/app/session-0.jsonl";
+    if (snapshot.isState("mixed")) {
+        checks.plan = [plan = checks.plan, heldTranscript](const std::vector<CodingAgentEntry>& entries,
+                                                           std::int64_t retentionDays, Date scanned) {
+            CleanPlan made = plan(entries, retentionDays, scanned);
+            if (std::erase(made.toTrash, heldTranscript) > 0) {
+                made.skipped.push_back({heldTranscript, sorvi::cleanup::CleanupItemResult::Skipped, "in use"});
+            }
+            return made;
+        };
+    }
+    CodingAgentsPlugin plugin(fake.context(), checks);
     CodingAgentsModel& model = plugin.model();
     const auto now = std::chrono::system_clock::now();
     if (!snapshot.isState("empty") && !snapshot.isState("scanning")) {
@@ -84,5 +98,14 @@ int runCodingAgentsSnapshot(int argc, char** argv) {
         });
         snapshot.after(100, [pageState] { QMetaObject::invokeMethod(pageState, "cleanSelection"); });
     }
-    return snapshot.render(900);
+    if (snapshot.isState("mixed")) {
+        snapshot.after(0, [pageState] {
+            QMetaObject::invokeMethod(pageState, "clearSelection");
+            for (const char* id : {"claude-cache", "claude-history"})
+                QMetaObject::invokeMethod(pageState, "toggle", Q_ARG(QString, QString::fromLatin1(id)));
+        });
+        snapshot.after(100, [pageState] { QMetaObject::invokeMethod(pageState, "cleanSelection"); });
+    }
+    // The clean of both roads takes longer than the others on a busy machine.
+    return snapshot.render(snapshot.isState("mixed") ? 3000 : 900);
 }

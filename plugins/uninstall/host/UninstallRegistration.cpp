@@ -30,15 +30,6 @@ void uninstallScan(const engine::AppScanRun& run) {
     run.finish(false);
 }
 
-// `more` added to `receipt`: counts summed, item receipts appended.
-void joinReceipt(cleanup::CleanupExecutionReceipt& receipt, const cleanup::CleanupExecutionReceipt& more) {
-    receipt.requestedCount += more.requestedCount;
-    receipt.succeededCount += more.succeededCount;
-    receipt.skippedCount += more.skippedCount;
-    receipt.failedCount += more.failedCount;
-    receipt.itemReceipts.insert(receipt.itemReceipts.end(), more.itemReceipts.begin(), more.itemReceipts.end());
-}
-
 void answer(cleanup::CleanupExecutionReceipt& receipt, const std::string& path, cleanup::CleanupItemResult result,
             std::optional<std::string> reason) {
     ++receipt.requestedCount;
@@ -110,8 +101,8 @@ RemovalRouteResult uninstallRoutes(const TrashRequest& request, CleanupDestinati
             files.push_back(app.path);
         }
     }
-    if (!links.empty()) joinReceipt(receipt, pluginhost::guardedRemoval(withPaths(request, links), destination, context, true).receipt);
-    if (!files.empty()) joinReceipt(receipt, pluginhost::guardedRemoval(withPaths(request, files), destination, context).receipt);
+    if (!links.empty()) receipt.join(pluginhost::guardedRemoval(withPaths(request, links), destination, context, true).receipt);
+    if (!files.empty()) receipt.join(pluginhost::guardedRemoval(withPaths(request, files), destination, context).receipt);
     std::set<std::string> gone;
     for (const auto& item : receipt.itemReceipts) {
         if (item.result == cleanup::CleanupItemResult::Succeeded) gone.insert(item.path);
@@ -139,10 +130,9 @@ RemovalRouteResult uninstallRoutes(const TrashRequest& request, CleanupDestinati
         }
     }
     if (!linkedParts.empty()) {
-        joinReceipt(receipt,
-                    pluginhost::guardedRemoval(withPaths(request, linkedParts), destination, context, true).receipt);
+        receipt.join(pluginhost::guardedRemoval(withPaths(request, linkedParts), destination, context, true).receipt);
     }
-    if (!rest.empty()) joinReceipt(receipt, pluginhost::unroutedRemoval(withPaths(request, rest), destination, context).receipt);
+    if (!rest.empty()) receipt.join(pluginhost::unroutedRemoval(withPaths(request, rest), destination, context).receipt);
     return routed;
 }
 

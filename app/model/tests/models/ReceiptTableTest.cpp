@@ -3,7 +3,8 @@
 // a temporary home and a temporary Trash. On each page one item goes, one is rewritten after the
 // scan (kept) and one is removed by another program (already gone); the receipt banner then
 // tells the same truth on every page, in both languages, and the page's list no longer shows
-// what went.
+// what went. Then the same with a Trash that refuses, where the item that would have gone is
+// told as failed; and a Coding Agents clean of both its roads at once.
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -31,6 +32,7 @@
 #include "platform/Trash.h"
 #include "platform/TreeWalker.h"
 #include "platform/testing/BuildPath.h"
+#include "platform/testing/ProcessBeside.h"
 #include "platform/testing/TempDir.h"
 #include "plugin-host/FeatureRegistry.h"
 #include "plugin-host/HostScanning.h"
@@ -100,7 +102,9 @@ private:
 // home, and one plugin's context whose scans go through the engine and whose removals go through
 // the host's Trash and deletion.
 struct PageHost : pluginhost::testing::RouteTestHost {
-    explicit PageHost(const pluginkit::PluginMetadata& metadata)
+    // `preferred`: the Settings method a page that asks for it removes with (none: permanent).
+    explicit PageHost(const pluginkit::PluginMetadata& metadata,
+                      std::optional<scan::CleanupDestination> preferred = std::nullopt)
         : RouteTestHost([](pluginhost::FeatureRegistry& registry) { registry = pluginhost::registeredFeatures(); }),
           fake(metadata, data / "storage") {
         // Before the features' scans are made: some read the home's layout as they are made.
@@ -115,12 +119,23 @@ struct PageHost : pluginhost::testing::RouteTestHost {
         engineInstance = std::make_shared<engine::SorviEngine>(engine::SorviEngineConfiguration(2, 2.0),
                                                                engine::liveEngineDependencies(live));
         environment.defaults = defaults;  // where a grant the person gives is kept
-        auto hostTrash = std::make_shared<pluginhost::HostTrash>(metadata.id, history, environment, nullptr, nullptr);
+        pluginhost::HostTrash::PreferredDestination method;
+        if (preferred) method = [destination = *preferred] { return destination; };
+        auto hostTrash = std::make_shared<pluginhost::HostTrash>(metadata.id, history, environment, method, nullptr);
         pluginkit::PluginServices services = fake.services();
         services.trash = hostTrash;
         services.deletion = hostTrash;
         services.engine = std::make_shared<pluginhost::HostScanning>(engineInstance);
         context = std::make_shared<pluginkit::PluginContext>(metadata, std::move(services));
+    }
+
+    // The Trash refuses from now on: where its folder was lies a file, which no user, root
+    // included, can move anything into.
+    void breakTrash() const {
+        const std::string trash = data / "share/Trash";
+        if (platform::pathExists(trash)) std::filesystem::rename(trash, trash + ".before");
+        std::filesystem::create_directories(data / "share");
+        data.writeFile("share/Trash", "not a folder");
     }
 
     // What the Trash holds, by where it was.
@@ -420,18 +435,18 @@ std::vector<PageRow> pages() {
 
 // The banner's texts of `receipt` in one language, read as the page's banner reads them.
 struct BannerTexts {
-    std::string counts, skipped, failed, trashNote, openTrash, kept, gone;
+    std::string counts, skipped, failed, trashNote, openTrash, kept, gone, failureExample;
 };
 
 BannerTexts bannerOf(const QVariantMap& receipt, bool english, const std::string& home) {
     kit::ReceiptBannerModel banner;
     banner.setHomePath(QString::fromStdString(home));
     banner.setEnglish(english);
-    banner.setReceiptMap(receipt);
+    banner.setReceipt(receipt);
     return {banner.countsText().toStdString(),     banner.skippedText().toStdString(),
             banner.failedText().toStdString(),     banner.trashNote().toStdString(),
             banner.openTrashTitle().toStdString(), banner.keptText().toStdString(),
-            banner.goneText().toStdString()};
+            banner.goneText().toStdString(),       banner.failureExample().toStdString()};
 }
 
 std::string nameOf(const std::string& path) { return std::filesystem::path(path).filename().string(); }
@@ -499,31 +514,38 @@ void expectEachReceipt(const std::vector<QVariantMap>& receipts, const std::stri
     }
 }
 
+// Lays out a page's three items, scans through its model, then rewrites the kept item and removes
+// the gone one as another program would, both after the scan (and does `alsoAfterScan`), and
+// removes the three through the page's model; gives what the page shows then.
+PageOutcome drive(const PageRow& row, PageHost& host, const std::function<void()>& alsoAfterScan = {}) {
+    row.make(host.home);
+    const std::string kept = host.home / row.items.kept;
+    const std::string gone = host.home / row.items.gone;
+    return row.run(host, [&] {
+        // Another object put in the kept item's place (a file rewritten, a folder made anew)
+        // and the gone item removed by another program, both after the scan.
+        if (std::filesystem::is_directory(std::filesystem::symlink_status(kept))) {
+            std::filesystem::rename(kept, kept + ".before");
+            host.home.writeFile(row.items.kept + "/made/after.txt", "made after the scan");
+        } else {
+            host.home.writeFile(row.items.kept, "rewritten after the scan, longer than before");
+        }
+        std::filesystem::remove_all(gone);
+        if (alsoAfterScan) alsoAfterScan();
+    });
+}
+
 // On every page: requested = succeeded + failed + skipped, the kept item is not counted as
 // succeeded, the Trash note and Open Trash show as soon as anything went to the Trash, Kept and
 // Already gone name the kept and the gone item, and the page's list no longer shows what went.
-// Not yet run: on this host the pages' scans through HostScanning list nothing (the engine run
-// directly over the same home lists the projects), so every row fails before its removal.
 TEST(ReceiptTableTest, EveryPageTellsWhatWentWhatWasKeptAndWhatWasAlreadyGone) {
     const workerclient::testing::UsingWorker worker(sorvi::testing::buildPath(SORVI_WORKER));
     for (const PageRow& row : pages()) {
         SCOPED_TRACE(row.page);
         PageHost host(row.metadata);
-        row.make(host.home);
         const std::string went = host.home / row.items.went;
         const std::string kept = host.home / row.items.kept;
-        const std::string gone = host.home / row.items.gone;
-        const PageOutcome outcome = row.run(host, [&] {
-            // Another object put in the kept item's place (a file rewritten, a folder made anew)
-            // and the gone item removed by another program, both after the scan.
-            if (std::filesystem::is_directory(std::filesystem::symlink_status(kept))) {
-                std::filesystem::rename(kept, kept + ".before");
-                host.home.writeFile(row.items.kept + "/made/after.txt", "made after the scan");
-            } else {
-                host.home.writeFile(row.items.kept, "rewritten after the scan, longer than before");
-            }
-            std::filesystem::remove_all(gone);
-        });
+        const PageOutcome outcome = drive(row, host);
         // What went: the item, or all a location row held.
         EXPECT_TRUE(!platform::pathExists(went) ||
                     (std::filesystem::is_directory(std::filesystem::symlink_status(went)) && std::filesystem::is_empty(went)))
@@ -549,8 +571,141 @@ TEST(ReceiptTableTest, EveryPageTellsWhatWentWhatWasKeptAndWhatWasAlreadyGone) {
     }
 }
 
-// The table covers every registered feature that moves files to the Trash or deletes them: a
-// feature added later fails here until its page is in the table above.
+// On every page an item the removal's road fails (here a Trash that refuses, whoever runs the
+// suite, root included: every page removes with the Trash) is told as failed: "Failed 1" and its
+// example line in both languages, never counted as a success nor shown as a skip, and it stays
+// on the page's list. A page whose rows hold several items fails every row that held one.
+TEST(ReceiptTableTest, OnEveryPageAnItemTheRoadFailsIsToldAsFailedInBothLanguages) {
+    const workerclient::testing::UsingWorker worker(sorvi::testing::buildPath(SORVI_WORKER));
+    for (const PageRow& row : pages()) {
+        SCOPED_TRACE(row.page);
+        PageHost host(row.metadata, scan::CleanupDestination::Trash);
+        const std::string went = host.home / row.items.went;
+        const PageOutcome outcome = drive(row, host, [&] { host.breakTrash(); });
+        EXPECT_TRUE(platform::pathExists(went)) << went << " went though the Trash refused";
+
+        const QVariantMap& receipt = outcome.oneAtATime.empty() ? outcome.receipt : outcome.oneAtATime.at(0);
+        const std::int64_t requested = outcome.oneAtATime.empty() ? 3 : 1;
+        const std::int64_t failed = row.rowsHoldSeveral ? 3 : 1;
+        EXPECT_EQ(receipt.value("requestedCount").toLongLong(), requested);
+        EXPECT_EQ(receipt.value("succeededCount").toLongLong(), 0) << "a failed item counted as succeeded";
+        EXPECT_EQ(receipt.value("failedCount").toLongLong(), failed) << "a failed item shown as a skip";
+        EXPECT_EQ(receipt.value("skippedCount").toLongLong(), requested - failed);
+        const std::string r = std::to_string(requested);
+        const std::string f = std::to_string(failed);
+        const BannerTexts en = bannerOf(receipt, true, host.home.path());
+        const BannerTexts zh = bannerOf(receipt, false, host.home.path());
+        EXPECT_EQ(en.counts, "Requested " + r + " · Succeeded 0");
+        EXPECT_EQ(zh.counts, "请求 " + r + " 项 · 成功 0");
+        EXPECT_EQ(en.failed, "Failed " + f);
+        EXPECT_EQ(zh.failed, "失败 " + f);
+        EXPECT_TRUE(en.failureExample.starts_with("Example: ")) << en.failureExample;
+        EXPECT_TRUE(zh.failureExample.starts_with("例如：")) << zh.failureExample;
+        if (!row.rowsHoldSeveral) {
+            EXPECT_TRUE(en.failureExample.starts_with("Example: " + nameOf(went) + " — ")) << en.failureExample;
+            EXPECT_TRUE(zh.failureExample.starts_with("例如：" + nameOf(went) + " — ")) << zh.failureExample;
+        }
+        EXPECT_EQ(en.trashNote, "") << "nothing went, yet the banner speaks of the Trash";
+        // The item receipts of what the failed item held read failed, never skipped.
+        std::size_t told = 0;
+        for (const QVariant& value : receipt.value("itemReceipts").toList()) {
+            const QVariantMap item = value.toMap();
+            const std::string path = item.value("path").toString().toStdString();
+            if (!platform::isWithin(path, went)) continue;
+            ++told;
+            EXPECT_EQ(item.value("result").toString().toStdString(), "failed") << path;
+        }
+        EXPECT_GT(told, 0u) << "the receipt does not name " << went;
+        EXPECT_TRUE(std::ranges::any_of(outcome.listed, [&](const std::string& listed) {
+            return platform::isWithin(went, listed) || platform::isWithin(listed, went);
+        })) << "the page no longer lists " << went;
+    }
+}
+
+// Claude Code's caches, deleted for good, and its "Session history" row, moved to the Trash,
+// chosen together while another process holds one transcript open: the held transcript was
+// chosen for the Trash, so the Trash's receipt, counts and history event tell it, and the
+// deletion's tell only what was chosen for deletion (it said "Requested 6 · Succeeded 5 ·
+// Skipped 1" above a Trash receipt of "Requested 2 · Succeeded 2").
+TEST(ReceiptTableTest, AMixedCodingAgentsCleanTellsEachRoadsTruth) {
+    const workerclient::testing::UsingWorker worker(sorvi::testing::buildPath(SORVI_WORKER));
+    PageHost host(codingagentsfeature::CodingAgentsPlugin::metadata());  // the Settings method: delete for good
+    host.home.writeFile(".local/share/claude/versions/2.0.14", std::string(30000, 'r'));
+    host.home.makeSymlink(host.home / ".local/share/claude/versions/2.0.14", ".local/bin/claude");
+    host.home.writeFile(".claude/settings.json", "{}");
+    const auto age = [&](const std::string& file, std::chrono::hours hours) {
+        std::filesystem::last_write_time(host.home / file, std::filesystem::file_time_type::clock::now() - hours);
+    };
+    for (const std::string cache : {".claude/debug/old.txt", ".claude/statsig/cache.json"}) {
+        host.home.writeFile(cache, std::string(5000, 'd'));
+        age(cache, std::chrono::hours(72));
+    }
+    const std::string went = ".claude/projects/-home-u-code/first.jsonl";
+    const std::string held = ".claude/projects/-home-u-code/second.jsonl";
+    for (const std::string& transcript : {went, held}) {
+        host.home.writeFile(transcript, "{\"type\":\"user\"}\n");
+        age(transcript, std::chrono::hours(24 * 45));
+    }
+
+    codingagentsfeature::CodingAgentsModel model(host.context, features::codingAgentsLiveChecks());
+    ASSERT_TRUE(settled(model.runScan()));
+    ASSERT_TRUE(model.report().has_value());
+    std::set<std::string> chosen;
+    bool historyChosen = false;
+    for (const auto& entry : model.report()->entries()) {
+        for (const auto& member : entry.members()) {
+            if (!platform::isWithin(member.path(), host.home / ".claude")) continue;
+            chosen.insert(entry.id());
+            historyChosen = historyChosen || member.path() == host.home / held;
+        }
+    }
+    ASSERT_TRUE(historyChosen) << "the scan did not list the transcripts";
+    // Another program writes the second transcript from now on.
+    const sorvi::testing::ProcessBeside writer(sorvi::testing::ProcessBeside::Dumpable::Yes, host.home / held);
+    ASSERT_GT(writer.pid(), 0);
+    ASSERT_TRUE(settled(model.runClean(chosen)));
+
+    EXPECT_TRUE(platform::pathExists(host.home / held));
+    EXPECT_FALSE(platform::pathExists(host.home / went));
+    EXPECT_TRUE(host.trashed().contains(host.home / went));
+    const auto shown = model.shownReceipts();
+    ASSERT_EQ(shown.size(), 2u);
+    ASSERT_EQ(shown[0].receipt().destination, scan::CleanupDestination::Permanent);
+    ASSERT_EQ(shown[1].receipt().destination, scan::CleanupDestination::Trash);
+    const QVariantMap deleted = kit::receiptVariant(shown[0]);
+    const QVariantMap trashed = kit::receiptVariant(shown[1]);
+    for (const bool english : {true, false}) {
+        const BannerTexts deletion = bannerOf(deleted, english, host.home.path());
+        const BannerTexts trash = bannerOf(trashed, english, host.home.path());
+        const std::int64_t rows = deleted.value("requestedCount").toLongLong();
+        EXPECT_GT(rows, 0);
+        EXPECT_EQ(deletion.counts, english ? "Requested " + std::to_string(rows) + " · Succeeded " + std::to_string(rows)
+                                           : "请求 " + std::to_string(rows) + " 项 · 成功 " + std::to_string(rows));
+        EXPECT_EQ(deletion.skipped, "") << "the held transcript is told by the deletion";
+        EXPECT_EQ(deletion.kept, "");
+        EXPECT_EQ(deletion.trashNote, "");
+        // The history row kept a transcript: not a success.
+        EXPECT_EQ(trash.counts, english ? "Requested 1 · Succeeded 0" : "请求 1 项 · 成功 0");
+        EXPECT_EQ(trash.skipped, english ? "Skipped 1" : "跳过 1");
+        EXPECT_TRUE(trash.kept.starts_with((english ? "Kept: " : "保留了：") + nameOf(held) + " — ")) << trash.kept;
+        EXPECT_EQ(trash.trashNote, english ? "Moved to Trash. You can restore from Trash." : "已移到回收站，可从回收站恢复。");
+        EXPECT_EQ(trash.failed, "");
+    }
+    // The cleanup history: the Trash's event counts the held transcript, the deletion's does not.
+    const auto events = host.history->load();
+    ASSERT_EQ(events.size(), 2u);
+    for (const auto& event : events) {
+        if (event.destination == scan::CleanupDestination::Trash) {
+            EXPECT_EQ(event.succeededCount, 1);
+            EXPECT_EQ(event.skippedCount, 1);
+        } else {
+            EXPECT_GT(event.succeededCount, 0);
+            EXPECT_EQ(event.skippedCount, 0);
+        }
+        EXPECT_EQ(event.failedCount, 0);
+    }
+}
+
 // The table covers every registered feature that moves files to the Trash or deletes them: a
 // feature added later fails here until its page is in the table above. Photo Cleanup tells its
 // removal in a done banner of its own (PhotoCleanupModel::lastCleanup), not the receipt banner,

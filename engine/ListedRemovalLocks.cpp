@@ -98,7 +98,11 @@ AppScanResult withListedRemovalLocks(AppScanResult report, const RemovalPreCheck
             [&check](apppreviews::UninstallPreviewReport&& uninstall) -> AppScanResult {
                 return uninstallLocks(std::move(uninstall), check);
             },
-            [](apppreviews::ICloudCleanupReport&& icloud) -> AppScanResult { return std::move(icloud); },
+            [&check](apppreviews::ICloudCleanupReport&& icloud) -> AppScanResult {
+                return icloud.withRemovalRefusals([&check](const previews::CategoryCleanupEntry& entry) {
+                    return refusalOf(check, entry.path, entry.isDirectory);
+                });
+            },
             [](codingagents::CodingAgentReport&& agents) -> AppScanResult { return std::move(agents); },
         },
         std::move(report));

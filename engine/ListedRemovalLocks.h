@@ -13,10 +13,11 @@ namespace sorvi::engine {
 // the scan's own thread, so no page asks it on the window's thread and no scan added later is
 // left out: a new report type does not build until it has a case below.
 //
-// The cases: category rows, duplicate copies, installers, and the items of an uninstall row (its
+// The cases: category and iCloud Drive rows, duplicate copies, installers, and the items of an uninstall row (its
 // application file and leftovers; never a system application, nor a Flatpak application, which
 // Flatpak's own uninstall removes) are checked against the host's Trash road. The Smart Clean
 // preview asks the check itself, with the roots of its catalogue's locations, as it lists them.
+// Project folders and coding agents' data are not locked here yet.
 [[nodiscard]] AppScanResult withListedRemovalLocks(AppScanResult report, const cleanup::RemovalPreCheck& check);
 
 }  // namespace sorvi::engine

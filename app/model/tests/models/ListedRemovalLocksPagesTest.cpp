@@ -27,6 +27,9 @@
 #include "plugins/category-cleanup/CategoryCleanupPlugin.h"
 #include "plugins/duplicates/DuplicatesModel.h"
 #include "plugins/duplicates/DuplicatesPlugin.h"
+#include "plugins/icloud-cleanup/ICloudCleanupModel.h"
+#include "plugins/icloud-cleanup/ICloudCleanupPlugin.h"
+#include "plugins/icloud-cleanup/host/HostICloudGrants.h"
 #include "plugins/installers/InstallersModel.h"
 #include "plugins/installers/InstallersPlugin.h"
 #include "plugins/uninstall/UninstallModel.h"
@@ -44,6 +47,8 @@ constexpr const char* kDriver = "Downloads/sudo-saved/vendor-driver.deb";
 constexpr const char* kRootDuplicate = "Downloads/sudo-saved/holiday-copy.bin";
 constexpr const char* kOwnDuplicate = "Downloads/set/holiday.bin";
 constexpr const char* kLeftover = ".config/krita";
+constexpr const char* kICloudDrive = "Library/Mobile Documents/com~apple~CloudDocs";
+constexpr const char* kRootCloudCopy = "Library/Mobile Documents/com~apple~CloudDocs/rootcopies/notes-copy.pages";
 
 const std::string& deniedText(bool english) {
     static const auto text = cleanup::RemovalRefusal{scan::NonDeletableRationale::PermissionDenied, "permission denied"}.text();
@@ -94,7 +99,10 @@ void makeHome(const sorvi::testing::TempDir& home, SudoHome& sudo) {
                    "[Desktop Entry]\nType=Application\nName=Krita\nExec=\"" +
                        (home / "Applications/Krita-5.2.2-x86_64.AppImage") + "\" %U\n");
     home.writeFile(std::string(kLeftover) + "/kritarc", "settings");
-    sudo.lockedFolders = {home / "Documents/rootcopies", home / "Downloads/sudo-saved", home / kLeftover};
+    home.writeFile(std::string(kICloudDrive) + "/notes.pages", "my notes");
+    home.writeFile(kRootCloudCopy, "notes copied with sudo");
+    sudo.lockedFolders = {home / "Documents/rootcopies", home / "Downloads/sudo-saved", home / kLeftover,
+                          home / kICloudDrive + "/rootcopies"};
     if (sorvi::testing::actsAsRoot()) {
         giveTree(home.path(), sorvi::testing::kUnprivilegedUser, sorvi::testing::kUnprivilegedUser);
         for (const auto& folder : sudo.lockedFolders) giveTree(folder, 0, 0);
@@ -107,28 +115,45 @@ void makeHome(const sorvi::testing::TempDir& home, SudoHome& sudo) {
 // What a page listed: each path, locked (shown with the refusal's reason, never offered) or not.
 using Listed = std::map<std::string, bool>;
 
+void reviewRows(const QVariantList& rows, const QStringList& offered, Listed& listed);
+
 Listed categoryPage(PageHost& host) {
     categorycleanup::CategoryCleanupModel model(host.context);
     EXPECT_TRUE(settled(model.runScan()));
     Listed listed;
     for (int category = 0; category < model.categoryCount(); ++category) {
-        const QVariantList rows = model.entryRows(category);
-        const QStringList offered = model.offeredPaths(category);
-        kit::ReviewListModel list;
-        list.setEnglish(true);
-        list.setRows(rows);
-        for (int row = 0; row < list.rowCount(); ++row) {
-            const QModelIndex index = list.index(row);
-            const std::string path = list.data(index, static_cast<int>(kit::ReviewListModel::Role::Path)).toString().toStdString();
-            const bool selectable = list.data(index, static_cast<int>(kit::ReviewListModel::Role::Selectable)).toBool();
-            const std::string reason = list.data(index, static_cast<int>(kit::ReviewListModel::Role::ReasonText)).toString().toStdString();
-            const bool locked = !selectable && reason == deniedText(true);
-            EXPECT_EQ(offered.contains(QString::fromStdString(path)), !locked) << path;
-            listed[path] = locked;
-        }
+        reviewRows(model.entryRows(category), model.offeredPaths(category), listed);
         // Select All, then the list changing under the selection, keep only what is offered.
-        EXPECT_EQ(model.narrowed(category, model.entryPaths(category)), offered);
+        EXPECT_EQ(model.narrowed(category, model.entryPaths(category)), model.offeredPaths(category));
     }
+    return listed;
+}
+
+// The rows of a review list as the page shows them: locked when not selectable and saying the
+// refusal's reason; each locked row is left out of what Select All takes (`offered`).
+void reviewRows(const QVariantList& rows, const QStringList& offered, Listed& listed) {
+    kit::ReviewListModel list;
+    list.setEnglish(true);
+    list.setRows(rows);
+    for (int row = 0; row < list.rowCount(); ++row) {
+        const QModelIndex index = list.index(row);
+        const std::string path = list.data(index, static_cast<int>(kit::ReviewListModel::Role::Path)).toString().toStdString();
+        const bool selectable = list.data(index, static_cast<int>(kit::ReviewListModel::Role::Selectable)).toBool();
+        const bool locked = !selectable && saysDenied(list.data(index, static_cast<int>(kit::ReviewListModel::Role::ReasonText)));
+        EXPECT_EQ(offered.contains(QString::fromStdString(path)), !locked) << path;
+        listed[path] = locked;
+    }
+}
+
+Listed iCloudPage(PageHost& host) {
+    auto grants = std::make_shared<icloudcleanup::HostICloudGrants>(host.defaults, host.home.path());
+    host.fake.files().chosenFolder = host.home / kICloudDrive;
+    icloudcleanup::ICloudCleanupModel model(host.context, grants);
+    EXPECT_TRUE(settled(model.runAuthorize()));
+    EXPECT_TRUE(settled(model.runScan()));
+    Listed listed;
+    reviewRows(model.entryRows(0), model.offeredPaths(0), listed);
+    EXPECT_EQ(model.narrowed(model.entryPaths(0)), model.offeredPaths(0));
     return listed;
 }
 
@@ -217,6 +242,8 @@ std::vector<Page> pages() {
          {kDriver}},
         {uninstall::UninstallPlugin::metadata().id.rawValue, uninstall::UninstallPlugin::metadata(), uninstallPage,
          {kLeftover}},
+        {icloudcleanup::ICloudCleanupPlugin::metadata().id.rawValue, icloudcleanup::ICloudCleanupPlugin::metadata(),
+         iCloudPage, {kRootCloudCopy}},
     };
 }
 
@@ -262,7 +289,7 @@ TEST(ListedRemovalLocksPagesTest, TheTableCoversEveryFeatureThatRemovesFiles) {
         // Their scans ask the pre-check themselves, with their own roads' roots.
         "clean", "analyze",
         // Their pages do not show a locked row yet.
-        "photoCleanup", "purge", "codingAgents", "iCloudCleanup"};
+        "photoCleanup", "purge", "codingAgents"};
     std::set<std::string> covered;
     for (const Page& page : pages()) covered.insert(page.plugin);
     for (const auto& registration : pluginhost::registeredFeatures().plugins) {

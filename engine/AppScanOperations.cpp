@@ -1,5 +1,9 @@
 #include "engine/AppScanOperations.h"
 
+#include <map>
+
+#include "core/cleanup/RemovalPreCheck.h"
+#include "engine/ListedRemovalLocks.h"
 #include "platform/HomeLayout.h"
 
 namespace sorvi::engine {
@@ -10,7 +14,29 @@ void AppScanRun::progressCount(std::int64_t count) const {
     progress(scan::ScanProgress(count < 0 ? 0 : count, 0, 0, 0, false, false));
 }
 
-void AppScanRun::publish(AppScanResult report) const { stream->yield(signal::Items{EngineResult(std::move(report))}); }
+namespace {
+
+// One answer per folder for the length of a publish: a scan lists many files of one folder.
+cleanup::RemovalPreCheck::FolderPermission rememberingPermission(const AppScanPlaces& places) {
+    auto asked = places.removalPermission ? places.removalPermission
+                                          : cleanup::RemovalPreCheck::FolderPermission(&cleanup::RemovalPreCheck::systemFolderPermission);
+    auto answers = std::make_shared<std::map<std::string, bool>>();
+    return [asked = std::move(asked), answers](const std::string& folder) {
+        const auto [at, inserted] = answers->try_emplace(folder, false);
+        if (inserted) at->second = asked(folder);
+        return at->second;
+    };
+}
+
+}  // namespace
+
+void AppScanRun::publish(AppScanResult report) const {
+    if (!home.empty()) {
+        const auto check = cleanup::RemovalPreCheck::forTrashRoad(home, rememberingPermission(places));
+        report = withListedRemovalLocks(std::move(report), check);
+    }
+    stream->yield(signal::Items{EngineResult(std::move(report))});
+}
 
 void AppScanRun::finish(bool partial) const {
     if (token->isCancelled()) return stream->finish(CancellationError{});

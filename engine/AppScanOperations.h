@@ -20,6 +20,9 @@ namespace sorvi::engine {
 struct AppScanPlaces {
     std::shared_ptr<const platform::HomeLayout> layout;
     std::optional<std::string> freedesktopTrash;
+    // Whether the user may take entries out of a folder, as the removal roads will find it
+    // (cleanup::RemovalPreCheck::FolderPermission); none: the system's answer for this process.
+    std::function<bool(const std::string& folder)> removalPermission = {};
 };
 
 // One application scan as its operation sees it: the kind asked for, where the home's data lies,
@@ -35,6 +38,9 @@ struct AppScanRun {
     void progress(const scan::ScanProgress& progress) const;
     // A progress of `count` items checked (negative counts as 0).
     void progressCount(std::int64_t count) const;
+    // Hands the report on with every entry its page would offer and its removal road will
+    // refuse for a reason known now locked with that refusal (withListedRemovalLocks, against
+    // the Trash road of `home`; a run without a home has no road to ask).
     void publish(AppScanResult report) const;
     // Ends the stream: the cancellation error when the token is cancelled now, else `completed`
     // with the partial flag.

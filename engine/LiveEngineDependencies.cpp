@@ -408,6 +408,7 @@ SorviEngineDependencies dependenciesOver(std::shared_ptr<LiveContext> context) {
         AppScanRun run{kind, token, stream, context->environment ? context->environment->home : std::string(), {}};
         if (context->environment) {
             run.places.layout = context->environment->layout;
+            run.places.removalPermission = context->environment->removalPermission;
             if (const auto* trash = dynamic_cast<const platform::FreedesktopTrash*>(context->environment->trash.get()))
                 run.places.freedesktopTrash = trash->homeTrashRoot();
         }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -32,6 +33,9 @@ struct LiveEngineEnvironment {
     // The scan operations of the application scan kinds, as the features registered them.
     // None: the engine's built-in ones (AppScanRunner::builtIn).
     std::shared_ptr<const AppScanOperations> scans;
+    // Whether the user may take entries out of a folder, as the listings ask it before they
+    // offer a removal (AppScanPlaces::removalPermission). None: the system's answer.
+    std::function<bool(const std::string& folder)> removalPermission;
 
     // $HOME, $XDG_DATA_HOME/Sorvi/CleanupPlans, the freedesktop.org Trash of this user and the
     // home layout of the process environment.

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "core/scan-model/DeletionDisposition.h"
 #include "core/scan-model/FileIdentity.h"
 #include "core/scan-model/ScanItemInspector.h"
 
@@ -25,6 +26,10 @@ struct DuplicateFileMember {
     // (DuplicateFileSnapshot::bornAtNanoseconds): with the identity, size and time, what tells
     // it from another file later put in its place under its inode number.
     std::optional<std::int64_t> bornAtNanoseconds;
+    // Why the removal road will refuse the copy, when that was known as it was listed
+    // (PermissionDenied, OutsideAllowedScope): the copy stays, shown locked, and is never
+    // proposed nor selected for removal.
+    std::optional<scan::NonDeletableRationale> removalRefusal{};
 
     // Sets `id` to `path` and a negative byte count to 0.
     [[nodiscard]] static DuplicateFileMember make(std::string path, std::int64_t byteCount,

@@ -87,7 +87,8 @@ scan::ScanItem DuplicateGroup::memberScanItem(const DuplicateFileMember& member)
         .allocatedBytes = scan::ByteMeasurement::unavailable(),
         .reclaimableBytes = proposed ? scan::ReclaimableBytes::upperBound(member.byteCount)
                                      : scan::ReclaimableBytes::unavailable(),
-        .deletionDisposition = scan::DeletionDisposition::notEvaluated(),
+        .deletionDisposition = member.removalRefusal ? scan::DeletionDisposition::blocked(*member.removalRefusal)
+                                                     : scan::DeletionDisposition::notEvaluated(),
         .risk = scan::DeletionRisk::Review,
         .source = scan::ScanItemSource::duplicateCleanup(),
         .kind = scan::ScanItemKind::File,

@@ -110,6 +110,7 @@ std::vector<std::string> DuplicateKeepPolicy::defaultTrashPaths(const std::vecto
     for (const DuplicateFileMember& member : members) {
         if (member.path == keepPath) continue;
         if (keptStorage && member.storageIdentityKey() == *keptStorage) continue;
+        if (member.removalRefusal) continue;  // it stays whatever is chosen
         paths.push_back(member.path);
     }
     if (paths.size() == members.size()) paths.pop_back();

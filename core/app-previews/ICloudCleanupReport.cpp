@@ -76,4 +76,14 @@ ICloudCleanupReport ICloudCleanupReport::removing(const std::set<std::string>& p
     return fromAllEntries(m_authorizedRootPath, std::move(kept), m_inaccessibleItemCount);
 }
 
+ICloudCleanupReport ICloudCleanupReport::withRemovalRefusals(
+    const std::function<std::optional<scan::NonDeletableRationale>(const previews::CategoryCleanupEntry&)>& refusalOf)
+    const {
+    ICloudCleanupReport out = *this;
+    for (auto* entries : {&out.m_entries, &out.m_accountingEntries}) {
+        for (auto& entry : *entries) entry.setRemovalRefusal(refusalOf(entry));
+    }
+    return out;
+}
+
 }  // namespace sorvi::apppreviews

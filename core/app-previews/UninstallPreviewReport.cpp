@@ -112,9 +112,32 @@ std::vector<std::string> UninstallPreviewEntry::trashableLeftoverPaths() const {
     return paths;
 }
 
+bool UninstallPreviewEntry::isRefusedByRemoval(const scan::ScanItem& item) noexcept {
+    const auto blocked = item.deletionDisposition().blockedReason();
+    return blocked == scan::NonDeletableRationale::PermissionDenied ||
+           blocked == scan::NonDeletableRationale::OutsideAllowedScope;
+}
+
+bool UninstallPreviewEntry::selectableByDefault() const {
+    if (isSystemApp || !canUninstall) return false;
+    for (const auto& item : scanItems) {
+        if (isRefusedByRemoval(item) && !isOrphanLeftover && standardizedAppPath(item.path()) == path) return false;
+    }
+    return !targetPaths().empty();
+}
+
+std::vector<scan::ScanItem> UninstallPreviewEntry::refusedItems() const {
+    std::vector<scan::ScanItem> out;
+    for (const auto& item : scanItems) {
+        if (isRefusedByRemoval(item)) out.push_back(item);
+    }
+    return out;
+}
+
 std::vector<std::string> UninstallPreviewEntry::targetPaths() const {
     std::set<std::string> unique;
     for (const auto& item : scanItems) {
+        if (isRefusedByRemoval(item)) continue;
         std::string clean = standardizedAppPath(item.path());
         if (!clean.empty()) unique.insert(std::move(clean));
     }

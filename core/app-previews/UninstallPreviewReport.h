@@ -75,12 +75,20 @@ struct UninstallPreviewEntry {
     // components: the application and one per leftover, classified in `layout`.
     [[nodiscard]] static UninstallPreviewEntry make(Fields fields, const UninstallHomeLayout& layout);
 
-    // Neither a system app nor an application that cannot be removed here.
-    [[nodiscard]] bool selectableByDefault() const noexcept { return !isSystemApp && canUninstall; }
+    // Neither a system app nor an application that cannot be removed here: the application
+    // itself is not refused by the removal road (isRefusedByRemoval), and something of the row
+    // would go.
+    [[nodiscard]] bool selectableByDefault() const;
     // Components handled trashWithApp that are neither the application nor system-protected.
     [[nodiscard]] std::vector<std::string> trashableLeftoverPaths() const;
-    // The standardized paths of all scan items, each once, in byte order: what goes to the Trash.
+    // The standardized paths of all scan items but those the removal road refuses (see
+    // isRefusedByRemoval), each once, in byte order: what goes to the Trash.
     [[nodiscard]] std::vector<std::string> targetPaths() const;
+    // An item the listing found the removal road will refuse (blocked PermissionDenied or
+    // OutsideAllowedScope): it stays, and the row says so.
+    [[nodiscard]] static bool isRefusedByRemoval(const scan::ScanItem& item) noexcept;
+    // The items that stay for that reason, in item order.
+    [[nodiscard]] std::vector<scan::ScanItem> refusedItems() const;
     [[nodiscard]] scan::CapacitySummary capacity() const;
     [[nodiscard]] scan::CapacitySummary capacity(const std::set<std::string>& targetPaths) const;
     [[nodiscard]] scan::CapacitySummary appCapacity() const;

@@ -327,7 +327,8 @@ bool operator==(const CategoryCleanupEntry& a, const CategoryCleanupEntry& b) {
            a.isDirectory == b.isDirectory && a.m_compact == b.m_compact && a.walkedFile() == b.walkedFile() &&
            a.nameView() == b.nameView() && a.source() == b.source() && a.localByteCount() == b.localByteCount() &&
            a.isDownloaded() == b.isDownloaded() && a.fileIdentity() == b.fileIdentity() &&
-           a.heldAccountingObjects() == b.heldAccountingObjects() && a.capacity() == b.capacity();
+           a.heldAccountingObjects() == b.heldAccountingObjects() && a.capacity() == b.capacity() &&
+           a.removalRefusal() == b.removalRefusal();
 }
 
 CategoryCleanupEntry CategoryCleanupEntry::make(std::string name, std::string path, std::string source,
@@ -465,7 +466,25 @@ std::optional<std::string> CategoryCleanupEntry::localSizeText() const {
     return scan::SizeText::bytes(*local);
 }
 
+std::optional<scan::NonDeletableRationale> CategoryCleanupEntry::removalRefusal() const noexcept {
+    return m_held ? m_held->removalRefusal : std::nullopt;
+}
+
+void CategoryCleanupEntry::setRemovalRefusal(std::optional<scan::NonDeletableRationale> rationale) {
+    if (!rationale && !m_held) return;
+    held().removalRefusal = rationale;
+}
+
 ScanItem CategoryCleanupEntry::reviewScanItem(std::optional<CategoryCleanupKind> kind) const {
+    ScanItem item = scannedReviewItem(kind);
+    const auto refusal = removalRefusal();
+    if (!refusal) return item;
+    scan::ScanItemFields fields = item.fields();
+    fields.deletionDisposition = scan::DeletionDisposition::blocked(*refusal);
+    return ScanItem(std::move(fields));
+}
+
+ScanItem CategoryCleanupEntry::scannedReviewItem(std::optional<CategoryCleanupKind> kind) const {
     const std::vector<CategoryAccountingObject>& accountingObjects = heldAccountingObjects();
     for (const CategoryAccountingObject& object : accountingObjects) {
         if (object.scanItem.path() == path) {
@@ -652,6 +671,17 @@ CategoryCleanupReport CategoryCleanupReport::removing(const std::set<std::string
                                                        summary.inaccessibleRootCount));
     }
     return deduplicating(std::move(reduced));
+}
+
+CategoryCleanupReport CategoryCleanupReport::withRemovalRefusals(
+    const std::function<std::optional<scan::NonDeletableRationale>(const CategoryCleanupEntry&)>& refusalOf) const {
+    CategoryCleanupReport out = *this;
+    for (auto* summaries : {&out.m_summaries, &out.m_completeSummaries}) {
+        for (CategoryCleanupSummary& summary : *summaries) {
+            for (CategoryCleanupEntry& entry : summary.entries) entry.setRemovalRefusal(refusalOf(entry));
+        }
+    }
+    return out;
 }
 
 }  // namespace sorvi::previews

@@ -148,6 +148,11 @@ public:
     // The scan item that stands for the row in review lists and removal plans; with a kind,
     // re-sourced to that category.
     [[nodiscard]] scan::ScanItem reviewScanItem(std::optional<CategoryCleanupKind> kind = std::nullopt) const;
+    // Why the removal road will refuse the row, when that was known as it was listed
+    // (PermissionDenied, OutsideAllowedScope): the row is shown locked, never offered, and its
+    // review item is blocked for that rationale. None for a row that may be offered.
+    [[nodiscard]] std::optional<scan::NonDeletableRationale> removalRefusal() const noexcept;
+    void setRemovalRefusal(std::optional<scan::NonDeletableRationale> rationale);
 
     // Equal values: the same fields, the accounting kept the same way (a compact row and a row
     // holding the same object differ here; compare allAccountingObjects to compare the rows).
@@ -165,6 +170,7 @@ private:
         std::optional<scan::FileIdentity> fileIdentity;
         std::optional<CategoryWalkedFile> walked;  // a compact row's figures when they do not fit beside it
         std::optional<scan::ObjectIdentity> folderIdentity{};
+        std::optional<scan::NonDeletableRationale> removalRefusal{};
 
         friend bool operator==(const Held&, const Held&) = default;
     };
@@ -174,6 +180,7 @@ private:
     [[nodiscard]] CategoryWalkedFile figures() const noexcept;
     // The row's time in nanoseconds since the epoch, when it has one.
     [[nodiscard]] std::optional<std::int64_t> modifiedNanoseconds() const noexcept;
+    [[nodiscard]] scan::ScanItem scannedReviewItem(std::optional<CategoryCleanupKind> kind) const;
 
     // The figures of a compact row side by side, in as few bytes as they take: an index holds one
     // row per file. A link count too large for its field (no file system makes one), or a file
@@ -249,6 +256,10 @@ public:
     [[nodiscard]] std::int64_t accountedByteCount(const std::set<std::string>& paths) const;
     // A report without the cleaned paths, deduplicated again.
     [[nodiscard]] CategoryCleanupReport removing(const std::set<std::string>& paths) const;
+    // The report with each entry (shown or kept aside) given the refusal `refusalOf` answers for
+    // it; the figures and the order stay.
+    [[nodiscard]] CategoryCleanupReport withRemovalRefusals(
+        const std::function<std::optional<scan::NonDeletableRationale>(const CategoryCleanupEntry&)>& refusalOf) const;
 
     friend bool operator==(const CategoryCleanupReport&, const CategoryCleanupReport&) = default;
 

@@ -274,9 +274,12 @@ QVariantList CategoryCleanupModel::entryRows(int category) const {
                         {QStringLiteral("path"), textOf(entry.path)},
                         {QStringLiteral("name"), textOf(entry.name())},
                         {QStringLiteral("kind"), entry.isDirectory ? QStringLiteral("directory") : QStringLiteral("file")},
-                        {QStringLiteral("disposition"), QStringLiteral("allowed")},
+                        {QStringLiteral("disposition"), entry.removalRefusal() ? QStringLiteral("blocked") : QStringLiteral("allowed")},
                         {QStringLiteral("rationale"), QStringLiteral("userSelected")},
                         {QStringLiteral("risk"), textOf(std::string(scan::rawValue(item.risk())))}};
+        // A row its road refuses: locked, with the refusal's reason.
+        if (const auto refusal = entry.removalRefusal())
+            row.insert(QStringLiteral("blockedRationale"), textOf(std::string(scan::rawValue(*refusal))));
         if (auto bytes = entry.capacity().logical.value()) row.insert(QStringLiteral("logicalBytes"), QVariant::fromValue<qint64>(*bytes));
         if (auto bytes = entry.capacity().allocated.value()) row.insert(QStringLiteral("allocatedBytes"), QVariant::fromValue<qint64>(*bytes));
         rows.push_back(row);
@@ -289,6 +292,12 @@ QStringList CategoryCleanupModel::entryPaths(int category) const {
     if (const auto* summary = summaryAt(category)) {
         for (const auto& entry : summary->entries) paths.push_back(textOf(entry.path));
     }
+    return paths;
+}
+
+QStringList CategoryCleanupModel::offeredPaths(int category) const {
+    QStringList paths;
+    for (const auto& path : CategoryCleanupRules::offeredPaths(summaryAt(category))) paths.push_back(textOf(path));
     return paths;
 }
 

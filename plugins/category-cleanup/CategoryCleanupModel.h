@@ -134,6 +134,8 @@ public:
     // risk, logicalBytes, allocatedBytes}), largest first.
     Q_INVOKABLE [[nodiscard]] QVariantList entryRows(int category) const;
     Q_INVOKABLE [[nodiscard]] QStringList entryPaths(int category) const;
+    // The rows a selection may hold (Select All): every row but the locked ones.
+    Q_INVOKABLE [[nodiscard]] QStringList offeredPaths(int category) const;
     // The selection kept when the list changes: the selected paths still listed, in list order.
     Q_INVOKABLE [[nodiscard]] QStringList narrowed(int category, const QStringList& selected) const;
     Q_INVOKABLE [[nodiscard]] QString selectionDetail(const QStringList& selected) const;

@@ -38,9 +38,18 @@ std::vector<std::string> CategoryCleanupRules::narrowedSelection(const std::vect
     if (summary == nullptr || selected.empty()) return kept;
     const std::unordered_set<std::string> chosen(selected.begin(), selected.end());
     for (const auto& entry : summary->entries) {
-        if (chosen.contains(entry.path)) kept.push_back(entry.path);
+        if (chosen.contains(entry.path) && !entry.removalRefusal()) kept.push_back(entry.path);
     }
     return kept;
+}
+
+std::vector<std::string> CategoryCleanupRules::offeredPaths(const previews::CategoryCleanupSummary* summary) {
+    std::vector<std::string> paths;
+    if (summary == nullptr) return paths;
+    for (const auto& entry : summary->entries) {
+        if (!entry.removalRefusal()) paths.push_back(entry.path);
+    }
+    return paths;
 }
 
 std::optional<CategoryCleanupReport> CategoryCleanupRules::reportAfterScan(

@@ -42,8 +42,13 @@ struct CategoryCleanupRules {
     [[nodiscard]] static std::vector<std::shared_ptr<const scan::ScanItem>> knownItems(
         const CategoryCleanupReport& report, CategoryCleanupKind kind, const std::vector<std::string>& paths);
 
+    // The paths a selection may hold, in the order of the list: every listed row but those
+    // locked because their removal would be refused (CategoryCleanupEntry::removalRefusal).
+    // Select All takes these.
+    [[nodiscard]] static std::vector<std::string> offeredPaths(const previews::CategoryCleanupSummary* summary);
+
     // The selection kept when the listed entries change: the selected paths that are still
-    // listed, in the order of the list (empty without a summary).
+    // listed and offered, in the order of the list (empty without a summary).
     [[nodiscard]] static std::vector<std::string> narrowedSelection(const std::vector<std::string>& selected,
                                                                     const previews::CategoryCleanupSummary* summary);
 

@@ -243,6 +243,8 @@ QVariantMap DuplicatesModel::group(int index, const QStringList& selected) const
                         {QStringLiteral("kept"), kept},
                         {QStringLiteral("selected"), selection.contains(member.path)},
                         {QStringLiteral("selectable"), !reason.has_value()},
+                        // Locked: its removal road refuses it, so it stays whatever is chosen.
+                        {QStringLiteral("locked"), member.removalRefusal.has_value()},
                         {QStringLiteral("reason"), reason ? textOf(reason->in(lang)) : QString()},
                         {QStringLiteral("tooltip"), textOf(DuplicatesTexts::markTooltip(kept).in(lang))},
                         {QStringLiteral("label"), textOf(DuplicatesTexts::rowLabel(member, kept, shownPath, lang))}};

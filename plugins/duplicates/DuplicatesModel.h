@@ -159,7 +159,7 @@ public:
     Q_INVOKABLE [[nodiscard]] QStringList narrowed(const QStringList& selected) const;
 
     // A card: {id, copies, space, keepReason, ambiguous, clones, rows: [{id, path, shownPath, name,
-    // size, modified, kept, selected, selectable, reason, tooltip, label}]}. `shownPath` is the
+    // size, modified, kept, selected, selectable, locked, reason, tooltip, label}]}. `shownPath` is the
     // path as the row writes it, from the home folder on ("~/Downloads/a.bin").
     Q_INVOKABLE [[nodiscard]] QVariantMap group(int index, const QStringList& selected) const;
     // The member paths of the first `limit` groups, in display order (the keyboard's order).

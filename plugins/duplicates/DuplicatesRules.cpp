@@ -4,6 +4,7 @@
 #include <unordered_set>
 
 #include "core/app-previews/DuplicateKeepPolicy.h"
+#include "core/cleanup/RemovalPreCheck.h"
 
 namespace sorvi::duplicates {
 
@@ -37,12 +38,26 @@ bool DuplicatesRules::isKeptCopy(const DuplicateGroup& group, std::string_view p
     return path == group.keepPath && !group.isAmbiguous();
 }
 
+namespace {
+
+// The refusal of the member at `path` whose removal the road refuses, none for any other.
+std::optional<cleanup::RemovalRefusal> refusalOfMember(const DuplicateGroup& group, std::string_view path) {
+    for (const auto& member : group.members) {
+        if (member.path == path && member.removalRefusal) return cleanup::RemovalRefusal::of(group.memberScanItem(member));
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
 bool DuplicatesRules::isSelectable(const DuplicateGroup& group, std::string_view path, const Selection& selection) {
+    if (refusalOfMember(group, path)) return false;  // locked: it stays whatever is chosen
     return contains(group.defaultTrashPaths, path) || selection.contains(std::string(path));
 }
 
 std::optional<scan::LocalizedText> DuplicatesRules::unselectableReason(const DuplicateGroup& group, std::string_view path,
                                                                      const Selection& selection) {
+    if (const auto refusal = refusalOfMember(group, path)) return refusal->text();
     if (isSelectable(group, path, selection)) return std::nullopt;
     if (path != group.keepPath) {
         return scan::LocalizedText{"和保留的那份是同一份数据（硬链接或共用数据块的克隆），删掉不会释放空间",

@@ -284,9 +284,12 @@ QVariantList ICloudCleanupModel::entryRows(int filter) const {
                         {QStringLiteral("path"), textOf(entry->path)},
                         {QStringLiteral("name"), textOf(entry->name())},
                         {QStringLiteral("kind"), QStringLiteral("file")},
-                        {QStringLiteral("disposition"), QStringLiteral("allowed")},
+                        {QStringLiteral("disposition"), entry->removalRefusal() ? QStringLiteral("blocked") : QStringLiteral("allowed")},
                         {QStringLiteral("rationale"), QStringLiteral("cloudUserSelected")},
                         {QStringLiteral("risk"), textOf(std::string(scan::rawValue(item.risk())))}};
+        // A file its road refuses: locked, with the refusal's reason.
+        if (const auto refusal = entry->removalRefusal())
+            row.insert(QStringLiteral("blockedRationale"), textOf(std::string(scan::rawValue(*refusal))));
         if (auto bytes = entry->capacity().logical.value()) row.insert(QStringLiteral("logicalBytes"), QVariant::fromValue<qint64>(*bytes));
         if (auto bytes = entry->capacity().allocated.value()) row.insert(QStringLiteral("allocatedBytes"), QVariant::fromValue<qint64>(*bytes));
         rows.push_back(row);
@@ -300,6 +303,13 @@ QStringList ICloudCleanupModel::entryPaths(int filter) const {
     return paths;
 }
 
+QStringList ICloudCleanupModel::offeredPaths(int filter) const {
+    QStringList paths;
+    for (const auto* entry : visibleEntries(m_report ? &*m_report : nullptr, filterAt(filter)))
+        if (!entry->removalRefusal()) paths.push_back(textOf(entry->path));
+    return paths;
+}
+
 QString ICloudCleanupModel::listSubtitle(int filter) const {
     if (!m_report) return {};
     return textOf(ICloudCleanupTexts::listSubtitle(*m_report, visibleEntries(&*m_report, filterAt(filter)).size(), language()));
@@ -310,7 +320,7 @@ QStringList ICloudCleanupModel::narrowed(const QStringList& selected) const {
     QStringList out;
     if (!m_report) return out;
     for (const auto& entry : m_report->entries()) {
-        if (chosen.contains(entry.path)) out.push_back(textOf(entry.path));
+        if (chosen.contains(entry.path) && !entry.removalRefusal()) out.push_back(textOf(entry.path));
     }
     return out;
 }

@@ -171,6 +171,8 @@ public:
     // risk, logicalBytes, allocatedBytes}), in report order.
     Q_INVOKABLE [[nodiscard]] QVariantList entryRows(int filter) const;
     Q_INVOKABLE [[nodiscard]] QStringList entryPaths(int filter) const;
+    // The rows a selection may hold (Select All): every row but the locked ones.
+    Q_INVOKABLE [[nodiscard]] QStringList offeredPaths(int filter) const;
     Q_INVOKABLE [[nodiscard]] QString listSubtitle(int filter) const;
     // The selection kept when the listing changes: the selected paths still listed, in list order.
     Q_INVOKABLE [[nodiscard]] QStringList narrowed(const QStringList& selected) const;

@@ -8,6 +8,7 @@
 #include <functional>
 
 #include "core/cleanup/ReceiptRows.h"
+#include "core/cleanup/RemovalPreCheck.h"
 #include "core/cleanup/ShownReceipt.h"
 #include "core/cleanup/SkipReasonClassifier.h"
 #include "core/scan-model/CapacitySummary.h"
@@ -78,9 +79,39 @@ std::function<void(const cleanup::CleanupExecutionReceipt&)> lastUninstallRecord
 
 // `path` is the component's own (for its reveal button); `pathText` is how it reads, from the
 // home folder on. A part that stays when its application goes shows why instead of a size.
-QVariantMap componentRow(const apppreviews::AppLifecycleComponent& component, const std::string& home,
-                         scan::AppResolvedLanguage language) {
+// The refusal of the item at `path` of `entry` that its removal road refuses, none for any other.
+std::optional<cleanup::RemovalRefusal> refusalOfPart(const UninstallPreviewEntry& entry, const std::string& path) {
+    for (const auto& item : entry.refusedItems()) {
+        if (item.path() == path) return cleanup::RemovalRefusal::of(item);
+    }
+    return std::nullopt;
+}
+
+// What of `entry` stays because its removal road refuses it, said under the row.
+std::string stayingNoteOf(const UninstallPreviewEntry& entry, const std::string& home, scan::AppResolvedLanguage language) {
+    std::vector<UninstallTexts::StayingPart> parts;
+    for (const auto& item : entry.refusedItems()) {
+        if (const auto refusal = cleanup::RemovalRefusal::of(item))
+            parts.push_back({kit::ReviewRowRules::abbreviatedPath(item.path(), home), refusal->text()});
+    }
+    return UninstallTexts::stayingNote(parts, language);
+}
+
+QVariantMap componentRow(const UninstallPreviewEntry& entry, const apppreviews::AppLifecycleComponent& component,
+                         const std::string& home, scan::AppResolvedLanguage language) {
     const auto& kept = component.keptReason;
+    // A part its removal road refuses stays too, and says why.
+    if (!kept) {
+        if (const auto refusal = refusalOfPart(entry, component.path)) {
+            return {{QStringLiteral("id"), textOf(component.id)},
+                    {QStringLiteral("symbol"), textOf(UninstallTexts::componentSymbol(component))},
+                    {QStringLiteral("title"), textOf(UninstallTexts::componentTitle(component, language))},
+                    {QStringLiteral("path"), textOf(component.path)},
+                    {QStringLiteral("pathText"), textOf(kit::ReviewRowRules::abbreviatedPath(component.path, home))},
+                    {QStringLiteral("size"), QString()},
+                    {QStringLiteral("keptNote"), textOf(refusal->text().in(language))}};
+        }
+    }
     return {{QStringLiteral("id"), textOf(component.id)},
             {QStringLiteral("symbol"), textOf(UninstallTexts::componentSymbol(component))},
             {QStringLiteral("title"), textOf(UninstallTexts::componentTitle(component, language))},
@@ -440,7 +471,7 @@ QVariantList UninstallModel::rows() const {
         QVariantList components;
         QVariantList agents;
         if (expanded) {
-            for (const auto& component : entry->components) components.push_back(componentRow(component, m_home, lang));
+            for (const auto& component : entry->components) components.push_back(componentRow(*entry, component, m_home, lang));
             for (const auto& agent : entry->loginItems) agents.push_back(agentRow(agent, lang));
         }
         out.push_back(QVariantMap{
@@ -460,14 +491,16 @@ QVariantList UninstallModel::rows() const {
             {QStringLiteral("expanded"), expanded},
             {QStringLiteral("accessibleLabel"), textOf(UninstallTexts::accessibilityLabel(*entry, now, lang))},
             {QStringLiteral("unselectableReason"),
-             !m_selecting || entry->selectableByDefault()
-                 ? QString()
-                 : textOf((entry->isSystemApp ? page.systemViewOnly : page.flatpakMissing).in(lang))},
+             !m_selecting || entry->selectableByDefault() ? QString()
+             : entry->isSystemApp                         ? textOf(page.systemViewOnly.in(lang))
+             : !entry->canUninstall                       ? textOf(page.flatpakMissing.in(lang))
+                                                          : textOf(stayingNoteOf(*entry, m_home, lang))},
             // Why an application that is no system app cannot be chosen (its Flatpak cannot be
-            // uninstalled here), shown under its path at all times.
-            {QStringLiteral("blockedNote"), entry->isSystemApp || entry->selectableByDefault()
-                                                ? QString()
-                                                : textOf(page.flatpakMissing.in(lang))},
+            // uninstalled here), or what of it stays because its removal road refuses it, shown
+            // under its path at all times.
+            {QStringLiteral("blockedNote"), entry->isSystemApp ? QString()
+                                            : !entry->canUninstall ? textOf(page.flatpakMissing.in(lang))
+                                                                   : textOf(stayingNoteOf(*entry, m_home, lang))},
             {QStringLiteral("expandActionName"), textOf((expanded ? page.hideComponents : page.showComponents).in(lang))},
             {QStringLiteral("components"), components},
             {QStringLiteral("agents"), agents},

@@ -138,6 +138,24 @@ const LocalizedText& UninstallTexts::keptPartReason(platform::KeptPartReason rea
     return reason == platform::KeptPartReason::OutsideHome ? outside : throughLink;
 }
 
+std::string UninstallTexts::stayingNote(const std::vector<StayingPart>& parts, AppResolvedLanguage language) {
+    std::vector<std::pair<std::string, std::vector<std::string>>> byReason;
+    for (const StayingPart& part : parts) {
+        const std::string reason = part.reason.in(language);
+        auto found = std::find_if(byReason.begin(), byReason.end(), [&](const auto& group) { return group.first == reason; });
+        if (found == byReason.end()) found = byReason.insert(byReason.end(), {reason, {}});
+        found->second.push_back(part.shownPath);
+    }
+    std::string note;
+    for (const auto& [reason, paths] : byReason) {
+        std::string joined;
+        for (const std::string& path : paths) joined += (joined.empty() ? "" : pick(language, "、", ", ")) + path;
+        if (!note.empty()) note += pick(language, "", " ");
+        note += pick(language, "保留原处：" + joined + "。" + reason + "。", "Stays in place: " + joined + ". " + reason + ".");
+    }
+    return note;
+}
+
 std::string UninstallTexts::partialDiskUsageText(std::int64_t bytes, AppResolvedLanguage language) {
     const std::string size = scan::SizeText::bytes(bytes);
     return pick(language, "已统计磁盘占用至少 " + size + " · 预计可释放不可用",

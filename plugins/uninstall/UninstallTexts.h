@@ -35,6 +35,14 @@ struct UninstallTexts {
                                                                       std::int64_t stayed = 0);
     // Why a part of an application stays when the application goes, for its component row.
     [[nodiscard]] static const LocalizedText& keptPartReason(platform::KeptPartReason reason);
+    // What of a row stays because its removal road refuses it, said under the row at all times:
+    // "Stays in place: ~/.config/krita. Can't be removed: …", one sentence per reason, the paths
+    // as shown; "" when nothing stays.
+    struct StayingPart {
+        std::string shownPath;
+        LocalizedText reason;
+    };
+    [[nodiscard]] static std::string stayingNote(const std::vector<StayingPart>& parts, AppResolvedLanguage language);
     // "At least <size> disk usage observed · Estimated reclaimable unavailable".
     [[nodiscard]] static std::string partialDiskUsageText(std::int64_t bytes, AppResolvedLanguage language);
     // The partial text of the allocated value when `partial` holds and that value is known and

@@ -32,7 +32,7 @@ tests=${SORVI_AS_USER_TESTS:-$(IFS='|'; names=(
   CodingAgentsEndToEndTest AgentSessionsEndToEndTest CursorChatsOnTheHost EditorChatsEndToEndTest
   # What root may read, give away or signal.
   LocalCleanExecutorTest SafeFsAttackTest RegularFileExaminerTest ProcessControlTest TreeStateTest
-  LocalAnalysisIndexingTest TrashTest CategoryCleanupEndToEndTest InstallersEndToEndTest
+  LocalAnalysisIndexingTest TrashTest CategoryCleanupEndToEndTest InstallersEndToEndTest ListedRemovalLocksPagesTest
   SorviSpaceHistory_qmltests
   # The worker in a mount namespace of its own, which an ordinary user may not make.
   FolderAnalysisTest WorkerProtocolConformanceTest WorkerProcessTest

@@ -5,6 +5,7 @@
 #include <set>
 #include <utility>
 
+#include "core/cleanup/RemovalPreCheck.h"
 #include "core/previews/ReviewPresentationModel.h"
 #include "core/scan-model/CapacitySummary.h"
 #include "core/scan-model/RawValue.h"
@@ -40,7 +41,9 @@ scan::DeletionDisposition reviewDisposition(const QVariantMap& row) {
             reviewEnum(row, "rationale", scan::DeletionRationale::UserSelected));
     }
     if (disposition == QLatin1String("blocked")) {
-        return scan::DeletionDisposition::blocked(scan::NonDeletableRationale::Other);
+        // A row its removal road refuses names the refusal ("permissionDenied", ...).
+        return scan::DeletionDisposition::blocked(
+            reviewEnum(row, "blockedRationale", scan::NonDeletableRationale::Other));
     }
     return scan::DeletionDisposition::notEvaluated();
 }
@@ -113,6 +116,8 @@ QVariant ReviewListModel::data(const QModelIndex& index, int role) const {
     const auto language = m_english ? scan::AppResolvedLanguage::English : scan::AppResolvedLanguage::Chinese;
     const auto availability = ReviewActionAvailability::forItem(item.kind(), item.deletionDisposition());
     const auto reason = [&]() -> std::optional<std::string> {
+        // A row locked because its removal road refuses it says why.
+        if (const auto refusal = cleanup::RemovalRefusal::of(item)) return refusal->text().in(language);
         if (auto text = ReviewRowRules::reason(item)) {
             return text->in(language);
         }

@@ -269,7 +269,7 @@ NativePage {
                     if (at >= 0) next.splice(at, 1); else next.push(path)
                     page.selectedPaths = next
                 }
-                onSelectAllRequested: page.selectedPaths = page.pageModel.entryPaths(page.selectedKind)
+                onSelectAllRequested: page.selectedPaths = page.pageModel.offeredPaths(page.selectedKind)
                 onClearSelectionRequested: page.selectedPaths = []
                 onCommitRequested: page.showingTrashConfirmation = true
             }

@@ -109,7 +109,9 @@ Panel {
                             KitText { id: keepBadge; visible: memberRow.modelData.kept; text: card.pageModel.texts.keepBadge; font: Typography.captionFont(10); color: Theme.accent }
                         }
                         KitText { width: parent.width; text: memberRow.modelData.shownPath; font: Typography.system(10.5, "regular", "monospaced"); color: Theme.muted; elide: Text.ElideMiddle }
-                        KitText { visible: memberRow.modelData.modified.length > 0; text: memberRow.modelData.modified; font: Typography.captionFont(10); color: Theme.quiet }
+                        // A copy its removal would refuse says why in place of its date: it stays.
+                        KitText { objectName: "memberLockedReason"; visible: memberRow.modelData.locked; width: parent.width; text: memberRow.modelData.locked ? memberRow.modelData.reason : ""; font: Typography.captionFont(10); color: Theme.amber; elide: Text.ElideRight }
+                        KitText { visible: !memberRow.modelData.locked && memberRow.modelData.modified.length > 0; text: memberRow.modelData.modified; font: Typography.captionFont(10); color: Theme.quiet }
                     }
                     Row {
                         id: trailing

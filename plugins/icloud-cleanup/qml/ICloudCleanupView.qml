@@ -334,7 +334,7 @@ NativePage {
                     if (at >= 0) next.splice(at, 1); else next.push(path)
                     page.selectedPaths = next
                 }
-                onSelectAllRequested: page.selectedPaths = page.pageModel.entryPaths(page.filter)
+                onSelectAllRequested: page.selectedPaths = page.pageModel.offeredPaths(page.filter)
                 onClearSelectionRequested: page.selectedPaths = []
                 onCommitRequested: page.showingTrashConfirmation = true
             }

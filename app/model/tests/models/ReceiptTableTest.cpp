@@ -38,6 +38,7 @@
 #include "plugin-host/HostScanning.h"
 #include "plugin-host/HostTrash.h"
 #include "plugin-host/tests/RouteTestHost.h"
+#include "app/model/tests/models/PageHost.h"
 #include "plugin-kit/fakes/FakePluginContext.h"
 #include "plugin-kit/fakes/InMemoryDefaults.h"
 #include "plugins/category-cleanup/CategoryCleanupModel.h"
@@ -68,96 +69,8 @@ namespace sorvi::appmodel {
 namespace {
 
 using sorvi::testing::TempDir;
-
-// $HOME for the length of a row (checks that read the layout of processes read it), with the
-// XDG base folders cleared so that the layout follows it (the suite sets XDG_CONFIG_HOME).
-class HomeVariable {
-public:
-    explicit HomeVariable(const std::string& home) {
-        for (const char* name : kNames) {
-            m_before.push_back(qEnvironmentVariableIsSet(name) ? std::optional<QByteArray>(qgetenv(name)) : std::nullopt);
-            if (std::string_view(name) != "HOME") qunsetenv(name);
-        }
-        qputenv("HOME", home.c_str());
-    }
-    ~HomeVariable() {
-        for (std::size_t i = 0; i < kNames.size(); ++i) {
-            if (m_before[i]) {
-                qputenv(kNames[i], *m_before[i]);
-            } else {
-                qunsetenv(kNames[i]);
-            }
-        }
-    }
-    HomeVariable(const HomeVariable&) = delete;
-    HomeVariable& operator=(const HomeVariable&) = delete;
-
-private:
-    static constexpr std::array<const char*, 5> kNames{"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME",
-                                                       "XDG_STATE_HOME"};
-    std::vector<std::optional<QByteArray>> m_before;
-};
-
-// The host a page runs on: the routes every feature registered, the engine over the temporary
-// home, and one plugin's context whose scans go through the engine and whose removals go through
-// the host's Trash and deletion.
-struct PageHost : pluginhost::testing::RouteTestHost {
-    // `preferred`: the Settings method a page that asks for it removes with (none: permanent).
-    explicit PageHost(const pluginkit::PluginMetadata& metadata,
-                      std::optional<scan::CleanupDestination> preferred = std::nullopt)
-        : RouteTestHost([](pluginhost::FeatureRegistry& registry) { registry = pluginhost::registeredFeatures(); }),
-          fake(metadata, data / "storage") {
-        // Before the features' scans are made: some read the home's layout as they are made.
-        homeVariable.emplace(home.path());
-        engine::LiveEngineEnvironment live;
-        live.home = home.path();
-        live.planStoreRoot = data / "plans";
-        live.trash = environment.trash;
-        live.layout = environment.layout;
-        // The scans the features registered, as the application's engine runs them.
-        live.scans = std::make_shared<const engine::AppScanOperations>(pluginhost::registeredFeatures().scans);
-        engineInstance = std::make_shared<engine::SorviEngine>(engine::SorviEngineConfiguration(2, 2.0),
-                                                               engine::liveEngineDependencies(live));
-        environment.defaults = defaults;  // where a grant the person gives is kept
-        pluginhost::HostTrash::PreferredDestination method;
-        if (preferred) method = [destination = *preferred] { return destination; };
-        auto hostTrash = std::make_shared<pluginhost::HostTrash>(metadata.id, history, environment, method, nullptr);
-        pluginkit::PluginServices services = fake.services();
-        services.trash = hostTrash;
-        services.deletion = hostTrash;
-        services.engine = std::make_shared<pluginhost::HostScanning>(engineInstance);
-        context = std::make_shared<pluginkit::PluginContext>(metadata, std::move(services));
-    }
-
-    // The Trash refuses from now on: where its folder was lies a file, which no user, root
-    // included, can move anything into.
-    void breakTrash() const {
-        const std::string trash = data / "share/Trash";
-        if (platform::pathExists(trash)) std::filesystem::rename(trash, trash + ".before");
-        std::filesystem::create_directories(data / "share");
-        data.writeFile("share/Trash", "not a folder");
-    }
-
-    // What the Trash holds, by where it was.
-    [[nodiscard]] std::set<std::string> trashed() const {
-        std::set<std::string> out;
-        const auto listed = environment.trash->list();
-        if (listed.ok())
-            for (const auto& item : listed.value()) out.insert(item.originalPath);
-        return out;
-    }
-
-    std::optional<HomeVariable> homeVariable;
-    std::shared_ptr<pluginkit::InMemoryDefaults> defaults = std::make_shared<pluginkit::InMemoryDefaults>();
-    pluginkit::FakePluginContext fake;
-    std::shared_ptr<engine::SorviEngine> engineInstance;
-    std::shared_ptr<pluginkit::PluginContext> context;
-};
-
-template <typename Future>
-bool settled(Future future) {
-    return QTest::qWaitFor([&] { return future.isFinished(); }, 120000);
-}
+using pagetest::PageHost;
+using pagetest::settled;
 
 // What a page showed after its removal: its receipt as the banner reads it, and what its list
 // still shows.

@@ -1,0 +1,309 @@
+// Every page that offers a removal locks what its removal road will refuse for a reason known at
+// the scan, driven as the application drives it: the page's own model over the host's scanning
+// engine and the scanning worker, on a temporary home where folders left by `sudo` belong to
+// another user. A file in such a folder is listed locked with the reason, never offered, never
+// ticked, and locked alike on every page that lists it.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "app/model/tests/models/PageHost.h"
+#include "core/cleanup/RemovalPreCheck.h"
+#include "core/worker-client/tests/UsingWorker.h"
+#include "platform/testing/BuildPath.h"
+#include "platform/testing/ChildRun.h"
+#include "platform/testing/Superuser.h"
+#include "platform/testing/TempDir.h"
+#include "plugin-host/FeatureRegistry.h"
+#include "plugins/category-cleanup/CategoryCleanupModel.h"
+#include "plugins/category-cleanup/CategoryCleanupPlugin.h"
+#include "plugins/duplicates/DuplicatesModel.h"
+#include "plugins/duplicates/DuplicatesPlugin.h"
+#include "plugins/icloud-cleanup/ICloudCleanupModel.h"
+#include "plugins/icloud-cleanup/ICloudCleanupPlugin.h"
+#include "plugins/icloud-cleanup/host/HostICloudGrants.h"
+#include "plugins/installers/InstallersModel.h"
+#include "plugins/installers/InstallersPlugin.h"
+#include "plugins/uninstall/UninstallModel.h"
+#include "plugins/uninstall/UninstallPlugin.h"
+#include "ui-kit/qml/ReviewListModel.h"
+
+namespace sorvi::appmodel::listedlocks {
+namespace {
+
+using pagetest::PageHost;
+using pagetest::settled;
+
+constexpr const char* kRootCopy = "Documents/rootcopies/thesis-copy.odt";
+constexpr const char* kDriver = "Downloads/sudo-saved/vendor-driver.deb";
+constexpr const char* kRootDuplicate = "Downloads/sudo-saved/holiday-copy.bin";
+constexpr const char* kOwnDuplicate = "Downloads/set/holiday.bin";
+constexpr const char* kLeftover = ".config/krita";
+constexpr const char* kICloudDrive = "Library/Mobile Documents/com~apple~CloudDocs";
+constexpr const char* kRootCloudCopy = "Library/Mobile Documents/com~apple~CloudDocs/rootcopies/notes-copy.pages";
+
+const std::string& deniedText(bool english) {
+    static const auto text = cleanup::RemovalRefusal{scan::NonDeletableRationale::PermissionDenied, "permission denied"}.text();
+    static const std::string en = text.in(scan::AppResolvedLanguage::English);
+    static const std::string zh = text.in(scan::AppResolvedLanguage::Chinese);
+    return english ? en : zh;
+}
+
+// Whether `shown` is the refusal's reason, in the page's language of the moment.
+bool saysDenied(const QVariant& shown) {
+    const std::string text = shown.toString().toStdString();
+    return text == deniedText(true) || text == deniedText(false);
+}
+
+// The folders a person's `sudo` left in the home: made as root and owned by root, so the user may
+// not change them. As root, the home is given to the unprivileged user first and these stay
+// root's; the listings then ask as that user would. As an ordinary user, the user's own folders
+// are made unwritable, which the system's answer refuses alike.
+struct SudoHome {
+    std::vector<std::string> lockedFolders;
+    std::function<bool(const std::string&)> permission;  // none: the system's, for this user
+};
+
+bool unprivilegedMayChange(const std::string& folder) {
+    const sorvi::testing::ChildOutcome outcome = sorvi::testing::runInChild([&]() -> std::string {
+        if (auto dropped = sorvi::testing::dropToUnprivilegedUser(); !dropped.empty()) return dropped;
+        return cleanup::RemovalPreCheck::systemFolderPermission(folder) ? "yes" : "no";
+    });
+    return outcome.text != "no";
+}
+
+void giveTree(const std::string& root, uid_t uid, gid_t gid) {
+    ASSERT_EQ(::lchown(root.c_str(), uid, gid), 0) << root;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(root))
+        ASSERT_EQ(::lchown(entry.path().c_str(), uid, gid), 0) << entry.path();
+}
+
+void makeHome(const sorvi::testing::TempDir& home, SudoHome& sudo) {
+    home.writeFile("Documents/thesis.odt", "my thesis");
+    home.writeFile(kRootCopy, "a copy made with sudo");
+    home.writeFile(kDriver, "vendor driver");
+    home.writeFile("Downloads/tool_1.0_amd64.deb", "my tool");
+    const std::string holiday(8192, 'h');
+    home.writeFile(kOwnDuplicate, holiday);
+    home.writeFile(kRootDuplicate, holiday);
+    home.writeFile("Applications/Krita-5.2.2-x86_64.AppImage", std::string(4096, 'k'));
+    home.writeFile(".local/share/applications/appimagekit_krita.desktop",
+                   "[Desktop Entry]\nType=Application\nName=Krita\nExec=\"" +
+                       (home / "Applications/Krita-5.2.2-x86_64.AppImage") + "\" %U\n");
+    home.writeFile(std::string(kLeftover) + "/kritarc", "settings");
+    home.writeFile(std::string(kICloudDrive) + "/notes.pages", "my notes");
+    home.writeFile(kRootCloudCopy, "notes copied with sudo");
+    sudo.lockedFolders = {home / "Documents/rootcopies", home / "Downloads/sudo-saved", home / kLeftover,
+                          home / kICloudDrive + "/rootcopies"};
+    if (sorvi::testing::actsAsRoot()) {
+        giveTree(home.path(), sorvi::testing::kUnprivilegedUser, sorvi::testing::kUnprivilegedUser);
+        for (const auto& folder : sudo.lockedFolders) giveTree(folder, 0, 0);
+        sudo.permission = unprivilegedMayChange;
+    } else {
+        for (const auto& folder : sudo.lockedFolders) ASSERT_EQ(::chmod(folder.c_str(), 0555), 0);
+    }
+}
+
+// What a page listed: each path, locked (shown with the refusal's reason, never offered) or not.
+using Listed = std::map<std::string, bool>;
+
+void reviewRows(const QVariantList& rows, const QStringList& offered, Listed& listed);
+
+Listed categoryPage(PageHost& host) {
+    categorycleanup::CategoryCleanupModel model(host.context);
+    EXPECT_TRUE(settled(model.runScan()));
+    Listed listed;
+    for (int category = 0; category < model.categoryCount(); ++category) {
+        reviewRows(model.entryRows(category), model.offeredPaths(category), listed);
+        // Select All, then the list changing under the selection, keep only what is offered.
+        EXPECT_EQ(model.narrowed(category, model.entryPaths(category)), model.offeredPaths(category));
+    }
+    return listed;
+}
+
+// The rows of a review list as the page shows them: locked when not selectable and saying the
+// refusal's reason; each locked row is left out of what Select All takes (`offered`).
+void reviewRows(const QVariantList& rows, const QStringList& offered, Listed& listed) {
+    kit::ReviewListModel list;
+    list.setEnglish(true);
+    list.setRows(rows);
+    for (int row = 0; row < list.rowCount(); ++row) {
+        const QModelIndex index = list.index(row);
+        const std::string path = list.data(index, static_cast<int>(kit::ReviewListModel::Role::Path)).toString().toStdString();
+        const bool selectable = list.data(index, static_cast<int>(kit::ReviewListModel::Role::Selectable)).toBool();
+        const bool locked = !selectable && saysDenied(list.data(index, static_cast<int>(kit::ReviewListModel::Role::ReasonText)));
+        EXPECT_EQ(offered.contains(QString::fromStdString(path)), !locked) << path;
+        listed[path] = locked;
+    }
+}
+
+Listed iCloudPage(PageHost& host) {
+    auto grants = std::make_shared<icloudcleanup::HostICloudGrants>(host.defaults, host.home.path());
+    host.fake.files().chosenFolder = host.home / kICloudDrive;
+    icloudcleanup::ICloudCleanupModel model(host.context, grants);
+    EXPECT_TRUE(settled(model.runAuthorize()));
+    EXPECT_TRUE(settled(model.runScan()));
+    Listed listed;
+    reviewRows(model.entryRows(0), model.offeredPaths(0), listed);
+    EXPECT_EQ(model.narrowed(model.entryPaths(0)), model.offeredPaths(0));
+    return listed;
+}
+
+Listed duplicatesPage(PageHost& host) {
+    host.fake.files().chosenFolder = host.home / "Downloads";
+    duplicates::DuplicatesModel model(host.context);
+    EXPECT_TRUE(settled(model.runChooseFolder()));
+    EXPECT_TRUE(settled(model.runScan()));
+    Listed listed;
+    const QStringList selected = model.defaultSelection();
+    EXPECT_FALSE(selected.contains(QString::fromStdString(host.home / kRootDuplicate)));
+    for (int index = 0; index < model.groupCount(); ++index) {
+        const QVariantMap group = model.group(index, selected);
+        for (const QVariant& value : group.value(QStringLiteral("rows")).toList()) {
+            const QVariantMap row = value.toMap();
+            const std::string path = row.value(QStringLiteral("path")).toString().toStdString();
+            const bool locked = !row.value(QStringLiteral("selectable")).toBool() &&
+                                saysDenied(row.value(QStringLiteral("reason")));
+            listed[path] = locked;
+        }
+        // "Keep This" on the user's own copy ticks nothing locked.
+        const QStringList afterKeep = model.keepCopy(QString::fromStdString(host.home / kOwnDuplicate),
+                                                     group.value(QStringLiteral("id")).toString(), selected);
+        EXPECT_FALSE(afterKeep.contains(QString::fromStdString(host.home / kRootDuplicate)));
+    }
+    return listed;
+}
+
+Listed installersPage(PageHost& host) {
+    installers::InstallersModel model(host.context);
+    EXPECT_TRUE(settled(model.runScan()));
+    Listed listed;
+    for (const QVariant& value : model.rows(false)) {
+        const QVariantMap row = value.toMap();
+        listed[row.value(QStringLiteral("path")).toString().toStdString()] =
+            !row.value(QStringLiteral("removable")).toBool() &&
+            saysDenied(row.value(QStringLiteral("notRemovable")));
+    }
+    return listed;
+}
+
+Listed uninstallPage(PageHost& host) {
+    uninstall::UninstallModel model(host.context);
+    EXPECT_TRUE(settled(model.runPreview()));
+    Listed listed;
+    if (!model.report()) return listed;
+    for (const auto& entry : model.report()->entries) {
+        const auto targets = entry.targetPaths();
+        for (const auto& item : entry.scanItems) {
+            const bool offered = std::find(targets.begin(), targets.end(), item.path()) != targets.end();
+            listed[item.path()] = !offered && cleanup::RemovalRefusal::of(item).has_value();
+        }
+    }
+    // The application's row says what stays, in both languages.
+    for (const bool english : {true, false}) {
+        model.setEnglish(english);
+        bool said = false;
+        for (const QVariant& value : model.rows()) {
+            const QVariantMap row = value.toMap();
+            if (row.value(QStringLiteral("path")).toString().toStdString() != host.home / "Applications/Krita-5.2.2-x86_64.AppImage") continue;
+            const std::string note = row.value(QStringLiteral("blockedNote")).toString().toStdString();
+            said = note == (english ? "Stays in place: ~/.config/krita. " + deniedText(true) + "."
+                                    : "保留原处：~/.config/krita。" + deniedText(false) + "。");
+            EXPECT_TRUE(said) << note;
+            EXPECT_TRUE(row.value(QStringLiteral("canChoose")).toBool()) << "the application itself may go";
+        }
+        EXPECT_TRUE(said) << "the application was not listed";
+    }
+    return listed;
+}
+
+struct Page {
+    std::string plugin;
+    pluginkit::PluginMetadata metadata;
+    std::function<Listed(PageHost&)> run;
+    std::vector<std::string> locked;  // what the page must list locked (relative to the home)
+};
+
+std::vector<Page> pages() {
+    return {
+        {categorycleanup::CategoryCleanupPlugin::metadata().id.rawValue, categorycleanup::CategoryCleanupPlugin::metadata(),
+         categoryPage, {kRootCopy}},
+        {duplicates::DuplicatesPlugin::metadata().id.rawValue, duplicates::DuplicatesPlugin::metadata(), duplicatesPage,
+         {kRootDuplicate}},
+        {installers::InstallersPlugin::metadata().id.rawValue, installers::InstallersPlugin::metadata(), installersPage,
+         {kDriver}},
+        {uninstall::UninstallPlugin::metadata().id.rawValue, uninstall::UninstallPlugin::metadata(), uninstallPage,
+         {kLeftover}},
+        {icloudcleanup::ICloudCleanupPlugin::metadata().id.rawValue, icloudcleanup::ICloudCleanupPlugin::metadata(),
+         iCloudPage, {kRootCloudCopy}},
+    };
+}
+
+TEST(ListedRemovalLocksPagesTest, EveryPageLocksWhatItsRoadRefusesAndTheSameFileAlike) {
+    const workerclient::testing::UsingWorker worker(sorvi::testing::buildPath(SORVI_WORKER));
+    if (sorvi::testing::actsAsRoot() && sorvi::testing::runInChild([] { return sorvi::testing::dropToUnprivilegedUser(); })
+                                            .text.rfind("SKIP:", 0) == 0)
+        GTEST_SKIP() << "the unprivileged user cannot be taken on here";
+    std::map<std::string, std::map<std::string, bool>> byPath;  // path -> page -> locked
+    for (const Page& page : pages()) {
+        SCOPED_TRACE(page.plugin);
+        SudoHome sudo;
+        std::optional<PageHost> host;
+        host.emplace(page.metadata, std::nullopt, [&sudo](const std::string& folder) {
+            return sudo.permission ? sudo.permission(folder) : cleanup::RemovalPreCheck::systemFolderPermission(folder);
+        });
+        makeHome(host->home, sudo);
+        const Listed listed = page.run(*host);
+        for (const auto& relative : page.locked) {
+            const std::string path = host->home / relative;
+            ASSERT_TRUE(listed.contains(path)) << relative << " is not listed";
+            EXPECT_TRUE(listed.at(path)) << relative << " is offered, yet its road refuses it";
+        }
+        std::size_t offered = 0;
+        for (const auto& [path, locked] : listed) {
+            byPath[path.substr(host->home.path().size())][page.plugin] = locked;
+            offered += locked ? 0 : 1;
+        }
+        EXPECT_GT(offered, 0u) << "the page offers nothing: every row locked is no lock";
+        for (const auto& folder : sudo.lockedFolders) (void)::chmod(folder.c_str(), 0755);
+    }
+    for (const auto& [path, pagesListing] : byPath) {
+        std::set<bool> states;
+        for (const auto& [plugin, locked] : pagesListing) states.insert(locked);
+        EXPECT_EQ(states.size(), 1u) << path << " is locked on one page and offered on another";
+    }
+}
+
+// Every feature that declares a removal is in the table above, or named here with what keeps it
+// out for now; a feature added later fails here until its page locks what its road refuses.
+TEST(ListedRemovalLocksPagesTest, TheTableCoversEveryFeatureThatRemovesFiles) {
+    const std::set<std::string> notYet{
+        // Their scans ask the pre-check themselves, with their own roads' roots.
+        "clean", "analyze",
+        // Their pages do not show a locked row yet.
+        "photoCleanup", "purge", "codingAgents"};
+    std::set<std::string> covered;
+    for (const Page& page : pages()) covered.insert(page.plugin);
+    for (const auto& registration : pluginhost::registeredFeatures().plugins) {
+        const auto& changes = registration.metadata.disclosure.changes;
+        const std::string& id = registration.metadata.id.rawValue;
+        if (!changes.contains(pluginkit::PluginChange::MovesToTrash) &&
+            !changes.contains(pluginkit::PluginChange::DeletesPermanently)) {
+            EXPECT_FALSE(covered.contains(id)) << id << " is in the table but declares no removal";
+            continue;
+        }
+        EXPECT_TRUE(covered.contains(id) || notYet.contains(id)) << id << " removes files but its page is not in the table";
+        EXPECT_FALSE(covered.contains(id) && notYet.contains(id)) << id;
+    }
+}
+
+}  // namespace
+}  // namespace sorvi::appmodel::listedlocks

@@ -1,0 +1,111 @@
+#include "engine/ListedRemovalLocks.h"
+
+#include <algorithm>
+
+#include "core/app-previews/DuplicateKeepPolicy.h"
+
+namespace sorvi::engine {
+
+namespace {
+
+using cleanup::RemovalPreCheck;
+
+template <typename... Cases>
+struct Overloaded : Cases... {
+    using Cases::operator()...;
+};
+template <typename... Cases>
+Overloaded(Cases...) -> Overloaded<Cases...>;
+
+// The rationale of the road's refusal of a file (or a folder, whole), none when it takes it up.
+std::optional<scan::NonDeletableRationale> refusalOf(const RemovalPreCheck& check, const std::string& path,
+                                                     bool isFolder) {
+    const auto refusal = check.refusal(path, isFolder);
+    return refusal ? std::optional(refusal->rationale) : std::nullopt;
+}
+
+// `item` blocked for the road's refusal when it is offered now and the road refuses it.
+scan::ScanItem lockedItem(const RemovalPreCheck& check, const scan::ScanItem& item) {
+    if (item.deletionDisposition().kind() == scan::DeletionDisposition::Kind::Blocked) return item;
+    const bool isFolder = item.kind() == scan::ScanItemKind::Directory;
+    const auto refusal = check.refusal(item.path(), isFolder);
+    return refusal ? refusal->applied(item) : item;
+}
+
+previews::CategoryCleanupReport categoryLocks(const previews::CategoryCleanupReport& report,
+                                              const RemovalPreCheck& check) {
+    return report.withRemovalRefusals([&check](const previews::CategoryCleanupEntry& entry) {
+        return refusalOf(check, entry.path, entry.isDirectory);
+    });
+}
+
+apppreviews::DuplicateScanReport duplicateLocks(apppreviews::DuplicateScanReport report, const RemovalPreCheck& check) {
+    for (apppreviews::DuplicateGroup& group : report.groups) {
+        bool locked = false;
+        for (apppreviews::DuplicateFileMember& member : group.members) {
+            member.removalRefusal = refusalOf(check, member.path, false);
+            locked = locked || member.removalRefusal.has_value();
+        }
+        if (!locked) continue;
+        // A locked copy stays whatever is chosen: it leaves the copies proposed for removal.
+        std::erase_if(group.defaultTrashPaths, [&group](const std::string& path) {
+            return std::any_of(group.members.begin(), group.members.end(), [&path](const auto& member) {
+                return member.path == path && member.removalRefusal;
+            });
+        });
+        group.reclaimableBytes = std::max<std::int64_t>(
+            apppreviews::DuplicateKeepPolicy::reclaimableBytes(group.members, group.defaultTrashPaths), 0);
+    }
+    return report;
+}
+
+apppreviews::InstallerPreviewReport installerLocks(const apppreviews::InstallerPreviewReport& report,
+                                                   const RemovalPreCheck& check) {
+    std::vector<apppreviews::InstallerPreviewEntry> entries = report.entries();
+    for (apppreviews::InstallerPreviewEntry& entry : entries) entry.scanItem = lockedItem(check, entry.scanItem);
+    return apppreviews::InstallerPreviewReport(std::move(entries), report.generatedAt(), report.inaccessibleItemCount());
+}
+
+apppreviews::UninstallPreviewReport uninstallLocks(apppreviews::UninstallPreviewReport report,
+                                                   const RemovalPreCheck& check) {
+    for (apppreviews::UninstallPreviewEntry& entry : report.entries) {
+        if (entry.isSystemApp) continue;  // listed for review only
+        for (scan::ScanItem& item : entry.scanItems) {
+            // A Flatpak application goes by Flatpak's own uninstall, not by the Trash road.
+            if (entry.isFlatpak && item.path() == entry.path) continue;
+            item = lockedItem(check, item);
+        }
+    }
+    return report;
+}
+
+}  // namespace
+
+AppScanResult withListedRemovalLocks(AppScanResult report, const RemovalPreCheck& check) {
+    return std::visit(
+        Overloaded{
+            [](previews::CleanPreviewReport&& smartClean) -> AppScanResult { return std::move(smartClean); },
+            [&check](previews::CategoryCleanupReport&& category) -> AppScanResult {
+                return categoryLocks(category, check);
+            },
+            [&check](apppreviews::DuplicateScanReport&& duplicates) -> AppScanResult {
+                return duplicateLocks(std::move(duplicates), check);
+            },
+            [](previews::PurgePreviewReport&& projects) -> AppScanResult { return std::move(projects); },
+            [&check](apppreviews::InstallerPreviewReport&& installers) -> AppScanResult {
+                return installerLocks(installers, check);
+            },
+            [&check](apppreviews::UninstallPreviewReport&& uninstall) -> AppScanResult {
+                return uninstallLocks(std::move(uninstall), check);
+            },
+            [&check](apppreviews::ICloudCleanupReport&& icloud) -> AppScanResult {
+                return icloud.withRemovalRefusals([&check](const previews::CategoryCleanupEntry& entry) {
+                    return refusalOf(check, entry.path, entry.isDirectory);
+                });
+            },
+            [](codingagents::CodingAgentReport&& agents) -> AppScanResult { return std::move(agents); },
+        },
+        std::move(report));
+}
+
+}  // namespace sorvi::engine

@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include "app/model/rules/SettingNotSaved.h"
 #include "core/scan-model/AppLocalization.h"
 #include "platform/HomeLayout.h"
 #include "platform/Settings.h"
@@ -20,12 +21,6 @@ QString storedText(const std::string& text) { return QString::fromStdString(text
 
 QString shown(const scan::LocalizedText& text) { return storedText(text.in(scan::AppLocalization::currentLanguage())); }
 
-// A setting the store could not write, with the store's cause.
-scan::LocalizedText settingNotSaved(const platform::Error& error) {
-    const std::string cause = error.describe();
-    return {"无法保存设置：" + cause, "The setting could not be saved: " + cause};
-}
-
 }  // namespace
 
 AppSettings::AppSettings(AppModelServices& services, QObject* parent)
@@ -36,7 +31,7 @@ bool AppSettings::showHealthAura() const { return m_services.defaults->boolValue
 void AppSettings::setShowHealthAura(bool show) {
     if (show == showHealthAura()) return;
     if (const platform::Status saved = m_services.defaults->setValue(kShowHealthAuraKey, show); !saved.ok()) {
-        Q_EMIT alertRaised(shown(settingNotSaved(saved.error())));
+        Q_EMIT alertRaised(shown(settingNotSaved(saved.error(), m_services.homePath)));
     }
     // Also after a failure: the switch goes back to the stored value.
     Q_EMIT settingsChanged();
@@ -119,7 +114,7 @@ void AppSettings::clearWindowBackground() {
     if (const platform::Status saved = m_services.defaults->setValue(kCustomWindowBackgroundPathKey, std::string());
         !saved.ok()) {
         // The stored picture stays the window's background: its copy is kept with it.
-        Q_EMIT alertRaised(shown(settingNotSaved(saved.error())));
+        Q_EMIT alertRaised(shown(settingNotSaved(saved.error(), m_services.homePath)));
     } else if (const platform::Status removed =
                    kit::WindowBackgroundStore(m_services.windowBackgroundFolder).removeStoredWallpapers();
                !removed.ok()) {

@@ -5,6 +5,7 @@
 #include "app/model/models/AppStatus.h"
 #include "app/model/rules/LowSpaceDecision.h"
 #include "app/model/rules/ProcessUsage.h"
+#include "app/model/rules/SettingNotSaved.h"
 #include "core/system-status/ProcessControl.h"
 #include "platform/Settings.h"
 #include "plugin-kit/Background.h"
@@ -58,8 +59,7 @@ AppStatus::~AppStatus() { *m_alive = false; }
 
 bool AppStatus::tellUnsaved(const platform::Status& saved) {
     if (saved.ok()) return true;
-    const std::string cause = saved.error().describe();
-    Q_EMIT alertRaised(text({"无法保存设置：" + cause, "The setting could not be saved: " + cause}));
+    Q_EMIT alertRaised(text(settingNotSaved(saved.error(), m_services.homePath)));
     return false;
 }
 

@@ -2,6 +2,7 @@
 
 #include "app/model/models/AppUpdates.h"
 #include "app/model/rules/UpdateSheet.h"
+#include "app/model/rules/SettingNotSaved.h"
 #include "platform/Settings.h"
 #include "plugin-kit/Background.h"
 
@@ -47,8 +48,7 @@ void AppUpdates::setAgentToolsSnippetAllowsCleanup(bool allows) {
     if (allows == agentToolsSnippetAllowsCleanup()) return;
     if (const platform::Status saved = m_services.defaults->setValue(kAgentToolsSnippetAllowsCleanupKey, allows);
         !saved.ok()) {
-        const std::string cause = saved.error().describe();
-        Q_EMIT alertRaised(text({"无法保存设置：" + cause, "The setting could not be saved: " + cause}));
+        Q_EMIT alertRaised(text(settingNotSaved(saved.error(), m_services.homePath)));
     }
     // Also after a failure: the switch goes back to the stored value, which copied configs use.
     Q_EMIT agentToolsSnippetAllowsCleanupChanged();

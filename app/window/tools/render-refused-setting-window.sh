@@ -20,7 +20,7 @@ automation_commands() {
   local shot=$1
   echo "resize 1180 780"
   echo "wait 500"
-  echo "key Ctrl+2"
+  echo "key Ctrl+="
   echo "wait 1500"
   echo "snapshot $shot-1-page.png"
   echo "press recordDailySwitch"

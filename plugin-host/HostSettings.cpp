@@ -49,17 +49,17 @@ std::vector<std::string> HostSettings::keysOf(std::string_view name) const {
     return keys;
 }
 
-void HostSettings::moveFormerValue(const pluginkit::PluginSettingDeclaration& key) {
+platform::Status HostSettings::moveFormerValue(const pluginkit::PluginSettingDeclaration& key) {
     const std::string current = storageKey(key.name());
-    if (m_defaults->value(current)) return;
+    if (m_defaults->value(current)) return {};
     std::vector<std::string> candidates = keysOf(key.name());
     candidates.erase(candidates.begin());  // the current key itself
     for (const auto& former : key.renamedFrom()) {
         for (auto& formerKey : keysOf(former)) candidates.push_back(std::move(formerKey));
     }
-    if (candidates.empty()) return;
+    if (candidates.empty()) return {};
     // One step of the store: no other writer comes between the read and the move.
-    (void)m_defaults->update([&](platform::SettingValue::Dictionary& values) {
+    return m_defaults->update([&](platform::SettingValue::Dictionary& values) {
         if (values.contains(current)) return;
         for (const auto& candidate : candidates) {
             auto found = values.find(candidate);
@@ -72,28 +72,48 @@ void HostSettings::moveFormerValue(const pluginkit::PluginSettingDeclaration& ke
     });
 }
 
+// The value under the first key of `keys` that holds one, read without moving anything.
+std::optional<platform::SettingValue> HostSettings::storedUnder(const std::vector<std::string>& keys) const {
+    for (const auto& stored : keys)
+        if (auto value = m_defaults->value(stored)) return value;
+    return std::nullopt;
+}
+
 std::optional<std::any> HostSettings::readAny(const pluginkit::PluginSettingDeclaration& key,
                                               const pluginkit::SettingValueCodec& codec) {
     const std::string current = storageKey(key.name());
     if (current.empty()) return std::nullopt;
-    moveFormerValue(key);
-    const auto stored = m_defaults->value(current);
+    std::optional<platform::SettingValue> stored;
+    if (moveFormerValue(key).ok()) {
+        stored = m_defaults->value(current);
+    } else {
+        // A store that cannot be written still answers what it holds: the value under its
+        // former name stands until the move can be made.
+        std::vector<std::string> keys = keysOf(key.name());
+        for (const auto& former : key.renamedFrom())
+            for (auto& formerKey : keysOf(former)) keys.push_back(std::move(formerKey));
+        stored = storedUnder(keys);
+    }
     if (!stored || !codec.decode) return std::nullopt;
     return codec.decode(*stored);
 }
 
-void HostSettings::writeAny(const pluginkit::PluginSettingDeclaration& key, std::any value,
-                            const pluginkit::SettingValueCodec& codec) {
+platform::Status HostSettings::writeAny(const pluginkit::PluginSettingDeclaration& key, std::any value,
+                                        const pluginkit::SettingValueCodec& codec) {
     const std::string current = storageKey(key.name());
-    if (current.empty() || !codec.encode) return;
+    if (current.empty() || !codec.encode) return {};
     auto encoded = codec.encode(value);
-    if (!encoded) return;
-    (void)m_defaults->setValue(current, std::move(*encoded));
+    if (!encoded) return {};
+    return m_defaults->setValue(current, std::move(*encoded));
 }
 
-void HostSettings::removeValue(const pluginkit::PluginSettingDeclaration& key) {
-    // The older form too, so that the next read cannot bring the removed value back.
-    for (const auto& stored : keysOf(key.name())) (void)m_defaults->remove(stored);
+platform::Status HostSettings::removeValue(const pluginkit::PluginSettingDeclaration& key) {
+    // The older form too, in one step, so that the next read cannot bring the removed value back.
+    const std::vector<std::string> keys = keysOf(key.name());
+    if (keys.empty()) return {};
+    return m_defaults->update([&](platform::SettingValue::Dictionary& values) {
+        for (const auto& stored : keys) values.erase(stored);
+    });
 }
 
 platform::Status HostSettings::removeAll() {

@@ -26,7 +26,10 @@ namespace sorvi::pluginhost {
 // of the JSON object {"value": …}. A read first moves a value found under the first former
 // name that has one to the current name (in one step of the store), then answers the stored
 // value, or the default when there is none or it does not decode; a read never rewrites an
-// entry it did not use. A value that cannot be encoded is not written. An identifier that is
+// entry it did not use, and a store that refuses the move still answers the former name's
+// value. A value that cannot be encoded is not written. A write or a reset the store refuses
+// changes nothing and gives the store's error, which PluginSettings tells through
+// `writeRefused` (the application shows it with the cause). An identifier that is
 // not a valid plugin identifier gets no keys at all: its reads give defaults and its writes are
 // dropped, so it can never reach another plugin's keys. Reads and writes are safe from any
 // thread: the store is, and this object only reads its own members after construction.
@@ -51,12 +54,14 @@ public:
 protected:
     std::optional<std::any> readAny(const pluginkit::PluginSettingDeclaration& key,
                                     const pluginkit::SettingValueCodec& codec) override;
-    void writeAny(const pluginkit::PluginSettingDeclaration& key, std::any value,
-                  const pluginkit::SettingValueCodec& codec) override;
-    void removeValue(const pluginkit::PluginSettingDeclaration& key) override;
+    [[nodiscard]] platform::Status writeAny(const pluginkit::PluginSettingDeclaration& key, std::any value,
+                                            const pluginkit::SettingValueCodec& codec) override;
+    [[nodiscard]] platform::Status removeValue(const pluginkit::PluginSettingDeclaration& key) override;
 
 private:
-    void moveFormerValue(const pluginkit::PluginSettingDeclaration& key);
+    // Moves a value of a former name to the current key; the store's error when it refused.
+    [[nodiscard]] platform::Status moveFormerValue(const pluginkit::PluginSettingDeclaration& key);
+    [[nodiscard]] std::optional<platform::SettingValue> storedUnder(const std::vector<std::string>& keys) const;
     // The keys to look for a value of `name` in, current form first, then the older form of a
     // dotted identifier when it is this plugin's alone.
     [[nodiscard]] std::vector<std::string> keysOf(std::string_view name) const;

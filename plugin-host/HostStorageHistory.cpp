@@ -53,12 +53,4 @@ pluginkit::PluginStatus HostStorageHistory::clear() {
     return {};
 }
 
-void HostStorageHistory::remove() {
-    std::lock_guard lock(m_writing);
-    ++m_generation;
-    // The interface gives no answer here; Space History's own deletion clears through clear(),
-    // which tells its failure.
-    (void)status::StorageHistoryStore(m_fileLocation).clear();
-}
-
 }  // namespace sorvi::pluginhost

@@ -15,9 +15,9 @@ namespace sorvi::pluginhost {
 
 // The storage snapshots of this user: the store's file (in the application's data folder) and
 // the sampler over the home folder. One object serves every plugin that asks, so its lock
-// serialises this process's writes; the store's file lock covers other processes. A clear or a
-// removal takes the same lock, so it waits for an append under way and turns away every later
-// append of an older generation.
+// serialises this process's writes; the store's file lock covers other processes. A clear takes
+// the same lock, so it waits for an append under way and turns away every later append of an
+// older generation.
 class HostStorageHistory final : public pluginkit::PluginStorageHistory {
 public:
     static constexpr const char* kStorageHistoryDomain = "sorvi.storage-history";
@@ -35,7 +35,6 @@ public:
     [[nodiscard]] pluginkit::PluginResult<bool> append(const pluginkit::StorageHistorySnapshot& snapshot,
                                                        std::uint64_t generation) override;
     [[nodiscard]] pluginkit::PluginStatus clear() override;
-    void remove() override;
 
 private:
     std::string m_fileLocation;

@@ -76,6 +76,12 @@ bool fromSettingJson(std::string_view json, std::int32_t& out) {
     return true;
 }
 
+void PluginSettings::settled(const PluginSettingDeclaration& key, const platform::Status& stored) {
+    const QString name = QString::fromStdString(key.name());
+    if (stored.ok()) Q_EMIT valueChanged(name);
+    else Q_EMIT writeRefused(name, stored.error());
+}
+
 SettingBinding::SettingBinding(std::shared_ptr<PluginSettings> settings, QString name, std::function<QVariant()> read,
                                std::function<void(const QVariant&)> write, QObject* parent)
     : QObject(parent),
@@ -85,6 +91,11 @@ SettingBinding::SettingBinding(std::shared_ptr<PluginSettings> settings, QString
       m_write(std::move(write)) {
     connect(m_settings.get(), &PluginSettings::valueChanged, this, [this](const QString& changed) {
         if (changed == m_name) Q_EMIT valueChanged();
+    });
+    // A refused write leaves the stored value: the control that asked for it reads it again and
+    // goes back to it.
+    connect(m_settings.get(), &PluginSettings::writeRefused, this, [this](const QString& refused) {
+        if (refused == m_name) Q_EMIT valueChanged();
     });
 }
 

@@ -123,10 +123,14 @@ template <typename T>
 }
 
 // One plugin's settings. Reading never fails (the default stands in for anything missing or of
-// another type); writing never fails. Reads and writes are safe from any thread, as a removal's
-// `afterRecord` writes the feature's figures on the removing thread; `valueChanged` is emitted on
-// the writing thread, so a receiver on the main thread connected with a context object gets it
-// queued. `update` reads and writes in two steps: it is for the main thread.
+// another type); a feature's write never fails either: a value the store refuses (a settings
+// folder the user cannot write) is not kept, `valueChanged` is not emitted for it, so whatever
+// reads the setting again shows what is stored, and `writeRefused` tells the host, which tells
+// the person with the cause. A feature never handles the refusal itself. Reads and writes are
+// safe from any thread, as a removal's `afterRecord` writes the feature's figures on the
+// removing thread; both signals are emitted on the writing thread, so a receiver on the main
+// thread connected with a context object gets them queued. `update` reads and writes in two
+// steps: it is for the main thread.
 class PluginSettings : public QObject {
     Q_OBJECT
 
@@ -144,8 +148,7 @@ public:
 
     template <typename T>
     void set(const PluginSettingKey<T>& key, T value) {
-        writeAny(key, std::any(std::move(value)), settingValueCodec<T>());
-        Q_EMIT valueChanged(QString::fromStdString(key.name()));
+        settled(key, writeAny(key, std::any(std::move(value)), settingValueCodec<T>()));
     }
 
     // Reads, lets `change` edit, writes back (also when unchanged).
@@ -158,13 +161,15 @@ public:
 
     template <typename T>
     void reset(const PluginSettingKey<T>& key) {
-        removeValue(key);
-        Q_EMIT valueChanged(QString::fromStdString(key.name()));
+        settled(key, removeValue(key));
     }
 
 Q_SIGNALS:
     // A value under this setting name was written or reset.
     void valueChanged(const QString& name);
+    // The store refused to write or reset the setting `name`; `cause` is the store's error. The
+    // stored value is unchanged.
+    void writeRefused(const QString& name, const sorvi::platform::Error& cause);
 
 protected:
     // The value stored under the declaration's name (after any migration the store does), as
@@ -172,13 +177,20 @@ protected:
     [[nodiscard]] virtual std::optional<std::any> readAny(const PluginSettingDeclaration& key,
                                                           const SettingValueCodec& codec) = 0;
     // Stores the value, encoded by `codec` where the store needs it; a value that does not
-    // encode is dropped.
-    virtual void writeAny(const PluginSettingDeclaration& key, std::any value, const SettingValueCodec& codec) = 0;
-    virtual void removeValue(const PluginSettingDeclaration& key) = 0;
+    // encode is dropped (and is no error). The store's error when it refused the write.
+    [[nodiscard]] virtual platform::Status writeAny(const PluginSettingDeclaration& key, std::any value,
+                                                    const SettingValueCodec& codec) = 0;
+    // Removes the stored value; the store's error when it refused.
+    [[nodiscard]] virtual platform::Status removeValue(const PluginSettingDeclaration& key) = 0;
+
+private:
+    // Tells the outcome of a write or reset of `key`: the change, or the store's refusal.
+    void settled(const PluginSettingDeclaration& key, const platform::Status& stored);
 };
 
 // A two-way binding of one setting for QML: `value` is the input property, `requestValue`
-// the request that writes it. Every binding of the same setting notifies on each write.
+// the request that writes it. Every binding of the same setting notifies on each write, and on
+// each write the store refused, so that a control goes back to the stored value.
 // Holds the settings object strongly while it lives.
 class SettingBinding : public QObject {
     Q_OBJECT

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
+#include "platform/Settings.h"
+#include "platform/testing/TempDir.h"
 #include "plugin-host/HostSettings.h"
 #include "plugin-kit/fakes/InMemoryDefaults.h"
 
@@ -96,6 +100,81 @@ TEST_F(HostSettingsTest, RemoveAllTakesEveryKeyOfThePluginAndNoOther) {
     EXPECT_TRUE(escaping.removeAll().ok());
     EXPECT_EQ(store->keys().size(), 2u);
     EXPECT_FALSE(escaping.get(enabled));
+}
+
+// The settings file of a folder the user can no longer write to (as after one run under sudo):
+// its lock cannot be taken. A folder where the lock file belongs refuses every user, root too.
+struct RefusingSettingsFile {
+    explicit RefusingSettingsFile(const sorvi::testing::TempDir& home) : path(home / ".config/Sorvi/settings.json") {}
+    void refuse() const {
+        std::filesystem::remove(path + ".lock");
+        std::filesystem::create_directories(path + ".lock");
+    }
+    void accept() const { std::filesystem::remove(path + ".lock"); }
+    std::string path;
+};
+
+// What a feature writes and the store refuses is not kept, not announced as a change, and told
+// with the store's cause; the next start of the application reads what the store holds.
+TEST(HostSettingsRefusedWrites, ARefusedWriteOrResetKeepsTheStoredValueAndTellsTheCause) {
+    sorvi::testing::TempDir home;
+    const RefusingSettingsFile file(home);
+    const PluginSettingKey<std::int64_t> days{"retentionDays", 30, {"days"}};
+    const PluginSettingKey<std::vector<std::string>> folders{"folders", {}, {}};
+    auto store = std::make_shared<platform::FileSettingsStore>(file.path);
+    HostSettings settings("codingAgents", {std::make_shared<PluginSettingKey<std::int64_t>>(days)}, store);
+    std::vector<std::string> changed;
+    std::vector<std::pair<std::string, platform::Error>> refused;
+    QObject::connect(&settings, &pluginkit::PluginSettings::valueChanged,
+                     [&](const QString& name) { changed.push_back(name.toStdString()); });
+    QObject::connect(&settings, &pluginkit::PluginSettings::writeRefused,
+                     [&](const QString& name, const platform::Error& cause) { refused.emplace_back(name.toStdString(), cause); });
+
+    settings.set(days, std::int64_t{7});
+    settings.set(folders, std::vector<std::string>{"/p"});
+    EXPECT_EQ(changed, (std::vector<std::string>{"retentionDays", "folders"}));
+
+    file.refuse();
+    settings.set(days, std::int64_t{90});
+    settings.set(folders, std::vector<std::string>{"/p", "/q"});
+    settings.reset(days);
+    EXPECT_EQ(changed.size(), 2u) << "no change is announced for a value the store refused";
+    ASSERT_EQ(refused.size(), 3u);
+    EXPECT_EQ(refused[0].first, "retentionDays");
+    EXPECT_EQ(refused[1].first, "folders");
+    EXPECT_EQ(refused[2].first, "retentionDays");
+    for (const auto& [name, cause] : refused) {
+        EXPECT_EQ(cause.path, file.path + ".lock") << name;
+        EXPECT_NE(cause.code, 0) << name;
+    }
+    EXPECT_EQ(settings.get(days), 7);
+    EXPECT_EQ(settings.get(folders), std::vector<std::string>{"/p"});
+
+    // The next start reads the file anew: what was stored before the refusals.
+    HostSettings nextStart("codingAgents", {}, std::make_shared<platform::FileSettingsStore>(file.path));
+    EXPECT_EQ(nextStart.get(days), 7);
+    EXPECT_EQ(nextStart.get(folders), std::vector<std::string>{"/p"});
+
+    file.accept();
+    settings.set(days, std::int64_t{90});
+    EXPECT_EQ(settings.get(days), 90);
+    EXPECT_EQ(refused.size(), 3u);
+}
+
+// A value under a former name still reads while the store refuses to move it to its new name.
+TEST(HostSettingsRefusedWrites, AFormerNamesValueReadsWhileTheStoreRefusesTheMove) {
+    sorvi::testing::TempDir home;
+    const RefusingSettingsFile file(home);
+    const PluginSettingKey<std::int64_t> limit{"limit", 5, {"oldLimit"}};
+    auto store = std::make_shared<platform::FileSettingsStore>(file.path);
+    ASSERT_TRUE(store->setValue("plugin.clean.oldLimit", std::int64_t{3}).ok());
+    file.refuse();
+    HostSettings settings("clean", {}, store);
+    EXPECT_EQ(settings.get(limit), 3);
+    EXPECT_EQ(store->keys(), std::vector<std::string>{"plugin.clean.oldLimit"});
+    file.accept();
+    EXPECT_EQ(settings.get(limit), 3);
+    EXPECT_EQ(store->keys(), std::vector<std::string>{"plugin.clean.limit"});
 }
 
 // Identifiers may hold dots: plugin "com.ex" must never reach a setting of plugin "com.ex.pro"

@@ -23,16 +23,26 @@ std::optional<std::any> FakeSettings::readAny(const PluginSettingDeclaration& ke
     return std::nullopt;
 }
 
-void FakeSettings::writeAny(const PluginSettingDeclaration& key, std::any value, const SettingValueCodec& /*codec*/) {
+platform::Status FakeSettings::writeAny(const PluginSettingDeclaration& key, std::any value,
+                                        const SettingValueCodec& /*codec*/) {
     const std::lock_guard lock(m_mutex);
     noteAccess(key.name());
+    if (m_writeFailure) return *m_writeFailure;
     m_values[key.name()] = std::move(value);
+    return {};
 }
 
-void FakeSettings::removeValue(const PluginSettingDeclaration& key) {
+platform::Status FakeSettings::removeValue(const PluginSettingDeclaration& key) {
     const std::lock_guard lock(m_mutex);
     noteAccess(key.name());
+    if (m_writeFailure) return *m_writeFailure;
     m_values.erase(key.name());
+    return {};
+}
+
+void FakeSettings::failWrites(std::optional<platform::Error> error) {
+    const std::lock_guard lock(m_mutex);
+    m_writeFailure = std::move(error);
 }
 
 }  // namespace sorvi::pluginkit

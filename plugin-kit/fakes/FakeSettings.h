@@ -12,18 +12,22 @@ namespace sorvi::pluginkit {
 
 // Settings in memory, as written (no encoding), safe from any thread as the host's are.
 // Accesses to names the schema does not declare are answered like any other and listed in
-// undeclaredKeys(), once per access.
+// undeclaredKeys(), once per access. Refusals of a store that cannot be written can be injected.
 class FakeSettings final : public PluginSettings {
     Q_OBJECT
 
 public:
     explicit FakeSettings(const std::vector<std::shared_ptr<const PluginSettingDeclaration>>& schema);
     [[nodiscard]] std::vector<std::string> undeclaredKeys() const;
+    // Every later write and reset is refused with `error` (nothing changes) until cleared with
+    // std::nullopt.
+    void failWrites(std::optional<platform::Error> error);
 
 protected:
     std::optional<std::any> readAny(const PluginSettingDeclaration& key, const SettingValueCodec& codec) override;
-    void writeAny(const PluginSettingDeclaration& key, std::any value, const SettingValueCodec& codec) override;
-    void removeValue(const PluginSettingDeclaration& key) override;
+    [[nodiscard]] platform::Status writeAny(const PluginSettingDeclaration& key, std::any value,
+                                            const SettingValueCodec& codec) override;
+    [[nodiscard]] platform::Status removeValue(const PluginSettingDeclaration& key) override;
 
 private:
     void noteAccess(const std::string& name);
@@ -32,6 +36,7 @@ private:
     mutable std::mutex m_mutex;  // guards the values and the undeclared keys
     std::map<std::string, std::any> m_values;
     std::vector<std::string> m_undeclaredKeys;
+    std::optional<platform::Error> m_writeFailure;
 };
 
 }  // namespace sorvi::pluginkit

@@ -63,13 +63,6 @@ PluginStatus FakeStorageHistory::clear() {
     return {};
 }
 
-void FakeStorageHistory::remove() {
-    std::lock_guard lock(m_mutex);
-    ++m_generation;
-    m_snapshots.clear();
-    m_hasFile = false;
-}
-
 void FakeStorageHistory::setSnapshots(std::vector<StorageHistorySnapshot> snapshots) {
     std::lock_guard lock(m_mutex);
     m_snapshots = std::move(snapshots);

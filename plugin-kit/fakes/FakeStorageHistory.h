@@ -20,7 +20,6 @@ public:
     PluginResult<StorageHistorySnapshot> capture(std::chrono::system_clock::time_point now) override;
     PluginResult<bool> append(const StorageHistorySnapshot& snapshot, std::uint64_t generation) override;
     PluginStatus clear() override;
-    void remove() override;
 
     void setSnapshots(std::vector<StorageHistorySnapshot> snapshots);
     void setCaptured(StorageHistorySnapshot snapshot);

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+
 #include <atomic>
 
 #include "plugin-kit/fakes/FakePluginContext.h"
@@ -221,6 +223,27 @@ TEST(FakeSettings, BindingsWriteThroughAndEveryBindingOfTheKeyNotifies) {
     EXPECT_EQ(settings->get(kCounterAsText), "seven");
     EXPECT_EQ(second->value().toString(), QStringLiteral("seven"));
     EXPECT_EQ(secondChanged.count(), 1);
+}
+
+// A write the store refuses announces no change; a control bound to the setting is told to read
+// it again and shows the stored value.
+TEST(FakeSettings, ARefusedWriteAnnouncesNoChangeAndItsBindingShowsTheStoredValue) {
+    auto settings = std::make_shared<FakeSettings>(std::vector<std::shared_ptr<const PluginSettingDeclaration>>{});
+    auto bound = binding(std::static_pointer_cast<PluginSettings>(settings), kCounterAsText);
+    bound->requestValue(QStringLiteral("seven"));
+    QSignalSpy changed(settings.get(), &PluginSettings::valueChanged);
+    QSignalSpy refused(settings.get(), &PluginSettings::writeRefused);
+    QSignalSpy reread(bound.get(), &SettingBinding::valueChanged);
+    settings->failWrites(platform::Error::fromErrno(EROFS, "write", "/h/settings.json"));
+
+    bound->requestValue(QStringLiteral("eight"));
+    settings->reset(kCounterAsText);
+    EXPECT_EQ(changed.count(), 0);
+    ASSERT_EQ(refused.count(), 2);
+    EXPECT_EQ(refused.at(0).at(0).toString(), QString::fromStdString(kCounterAsText.name()));
+    EXPECT_EQ(refused.at(0).at(1).value<platform::Error>().describe(), "write /h/settings.json: Read-only file system");
+    EXPECT_EQ(reread.count(), 2);
+    EXPECT_EQ(bound->value().toString(), QStringLiteral("seven"));
 }
 
 TEST(PluginSubscription, EndsOnceWhetherCancelledReleasedOrBoth) {

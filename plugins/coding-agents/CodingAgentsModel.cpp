@@ -76,11 +76,16 @@ CodingAgentsModel::~CodingAgentsModel() = default;
 
 pluginkit::PluginTaskStatus* CodingAgentsModel::statusObject() const { return &m_context->tasks().status(); }
 
+// The page shows what is stored: a choice the store refused (the host tells why) leaves the
+// earlier one, and the choice row goes back to it.
 void CodingAgentsModel::setRetentionDays(std::int64_t days) {
-    const bool changed = days != m_retentionDays;
-    m_retentionDays = days;
-    if (changed) Q_EMIT retentionDaysChanged();
-    m_context->settings().set(retentionDaysKey, days);
+    pluginkit::PluginSettings& settings = m_context->settings();
+    settings.set(retentionDaysKey, days);
+    const std::int64_t stored = settings.get(retentionDaysKey);
+    const std::int64_t shown = stored == days ? days : acceptedRetention(stored);
+    const bool changed = shown != m_retentionDays;
+    m_retentionDays = shown;
+    if (changed || shown != days) Q_EMIT retentionDaysChanged();
 }
 
 void CodingAgentsModel::setReceipts(std::vector<CleanupExecutionReceipt> receipts) {

@@ -346,8 +346,13 @@ QFuture<void> CursorChatsModel::runDeletion(std::string databasePath, ChatGroups
         .unwrap()
         .then(this,
               [this, databasePath = std::move(databasePath), groups = std::move(groups)]() -> QFuture<void> {
-                  // Written before anything in the database changes.
-                  saveUnfinished(databasePath, groups);
+                  // Written before anything in the database changes: without it an interrupted
+                  // run could never be offered for finishing, so nothing starts.
+                  if (const platform::Status saved = saveUnfinished(databasePath, groups); !saved.ok()) {
+                      setDeletion(std::nullopt, std::nullopt);
+                      setFailure(CursorChatsTexts::recordNotSaved(saved.error().describe()));
+                      return ready();
+                  }
                   auto access = m_inputs.access;
                   const std::string database = m_inputs.database;
                   const std::function<bool()> isCursorRunning = m_inputs.isCursorRunning;
@@ -454,17 +459,19 @@ QFuture<void> CursorChatsModel::restoreUnfinished() {
                 clearUnfinished();
                 return;
             }
-            if (remaining != record.groups) saveUnfinished(record.databasePath, remaining);
+            // Unsaved, the larger record on disk stays: it only names conversations already gone.
+            if (remaining != record.groups) (void)saveUnfinished(record.databasePath, remaining);
             setUnfinished(UnfinishedDeletion{record.databasePath, remaining});
         });
 }
 
-void CursorChatsModel::saveUnfinished(const std::string& databasePath, const ChatGroups& groups) {
+platform::Status CursorChatsModel::saveUnfinished(const std::string& databasePath, const ChatGroups& groups) {
     const std::string text = encodeUnfinished({databasePath, groups});
-    if (text.empty()) return;
+    if (text.empty()) return platform::Error::make("encode", "the record could not be encoded", m_inputs.unfinishedFile);
+    // A folder that cannot be made fails the write below with its own cause.
     std::error_code ignored;
     std::filesystem::create_directories(std::filesystem::path(m_inputs.unfinishedFile).parent_path(), ignored);
-    (void)platform::writeFileAtomically(m_inputs.unfinishedFile, text);
+    return platform::writeFileAtomically(m_inputs.unfinishedFile, text);
 }
 
 void CursorChatsModel::clearUnfinished() {

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "core/coding-agents/CursorChatMessage.h"
+#include "platform/Result.h"
 #include "plugins/editor-chats/CursorChatsAccess.h"
 #include "plugins/editor-chats/CursorChatsValues.h"
 
@@ -142,7 +143,8 @@ private:
     void applySizesFromCacheOrMeasure();
     void saveSizes(const CursorChatSizes& sizes);
     QFuture<void> runDeletion(std::string databasePath, ChatGroups groups, std::int64_t bytes);
-    void saveUnfinished(const std::string& databasePath, const ChatGroups& groups);
+    // Writes the unfinished-deletion record; the cause when it could not be written.
+    [[nodiscard]] platform::Status saveUnfinished(const std::string& databasePath, const ChatGroups& groups);
     void applyStage(CursorChatDeletionStage stage);
     // Reads the list again (marks and selection that still exist stay); then `failure`, prefixed
     // when some conversations already left the editor's lists and `prefixWhenUnfinished`.

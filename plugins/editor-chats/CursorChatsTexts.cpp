@@ -18,6 +18,12 @@ std::string unfinishedFailure(const std::string& message) {
                                               "Some conversations are gone from Cursor, but deleting didn't finish: " + message);
 }
 
+std::string recordNotSaved(const std::string& cause) {
+    return scan::AppLocalization::currentText("没有开始删除：无法保存用于续完中断删除的记录：" + cause,
+                                              "Deleting didn't start: the record that lets an interrupted deletion "
+                                              "be finished couldn't be saved: " + cause);
+}
+
 std::string percent(double fraction) { return std::to_string(std::lround(fraction * 100.0)) + "%"; }
 
 std::string elapsed(std::int64_t seconds) {

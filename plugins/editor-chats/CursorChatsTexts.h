@@ -15,6 +15,10 @@ namespace sorvi::editorchats::CursorChatsTexts {
 // A run's failure after some conversations already left the editor's lists, in the language in force.
 [[nodiscard]] std::string unfinishedFailure(const std::string& message);
 
+// A deletion that did not start because its record for finishing an interrupted run could not
+// be written, with the cause, in the language in force.
+[[nodiscard]] std::string recordNotSaved(const std::string& cause);
+
 // A fraction as a whole percent, rounded: 0.185 → "19%".
 [[nodiscard]] std::string percent(double fraction);
 // Elapsed seconds as minutes and seconds, minutes unbounded: 75 → "1:15", 3600 → "60:00".

@@ -127,8 +127,13 @@ PhotoSourceKind PhotoCleanupModel::source() const noexcept {
 
 void PhotoCleanupModel::setSource(PhotoSourceKind source) {
     if (source == m_source) return;
-    m_source = source;
     m_context->settings().set(sourceKey, source);
+    if (m_context->settings().get(sourceKey) != source) {
+        // The store refused it (the host tells why): the page stays on the stored source.
+        Q_EMIT changed();
+        return;
+    }
+    m_source = source;
     m_state.clearForSourceChange();
     reportDidChange();
     selectionDidChange();
@@ -183,8 +188,12 @@ QFuture<void> PhotoCleanupModel::addFolder() {
         .then(this, [self](std::optional<std::string> chosen) {
             if (!self || !chosen) return;
             if (std::find(self->m_folders.begin(), self->m_folders.end(), *chosen) != self->m_folders.end()) return;
-            self->m_folders.push_back(*chosen);
-            self->saveFolders();
+            std::vector<std::string> folders = self->m_folders;
+            folders.push_back(*chosen);
+            if (!self->saveFolders(std::move(folders))) {
+                Q_EMIT self->changed();
+                return;
+            }
             self->m_state.report.reset();
             self->reportDidChange();
             Q_EMIT self->changed();
@@ -192,18 +201,25 @@ QFuture<void> PhotoCleanupModel::addFolder() {
 }
 
 void PhotoCleanupModel::removeFolder(const std::string& folder) {
-    std::erase(m_folders, folder);
-    saveFolders();
+    std::vector<std::string> folders = m_folders;
+    std::erase(folders, folder);
+    if (!saveFolders(std::move(folders))) {
+        Q_EMIT changed();
+        return;
+    }
     m_state.report.reset();
     reportDidChange();
     Q_EMIT changed();
 }
 
-void PhotoCleanupModel::saveFolders() {
+bool PhotoCleanupModel::saveFolders(std::vector<std::string> folders) {
     std::vector<std::string> stored;
-    for (const auto& folder : m_folders)
+    for (const auto& folder : folders)
         if (const auto location = m_context->files().remember(folder)) stored.push_back(location->lastKnownPath);
-    m_context->settings().set(foldersKey, std::move(stored));
+    m_context->settings().set(foldersKey, stored);
+    if (m_context->settings().get(foldersKey) != stored) return false;
+    m_folders = std::move(folders);
+    return true;
 }
 
 QFuture<void> PhotoCleanupModel::runScan() {

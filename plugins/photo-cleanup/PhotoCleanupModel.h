@@ -227,7 +227,9 @@ Q_SIGNALS:
     void selectionChanged();
 
 private:
-    void saveFolders();
+    // Stores `folders` and takes them as the page's; false, with the page's folders as they
+    // were, when the store refused them (the host tells why).
+    [[nodiscard]] bool saveFolders(std::vector<std::string> folders);
     void pointThumbnailsAt(std::shared_ptr<const PhotoSource> source);
     [[nodiscard]] const PhotoItem* photoOf(const std::string& id) const;
     [[nodiscard]] scan::AppResolvedLanguage language() const noexcept;

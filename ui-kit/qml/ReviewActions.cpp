@@ -1,8 +1,8 @@
 #include "ui-kit/qml/ReviewActions.h"
 
 #include <QMimeDatabase>
-#include <QStandardPaths>
 
+#include "platform/Trash.h"
 #include "platform/desktop/DesktopFileManager.h"
 #include "ui-kit/qml/ImageIds.h"
 #include "ui-kit/rules/ImageLimits.h"
@@ -10,15 +10,27 @@
 namespace sorvi::kit {
 
 ReviewActions::ReviewActions(QObject* parent)
-    : QObject(parent), m_fileManager(new platform::DesktopFileManager(this)) {}
+    : ReviewActions(new platform::DesktopFileManager(), platform::processEnvironment(), parent) {}
+
+ReviewActions::ReviewActions(platform::DesktopFileManager* fileManager, platform::Environment environment, QObject* parent)
+    : QObject(parent), m_fileManager(fileManager), m_environment(std::move(environment)) {
+    if (m_fileManager->parent() == nullptr) m_fileManager->setParent(this);
+}
 
 ReviewActions::~ReviewActions() = default;
+
+std::string ReviewActions::homeTrashFilesFolder(const platform::Environment& environment) {
+    const auto folders = platform::UserFolders::fromEnvironment(environment);
+    if (!folders) return {};
+    platform::FreedesktopTrashOptions options;
+    options.dataHome = folders->dataHome;
+    return platform::FreedesktopTrash(options).homeTrashRoot() + "/files";
+}
 
 void ReviewActions::revealInFileManager(const QString& path) { m_fileManager->reveal(path); }
 
 void ReviewActions::openTrash() {
-    const QString data = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
-    m_fileManager->openTrash(data + QStringLiteral("/Trash/files"));
+    m_fileManager->openTrash(QString::fromStdString(homeTrashFilesFolder(m_environment)));
 }
 
 QString ReviewActions::fileTypeSymbol(const QString& path, bool isFolder) const {

@@ -4,6 +4,10 @@
 #include <QString>
 #include <QtQml/qqmlregistration.h>
 
+#include <string>
+
+#include "platform/Paths.h"
+
 namespace sorvi::platform {
 class DesktopFileManager;
 }
@@ -12,7 +16,9 @@ namespace sorvi::kit {
 
 // The item actions of review lists: show an item in the file manager, open the Trash, and the
 // symbol that stands for a file's type where no thumbnail is drawn. Requests run asynchronously
-// and never block; failures fall back silently. One per QML engine; main thread only.
+// and never block; failures fall back silently. One per QML engine; main thread only. The Trash
+// opened is the home Trash the application's removals use: the one of the user's data folder
+// ($XDG_DATA_HOME, else ~/.local/share), read from the process's environment.
 class ReviewActions : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -20,7 +26,14 @@ class ReviewActions : public QObject {
 
 public:
     explicit ReviewActions(QObject* parent = nullptr);
+    // With the file manager and environment given (tests); a file manager without a parent
+    // becomes this object's child.
+    ReviewActions(platform::DesktopFileManager* fileManager, platform::Environment environment, QObject* parent = nullptr);
     ~ReviewActions() override;
+
+    // The home Trash's files folder of `environment`, as the application's removals find it;
+    // empty without a usable home folder.
+    [[nodiscard]] static std::string homeTrashFilesFolder(const platform::Environment& environment);
 
     Q_INVOKABLE void revealInFileManager(const QString& path);
     Q_INVOKABLE void openTrash();
@@ -33,6 +46,7 @@ public:
 
 private:
     platform::DesktopFileManager* m_fileManager;
+    platform::Environment m_environment;
 };
 
 }  // namespace sorvi::kit

@@ -8,6 +8,7 @@
 #include "core/scan-model/SystemMessageText.h"
 #include "app/model/rules/BuiltInCatalogue.h"
 #include "app/model/rules/PluginInstallState.h"
+#include "app/model/rules/SettingNotSaved.h"
 #include "core/app-previews/FlatpakUninstaller.h"
 #include "core/cleanup/CleanupHistory.h"
 #include "core/cleanup/CleanupPlanStore.h"
@@ -413,7 +414,15 @@ std::shared_ptr<pluginkit::PluginContext> AppNavigation::makePluginContext(const
     services.tasks = taskCoordinator().tasks(id);
     services.files = std::make_shared<pluginhost::HostFiles>(m_services.filePanels);
     services.history = std::make_shared<pluginhost::HostHistory>(id, cleanupHistory());
-    services.settings = std::make_shared<pluginhost::HostSettings>(id, metadata.settingsSchema, m_services.defaults);
+    auto settings = std::make_shared<pluginhost::HostSettings>(id, metadata.settingsSchema, m_services.defaults);
+    // Every feature's refused setting is told here, with the store's cause, in the window's
+    // alert; the feature's page reads the stored value again. Queued when the write was made off
+    // the main thread.
+    connect(settings.get(), &pluginkit::PluginSettings::writeRefused, this,
+            [this](const QString&, const platform::Error& cause) {
+                Q_EMIT alertRaised(text(settingNotSaved(cause, m_services.homePath)));
+            });
+    services.settings = std::move(settings);
     services.storage = std::make_shared<pluginhost::HostStorage>(id, applicationDataFolder());
     services.photoLibrary = std::make_shared<pluginhost::HostPhotoLibrary>(id, cleanupHistory());
     services.router = std::make_shared<pluginhost::HostRouter>(

@@ -3,8 +3,9 @@
 #include <QDir>
 #include <QFileInfo>
 
-#include "core/scan-model/SystemMessageText.h"
+#include "app/model/rules/SettingNotSaved.h"
 #include "core/scan-model/AppLocalization.h"
+#include "core/scan-model/SystemMessageText.h"
 #include "platform/HomeLayout.h"
 #include "platform/Settings.h"
 #include "ui-kit/rules/WindowBackgroundStore.h"
@@ -21,12 +22,6 @@ QString storedText(const std::string& text) { return QString::fromStdString(text
 
 QString shown(const scan::LocalizedText& text) { return storedText(text.in(scan::AppLocalization::currentLanguage())); }
 
-// A setting the store could not write, with the store's cause.
-scan::LocalizedText settingNotSaved(const platform::Error& error) {
-    const scan::LocalizedText cause = scan::SystemMessageText::localized(error.describe());
-    return {"无法保存设置：" + cause.zh, "The setting could not be saved: " + cause.en};
-}
-
 }  // namespace
 
 AppSettings::AppSettings(AppModelServices& services, QObject* parent)
@@ -37,7 +32,7 @@ bool AppSettings::showHealthAura() const { return m_services.defaults->boolValue
 void AppSettings::setShowHealthAura(bool show) {
     if (show == showHealthAura()) return;
     if (const platform::Status saved = m_services.defaults->setValue(kShowHealthAuraKey, show); !saved.ok()) {
-        Q_EMIT alertRaised(shown(settingNotSaved(saved.error())));
+        Q_EMIT alertRaised(shown(settingNotSaved(saved.error(), m_services.homePath)));
     }
     // Also after a failure: the switch goes back to the stored value.
     Q_EMIT settingsChanged();
@@ -120,7 +115,7 @@ void AppSettings::clearWindowBackground() {
     if (const platform::Status saved = m_services.defaults->setValue(kCustomWindowBackgroundPathKey, std::string());
         !saved.ok()) {
         // The stored picture stays the window's background: its copy is kept with it.
-        Q_EMIT alertRaised(shown(settingNotSaved(saved.error())));
+        Q_EMIT alertRaised(shown(settingNotSaved(saved.error(), m_services.homePath)));
     } else if (const platform::Status removed =
                    kit::WindowBackgroundStore(m_services.windowBackgroundFolder).removeStoredWallpapers();
                !removed.ok()) {

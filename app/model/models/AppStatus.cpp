@@ -6,6 +6,7 @@
 #include "core/scan-model/SystemMessageText.h"
 #include "app/model/rules/LowSpaceDecision.h"
 #include "app/model/rules/ProcessUsage.h"
+#include "app/model/rules/SettingNotSaved.h"
 #include "core/system-status/ProcessControl.h"
 #include "platform/Settings.h"
 #include "plugin-kit/Background.h"
@@ -59,8 +60,7 @@ AppStatus::~AppStatus() { *m_alive = false; }
 
 bool AppStatus::tellUnsaved(const platform::Status& saved) {
     if (saved.ok()) return true;
-    const scan::LocalizedText cause = scan::SystemMessageText::localized(saved.error().describe());
-    Q_EMIT alertRaised(text({"无法保存设置：" + cause.zh, "The setting could not be saved: " + cause.en}));
+    Q_EMIT alertRaised(text(settingNotSaved(saved.error(), m_services.homePath)));
     return false;
 }
 

@@ -3,6 +3,7 @@
 #include "app/model/models/AppUpdates.h"
 #include "core/scan-model/SystemMessageText.h"
 #include "app/model/rules/UpdateSheet.h"
+#include "app/model/rules/SettingNotSaved.h"
 #include "platform/Settings.h"
 #include "plugin-kit/Background.h"
 
@@ -48,8 +49,7 @@ void AppUpdates::setAgentToolsSnippetAllowsCleanup(bool allows) {
     if (allows == agentToolsSnippetAllowsCleanup()) return;
     if (const platform::Status saved = m_services.defaults->setValue(kAgentToolsSnippetAllowsCleanupKey, allows);
         !saved.ok()) {
-        const scan::LocalizedText cause = scan::SystemMessageText::localized(saved.error().describe());
-        Q_EMIT alertRaised(text({"无法保存设置：" + cause.zh, "The setting could not be saved: " + cause.en}));
+        Q_EMIT alertRaised(text(settingNotSaved(saved.error(), m_services.homePath)));
     }
     // Also after a failure: the switch goes back to the stored value, which copied configs use.
     Q_EMIT agentToolsSnippetAllowsCleanupChanged();

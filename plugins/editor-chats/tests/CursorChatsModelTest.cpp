@@ -6,10 +6,12 @@
 #include <thread>
 
 #include "core/scan-model/ScanCancellationToken.h"
+#include "platform/AtomicFile.h"
 #include "platform/Json.h"
 #include "platform/testing/TempDir.h"
 #include "plugin-kit/fakes/FakePluginContext.h"
 #include "plugins/editor-chats/CursorChatsModel.h"
+#include "plugins/editor-chats/CursorChatsTexts.h"
 #include "plugins/editor-chats/tests/EditorChatsTestSupport.h"
 
 namespace sorvi::editorchats {
@@ -272,6 +274,32 @@ TEST_F(CursorChatsModelTest, ASuccessfulRunWritesTheRecordFirstThenClearsItAndMe
     EXPECT_EQ(db.overviewCalls.load(), 2) << "the list is read again";
     settled(model->measurement());
     EXPECT_EQ(db.sizesCalls.load(), 2) << "sizes are measured anew";
+}
+
+// The record is what lets an interrupted run be finished later: a deletion whose record cannot
+// be written never starts, and says why.
+TEST_F(CursorChatsModelTest, ARecordThatCannotBeWrittenStartsNoDeletionAndTellsTheCause) {
+    // A file where the record's folder belongs: no user can write the record, root included.
+    const std::string blocked = storage / "blocked";
+    ASSERT_TRUE(platform::writeFileAtomically(blocked, "not a folder").ok());
+    CursorChatsInputs in = inputs(database);
+    in.unfinishedFile = blocked + "/" + unfinishedFileName(database);
+    auto model = std::make_unique<CursorChatsModel>(in, fake.context());
+    loadAndMeasure(*model);
+    model->toggle("c-two");
+    settled(model->deleteMarked());
+
+    EXPECT_EQ(db.deleteCalls.load(), 0) << "nothing in the database changed";
+    EXPECT_TRUE(fake.tasks().startedSpecs().empty());
+    EXPECT_FALSE(model->deleting());
+    EXPECT_FALSE(model->run());
+    ASSERT_TRUE(model->failure());
+    const std::string lead = "Deleting didn't start: the record that lets an interrupted deletion be finished couldn't be saved: ";
+    EXPECT_TRUE(model->failure()->starts_with(lead)) << *model->failure();
+    EXPECT_NE(model->failure()->find(blocked), std::string::npos) << "the cause names where: " << *model->failure();
+    EXPECT_EQ(model->marked(), (std::set<std::string>{"c-two"})) << "the marks stay for another try";
+    language.set(AppLanguagePreference::Chinese);
+    EXPECT_EQ(CursorChatsTexts::recordNotSaved("x"), "没有开始删除：无法保存用于续完中断删除的记录：x");
 }
 
 TEST_F(CursorChatsModelTest, OutcomesDecideTheRecordAndTheFailureShown) {

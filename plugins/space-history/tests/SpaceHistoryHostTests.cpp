@@ -158,11 +158,12 @@ TEST(SpaceHistoryOnTheHost, AppendsThatMeetKeepEverySnapshot) {
     EXPECT_EQ(h.storage->load().size(), 20u);
 }
 
-TEST(SpaceHistoryOnTheHost, ClearingOrRemovingTurnsAwayAnAppendStartedBefore) {
+// Clearing the history, or deleting the feature's data (which clears it), turns the append away.
+TEST(SpaceHistoryOnTheHost, ClearingOrDeletingTheDataTurnsAwayAnAppendStartedBefore) {
     HostHome h;
-    for (const bool removing : {false, true}) {
+    for (const bool deletingData : {false, true}) {
         const auto generation = h.storage->generation();
-        if (removing) h.storage->remove();
+        if (deletingData) EXPECT_EQ(h.model->deleteStoredData(), std::nullopt);
         else ASSERT_TRUE(h.storage->clear().ok());
         auto appended = h.storage->append(snapshotAt(baseTime(), "00000000-0000-4000-8000-000000000001"), generation);
         ASSERT_TRUE(appended.ok());

@@ -12,9 +12,19 @@
 #include "app/model/models/AppModel.h"
 #include "app/model/models/AppUpdates.h"
 #include "FakeServices.h"
+#include "plugin-host/FeatureRegistry.h"
 #include "platform/AtomicFile.h"
 #include "platform/testing/TempDir.h"
+#include "plugin-host/FilePanels.h"
+#include "plugin-host/HostSettings.h"
 #include "plugin-host/HostTrash.h"
+#include "plugin-host/PluginRegistry.h"
+#include "plugins/coding-agents/CodingAgentsModel.h"
+#include "plugins/coding-agents/CodingAgentsPlugin.h"
+#include "plugins/photo-cleanup/PhotoCleanupModel.h"
+#include "plugins/photo-cleanup/PhotoCleanupPlugin.h"
+#include "plugins/space-history/SpaceHistoryModel.h"
+#include "plugins/space-history/SpaceHistoryPlugin.h"
 
 namespace sorvi::appmodel {
 namespace {
@@ -104,8 +114,12 @@ struct ActionsFixture {
         services.updates = updates;
         services.agentTools = tools;
         services.clipboard = clipboard;
+        services.filePanels = filePanels;
+        services.registrations = registrations;
         return std::make_unique<AppModel>(std::move(services));
     }
+    std::shared_ptr<pluginhost::FilePanels> filePanels;
+    std::vector<pluginhost::PluginRegistration> registrations;
     sorvi::testing::TempDir home;
     std::shared_ptr<platform::testing::FakeSettingsStore> defaults = std::make_shared<platform::testing::FakeSettingsStore>(
         SettingValue::Dictionary{{"plugins.onboardingVersion", 3}, {"plugins.installed", SettingValue::Array{"clean"}}});
@@ -398,6 +412,116 @@ TEST(AppModelActionsTest, SettingsTheStoreRefusesAreToldAndThePageShowsWhatIsSto
         << model->alertMessage().toStdString();
     EXPECT_EQ(model->settings()->cleanupDestinationRaw(), "trash");
     EXPECT_EQ(cleanupDestination(), scan::CleanupDestination::Trash);
+}
+
+// The model behind a feature's page, made by the application's registry with the context the
+// application builds (its settings are the host's, on the application's store).
+template <typename Plugin>
+auto& featureModel(AppModel& model, const char* id) {
+    auto* plugin = dynamic_cast<Plugin*>(model.navigation()->pluginRegistry().instance(pluginkit::PluginID(id)));
+    EXPECT_NE(plugin, nullptr) << id;
+    return plugin->model();
+}
+
+// A folder panel that answers with the folder the test names.
+struct ChosenFolderPanels final : pluginhost::FilePanels {
+    QFuture<std::vector<std::string>> chooseFiles(OpenFiles) override { return QtFuture::makeReadyFuture(std::vector<std::string>{}); }
+    QFuture<std::optional<std::string>> chooseFolder(OpenFolder) override { return QtFuture::makeReadyFuture(chosen); }
+    QFuture<std::optional<std::string>> chooseSaveLocation(Save) override {
+        return QtFuture::makeReadyFuture(std::optional<std::string>());
+    }
+    std::optional<std::string> chosen;
+};
+
+// A feature's setting the store refuses is told by the application with the store's cause, the
+// same for every feature, and the feature's page shows what is stored, which is what the next
+// start reads.
+TEST(AppModelActionsTest, FeatureSettingsTheStoreRefusesAreToldAndThePagesShowWhatIsStored) {
+    ActionsFixture f;
+    f.home.makeDir("Pictures");
+    f.home.makeDir("Camera");
+    auto panels = std::make_shared<ChosenFolderPanels>();
+    f.filePanels = panels;
+    f.registrations = pluginhost::registeredFeatures().plugins;
+    ASSERT_TRUE(f.defaults->setValue("plugins.installed", SettingValue::Array{"codingAgents", "photoCleanup", "storageHistory"}).ok());
+    auto model = f.make();
+    auto& agents = featureModel<codingagentsfeature::CodingAgentsPlugin>(*model, "codingAgents");
+    auto& photos = featureModel<photocleanup::PhotoCleanupPlugin>(*model, "photoCleanup");
+    auto& history = featureModel<spacehistory::SpaceHistoryPlugin>(*model, "storageHistory");
+    photos.setSource(photocleanup::PhotoSourceKind::Folders);
+    panels->chosen = f.home / "Pictures";
+    const QFuture<void> added = photos.addFolder();
+    ASSERT_TRUE(actionsWaitFor([&] { return added.isFinished(); }));
+    const std::int64_t days = agents.retentionDays();
+    const std::int64_t otherDays = days == 7 ? 30 : 7;
+    ASSERT_TRUE(history.autoRecord());
+    const std::vector<std::string> folders = photos.folders();
+    ASSERT_NE(std::find(folders.begin(), folders.end(), f.home / "Pictures"), folders.end());
+    ASSERT_FALSE(model->hasAlertMessage());
+
+    f.defaults->failWrites(platform::Error::fromErrno(EACCES, "lock", f.home / ".config/Sorvi/settings.json.lock"));
+    const QString told = "The setting could not be saved: lock ~/.config/Sorvi/settings.json.lock: Permission denied";
+
+    QSignalSpy daysShown(&agents, &codingagentsfeature::CodingAgentsModel::retentionDaysChanged);
+    agents.setRetentionDays(otherDays);
+    EXPECT_EQ(model->alertMessage(), told);
+    EXPECT_EQ(agents.retentionDays(), days) << "the page shows the stored retention";
+    EXPECT_GE(daysShown.count(), 1) << "the choice row goes back to it";
+
+    model->dismissAlert();
+    QSignalSpy photosShown(&photos, &photocleanup::PhotoCleanupModel::changed);
+    photos.removeFolder(f.home / "Pictures");
+    EXPECT_EQ(model->alertMessage(), told);
+    EXPECT_EQ(photos.folders(), folders) << "the page keeps the stored folders";
+    EXPECT_GE(photosShown.count(), 1);
+    model->dismissAlert();
+    panels->chosen = f.home / "Camera";
+    const QFuture<void> refusedAdd = photos.addFolder();
+    ASSERT_TRUE(actionsWaitFor([&] { return refusedAdd.isFinished(); }));
+    EXPECT_EQ(model->alertMessage(), told);
+    EXPECT_EQ(photos.folders(), folders);
+    model->dismissAlert();
+    photos.setSource(photocleanup::PhotoSourceKind::Library);
+    EXPECT_EQ(model->alertMessage(), told);
+
+    model->dismissAlert();
+    history.requestAutoRecord(false);
+    EXPECT_EQ(model->alertMessage(), told);
+    EXPECT_TRUE(history.autoRecord()) << "the switch shows the stored setting";
+
+    // The next start reads what the store holds: what the pages showed.
+    f.defaults->failWrites(std::nullopt);
+    model.reset();
+    auto nextStart = f.make();
+    EXPECT_EQ(featureModel<codingagentsfeature::CodingAgentsPlugin>(*nextStart, "codingAgents").retentionDays(), days);
+    EXPECT_TRUE(featureModel<spacehistory::SpaceHistoryPlugin>(*nextStart, "storageHistory").autoRecord());
+    EXPECT_EQ(pluginhost::HostSettings("photoCleanup", {}, f.defaults).get(photocleanup::PhotoCleanupModel::foldersKey), folders)
+        << "the folders the page kept showing are the stored ones";
+
+    // Once the store writes again, a choice holds and nothing is told.
+    auto& nextAgents = featureModel<codingagentsfeature::CodingAgentsPlugin>(*nextStart, "codingAgents");
+    nextAgents.setRetentionDays(otherDays);
+    EXPECT_EQ(nextAgents.retentionDays(), otherDays);
+    EXPECT_FALSE(nextStart->hasAlertMessage());
+}
+
+// A write made off the main thread (a removal's own record of what it freed) that the store
+// refuses is told on the main thread.
+TEST(AppModelActionsTest, AFeatureSettingRefusedOffTheMainThreadIsToldOnIt) {
+    ActionsFixture f;
+    f.registrations = pluginhost::registeredFeatures().plugins;
+    ASSERT_TRUE(f.defaults->setValue("plugins.installed", SettingValue::Array{"codingAgents"}).ok());
+    auto model = f.make();
+    pluginkit::PluginSettings& settings =
+        featureModel<codingagentsfeature::CodingAgentsPlugin>(*model, "codingAgents").context().settings();
+    f.defaults->failWrites(platform::Error::fromErrno(EROFS, "write", f.home / ".config/Sorvi/settings.json"));
+    std::thread writer(
+        [&settings] { settings.set(codingagentsfeature::CodingAgentsModel::lastCleanedBytesKey, std::int64_t{4096}); });
+    writer.join();
+    EXPECT_FALSE(model->hasAlertMessage()) << "told by the main thread, not the writing one";
+    ASSERT_TRUE(actionsWaitFor([&] { return model->hasAlertMessage(); }));
+    EXPECT_EQ(model->alertMessage(),
+              "The setting could not be saved: write ~/.config/Sorvi/settings.json: Read-only file system");
 }
 
 }  // namespace

@@ -32,12 +32,21 @@ const std::regex& userDirsLocations() {
     return kinds;
 }
 
+// The data folders Qt answers on its own (QStandardPaths::GenericDataLocation and the like),
+// apart from the user folders the application's removals and stores are given: the home Trash
+// found there is not always the one removals move items to.
+const std::regex& dataLocations() {
+    static const std::regex kinds(R"(\b(GenericData|AppData|AppLocalData)Location\b)");
+    return kinds;
+}
+
 // "file:line: kind" for each use of such a kind in the code of `sources` (relative path to text).
-std::vector<std::string> uses(const std::map<std::string, std::string>& sources) {
+std::vector<std::string> uses(const std::map<std::string, std::string>& sources,
+                              const std::regex& kinds = userDirsLocations()) {
     std::vector<std::string> found;
     for (const auto& [file, source] : sources) {
         const std::string code = sorvi::testing::codeOnly(source);
-        for (auto it = std::sregex_iterator(code.begin(), code.end(), userDirsLocations()); it != std::sregex_iterator();
+        for (auto it = std::sregex_iterator(code.begin(), code.end(), kinds); it != std::sregex_iterator();
              ++it) {
             const auto before = code.begin() + it->position(0);
             const int line = 1 + static_cast<int>(std::count(code.begin(), before, '\n'));
@@ -60,17 +69,38 @@ TEST(UserDirsReaderSweepTest, FindsTheKindsInCodeOnly) {
                                                        "app/a/Panels.cpp:2: DownloadLocation"}));
 }
 
-TEST(UserDirsReaderSweepTest, NoProductSourceAsksQtForAUserFolder) {
+std::map<std::string, std::string> productSources() {
     const fs::path root = sorvi::testing::buildPath(SORVI_SOURCE_ROOT);
     std::map<std::string, std::string> sources;
     sorvi::testing::forEachProductSource(root, {".cpp", ".h", ".qml", ".js", ".mm"},
                                          [&](const std::string& relative, const fs::path& path, const std::string&) {
                                              sources[relative] = sorvi::testing::readWholeFile(path);
                                          });
+    return sources;
+}
+
+TEST(UserDirsReaderSweepTest, NoProductSourceAsksQtForAUserFolder) {
+    const std::map<std::string, std::string> sources = productSources();
     ASSERT_GT(sources.size(), 100U);
     std::string report;
     for (const std::string& use : uses(sources)) {
         report += use + " makes Qt read the user-dirs file unbounded; take the folder from the run's home layout\n";
+    }
+    EXPECT_TRUE(report.empty()) << report;
+}
+
+// The data folder, and the home Trash in it, come from the user folders the application's
+// removals are given (platform::UserFolders, platform::FreedesktopTrash), never from Qt.
+TEST(UserDirsReaderSweepTest, NoProductSourceAsksQtForTheDataFolder) {
+    EXPECT_EQ(uses({{"ui-kit/a/Actions.cpp", "auto d = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);"},
+                    {"ui-kit/a/Page.qml", "// StandardPaths.AppDataLocation\nproperty url u: StandardPaths.AppLocalDataLocation"}},
+                   dataLocations()),
+              (std::vector<std::string>{"ui-kit/a/Actions.cpp:1: GenericDataLocation", "ui-kit/a/Page.qml:2: AppLocalDataLocation"}));
+    const std::map<std::string, std::string> sources = productSources();
+    ASSERT_GT(sources.size(), 100U);
+    std::string report;
+    for (const std::string& use : uses(sources, dataLocations())) {
+        report += use + " finds a data folder apart from the application's; take it from platform::UserFolders\n";
     }
     EXPECT_TRUE(report.empty()) << report;
 }

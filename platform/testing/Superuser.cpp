@@ -53,4 +53,13 @@ bool actsAsRoot() {
 
 std::string needsRoot(std::string_view what) { return "needs root: " + std::string(what); }
 
+bool overridesFolderModes() {
+    bool known = false;
+    const std::uint64_t capabilities = effectiveCapabilities(known);
+    constexpr std::uint64_t dacOverride = 1u << 1;  // CAP_DAC_OVERRIDE
+    return known ? (capabilities & dacOverride) != 0 : ::geteuid() == 0;
+}
+
+std::string needsOrdinaryUser(std::string_view what) { return "needs an ordinary user: " + std::string(what); }
+
 }  // namespace sorvi::testing

@@ -14,4 +14,11 @@ namespace sorvi::testing {
 // What such a test says when it skips: "needs root: <what>".
 [[nodiscard]] std::string needsRoot(std::string_view what);
 
+// Whether this process writes into a folder whatever the folder's mode says (root, or a process
+// that holds CAP_DAC_OVERRIDE): a folder made unwritable stops an ordinary user only.
+[[nodiscard]] bool overridesFolderModes();
+
+// What a test that needs the folder modes to hold says when it skips: "needs an ordinary user: <what>".
+[[nodiscard]] std::string needsOrdinaryUser(std::string_view what);
+
 }  // namespace sorvi::testing

@@ -3,8 +3,9 @@
 // a temporary home and a temporary Trash. On each page one item goes, one is rewritten after the
 // scan (kept) and one is removed by another program (already gone); the receipt banner then
 // tells the same truth on every page, in both languages, and the page's list no longer shows
-// what went. Then the same with a Trash that refuses, where the item that would have gone is
-// told as failed; and a Coding Agents clean of both its roads at once.
+// what went. Then the same with a Trash that refuses and with the folder holding the item made
+// unwritable, where the item that would have gone is told as failed; and a Coding Agents clean of
+// both its roads at once.
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -33,6 +34,7 @@
 #include "platform/TreeWalker.h"
 #include "platform/testing/BuildPath.h"
 #include "platform/testing/ProcessBeside.h"
+#include "platform/testing/Superuser.h"
 #include "platform/testing/TempDir.h"
 #include "plugin-host/FeatureRegistry.h"
 #include "plugin-host/HostScanning.h"
@@ -103,6 +105,13 @@ struct PageRow {
     // A page whose rows hold several items, where the rows of the went and the gone item hold
     // another item that went: "Requested 3 · Succeeded 2" and one row skipped (the kept one).
     bool rowsHoldSeveral = false;
+    // The folder that holds what goes of the went item (relative to the home); empty: the went
+    // item's own folder.
+    std::string wentIn = {};
+
+    [[nodiscard]] std::string wentHeldIn() const {
+        return wentIn.empty() ? std::filesystem::path(items.went).parent_path().string() : wentIn;
+    }
 };
 
 // Where iCloud Drive lies below a home.
@@ -194,7 +203,9 @@ std::vector<PageRow> pages() {
              if (model.report())
                  for (const auto& entry : model.report()->entries()) out.listed.push_back(entry.path());
              return out;
-         }},
+         },
+         // A location row: what it holds goes, the folder stays.
+         false, ".npm"},
         {categorycleanup::CategoryCleanupPlugin::metadata().id.rawValue, "Category Cleanup",
          {"Documents/went.txt", "Documents/kept.txt", "Documents/gone.txt"},
          categorycleanup::CategoryCleanupPlugin::metadata(),
@@ -484,32 +495,69 @@ TEST(ReceiptTableTest, EveryPageTellsWhatWentWhatWasKeptAndWhatWasAlreadyGone) {
     }
 }
 
-// On every page an item the removal's road fails (here a Trash that refuses, whoever runs the
-// suite, root included: every page removes with the Trash) is told as failed: "Failed 1" and its
-// example line in both languages, never counted as a success nor shown as a skip, and it stays
-// on the page's list. A page whose rows hold several items fails every row that held one.
-TEST(ReceiptTableTest, OnEveryPageAnItemTheRoadFailsIsToldAsFailedInBothLanguages) {
+// How the removal's road fails the item that would have gone, after the scan.
+enum class RoadFailure {
+    // The Trash refuses (whoever runs the suite, root included): every item the page removes fails.
+    RefusingTrash,
+    // The folder holding the item is made unwritable: that item alone fails.
+    UnwritableFolder,
+};
+
+// A folder made unwritable (0555) for as long as this lives, then writable again (so that its
+// temporary home can be removed).
+class UnwritableFolder {
+public:
+    explicit UnwritableFolder(std::string folder) : m_folder(std::move(folder)) {
+        std::filesystem::permissions(m_folder, std::filesystem::perms(0555));
+    }
+    ~UnwritableFolder() { std::filesystem::permissions(m_folder, std::filesystem::perms(0755)); }
+    UnwritableFolder(const UnwritableFolder&) = delete;
+    UnwritableFolder& operator=(const UnwritableFolder&) = delete;
+
+private:
+    std::string m_folder;
+};
+
+// On every page an item the removal's road fails is told as failed: "Failed 1" and its example
+// line in both languages, never counted as a success nor shown as a skip, and it stays in place
+// and on the page's list. With a Trash that refuses, a page whose rows hold several items fails
+// every row that held one; with a folder made unwritable, the row that held the item fails alone
+// and the others tell what they told before (kept, already gone, or went with what they held).
+void expectTheRoadsFailureOnEveryPage(RoadFailure failure) {
     const workerclient::testing::UsingWorker worker(sorvi::testing::buildPath(SORVI_WORKER));
     for (const PageRow& row : pages()) {
         SCOPED_TRACE(row.page);
         PageHost host(row.metadata, scan::CleanupDestination::Trash);
         const std::string went = host.home / row.items.went;
-        const PageOutcome outcome = drive(row, host, [&] { host.breakTrash(); });
-        EXPECT_TRUE(platform::pathExists(went)) << went << " went though the Trash refused";
+        std::optional<UnwritableFolder> unwritable;
+        const PageOutcome outcome = drive(row, host, [&] {
+            if (failure == RoadFailure::RefusingTrash) {
+                host.breakTrash();
+            } else {
+                unwritable.emplace(host.home / row.wentHeldIn());
+            }
+        });
+        EXPECT_TRUE(platform::pathExists(went)) << went << " went though the road failed it";
+        EXPECT_FALSE(std::filesystem::is_directory(std::filesystem::symlink_status(went)) && std::filesystem::is_empty(went))
+            << "what " << went << " held went though the road failed it";
 
         const QVariantMap& receipt = outcome.oneAtATime.empty() ? outcome.receipt : outcome.oneAtATime.at(0);
         const std::int64_t requested = outcome.oneAtATime.empty() ? 3 : 1;
-        const std::int64_t failed = row.rowsHoldSeveral ? 3 : 1;
+        const bool allFail = failure == RoadFailure::RefusingTrash;
+        const std::int64_t failed = allFail && row.rowsHoldSeveral ? 3 : 1;
+        // With the folder unwritable, the gone item's row of a page whose rows hold several still went.
+        const std::int64_t succeeded = !allFail && row.rowsHoldSeveral ? 1 : 0;
         EXPECT_EQ(receipt.value("requestedCount").toLongLong(), requested);
-        EXPECT_EQ(receipt.value("succeededCount").toLongLong(), 0) << "a failed item counted as succeeded";
+        EXPECT_EQ(receipt.value("succeededCount").toLongLong(), succeeded) << "a failed item counted as succeeded";
         EXPECT_EQ(receipt.value("failedCount").toLongLong(), failed) << "a failed item shown as a skip";
-        EXPECT_EQ(receipt.value("skippedCount").toLongLong(), requested - failed);
+        EXPECT_EQ(receipt.value("skippedCount").toLongLong(), requested - failed - succeeded);
         const std::string r = std::to_string(requested);
         const std::string f = std::to_string(failed);
+        const std::string s = std::to_string(succeeded);
         const BannerTexts en = bannerOf(receipt, true, host.home.path());
         const BannerTexts zh = bannerOf(receipt, false, host.home.path());
-        EXPECT_EQ(en.counts, "Requested " + r + " · Succeeded 0");
-        EXPECT_EQ(zh.counts, "请求 " + r + " 项 · 成功 0");
+        EXPECT_EQ(en.counts, "Requested " + r + " · Succeeded " + s);
+        EXPECT_EQ(zh.counts, "请求 " + r + " 项 · 成功 " + s);
         EXPECT_EQ(en.failed, "Failed " + f);
         EXPECT_EQ(zh.failed, "失败 " + f);
         EXPECT_TRUE(en.failureExample.starts_with("Example: ")) << en.failureExample;
@@ -518,7 +566,9 @@ TEST(ReceiptTableTest, OnEveryPageAnItemTheRoadFailsIsToldAsFailedInBothLanguage
             EXPECT_TRUE(en.failureExample.starts_with("Example: " + nameOf(went) + " — ")) << en.failureExample;
             EXPECT_TRUE(zh.failureExample.starts_with("例如：" + nameOf(went) + " — ")) << zh.failureExample;
         }
-        EXPECT_EQ(en.trashNote, "") << "nothing went, yet the banner speaks of the Trash";
+        if (succeeded == 0) {
+            EXPECT_EQ(en.trashNote, "") << "nothing went, yet the banner speaks of the Trash";
+        }
         // The item receipts of what the failed item held read failed, never skipped.
         std::size_t told = 0;
         for (const QVariant& value : receipt.value("itemReceipts").toList()) {
@@ -533,6 +583,19 @@ TEST(ReceiptTableTest, OnEveryPageAnItemTheRoadFailsIsToldAsFailedInBothLanguage
             return platform::isWithin(went, listed) || platform::isWithin(listed, went);
         })) << "the page no longer lists " << went;
     }
+}
+
+TEST(ReceiptTableTest, OnEveryPageAnItemTheRoadFailsIsToldAsFailedInBothLanguages) {
+    expectTheRoadsFailureOnEveryPage(RoadFailure::RefusingTrash);
+}
+
+// The folder holding the item made unwritable after the list is shown: the road fails the item
+// as it acts, which is a failure, never a skip. Root writes into any folder: this needs an
+// ordinary user (scripts/tests/as-user-test.sh runs it as one).
+TEST(ReceiptTableTest, OnEveryPageAnItemInAFolderMadeUnwritableIsToldAsFailedInBothLanguages) {
+    if (sorvi::testing::overridesFolderModes())
+        GTEST_SKIP() << sorvi::testing::needsOrdinaryUser("root writes into a folder made unwritable");
+    expectTheRoadsFailureOnEveryPage(RoadFailure::UnwritableFolder);
 }
 
 // Claude Code's caches, deleted for good, and its "Session history" row, moved to the Trash,

@@ -340,6 +340,44 @@ Result<OpenTrash> openVolumeTrash(const std::string& topdir, uid_t uid) {
     return openTrashParts(rootFd->get(), root, topdir);
 }
 
+// Whether the effective user may make an entry in the open folder `folderFd` (an O_PATH
+// handle is enough): write and search access on a writable file system.
+bool mayMakeIn(int folderFd) { return ::faccessat(folderFd, ".", W_OK | X_OK, AT_EACCESS) == 0; }
+
+}  // namespace
+
+bool volumeOffersTrash(const std::string& topdir, uid_t uid) {
+    auto topFd = openFolder(topdir);
+    if (!topFd) return true;
+    const std::string uidName = uidText(uid);
+
+    // The shared folder, as openVolumeTrash takes it up.
+    struct stat shared {};
+    if (::fstatat(topFd->get(), ".Trash", &shared, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(shared.st_mode) &&
+        (shared.st_mode & S_ISVTX) != 0) {
+        const int sharedFd = ::openat(topFd->get(), ".Trash", O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (sharedFd >= 0) {
+            UniqueFd sharedOwner(sharedFd);
+            struct stat own {};
+            if (::fstatat(sharedFd, uidName.c_str(), &own, AT_SYMLINK_NOFOLLOW) == 0) {
+                if (S_ISDIR(own.st_mode) && own.st_uid == uid) return true;
+            } else if (errno == ENOENT) {
+                if (mayMakeIn(sharedFd)) return true;
+            }
+        }
+    }
+
+    // The per-user folder: it is there and safe, or the top folder lets the user make it.
+    struct stat own {};
+    if (::fstatat(topFd->get(), (".Trash-" + uidName).c_str(), &own, AT_SYMLINK_NOFOLLOW) == 0) {
+        return S_ISDIR(own.st_mode) && own.st_uid == uid && (own.st_mode & 077) == 0;
+    }
+    if (errno != ENOENT) return false;
+    return mayMakeIn(topFd->get());
+}
+
+namespace {
+
 // The device of the home trash, or of its nearest existing ancestor while it does not exist.
 std::optional<std::uint64_t> homeTrashDevice(const std::string& homeRoot) {
     std::string current = homeRoot;
@@ -405,6 +443,19 @@ Result<std::string> FreedesktopTrash::trashRootForFolder(const std::string& fold
     auto trash = chooseTrash(m_options, homeTrashRoot(), standardizePath(folder), static_cast<std::uint64_t>(st.st_dev));
     if (!trash) return trash.error();
     return trash->root;
+}
+
+bool FreedesktopTrash::offersTrashForFolder(const std::string& folder) const {
+    struct stat st {};
+    if (::stat(folder.c_str(), &st) != 0) return true;
+    const auto itemDevice = static_cast<std::uint64_t>(st.st_dev);
+    // The file systems chooseTrash sends to the home trash (or refuses for another cause).
+    for (const std::string& homeSide : {homeTrashRoot(), standardizePath(m_options.dataHome)}) {
+        if (const auto device = homeTrashDevice(homeSide); device && *device == itemDevice) return true;
+    }
+    auto topdir = m_options.volumeTopdir ? m_options.volumeTopdir(folder) : defaultVolumeTopdir(folder);
+    if (!topdir) return true;
+    return volumeOffersTrash(standardizePath(topdir.value()), m_options.uid);
 }
 
 Result<TrashedItem> FreedesktopTrash::moveToTrash(std::string_view path, std::optional<TrashExpectedIdentity> expected) {

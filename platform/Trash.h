@@ -24,6 +24,14 @@ namespace sorvi::platform {
 inline constexpr std::string_view kNoVolumeTrashOperation = "create trash folder";
 [[nodiscard]] bool isNoVolumeTrash(const Error& error);
 
+// Whether the volume whose top folder is `topdir` holds, or would let the user `uid` make, a
+// Trash for that user, asked as the move opens one but creating nothing: $topdir/.Trash is a
+// real sticky folder in which $uid is the user's own folder or may be made; else
+// $topdir/.Trash-$uid is a real folder of the user's closed to others, or is missing and the top
+// folder lets the effective user make it (write and search access, a writable file system).
+// A top folder that cannot be opened is answered yes (the move fails with its own error).
+[[nodiscard]] bool volumeOffersTrash(const std::string& topdir, uid_t uid);
+
 // One item that lies in a trash folder, as its ".trashinfo" record describes it.
 struct TrashedItem {
     std::string trashRoot;     // the trash folder: ~/.local/share/Trash, $topdir/.Trash/$uid or $topdir/.Trash-$uid
@@ -140,6 +148,15 @@ public:
     // The trash folder that an item in `folder` (absolute, existing) goes to, created when
     // missing. Exposed for tests of the per-volume rules.
     [[nodiscard]] Result<std::string> trashRootForFolder(const std::string& folder);
+
+    // Whether a move of an item in `folder` (absolute) would find a Trash for this user, asked
+    // as the move chooses and opens one but creating and changing nothing (trashRootForFolder
+    // makes what is missing). No only when the folder lies on another file system than the home
+    // trash's and that volume has no Trash for the user (volumeOffersTrash, the move's
+    // kNoVolumeTrashOperation error); a question that cannot be answered (a folder or top
+    // folder that cannot be read) is answered yes: the move tells its own error then. Blocks
+    // on the folder's file system: never called from the window's thread.
+    [[nodiscard]] bool offersTrashForFolder(const std::string& folder) const;
 
 private:
     FreedesktopTrashOptions m_options;

@@ -37,7 +37,7 @@ InstallerPreviewEntry InstallerPreviewEntry::make(std::string id, std::string na
                                                   std::optional<scan::ScanItem> scanItem) {
     scan::ScanItem item = scanItem ? std::move(*scanItem) : installerSubstituteItem(path, byteCount);
     return InstallerPreviewEntry{std::move(id),  std::move(name), std::move(path), std::move(source),
-                                 std::max<std::int64_t>(byteCount, 0), std::move(item)};
+                                 std::max<std::int64_t>(byteCount, 0), std::move(item), std::nullopt};
 }
 
 scan::CapacitySummary InstallerPreviewEntry::capacity() const {

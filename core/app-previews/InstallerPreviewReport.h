@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "core/cleanup/RemovalPreCheck.h"
 #include "core/scan-model/CapacitySummary.h"
 #include "core/scan-model/ScanItem.h"
 
@@ -20,6 +21,9 @@ struct InstallerPreviewEntry {
     std::string source;  // the label of the location where it was found, in the language of the scan
     std::int64_t byteCount = 0;  // never negative
     scan::ScanItem scanItem;
+    // Why the Trash road refuses the file, known when it was found (LocalInstallerPreview::
+    // notOffering): the item is then blocked for its rationale. None: not refused.
+    std::optional<cleanup::RemovalRefusal> refusal{};
 
     // `byteCount` is raised to 0 when negative. Without a scan item, a substitute is made:
     // identified by ("legacy-installer-cleanup", path as given), allocated estimated and

@@ -279,11 +279,17 @@ InstallerPreviewReport LocalInstallerPreview::snapshot(const InstallerScanReques
 InstallerPreviewReport LocalInstallerPreview::notOffering(const InstallerPreviewReport& report,
                                                           const InstallerScanRequest& request) {
     // The road the page moves them to the Trash by: the host's guarded road of the user's home.
-    const cleanup::RemovalPreCheck check = cleanup::RemovalPreCheck::forTrashRoad(request.home, request.removalPermission);
+    const cleanup::RemovalPreCheck check =
+        request.trashPresence
+            ? cleanup::RemovalPreCheck::forTrashRoad(request.home, request.removalPermission, request.trashPresence)
+            : cleanup::RemovalPreCheck::forTrashRoad(request.home, request.removalPermission);
     std::vector<InstallerPreviewEntry> entries = report.entries();
     for (InstallerPreviewEntry& entry : entries) {
         if (entry.scanItem.deletionDisposition().kind() != scan::DeletionDisposition::Kind::Allowed) continue;
-        if (const auto refusal = check.refusal(entry.path, false)) entry.scanItem = refusal->applied(entry.scanItem);
+        if (auto refusal = check.refusal(entry.path, false)) {
+            entry.scanItem = refusal->applied(entry.scanItem);
+            entry.refusal = std::move(refusal);
+        }
     }
     return InstallerPreviewReport(std::move(entries), report.generatedAt(), report.inaccessibleItemCount());
 }

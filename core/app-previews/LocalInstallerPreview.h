@@ -70,6 +70,9 @@ struct InstallerScanRequest {
     // Whether the user may take entries out of a folder (cleanup::RemovalPreCheck); none: the
     // system's answer for the user running the scan.
     std::function<bool(const std::string& folder)> removalPermission;
+    // Whether a file of a folder would find a Trash for the user (cleanup::RemovalPreCheck::
+    // TrashPresence); none: the system's answer for `home`.
+    std::function<bool(const std::string& folder)> trashPresence;
 };
 
 // Finds installer files and archives left in download, shared and cache folders, through the
@@ -95,11 +98,12 @@ public:
     // The worker road when preferred and it answers with a decodable "installer" payload, else
     // the in-process road. A token cancelled before the in-process road gives an empty report
     // with a count of 1. A file the Trash road would refuse for a reason known now (outside its
-    // roots, or in a folder the user may not change) is listed blocked, never offered
-    // (notOffering).
+    // roots, in a folder the user may not change, or on a disk without a Trash for the user) is
+    // listed blocked with its refusal, never offered (notOffering).
     [[nodiscard]] static InstallerPreviewReport snapshot(const InstallerScanRequest& request);
     // The report with every entry the host's Trash road for `request.home` would refuse
-    // blocked for that reason (cleanup::RemovalPreCheck), the others as they are.
+    // blocked for that reason and carrying it (cleanup::RemovalPreCheck), the others as they
+    // are. Reads the entries' file systems: called on the scan's thread.
     [[nodiscard]] static InstallerPreviewReport notOffering(const InstallerPreviewReport& report,
                                                             const InstallerScanRequest& request);
 

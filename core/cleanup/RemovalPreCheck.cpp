@@ -1,6 +1,7 @@
 #include "core/cleanup/RemovalPreCheck.h"
 
 #include <cerrno>
+#include <memory>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -9,6 +10,7 @@
 #include "core/scan-model/ReceiptReason.h"
 #include "core/scan-model/ScanItemInspector.h"
 #include "platform/Paths.h"
+#include "platform/Trash.h"
 
 namespace sorvi::cleanup {
 
@@ -26,6 +28,10 @@ scan::LocalizedText RemovalRefusal::text() const {
     const auto code = scan::ReceiptReasons::fromStored(reason);
     if (code == scan::ReceiptReason::ProtectedSystemPath || code == scan::ReceiptReason::SystemUpdateCache) {
         return {"不能移除：它在受保护的系统位置", "Can't be removed: it is in a protected system location"};
+    }
+    if (code == scan::ReceiptReason::NoTrashOnDisk) {
+        // The words of the receipt of a move that met such a disk.
+        return {"不能移到回收站：这个磁盘上没有你可用的回收站", "Can't be moved to Trash: this disk has no Trash for you"};
     }
     return {"不能移到回收站：它不在 Sorvi 可以清理的位置里",
             "Can't be moved to Trash: it is outside the places Sorvi may clean"};
@@ -55,14 +61,41 @@ bool RemovalPreCheck::systemFolderPermission(const std::string& folder) {
     return errno != EACCES && errno != EPERM && errno != EROFS;
 }
 
+RemovalPreCheck::TrashPresence RemovalPreCheck::systemTrashPresence(std::string_view home) {
+    platform::FreedesktopTrashOptions options;
+    const std::string standardHome = platform::standardizePath(home);
+    options.dataHome = standardHome + "/.local/share";
+    options.uid = ::getuid();
+    // The road's own options (FreedesktopTrashOptions::forCurrentUser) when `home` is this user's.
+    if (const auto folders = platform::UserFolders::fromEnvironment(platform::processEnvironment());
+        folders.ok() && platform::standardizePath(folders->home) == standardHome) {
+        options.dataHome = folders->dataHome;
+    }
+    auto trash = std::make_shared<const platform::FreedesktopTrash>(std::move(options));
+    return [trash](const std::string& folder) { return trash->offersTrashForFolder(folder); };
+}
+
 RemovalPreCheck::RemovalPreCheck(std::vector<std::string> allowedRoots, FolderPermission permission)
+    : RemovalPreCheck(std::move(allowedRoots), std::move(permission), TrashPresence{}) {}
+
+RemovalPreCheck::RemovalPreCheck(std::vector<std::string> allowedRoots, FolderPermission permission, TrashPresence trash)
     : m_roots(std::move(allowedRoots)),
-      m_permission(permission ? std::move(permission) : FolderPermission(&RemovalPreCheck::systemFolderPermission)) {
+      m_permission(permission ? std::move(permission) : FolderPermission(&RemovalPreCheck::systemFolderPermission)),
+      m_trash(std::move(trash)) {
     for (std::string& root : m_roots) root = platform::standardizePath(root);
 }
 
 RemovalPreCheck RemovalPreCheck::forTrashRoad(std::string_view home, FolderPermission permission) {
-    return RemovalPreCheck(scan::ScanPathGuard::allowedTrashRoots(home), std::move(permission));
+    return forTrashRoad(home, std::move(permission), systemTrashPresence(home));
+}
+
+RemovalPreCheck RemovalPreCheck::forTrashRoad(std::string_view home, FolderPermission permission, TrashPresence trash) {
+    return RemovalPreCheck(scan::ScanPathGuard::allowedTrashRoots(home), std::move(permission), std::move(trash));
+}
+
+std::optional<RemovalRefusal> RemovalPreCheck::trashRefusal(const std::string& folder) const {
+    if (!m_trash || folder.empty() || m_trash(folder)) return std::nullopt;
+    return RemovalRefusal{scan::NonDeletableRationale::Other, scan::ReceiptReasons::stored(scan::ReceiptReason::NoTrashOnDisk)};
 }
 
 std::optional<RemovalRefusal> RemovalPreCheck::scopeRefusal(const std::string& standard) const {
@@ -93,14 +126,16 @@ std::optional<RemovalRefusal> RemovalPreCheck::refusal(std::string_view path, bo
     if (auto outside = scopeRefusal(standard)) return outside;
     std::vector<std::string> folders{platform::parentPath(standard)};
     if (isFolder) folders.push_back(standard);
-    return permissionRefusal(folders, innerFolders);
+    if (auto denied = permissionRefusal(folders, innerFolders)) return denied;
+    return trashRefusal(folders.front());
 }
 
 std::optional<RemovalRefusal> RemovalPreCheck::contentsRefusal(std::string_view folder,
                                                                const std::vector<std::string>& innerFolders) const {
     const std::string standard = platform::standardizePath(folder);
     if (auto outside = scopeRefusal(standard)) return outside;
-    return permissionRefusal({standard}, innerFolders);
+    if (auto denied = permissionRefusal({standard}, innerFolders)) return denied;
+    return trashRefusal(standard);
 }
 
 }  // namespace sorvi::cleanup

@@ -15,10 +15,12 @@ namespace sorvi::cleanup {
 // Why a removal road will refuse an entry, known already when the scan lists it.
 struct RemovalRefusal {
     // OutsideAllowedScope (the road's roots do not hold the entry, or a protected system
-    // location does) or PermissionDenied (the user may not take the entry out of its folder).
+    // location does), PermissionDenied (the user may not take the entry out of its folder) or
+    // Other (the entry's disk has no Trash for the user: `reason` says so).
     scan::NonDeletableRationale rationale = scan::NonDeletableRationale::Other;
     // The reason as the road's receipt stores it: "outside allowed scope", "protected system
-    // path", "system update cache" or "permission denied".
+    // path", "system update cache", "permission denied" or the no-Trash reason
+    // (scan::ReceiptReason::NoTrashOnDisk).
     std::string reason;
 
     // What a page says of an item it does not offer, in both languages.
@@ -27,7 +29,8 @@ struct RemovalRefusal {
     // The item as a list shows it: blocked for this refusal's rationale, never offered.
     [[nodiscard]] scan::ScanItem applied(const scan::ScanItem& item) const;
     // The refusal an item a scan blocked for a known refusal carries (OutsideAllowedScope with
-    // the reason its path gives, or PermissionDenied); none for any other item.
+    // the reason its path gives, or PermissionDenied); none for any other item (an item blocked
+    // for a disk without a Trash reads as Other: a page that lists it keeps its refusal).
     [[nodiscard]] static std::optional<RemovalRefusal> of(const scan::ScanItem& item);
 
     friend bool operator==(const RemovalRefusal&, const RemovalRefusal&) = default;
@@ -39,9 +42,11 @@ struct RemovalRefusal {
 // system locations), and whether the user may remove it at all: take it out of its folder
 // (write and search permission on that folder, which unlinking and moving to the Trash both
 // need) and, for a folder, take out what it holds (the same permission on it and on the folders
-// below it that the scan knows). It removes nothing, changes no check of the road (every
-// removal still checks everything itself, right before it acts) and only keeps a page from
-// offering what would be refused. Reads the file system only through `FolderPermission`.
+// below it that the scan knows); and, for the Trash road, whether the entry's disk has a Trash
+// for the user at all. It removes nothing, changes no check of the road (every removal still
+// checks everything itself, right before it acts) and only keeps a page from offering what
+// would be refused. Reads the file system only through `FolderPermission` and `TrashPresence`:
+// it may block on a slow or dead disk, so a page asks it off the window's thread.
 class RemovalPreCheck {
 public:
     // Whether the user running Sorvi may take entries out of the folder at `folder` (a
@@ -52,11 +57,30 @@ public:
     // AT_EACCESS); refused for EACCES, EPERM and EROFS only.
     [[nodiscard]] static bool systemFolderPermission(const std::string& folder);
 
-    // `allowedRoots` as the road holds them (standardised); no permission: the system's.
+    // Whether a move to the Trash of an entry of the folder at `folder` (a standardised path)
+    // would find a Trash for the user: no only for a folder on another file system than the
+    // home's whose top folder neither holds a usable Trash for the user nor lets the user make
+    // one (platform::FreedesktopTrash::offersTrashForFolder). A folder that cannot be read is
+    // answered true: the road tells that itself.
+    using TrashPresence = std::function<bool(const std::string& folder)>;
+    // The system's answer for the user running Sorvi, whose home is `home`: the Trash road's
+    // questions about the user's Trash (under the data folder of the environment when its home
+    // is `home`, else `home`/.local/share), asked without making anything.
+    [[nodiscard]] static TrashPresence systemTrashPresence(std::string_view home);
+
+    // `allowedRoots` as the road holds them (standardised); no permission: the system's. The
+    // disk's Trash is not asked.
     explicit RemovalPreCheck(std::vector<std::string> allowedRoots, FolderPermission permission = {});
+    // The same for a road that moves to the Trash: `trash` is asked last, for the folder an
+    // entry leaves; none: not asked.
+    RemovalPreCheck(std::vector<std::string> allowedRoots, FolderPermission permission, TrashPresence trash);
     // The roots of the host's guarded road (moves to the Trash for the pages): those of
-    // scan::ScanPathGuard::allowedTrashRoots for `home`.
+    // scan::ScanPathGuard::allowedTrashRoots for `home`; the disk's Trash asked as the system
+    // answers it for `home`.
     [[nodiscard]] static RemovalPreCheck forTrashRoad(std::string_view home, FolderPermission permission = {});
+    // The same with the Trash's answer given.
+    [[nodiscard]] static RemovalPreCheck forTrashRoad(std::string_view home, FolderPermission permission,
+                                                      TrashPresence trash);
 
     // The refusal the road will give the entry at `path`, a folder when `isFolder`, holding the
     // folders `innerFolders` as far as the scan knows; none when the road would take it up.
@@ -73,9 +97,11 @@ private:
     [[nodiscard]] std::optional<RemovalRefusal> scopeRefusal(const std::string& standard) const;
     [[nodiscard]] std::optional<RemovalRefusal> permissionRefusal(const std::vector<std::string>& folders,
                                                                   const std::vector<std::string>& innerFolders) const;
+    [[nodiscard]] std::optional<RemovalRefusal> trashRefusal(const std::string& folder) const;
 
     std::vector<std::string> m_roots;
     FolderPermission m_permission;
+    TrashPresence m_trash;
 };
 
 }  // namespace sorvi::cleanup

@@ -7,6 +7,7 @@
 #include <tuple>
 #include <vector>
 
+#include "core/scan-model/DeletionDisposition.h"
 #include "core/scan-model/ObjectIdentity.h"
 #include "core/scan-model/RecordEquality.h"
 #include "core/scan-model/WalkStart.h"
@@ -32,6 +33,17 @@ struct AnalysisReport {
         // then; kept only when it is the object the walk measured (`walkedAs`). Not part of what
         // the entry says: equality and the JSON form leave it out.
         std::optional<scan::ObjectIdentity> identity{};
+        // Why a removal of the entry would be refused for a reason known before it is offered
+        // (cleanup::RemovalRefusal: its rationale and the reason a receipt stores), decided where
+        // the report is made for a page, off the window's thread, since the question reads the
+        // entry's file system. None: offered. Not part of what the entry says: equality and the
+        // JSON form leave it out.
+        struct Refusal {
+            scan::NonDeletableRationale rationale = scan::NonDeletableRationale::Other;
+            std::string reason;
+            friend bool operator==(const Refusal&, const Refusal&) = default;
+        };
+        std::optional<Refusal> refusal{};
 
         // The entry's identity in lists: `path`, else `name`, else a new random upper-case
         // UUID on every call.

@@ -499,6 +499,80 @@ TEST_F(VolumeTrashTest, AVolumeWithoutATrashForTheUserSaysSoAndLeavesTheItem) {
     EXPECT_FALSE(platform::pathExists(home / "data/Trash")) << "never the home trash of another file system";
 }
 
+// The question asked before a move is offered answers as the move itself: a volume whose top
+// folder gives the user no Trash is answered no, every other yes, and asking makes nothing.
+// Each fixture is made and asked as an ordinary user (root may write anywhere).
+TEST_F(VolumeTrashTest, TheTrashQuestionAnswersAsTheMoveAndMakesNothing) {
+    struct Case {
+        const char* label;
+        const char* shared;   // "" none, else the mode of a real .Trash folder
+        const char* perUser;  // "" none, "file", else the mode of a .Trash-<uid> folder
+        mode_t topMode;
+        bool offered;
+    };
+    const std::vector<Case> cases = {
+        {"top folder the user may write", "", "", 0755, true},
+        {"top folder the user may not write", "", "", 0555, false},
+        {"per-user folder of the user's, closed to others", "", "0700", 0555, true},
+        {"per-user folder open to others", "", "0755", 0755, false},
+        {"per-user entry that is a file", "", "file", 0755, false},
+        {"shared sticky folder the user may add to", "1777", "", 0555, true},
+        {"shared sticky folder the user may not add to", "1555", "", 0555, false},
+        {"shared folder without the sticky bit", "0777", "", 0555, false},
+    };
+    if (::geteuid() == 0) {
+        ASSERT_EQ(::lchown(m_volume.c_str(), sorvi::testing::kUnprivilegedUser, sorvi::testing::kUnprivilegedUser), 0);
+    }
+    const FreedesktopTrashOptions base = volumeOptions();
+    const std::string homeSide = home.path();
+    for (std::size_t index = 0; index < cases.size(); ++index) {
+        const Case& c = cases[index];
+        SCOPED_TRACE(c.label);
+        const std::string top = m_volume + "/top" + std::to_string(index);
+        const sorvi::testing::ChildOutcome child = sorvi::testing::runInChild([&]() -> std::string {
+            if (auto dropped = sorvi::testing::dropToUnprivilegedUser(); !dropped.empty()) return dropped;
+            const std::string uid = std::to_string(::getuid());
+            fs::create_directories(top + "/docs");
+            if (*c.shared != 0) {
+                fs::create_directory(top + "/.Trash");
+                ::chmod((top + "/.Trash").c_str(), static_cast<mode_t>(std::stoul(c.shared, nullptr, 8)));
+            }
+            if (std::string(c.perUser) == "file") {
+                std::ofstream(top + "/.Trash-" + uid) << "x";
+            } else if (*c.perUser != 0) {
+                fs::create_directory(top + "/.Trash-" + uid);
+                ::chmod((top + "/.Trash-" + uid).c_str(), static_cast<mode_t>(std::stoul(c.perUser, nullptr, 8)));
+            }
+            ::chmod(top.c_str(), c.topMode);
+            FreedesktopTrashOptions o = base;
+            o.uid = ::getuid();
+            o.volumeTopdir = [top](const std::string&) -> Result<std::string> { return top; };
+            FreedesktopTrash trash(o);
+            const auto entries = [&] {
+                std::set<std::string> seen;
+                for (const auto& entry : fs::recursive_directory_iterator(top, fs::directory_options::skip_permission_denied))
+                    seen.insert(entry.path().string());
+                return seen;
+            };
+            const std::set<std::string> before = entries();
+            const bool offered = trash.offersTrashForFolder(top + "/docs");
+            std::string text;
+            if (entries() != before) text += "asking made something; ";
+            const bool found = trash.trashRootForFolder(top + "/docs").ok();
+            if (offered != found) text += std::string("the move ") + (found ? "found" : "found no") + " Trash; ";
+            if (offered != c.offered) text += std::string("answered ") + (offered ? "yes" : "no") + "; ";
+            // What is on the home trash's file system goes to the home trash, whatever the volume.
+            if (!trash.offersTrashForFolder(homeSide)) text += "the home's file system was answered no; ";
+            ::chmod(top.c_str(), 0755);
+            if (*c.shared != 0) ::chmod((top + "/.Trash").c_str(), 0755);
+            return text;
+        });
+        if (child.text.rfind("SKIP:", 0) == 0) GTEST_SKIP() << child.text.substr(5);
+        EXPECT_TRUE(child.exited);
+        EXPECT_EQ(child.text, "");
+    }
+}
+
 // Cross-check with an independent implementation of the same specification: trash-cli reads
 // and restores what we trash, and we read what it trashes.
 class TrashPeerTest : public TrashTest {

@@ -12,6 +12,7 @@
 #include "core/cleanup/RemovalPreCheck.h"
 #include "core/cleanup/ShownReceipt.h"
 #include "core/scan-model/CapacitySummary.h"
+#include "plugin-kit/Background.h"
 #include "plugin-kit/EngineScanOutcome.h"
 #include "plugin-kit/PluginTasks.h"
 #include "plugins/installers/InstallersRules.h"
@@ -88,9 +89,20 @@ InstallersModel::InstallersModel(std::shared_ptr<pluginkit::PluginContext> conte
     m_lastCleanedBytes = m_context->settings().get(lastCleanedBytesKey);
     connect(&m_context->tasks().status(), &pluginkit::PluginTaskStatus::currentChanged, this,
             &InstallersModel::changed);
+    reloadScanContract();
 }
 
 InstallersModel::~InstallersModel() = default;
+
+void InstallersModel::reloadScanContract() {
+    pluginkit::runInBackground(
+        this, [] { return scanContract(); },
+        [this](ScanContract contract) {
+            m_scanContract = std::move(contract);
+            Q_EMIT changed();
+        },
+        pluginkit::BackgroundPriority::Low);
+}
 
 void InstallersModel::setReport(std::optional<InstallerPreviewReport> report) {
     m_report = std::move(report);
@@ -113,6 +125,8 @@ QFuture<void> InstallersModel::runScan() {
             setReport(std::move(*report));
             Q_EMIT changed();
         }
+        // A place may have appeared or gone since.
+        reloadScanContract();
     });
 }
 
@@ -209,7 +223,7 @@ QVariantList InstallersModel::rows(bool descending) const {
         const std::string type = InstallersTexts::typeText(entry->path, language());
         const std::string size = kit::CapacityTexts::measurementDetail(entry->capacity().allocated, language());
         // A file the Trash road would refuse is listed, not offered, with the reason.
-        const auto refusal = cleanup::RemovalRefusal::of(entry->scanItem);
+        const auto refusal = entry->refusal ? entry->refusal : cleanup::RemovalRefusal::of(entry->scanItem);
         const bool removable = kit::ReviewRowRules::isSelectable(entry->scanItem);
         out.push_back(QVariantMap{{QStringLiteral("id"), textOf(entry->id)},
                                   {QStringLiteral("removable"), removable},
@@ -312,7 +326,7 @@ InstallersPageTexts InstallersModel::texts() const {
 
 QStringList InstallersModel::locationLabels() const {
     QStringList out;
-    for (const auto& place : scanContract().places) {
+    for (const auto& place : m_scanContract.places) {
         if (place.exists) out.push_back(textOf(place.source.in(language())));
     }
     return out;
@@ -324,7 +338,7 @@ QString InstallersModel::contractSubtitle() const {
 
 QStringList InstallersModel::fileTypes() const {
     QStringList out;
-    for (const auto& extension : scanContract().extensions) out.push_back(QStringLiteral(".") + textOf(extension));
+    for (const auto& extension : m_scanContract.extensions) out.push_back(QStringLiteral(".") + textOf(extension));
     return out;
 }
 

@@ -118,7 +118,9 @@ public:
 
     // What the installer scan searches: its places with their labels in both languages (whether
     // each exists now) and the file extensions it counts. The host part sets it when the
-    // application is put together (the plugin itself reads no folders); asked at every redraw.
+    // application is put together (the plugin itself reads no folders); asked off the window's
+    // thread (whether a place exists asks its disk) when the model is made and after each scan,
+    // and kept for the page to read.
     struct ScanPlace {
         scan::LocalizedText source;
         bool exists = false;
@@ -189,6 +191,8 @@ Q_SIGNALS:
 private:
     [[nodiscard]] scan::AppResolvedLanguage language() const noexcept;
     void setReport(std::optional<InstallerPreviewReport> report);
+    // Reads the scan's places and extensions again off the window's thread.
+    void reloadScanContract();
 
     std::shared_ptr<pluginkit::PluginContext> m_context;
     std::optional<InstallerPreviewReport> m_report;
@@ -198,6 +202,8 @@ private:
     std::int64_t m_lastCleanedBytes = 0;
     int m_reportRevision = 0;
     bool m_english = true;
+    // The last scan contract read; empty until the first read ends.
+    ScanContract m_scanContract;
 };
 
 }  // namespace sorvi::installers

@@ -58,8 +58,10 @@ public:
     [[nodiscard]] virtual std::string home() const = 0;
     // Why the move to the Trash would refuse the entry at `path` (a folder when `isDirectory`)
     // for a reason known now, asked as the host's Trash road asks it (cleanup::RemovalPreCheck
-    // for the user's home): outside its roots, or in a folder the user may not change. Nothing
-    // when it would take the entry up.
+    // for the user's home): outside its roots, in a folder the user may not change, or on a disk
+    // without a Trash for the user. Nothing when it would take the entry up. Blocks on the
+    // entry's file system: called off the main thread, where a report is read for the page
+    // (StorageAnalysisModel::listedForPage).
     [[nodiscard]] virtual std::optional<cleanup::RemovalRefusal> removalRefusal(const std::string& path,
                                                                                bool isDirectory) = 0;
 };

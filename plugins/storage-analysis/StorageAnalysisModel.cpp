@@ -4,6 +4,7 @@
 #include <QPromise>
 
 #include <algorithm>
+#include <map>
 #include <set>
 #include <utility>
 #include <vector>
@@ -70,9 +71,9 @@ AnalysisReport::Entry entryOf(const QVariantMap& row) {
 
 // The analysis task's body: folds every engine event into the projection, gives a progress
 // detail at most every 0.1 s (by the monotonic clock; the first always) and hands every report
-// the engine delivers to the page as an item.
+// the engine delivers to the page as an item, with its rows' refusals decided.
 PluginResult<AnalysisScanProjection> analysisBody(const std::shared_ptr<pluginkit::PluginContext>& context,
-                                                  const std::string& folder,
+                                                  AnalysisServices& services, const std::string& folder,
                                                   const std::function<std::chrono::steady_clock::time_point()>& clock,
                                                   TaskHandle<AnalysisReport>& handle) {
     AnalysisScanProjection projection;
@@ -87,7 +88,11 @@ PluginResult<AnalysisScanProjection> analysisBody(const std::shared_ptr<pluginki
                 handle.detail(progressDetail(progress->progress.scannedItems(), progress->progress.scannedBytes()));
             } else if (const auto* items = std::get_if<engine::event::Items>(&event.kind);
                        items != nullptr && std::holds_alternative<engine::AnalysisResult>(items->result)) {
-                if (projection.report) handle.emit(*projection.report);
+                if (projection.report) {
+                    // The rows' refusals are decided here, on the task's thread, once per report.
+                    projection.report = StorageAnalysisModel::listedForPage(services, std::move(*projection.report));
+                    handle.emit(*projection.report);
+                }
                 handle.detail(StorageAnalysisTexts::resultsLoadedDetail());
             }
         });
@@ -131,32 +136,59 @@ void StorageAnalysisModel::setPath(std::string path) {
     Q_EMIT pathChanged();
 }
 
-bool StorageAnalysisModel::loadRecentIndex() {
-    if (m_context->tasks().current()) return false;
-    auto recent = m_services->recentSnapshot(m_path, recentIndexAge, m_wall());
-    if (!recent) return false;
-    m_report = std::move(recent->first);
-    m_recentScanDate = recent->second;
-    m_lastReceipt.reset();
-    m_context->tasks().clearProblem();
-    Q_EMIT changed();
-    return true;
+AnalysisReport StorageAnalysisModel::listedForPage(AnalysisServices& services, AnalysisReport report) {
+    for (auto* list : {&report.entries, &report.largeFiles}) {
+        for (AnalysisReport::Entry& entry : *list) {
+            entry.refusal.reset();
+            if (!entry.path) continue;
+            if (auto refusal = services.removalRefusal(*entry.path, entry.isDirectory.value_or(false))) {
+                entry.refusal = AnalysisReport::Entry::Refusal{refusal->rationale, std::move(refusal->reason)};
+            }
+        }
+    }
+    return report;
+}
+
+QFuture<bool> StorageAnalysisModel::loadRecentIndex() {
+    if (m_context->tasks().current()) return QtFuture::makeReadyFuture(false);
+    auto services = m_services;
+    const std::uint64_t load = ++m_loads;
+    using Recent = std::optional<std::pair<AnalysisReport, TimePoint>>;
+    return pluginkit::runInBackground([services, path = m_path, now = m_wall()]() -> Recent {
+               auto recent = services->recentSnapshot(path, recentIndexAge, now);
+               if (recent) recent->first = listedForPage(*services, std::move(recent->first));
+               return recent;
+           })
+        .then(this, [this, load, path = m_path](Recent recent) {
+            // A folder opened or an analysis begun meanwhile wins over this older read.
+            if (!recent || load != m_loads || path != m_path || m_context->tasks().current()) return false;
+            m_report = std::move(recent->first);
+            m_recentScanDate = recent->second;
+            m_lastReceipt.reset();
+            m_context->tasks().clearProblem();
+            Q_EMIT changed();
+            return true;
+        });
 }
 
 QFuture<void> StorageAnalysisModel::runAnalyze() {
-    if (!m_report && loadRecentIndex()) return done();
-    return runAnalysis(m_path, std::nullopt);
+    if (m_report) return runAnalysis(m_path, std::nullopt);
+    return loadRecentIndex()
+        .then(this, [this](bool loaded) { return loaded ? done() : runAnalysis(m_path, std::nullopt); })
+        .unwrap();
 }
 
 QFuture<void> StorageAnalysisModel::runAnalysis(std::string folder, std::optional<std::string> returnTo) {
     m_recentScanDate.reset();
     m_lastReceipt.reset();
+    ++m_loads;
     Q_EMIT changed();
 
     // Whether this analysis put a report on screen (an item or the final projection): only then
     // does the last-analysis date move.
     auto delivered = std::make_shared<bool>(false);
     auto context = m_context;
+    auto services = m_services;
     auto clock = m_monotonic;
     TaskSpec spec{StorageAnalysisTexts::analysisTaskTitle(), StorageAnalysisTexts::analysisTaskDetail(), true};
     QPointer<StorageAnalysisModel> self(this);
@@ -168,8 +200,8 @@ QFuture<void> StorageAnalysisModel::runAnalysis(std::string folder, std::optiona
             *delivered = true;
             Q_EMIT self->changed();
         },
-        [context, folder = std::move(folder), clock](TaskHandle<AnalysisReport>& handle) {
-            return analysisBody(context, folder, clock, handle);
+        [context, services, folder = std::move(folder), clock](TaskHandle<AnalysisReport>& handle) {
+            return analysisBody(context, *services, folder, clock, handle);
         });
     return task.then(this, [this, delivered, returnTo = std::move(returnTo)](TaskOutcome<AnalysisScanProjection> outcome) {
         if (outcome.kind != TaskOutcome<AnalysisScanProjection>::Case::Failed && outcome.value &&
@@ -191,18 +223,33 @@ QFuture<void> StorageAnalysisModel::runAnalysis(std::string folder, std::optiona
 QFuture<void> StorageAnalysisModel::runOpenFolder(const std::string& path) {
     const std::string folder = trimmedPath(path);
     if (folder.empty()) return done();
-    if (auto snapshot = m_services->snapshot(folder); snapshot && !snapshot->entries.empty()) {
-        setPath(folder);
-        m_report = std::move(*snapshot);
-        m_context->tasks().clearProblem();
-        Q_EMIT changed();
-        return done();
-    }
-    if (m_context->tasks().current() || m_context->tasks().isBlocked()) return done();
-    std::optional<std::string> returnTo;
-    if (m_report) returnTo = m_path;
-    setPath(folder);
-    return runAnalysis(folder, std::move(returnTo));
+    // The index and the rows' refusals are read off the window's thread: the folder may lie on a
+    // disk that does not answer.
+    auto services = m_services;
+    const std::uint64_t load = ++m_loads;
+    return pluginkit::runInBackground([services, folder]() -> std::optional<AnalysisReport> {
+               auto snapshot = services->snapshot(folder);
+               if (!snapshot || snapshot->entries.empty()) return std::nullopt;
+               return listedForPage(*services, std::move(*snapshot));
+           })
+        .then(this,
+              [this, load, folder](std::optional<AnalysisReport> snapshot) {
+                  // Another folder opened meanwhile wins over this one.
+                  if (load != m_loads) return done();
+                  if (snapshot) {
+                      setPath(folder);
+                      m_report = std::move(*snapshot);
+                      m_context->tasks().clearProblem();
+                      Q_EMIT changed();
+                      return done();
+                  }
+                  if (m_context->tasks().current() || m_context->tasks().isBlocked()) return done();
+                  std::optional<std::string> returnTo;
+                  if (m_report) returnTo = m_path;
+                  setPath(folder);
+                  return runAnalysis(folder, std::move(returnTo));
+              })
+        .unwrap();
 }
 
 QFuture<void> StorageAnalysisModel::runGoToParent() {
@@ -231,11 +278,26 @@ QFuture<void> StorageAnalysisModel::openRoute(const std::string& route) {
     return runOpenFolder(route);
 }
 
-scan::CapacitySummary StorageAnalysisModel::trashEstimate(const AnalysisReport::Entry& entry) const {
+namespace {
+
+scan::CapacitySummary estimateOf(AnalysisServices& services, const AnalysisReport::Entry& entry) {
     if (auto known = estimateWithoutInspection(entry)) return *known;
-    if (auto inspected = m_services->inspectFile(*entry.path)) return *inspected;
+    if (auto inspected = services.inspectFile(*entry.path)) return *inspected;
     return {scan::ByteMeasurement::unavailable(), scan::ByteMeasurement::unavailable(),
             scan::AggregateReclaimable::unavailable()};
+}
+
+// What a move to the Trash ended with: its receipt, and the files each folder it found gone held
+// as the index counted them, read before the index forgot them.
+struct MoveOutcome {
+    cleanup::CleanupExecutionReceipt receipt;
+    std::map<std::string, std::int64_t> folderFiles;
+};
+
+}  // namespace
+
+scan::CapacitySummary StorageAnalysisModel::trashEstimate(const AnalysisReport::Entry& entry) const {
+    return estimateOf(*m_services, entry);
 }
 
 pluginkit::TrashRequest StorageAnalysisModel::trashRequest(const std::string& path, scan::AggregateReclaimable estimate,
@@ -287,32 +349,37 @@ bool changedSinceAnalysis(const cleanup::CleanupExecutionReceipt& receipt) {
 
 QFuture<void> StorageAnalysisModel::runMoveToTrash(AnalysisReport::Entry entry) {
     if (!entry.path) return done();
-    const scan::AggregateReclaimable reclaimable = trashEstimate(entry).reclaimable;
     auto context = m_context;
+    auto services = m_services;
     TaskSpec spec{StorageAnalysisTexts::trashTaskTitle(), std::nullopt, false};
-    auto task = m_context->tasks().run<cleanup::CleanupExecutionReceipt>(
+    // The estimate, the move and the index are read and changed on the task's thread: the entry's
+    // disk may not answer.
+    auto task = m_context->tasks().run<MoveOutcome>(
         std::move(spec),
-        [context, request = trashRequest(*entry.path, reclaimable, m_report)](TaskHandle<pluginkit::PluginTasks::NoItem>&)
-            -> PluginResult<cleanup::CleanupExecutionReceipt> {
-            auto removal = pluginkit::awaitResult(context->trash().moveToTrash(request));
+        [context, services, entry, listed = m_report](TaskHandle<pluginkit::PluginTasks::NoItem>&) -> PluginResult<MoveOutcome> {
+            const scan::AggregateReclaimable reclaimable = estimateOf(*services, entry).reclaimable;
+            auto removal = pluginkit::awaitResult(context->trash().moveToTrash(trashRequest(*entry.path, reclaimable, listed)));
             if (!removal.ok()) return removal.error();
-            return removal.value();
+            MoveOutcome moved{removal.value(), {}};
+            // What went and what the removal found already gone leave the index.
+            const std::set<std::string> gone = cleanup::ReceiptRows::gonePaths(moved.receipt);
+            if (gone.empty()) return moved;
+            // The files a gone folder held, as the index counted them, before it forgets them.
+            for (const auto& path : gone) {
+                if (auto held = services->snapshot(path); held && held->path == path && held->totalFiles)
+                    moved.folderFiles[path] = *held->totalFiles;
+            }
+            services->remove(gone);
+            return moved;
         });
-    return task.then(this, [this, requested = *entry.path](TaskOutcome<cleanup::CleanupExecutionReceipt> outcome) {
-        if (outcome.kind != TaskOutcome<cleanup::CleanupExecutionReceipt>::Case::Finished || !outcome.value) return;
-        const cleanup::CleanupExecutionReceipt& receipt = *outcome.value;
+    return task.then(this, [this, requested = *entry.path](TaskOutcome<MoveOutcome> outcome) {
+        if (outcome.kind != TaskOutcome<MoveOutcome>::Case::Finished || !outcome.value) return;
+        const cleanup::CleanupExecutionReceipt& receipt = outcome.value->receipt;
         m_lastReceipt = receipt;
-        // What went and what the removal found already gone leave the index and the list.
+        // What went and what the removal found already gone leave the list.
         const std::set<std::string> gone = cleanup::ReceiptRows::gonePaths(receipt);
         if (!gone.empty()) {
-            // The files a gone folder held, as the index counted them, before it forgets them.
-            std::map<std::string, std::int64_t> folderFiles;
-            for (const auto& path : gone) {
-                if (auto held = m_services->snapshot(path); held && held->path == path && held->totalFiles)
-                    folderFiles[path] = *held->totalFiles;
-            }
-            m_services->remove(gone);
-            if (m_report) m_report = reportWithout(*m_report, gone, folderFiles);
+            if (m_report) m_report = reportWithout(*m_report, gone, outcome.value->folderFiles);
             reloadInsightsAfterRemoval();
         }
         // When nothing went, the page says why.
@@ -331,6 +398,10 @@ QFuture<void> StorageAnalysisModel::runMoveToTrash(AnalysisReport::Entry entry) 
                                        kit::ReceiptBannerContent::keptReason(item, scan::AppResolvedLanguage::English)};
             m_alert = StorageAnalysisTexts::changedSinceAnalysisAlert(name.empty() ? itemName(requested) : name, reason)
                           .in(language());
+        } else if (receipt.skippedCount >= 1 && skipped != receipt.itemReceipts.end() && skipped->reason &&
+                   scan::ReceiptReasons::fromStored(*skipped->reason) == scan::ReceiptReason::Missing) {
+            // One item, one cause: the alert says what the banner under it says.
+            m_alert = StorageAnalysisTexts::alreadyGoneAlert(name.empty() ? itemName(requested) : name).in(language());
         } else if (receipt.skippedCount >= 1) {
             const auto reason = m_services->skipReason(receipt);
             m_alert = StorageAnalysisTexts::skippedAlert(name.empty() ? itemName(requested) : name,
@@ -446,10 +517,12 @@ QVariantList StorageAnalysisModel::rowsOf(const std::vector<AnalysisReport::Entr
     for (const auto& entry : entries) {
         const double share = rowShare(entry, m_report->totalSize);
         const auto location = withLocation ? relativeLocation(entry, m_report->path, m_path) : std::nullopt;
-        // A row the move to the Trash would refuse for a reason known now is not offered: it
-        // says why instead.
-        const auto refusal =
-            entry.path ? m_services->removalRefusal(*entry.path, entry.isDirectory.value_or(false)) : std::nullopt;
+        // A row the move to the Trash would refuse for a reason known when its report was read
+        // is not offered: it says why instead. Decided with the report, never here: reading
+        // rows asks no file system.
+        const auto refusal = entry.refusal ? std::optional<cleanup::RemovalRefusal>(
+                                                 cleanup::RemovalRefusal{entry.refusal->rationale, entry.refusal->reason})
+                                           : std::nullopt;
         rows.push_back(QVariantMap{
             {QStringLiteral("removable"), entry.path.has_value() && !refusal},
             {QStringLiteral("notRemovable"), textOf(refusal ? refusal->text().in(language()) : std::string())},

@@ -8,6 +8,7 @@
 #include <QVariantMap>
 
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -96,8 +97,14 @@ public:
     [[nodiscard]] const std::optional<std::string>& alert() const noexcept { return m_alert; }
     [[nodiscard]] AnalysisServices& services() const noexcept { return *m_services; }
 
-    // Shows the index of the folder on screen when it was completed at most 600 s ago.
-    bool loadRecentIndex();
+    // Shows the index of the folder on screen when it was completed at most 600 s ago; true when
+    // it did. Read off the main thread with the rows' refusals (listedForPage); a folder opened
+    // or an analysis begun meanwhile wins.
+    QFuture<bool> loadRecentIndex();
+    // `report` with the refusal of every listed entry decided (AnalysisServices::removalRefusal),
+    // as the page shows it. Blocks on the entries' file systems: called off the main thread.
+    [[nodiscard]] static workerclient::AnalysisReport listedForPage(AnalysisServices& services,
+                                                                    workerclient::AnalysisReport report);
     // The primary action: a recent index when nothing is on screen, else an analysis.
     QFuture<void> runAnalyze();
     // Shows a folder from the index, or analyses it when the index does not cover it.
@@ -185,6 +192,9 @@ private:
     double m_lastAnalysisDate = 0;
     std::optional<std::string> m_alert;
     bool m_english = true;
+    // Counts the reads of a report for the screen (an index, an analysis): a read that finishes
+    // after a later one began is dropped.
+    std::uint64_t m_loads = 0;
 };
 
 }  // namespace sorvi::storageanalysis

@@ -116,6 +116,12 @@ LocalizedText StorageAnalysisTexts::changedSinceAnalysisAlert(const std::string&
                    "the list shows. Click Reanalyze to see it as it is now, then decide."};
 }
 
+LocalizedText StorageAnalysisTexts::alreadyGoneAlert(const std::string& name) {
+    return {name + " 没有移到回收站。原因：已经不在原处。它已经不在原路径，可能已被移走或删除。不必再手动删除。",
+            name + " was not moved to Trash. Reason: already gone. It is no longer at the original path: it may "
+                   "already have been moved or deleted. You do not need to delete it again."};
+}
+
 LocalizedText StorageAnalysisTexts::trashFailed(const std::string& name, const LocalizedText& message) {
     return {"没能把 " + name + " 移到回收站：" + message.zh, "Could not move " + name + " to Trash: " + message.en};
 }

@@ -39,6 +39,9 @@ struct StorageAnalysisTexts {
     // analysis measured there (replaced, changed or grown since), naming the item: analyse again.
     // `reason`: the cause in the words of the receipt under the alert (the Kept line's).
     [[nodiscard]] static LocalizedText changedSinceAnalysisAlert(const std::string& name, const LocalizedText& reason);
+    // The alert of a move that found its item already gone, naming it, in the words of the
+    // receipt's banner under it ("Already gone").
+    [[nodiscard]] static LocalizedText alreadyGoneAlert(const std::string& name);
     // The segment titles of the list-mode switch.
     [[nodiscard]] static LocalizedText contentsTitle(std::size_t count);
     [[nodiscard]] static LocalizedText largeFilesTitle(std::size_t count);

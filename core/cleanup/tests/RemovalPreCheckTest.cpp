@@ -1,5 +1,7 @@
 #include "core/cleanup/RemovalPreCheck.h"
 
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -7,7 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/TreeWalker.h"
 #include "platform/testing/ChildRun.h"
+#include "platform/testing/Superuser.h"
 #include "platform/testing/TempDir.h"
 
 namespace sorvi::cleanup {
@@ -56,6 +60,100 @@ TEST(RemovalPreCheckTest, RefusesWhatTheRoadRefusesForAReasonKnownAtTheScan) {
     EXPECT_EQ(asked, (std::vector<std::string>{"/home/u/.cache/root-owned"}));
     EXPECT_EQ(check.contentsRefusal("/home/u/.cache/pip/"), std::nullopt);
     EXPECT_EQ(check.contentsRefusal("/opt/cache"), outside);
+}
+
+// A disk without a Trash for the user (a disk mounted in the home whose top folder is root's)
+// is refused by the Trash road, in the words its receipt uses, and only once the scope and the
+// permission let the entry go: the Trash is asked last, for the folder the entry leaves.
+TEST(RemovalPreCheckTest, TheTrashRoadRefusesAnEntryWhoseDiskHasNoTrashForTheUser) {
+    std::vector<std::string> asked;
+    const auto trash = [&](const std::string& folder) {
+        asked.push_back(folder);
+        return !folder.starts_with("/home/u/usb");
+    };
+    const auto permission = [](const std::string& folder) { return folder != "/home/u/usb/sealed"; };
+    const RemovalPreCheck check = RemovalPreCheck::forTrashRoad("/home/u", permission, trash);
+    const std::optional<RemovalRefusal> noTrash{
+        {NonDeletableRationale::Other, "this disk has no Trash for you, so the item stayed where it was"}};
+    const std::optional<RemovalRefusal> denied{{NonDeletableRationale::PermissionDenied, "permission denied"}};
+    struct Case {
+        const char* name;
+        std::string path;
+        bool isFolder;
+        std::optional<RemovalRefusal> expected;
+        std::vector<std::string> asked;
+    };
+    const std::vector<Case> cases = {
+        {"a file on the disk", "/home/u/usb/docs//a.iso", false, noTrash, {"/home/u/usb/docs"}},
+        {"a folder on the disk", "/home/u/usb/docs", true, noTrash, {"/home/u/usb"}},
+        {"a file of the home's own disk", "/home/u/Downloads/a.iso", false, std::nullopt, {"/home/u/Downloads"}},
+        {"a folder the user may not empty", "/home/u/usb/sealed", true, denied, {}},
+        {"a file outside the road's roots", "/srv/usb/a.iso", false,
+         RemovalRefusal{NonDeletableRationale::OutsideAllowedScope, "outside allowed scope"}, {}},
+    };
+    for (const Case& c : cases) {
+        asked.clear();
+        EXPECT_EQ(check.refusal(c.path, c.isFolder), c.expected) << c.name;
+        EXPECT_EQ(asked, c.asked) << c.name;
+    }
+    // Emptying a location on the disk moves what it holds to the Trash of that disk.
+    asked.clear();
+    EXPECT_EQ(check.contentsRefusal("/home/u/usb/cache"), noTrash);
+    EXPECT_EQ(asked, (std::vector<std::string>{"/home/u/usb/cache"}));
+
+    EXPECT_EQ(noTrash->text().en, "Can't be moved to Trash: this disk has no Trash for you");
+    EXPECT_EQ(noTrash->text().zh, "不能移到回收站：这个磁盘上没有你可用的回收站");
+    const scan::ScanItem item({.id = scan::ScanItemID::deterministic("t", "/home/u/usb/docs/a.iso"),
+                               .path = "/home/u/usb/docs/a.iso",
+                               .deletionDisposition = scan::DeletionDisposition::allowed(
+                                   scan::DeletionMethod::MoveToTrash, scan::DeletionRationale::InstallerArtifact),
+                               .kind = scan::ScanItemKind::File});
+    EXPECT_EQ(noTrash->applied(item).deletionDisposition().kind(), scan::DeletionDisposition::Kind::Blocked);
+
+    // A road that does not move to the Trash never asks.
+    asked.clear();
+    EXPECT_EQ(RemovalPreCheck({"/home/u"}, permission).refusal("/home/u/usb/docs/a.iso", false), std::nullopt);
+    EXPECT_TRUE(asked.empty());
+}
+
+// The system's answer, on a real second disk: a tmpfs mounted inside a fixture home, its top
+// folder root's, a folder on it the user's. The user may change that folder but the disk has
+// no Trash for the user, so the road refuses; a disk whose top folder lets the user make a
+// Trash, and the home's own disk, are offered. Asked as an ordinary user in a private mount
+// namespace.
+TEST(RemovalPreCheckTest, TheSystemAnswerFindsADiskWithoutATrashForTheUser) {
+    if (!testing::actsAsRoot()) GTEST_SKIP() << testing::needsRoot("mounting a second disk");
+    testing::TempDir home{"sorvi-precheck-home"};
+    home.writeFile("Downloads/a.iso", "x");
+    home.makeDir("usb");
+    home.makeDir("open-usb");
+    ASSERT_EQ(::chmod(home.path().c_str(), 0755), 0);
+    const auto user = static_cast<uid_t>(testing::kUnprivilegedUser);
+    ASSERT_EQ(::chown((home / "Downloads").c_str(), user, user), 0);
+    const testing::ChildOutcome outcome = testing::runInChild([&]() -> std::string {
+        if (::unshare(CLONE_NEWNS) != 0 || ::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+            return "SKIP:no private mount namespace here";
+        for (const auto& [folder, mode] : {std::pair{"usb", "mode=0755"}, std::pair{"open-usb", "mode=0777"}}) {
+            if (::mount("tmpfs", (home / folder).c_str(), "tmpfs", 0, mode) != 0) return "SKIP:tmpfs cannot be mounted here";
+            const std::string docs = home / folder + "/docs";
+            if (::mkdir(docs.c_str(), 0755) != 0 || ::chown(docs.c_str(), user, user) != 0) return "could not make " + docs;
+        }
+        if (auto dropped = testing::dropToUnprivilegedUser(); !dropped.empty()) return dropped;
+        const RemovalPreCheck check = RemovalPreCheck::forTrashRoad(home.path());
+        std::string seen;
+        for (const char* relative : {"usb/docs/a.iso", "open-usb/docs/a.iso", "Downloads/a.iso"}) {
+            const auto refusal = check.refusal(home / relative, false);
+            seen += std::string(relative) + ": " + (refusal ? refusal->text().en : "offered") + "\n";
+        }
+        if (platform::pathExists(home / "open-usb/.Trash-" + std::to_string(::getuid()))) seen += "a Trash was made\n";
+        return seen;
+    });
+    if (outcome.text.rfind("SKIP:", 0) == 0) GTEST_SKIP() << outcome.text.substr(5);
+    EXPECT_TRUE(outcome.exited);
+    EXPECT_EQ(outcome.text,
+              "usb/docs/a.iso: Can't be moved to Trash: this disk has no Trash for you\n"
+              "open-usb/docs/a.iso: offered\n"
+              "Downloads/a.iso: offered\n");
 }
 
 // A refused item is shown blocked, and the list reads the refusal back from it in both

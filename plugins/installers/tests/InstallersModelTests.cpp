@@ -1,12 +1,16 @@
+#include <QCoreApplication>
 #include <QDirIterator>
+#include <QThread>
 #include <QRegularExpression>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 
+#include "core/app-previews/LocalInstallerPreview.h"
 #include "core/cleanup/RemovalPreCheck.h"
 #include "core/scan-model/SizeText.h"
 #include "platform/testing/BuildPath.h"
@@ -365,6 +369,61 @@ TEST(InstallersModel, AFileTheRoadWouldRefuseIsListedWithItsReasonAndNeverChosen
         EXPECT_FALSE(rows.at(QStringLiteral("/h/.cache/Homebrew/wget.pkg")).second.isEmpty());
     }
     EXPECT_EQ(rig.model->narrowed(rig.model->entryPaths()), QStringList{QStringLiteral("/h/Downloads/a.dmg")});
+}
+
+// A download folder on a disk mounted in the home whose top folder is root's: the disk has no
+// Trash for the user. The scan's check finds it (the Trash's answer injected: no mount is
+// needed) and the row says so in the words of the receipt a move there would give.
+TEST(InstallersModel, AFileOnADiskWithoutATrashSaysSoBeforeItIsChosen) {
+    apppreviews::InstallerScanRequest request;
+    request.home = "/h";
+    request.removalPermission = [](const std::string&) { return true; };
+    request.trashPresence = [](const std::string& folder) { return !folder.starts_with("/h/usb"); };
+    Rig rig;
+    rig.scanned(apppreviews::LocalInstallerPreview::notOffering(
+        report({entry("/h/usb/Downloads/setup.deb", 8192), entry("/h/Downloads/a.dmg", 4096)}), request));
+    for (const bool english : {true, false}) {
+        rig.model->setEnglish(english);
+        std::map<QString, std::pair<bool, QString>> rows;
+        for (const QVariant& row : rig.model->rows(true)) {
+            const QVariantMap map = row.toMap();
+            rows[map.value(QStringLiteral("path")).toString()] = {map.value(QStringLiteral("removable")).toBool(),
+                                                                  map.value(QStringLiteral("notRemovable")).toString()};
+        }
+        EXPECT_EQ(rows.at(QStringLiteral("/h/Downloads/a.dmg")), std::pair(true, QString()));
+        EXPECT_EQ(rows.at(QStringLiteral("/h/usb/Downloads/setup.deb")),
+                  std::pair(false, english ? QStringLiteral("Can't be moved to Trash: this disk has no Trash for you")
+                                           : QStringLiteral("不能移到回收站：这个磁盘上没有你可用的回收站")));
+    }
+    EXPECT_EQ(rig.model->narrowed(rig.model->entryPaths()), QStringList{QStringLiteral("/h/Downloads/a.dmg")});
+}
+
+// Whether each place of the scan exists asks its disk (a download folder on a network share
+// whose server went away never answers): the page's contract is read off the window's thread and
+// kept, so reading it never asks.
+TEST(InstallersModel, TheScanPlacesAreReadOffTheWindowsThread) {
+    std::atomic<int> askedOnWindowThread{0};
+    std::atomic<int> asked{0};
+    InstallersModel::setScanContract([&] {
+        ++asked;
+        if (QThread::currentThread() == QCoreApplication::instance()->thread()) ++askedOnWindowThread;
+        InstallersModel::ScanContract contract;
+        contract.places = {{{"下载", "Downloads"}, true}, {{"共享", "Shared"}, false}};
+        contract.extensions = {"deb"};
+        return contract;
+    });
+    {
+        Rig rig;
+        (void)rig.model->locationLabels();
+        (void)rig.model->fileTypes();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !rig.model->locationLabels().isEmpty(); }, 30000));
+        EXPECT_EQ(rig.model->locationLabels(), QStringList{QStringLiteral("Downloads")});
+        EXPECT_EQ(rig.model->fileTypes(), QStringList{QStringLiteral(".deb")});
+        EXPECT_EQ(rig.model->contractSubtitle(), QStringLiteral("Checks 1 location"));
+        EXPECT_EQ(asked, 1);
+    }
+    InstallersModel::setScanContract({});
+    EXPECT_EQ(askedOnWindowThread, 0);
 }
 
 TEST(InstallersPlugin, PrimaryActionTitleFollowsTheReport) {

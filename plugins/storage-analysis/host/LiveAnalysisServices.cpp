@@ -12,7 +12,11 @@ namespace sorvi::features {
 
 LiveAnalysisServices::LiveAnalysisServices(std::string home, workerclient::AnalysisIndexStore store,
                                            std::optional<platform::HomeLayout> layout, bool sizeWithWorker)
-    : m_home(std::move(home)), m_store(std::move(store)), m_layout(std::move(layout)), m_sizeWithWorker(sizeWithWorker) {}
+    : m_home(std::move(home)),
+      m_store(std::move(store)),
+      m_layout(std::move(layout)),
+      m_sizeWithWorker(sizeWithWorker),
+      m_removalCheck(cleanup::RemovalPreCheck::forTrashRoad(m_home)) {}
 
 std::shared_ptr<LiveAnalysisServices> LiveAnalysisServices::forThisUser() {
     const platform::Environment environment = platform::processEnvironment();
@@ -71,7 +75,7 @@ std::optional<std::pair<scan::LocalizedText, scan::LocalizedText>> LiveAnalysisS
 }
 
 std::optional<cleanup::RemovalRefusal> LiveAnalysisServices::removalRefusal(const std::string& path, bool isDirectory) {
-    return cleanup::RemovalPreCheck::forTrashRoad(m_home).refusal(path, isDirectory);
+    return m_removalCheck.refusal(path, isDirectory);
 }
 
 bool LiveAnalysisServices::opensWithoutRunning(const std::string& path) {

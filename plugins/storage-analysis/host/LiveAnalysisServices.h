@@ -40,6 +40,8 @@ private:
     workerclient::AnalysisIndexStore m_store;
     std::optional<platform::HomeLayout> m_layout;
     bool m_sizeWithWorker;
+    // The host's Trash road's question, asked for every listed entry.
+    cleanup::RemovalPreCheck m_removalCheck;
 };
 
 }  // namespace sorvi::features

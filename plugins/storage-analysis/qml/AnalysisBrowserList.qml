@@ -45,18 +45,29 @@ Item {
     // Gives the keyboard back to the row of `path`, on its Move to Trash button, when that row
     // is listed: false when it is not.
     function focusRow(path) {
+        return browser.focusRowAt(browser.indexOfPath(path))
+    }
+    // The index of the row of `path`, or -1.
+    function indexOfPath(path) {
         for (let i = 0; i < browser.rows.length; ++i) {
-            if (browser.rows[i].path !== path)
-                continue
-            list.positionViewAtIndex(i, ListView.Contain)
-            list.forceLayout()
-            const row = list.itemAtIndex(i)
-            if (!row)
-                return false
-            row.focusTrashButton()
-            return true
+            if (browser.rows[i].path === path)
+                return i
         }
-        return false
+        return -1
+    }
+    // Gives the keyboard to the row at `index`, or to the last row when the list ends before it
+    // (the neighbour of a row that left the end): false when no row is listed.
+    function focusRowAt(index) {
+        if (index < 0 || browser.rows.length === 0)
+            return false
+        const at = Math.min(index, browser.rows.length - 1)
+        list.positionViewAtIndex(at, ListView.Contain)
+        list.forceLayout()
+        const row = list.itemAtIndex(at)
+        if (!row)
+            return false
+        row.focusTrashButton()
+        return true
     }
     function goUp() {
         if (browser.pageModel.parentPath !== "")

@@ -25,8 +25,9 @@ Item {
 
     // Puts the keyboard, with its ring, on the row's Move to Trash button: where a move of the
     // row was asked from.
+    // A row that is not offered has no Move to Trash button: its Reveal button takes the keyboard.
     function focusTrashButton() {
-        trashButton.forceActiveFocus(Qt.TabFocusReason)
+        (row.removable ? trashButton : revealButton).forceActiveFocus(Qt.TabFocusReason)
     }
 
     implicitHeight: 36 + (row.entry.location ? 8 : 0) + (row.removable ? 0 : 14)

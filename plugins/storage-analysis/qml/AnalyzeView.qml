@@ -22,6 +22,8 @@ NativePage {
     // The path of the last row a move to the Trash was confirmed for: a row the move left in the
     // list takes the keyboard back when the alert about it closes.
     property string movedPath: ""
+    // Where its row was listed then.
+    property int movedIndex: -1
     property string listMode: "contents"
     property string highlighted: ""
     readonly property bool popupOpen: trashConfirmation.visible || errorAlert.visible || bar.showsNumbersHelp || bar.showsInsights
@@ -153,6 +155,7 @@ NativePage {
             page.pendingTrashPath = ""
             if (entry !== null) {
                 page.movedPath = entry.path
+                page.movedIndex = browserList.indexOfPath(entry.path)
                 page.pageModel.moveToTrash(entry)
             }
         }
@@ -174,7 +177,8 @@ NativePage {
             page.pageModel.clearAlert()
             // The sheet hands the keyboard back to what held it when it opened; the row the move
             // was asked from was made again meanwhile, so the ring goes back to that row (its
-            // opener) once the sheet is done, while the move left it in the list.
+            // opener) once the sheet is done, while the move left it in the list; when the row
+            // left (its item was already gone), to the row that took its place.
             focusBack.restart()
         }
     }
@@ -185,7 +189,7 @@ NativePage {
         onTriggered: page.focusMovedRow()
     }
     function focusMovedRow() {
-        if (page.movedPath !== "" && !page.popupOpen && browserList.visible)
-            browserList.focusRow(page.movedPath)
+        if (page.movedPath !== "" && !page.popupOpen && browserList.visible && !browserList.focusRow(page.movedPath))
+            browserList.focusRowAt(page.movedIndex)
     }
 }

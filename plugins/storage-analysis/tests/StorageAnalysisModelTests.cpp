@@ -1,4 +1,6 @@
+#include <QCoreApplication>
 #include <QTest>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -97,12 +99,43 @@ public:
     bool opensWithoutRunning(const std::string&) override { return true; }
     std::string home() const override { return m_home; }
     std::optional<cleanup::RemovalRefusal> removalRefusal(const std::string& path, bool isDirectory) override {
-        return cleanup::RemovalPreCheck::forTrashRoad(m_home, [this](const std::string& folder) {
-                   return !lockedFolders.contains(folder);
-               }).refusal(path, isDirectory);
+        if (QThread::currentThread() == QCoreApplication::instance()->thread()) {
+            // Asked on the window's thread: a disk that does not answer would freeze the window.
+            ++askedOnWindowThread;
+        } else {
+            std::unique_lock lock(diskMutex);
+            ++askedWhileHanging;
+            diskAnswers.wait(lock, [this] { return !diskHangs; });
+            --askedWhileHanging;
+        }
+        return cleanup::RemovalPreCheck::forTrashRoad(
+                   m_home, [this](const std::string& folder) { return !lockedFolders.contains(folder); },
+                   [this](const std::string& folder) { return !folder.starts_with(noTrashDisk); })
+            .refusal(path, isDirectory);
     }
+    // The disk stops answering (the removal check waits off the window's thread until it answers
+    // again) or answers again.
+    void setDiskHangs(bool hangs) {
+        {
+            std::lock_guard lock(diskMutex);
+            diskHangs = hangs;
+        }
+        diskAnswers.notify_all();
+    }
+    [[nodiscard]] int waitingOnTheDisk() {
+        std::lock_guard lock(diskMutex);
+        return askedWhileHanging;
+    }
+    ~TestServices() override { setDiskHangs(false); }
     // Folders the user may not change, as the removal check is answered.
     std::set<std::string> lockedFolders;
+    // The folder where a disk without a Trash for the user is mounted; "\0": none.
+    std::string noTrashDisk = std::string(1, '\0');
+    std::atomic<int> askedOnWindowThread{0};
+    std::mutex diskMutex;
+    std::condition_variable diskAnswers;
+    bool diskHangs = false;
+    int askedWhileHanging = 0;
 
     // Writes a complete (or partial) index of `root` finished at `at`.
     void writeIndex(const std::string& root, const std::vector<AnalysisIndexRecord>& records, TimePoint at,
@@ -187,11 +220,11 @@ TEST_F(StorageAnalysisModelTest, RecentIndexIsReusedForSixHundredSecondsOnly) {
     const TimePoint completed = wallNow;
     writeHomeIndex(completed);
     wallNow = completed + 601s;
-    EXPECT_FALSE(model.loadRecentIndex());
+    EXPECT_FALSE(settled(model.loadRecentIndex()));
     EXPECT_FALSE(model.report());
 
     wallNow = completed + 600s;
-    EXPECT_TRUE(model.loadRecentIndex());
+    EXPECT_TRUE(settled(model.loadRecentIndex()));
     ASSERT_TRUE(model.report());
     EXPECT_EQ(model.recentScanDate(), completed);
     EXPECT_EQ(pathsOf(model.report()->entries), (std::vector<std::string>{"/h/dir", "/h/dir_x", "/h/a_b", "/h/aXb"}));
@@ -199,17 +232,17 @@ TEST_F(StorageAnalysisModelTest, RecentIndexIsReusedForSixHundredSecondsOnly) {
 
 TEST_F(StorageAnalysisModelTest, RecentIndexIsNotReusedWhenPartialForAnotherFolderOrWhileATaskRuns) {
     writeHomeIndex(wallNow, /*partial=*/true);
-    EXPECT_FALSE(model.loadRecentIndex());
+    EXPECT_FALSE(settled(model.loadRecentIndex()));
 
     services->writeIndex("/elsewhere", {dir("/elsewhere/d", 10)}, wallNow);
-    EXPECT_FALSE(model.loadRecentIndex());
+    EXPECT_FALSE(settled(model.loadRecentIndex()));
 
     writeHomeIndex(wallNow);
     fake.tasks().status().setCurrent(scan::TaskState{"other", "", std::nullopt, false});
-    EXPECT_FALSE(model.loadRecentIndex());
+    EXPECT_FALSE(settled(model.loadRecentIndex()));
     EXPECT_FALSE(model.report());
     fake.tasks().status().setCurrent(std::nullopt);
-    EXPECT_TRUE(model.loadRecentIndex());
+    EXPECT_TRUE(settled(model.loadRecentIndex()));
 }
 
 TEST_F(StorageAnalysisModelTest, AnalyzeWithNothingOnScreenReusesAndWithAReportScansAgain) {
@@ -248,7 +281,7 @@ TEST_F(StorageAnalysisModelTest, ProgressDetailsAreThrottledAndTheReportIsShownA
 TEST_F(StorageAnalysisModelTest, TheDateMovesOnlyWhenThisAnalysisDeliveredAReport) {
     // A reused index on screen, then a Reanalyze that fails before any result.
     writeHomeIndex(wallNow);
-    ASSERT_TRUE(model.loadRecentIndex());
+    ASSERT_TRUE(settled(model.loadRecentIndex()));
     fake.engine().setEvents({progressEvent(1), at(ev::Failed{failure()})}, engine::ScanKind::analysis("/h"));
     wallNow += 30s;
     settled(model.runAnalyze());
@@ -281,7 +314,7 @@ TEST_F(StorageAnalysisModelTest, OpeningAFolderReadsTheIndexWithoutAScanEvenWhil
 
 TEST_F(StorageAnalysisModelTest, AFailedAnalysisOfAnOpenedFolderReturnsToTheListOnScreen) {
     writeHomeIndex(wallNow);
-    ASSERT_TRUE(model.loadRecentIndex());
+    ASSERT_TRUE(settled(model.loadRecentIndex()));
     // /h/a_b has no entries in the index: it is analysed, and the analysis fails.
     fake.engine().setEvents({at(ev::Failed{failure()})}, engine::ScanKind::analysis("/h/a_b"));
     settled(model.runOpenFolder("/h/a_b"));
@@ -292,7 +325,7 @@ TEST_F(StorageAnalysisModelTest, AFailedAnalysisOfAnOpenedFolderReturnsToTheList
 
 TEST_F(StorageAnalysisModelTest, AMoveRemovesExactlyTheMovedPathFromTheListsAndTheIndexAndTheTotalsFollow) {
     writeHomeIndex(wallNow);
-    ASSERT_TRUE(model.loadRecentIndex());
+    ASSERT_TRUE(settled(model.loadRecentIndex()));
     using Totals = std::pair<std::optional<std::int64_t>, std::optional<std::int64_t>>;
     ASSERT_EQ(Totals(model.report()->totalSize, model.report()->totalFiles), Totals(5000, 9));
     settled(model.runMoveToTrash(Entry{"dir", "/h/dir", 3000, true}));
@@ -337,7 +370,7 @@ TEST_F(StorageAnalysisModelTest, TheEstimateOfAFolderAndOfAFileGoesWithTheReques
 // A row's confirmation says the size the row shows and writes its path from the home on.
 TEST_F(StorageAnalysisModelTest, ARowsConfirmationSaysTheRowsSize) {
     writeHomeIndex(wallNow);
-    ASSERT_TRUE(model.loadRecentIndex());
+    ASSERT_TRUE(settled(model.loadRecentIndex()));
     for (const bool english : {true, false}) {
         model.setEnglish(english);
         const QVariantList rows = model.entryRows();
@@ -354,7 +387,7 @@ TEST_F(StorageAnalysisModelTest, ARowsConfirmationSaysTheRowsSize) {
 // A move the host refused or left undone names the item it kept and why, in the page's language.
 TEST_F(StorageAnalysisModelTest, AFailedMoveShowsItsReasonAndKeepsTheLists) {
     writeHomeIndex(wallNow);
-    ASSERT_TRUE(model.loadRecentIndex());
+    ASSERT_TRUE(settled(model.loadRecentIndex()));
     const AnalysisReport before = *model.report();
     fake.cleanup().setFailures({{"/h/dir", "Permission denied"}, {"/h/aXb", ""}});
     settled(model.runMoveToTrash(Entry{"dir", "/h/dir", 3000, true}));
@@ -409,7 +442,7 @@ TEST_F(StorageAnalysisModelTest, AFailedMoveShowsItsReasonAndKeepsTheLists) {
 TEST_F(StorageAnalysisModelTest, RowsTheTrashRoadWouldRefuseAreNotOffered) {
     writeHomeIndex(wallNow);
     services->lockedFolders = {"/h/dir"};
-    ASSERT_TRUE(model.loadRecentIndex());
+    ASSERT_TRUE(settled(model.loadRecentIndex()));
     const auto rowAt = [&](const QString& path) {
         for (const QVariant& row : model.entryRows())
             if (row.toMap().value(QStringLiteral("path")).toString() == path) return row.toMap();
@@ -439,13 +472,78 @@ TEST_F(StorageAnalysisModelTest, RowsTheTrashRoadWouldRefuseAreNotOffered) {
               QStringLiteral("Can't be moved to Trash: it is outside the places Sorvi may clean"));
 }
 
+// The analysed folder lies on a disk that stops answering (a network share whose server went
+// away). Reading the page's rows never asks it: each row's refusal was decided when its report
+// was read, off the window's thread. Opening another folder reads it there too: the call
+// returns at once, the rows on screen stay readable, and the folder shows once the disk answers.
+TEST_F(StorageAnalysisModelTest, ADiskThatStopsAnsweringNeverHoldsThePage) {
+    writeHomeIndex(wallNow);
+    services->lockedFolders = {"/h/dir"};
+    ASSERT_TRUE(settled(model.loadRecentIndex()));
+    services->setDiskHangs(true);
+    QVariantList rows = model.entryRows();
+    rows.append(model.largeFileRows());
+    ASSERT_EQ(rows.size(), 6);
+    const auto refusalOf = [&](const QString& path) {
+        for (const QVariant& row : rows)
+            if (row.toMap().value(QStringLiteral("path")).toString() == path)
+                return row.toMap().value(QStringLiteral("notRemovable")).toString().toStdString();
+        return std::string("no row");
+    };
+    EXPECT_TRUE(refusalOf(QStringLiteral("/h/dir")).starts_with("Can't be removed: your account may not change it"));
+    EXPECT_EQ(refusalOf(QStringLiteral("/h/dir/big")), "Can't be removed: your account may not change it or its folder");
+    EXPECT_EQ(refusalOf(QStringLiteral("/h/dir_x")), "");
+
+    QFuture<void> opening = model.runOpenFolder("/h/dir");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return services->waitingOnTheDisk() > 0; }, 30000)) << "the disk was never asked";
+    EXPECT_FALSE(opening.isFinished());
+    EXPECT_EQ(model.path(), "/h");
+    EXPECT_EQ(model.entryRows().size(), 4);
+    services->setDiskHangs(false);
+    settled(opening);
+    EXPECT_EQ(model.path(), "/h/dir");
+    EXPECT_EQ(pathsOf(model.report()->entries), (std::vector<std::string>{"/h/dir/big", "/h/dir/inner"}));
+    (void)model.entryRows();
+    EXPECT_EQ(services->askedOnWindowThread, 0);
+}
+
+// A disk mounted in the home whose top folder is root's has no Trash for the user: its rows say
+// so, in the words of the receipt a move there would give, before anything is confirmed. The
+// disk's own folder, which leaves the home's disk, is still offered.
+TEST_F(StorageAnalysisModelTest, ARowOnADiskWithoutATrashSaysSoBeforeItIsOffered) {
+    services->noTrashDisk = "/h/dir";
+    writeHomeIndex(wallNow);
+    ASSERT_TRUE(settled(model.loadRecentIndex()));
+    settled(model.runOpenFolder("/h/dir"));
+    ASSERT_EQ(model.path(), "/h/dir");
+    for (const bool english : {true, false}) {
+        model.setEnglish(english);
+        const QVariantList rows = model.entryRows();
+        ASSERT_EQ(rows.size(), 2);
+        for (const QVariant& row : rows) {
+            EXPECT_FALSE(row.toMap().value(QStringLiteral("removable")).toBool());
+            EXPECT_EQ(row.toMap().value(QStringLiteral("notRemovable")).toString(),
+                      english ? QStringLiteral("Can't be moved to Trash: this disk has no Trash for you")
+                              : QStringLiteral("不能移到回收站：这个磁盘上没有你可用的回收站"));
+        }
+    }
+    model.setEnglish(true);
+    settled(model.runGoToParent());
+    for (const QVariant& row : model.entryRows()) {
+        const QVariantMap map = row.toMap();
+        EXPECT_TRUE(map.value(QStringLiteral("removable")).toBool()) << map.value(QStringLiteral("path")).toString().toStdString();
+    }
+    EXPECT_FALSE(model.largeFileRows().value(0).toMap().value(QStringLiteral("removable")).toBool())
+        << "the large file on the disk";
+}
+
 // The index lists /h/dir, which another program removed after the analysis (nothing is at /h
 // on this machine): the move finds it gone, and it leaves the lists and the index as a moved
 // folder does; the page still says why nothing went. A folder the move could not take stays.
 TEST_F(StorageAnalysisModelTest, AFolderGoneBeforeTheMoveLeavesTheListsAndTheIndex) {
     ASSERT_FALSE(std::filesystem::exists("/h"));
     writeHomeIndex(wallNow);
-    ASSERT_TRUE(model.loadRecentIndex());
+    ASSERT_TRUE(settled(model.loadRecentIndex()));
     fake.cleanup().setSeesTheDisk(true);
     fake.cleanup().setFailures({{"/h/a_b", "changed since scan"}});
     settled(model.runMoveToTrash(Entry{"dir", "/h/dir", 3000, true}));
@@ -461,6 +559,38 @@ TEST_F(StorageAnalysisModelTest, AFolderGoneBeforeTheMoveLeavesTheListsAndTheInd
     settled(model.runMoveToTrash(Entry{"a_b", "/h/a_b", 300, true}));
     EXPECT_EQ(pathsOf(model.report()->entries), (std::vector<std::string>{"/h/dir_x", "/h/a_b", "/h/aXb"}));
     EXPECT_EQ(model.alert(), "Could not move a_b to Trash: changed since scan");
+}
+
+// A file another program removed after the analysis: the alert names the cause as the banner
+// under it does ("Already gone"), for the one file, in either language.
+TEST_F(StorageAnalysisModelTest, TheAlertOfAFileAlreadyGoneSaysWhatItsBannerSays) {
+    writeHomeIndex(wallNow);
+    fake.cleanup().setSeesTheDisk(true);
+    struct Case {
+        bool english;
+        std::string alert;
+        std::string banner;
+    };
+    const std::vector<Case> cases = {
+        {true,
+         "big was not moved to Trash. Reason: already gone. It is no longer at the original path: it may already have "
+         "been moved or deleted. You do not need to delete it again.",
+         "Already gone: ~/"},
+        {false, "big 没有移到回收站。原因：已经不在原处。它已经不在原路径，可能已被移走或删除。不必再手动删除。",
+         "已经不在原处：~/"},
+    };
+    for (const Case& c : cases) {
+        model.setEnglish(c.english);
+        ASSERT_TRUE(settled(model.loadRecentIndex()));
+        const std::string path = c.english ? "/h/dir/big" : "/h/dir_x/big";
+        settled(model.runMoveToTrash(Entry{"big", path, 2'000'000, false}));
+        EXPECT_EQ(model.alert(), c.alert);
+        ASSERT_TRUE(model.lastReceipt());
+        const auto banner = kit::ReceiptBannerContent::of(
+            *model.lastReceipt(), c.english ? scan::AppResolvedLanguage::English : scan::AppResolvedLanguage::Chinese, "/h");
+        EXPECT_EQ(banner.goneText, c.banner + path.substr(3));
+        model.clearAlert();
+    }
 }
 
 TEST_F(StorageAnalysisModelTest, NoticesLoadOnceAtATimeAndLeadWhereTheySay) {
@@ -513,8 +643,9 @@ TEST_F(StorageAnalysisModelTest, NoticesLoadOnceAtATimeAndLeadWhereTheySay) {
 
     services->writeIndex("/h/Downloads", {file("/h/Downloads/old.iso", 5'000'000)}, wallNow);
     model.selectNotice(0);
+    // The index is read off the window's thread.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return model.report().has_value(); }, 30000));
     EXPECT_EQ(model.path(), "/h/Downloads");
-    ASSERT_TRUE(model.report());
     EXPECT_EQ(pathsOf(model.report()->largeFiles), (std::vector<std::string>{"/h/Downloads/old.iso"}));
 }
 
@@ -538,7 +669,7 @@ TEST_F(StorageAnalysisModelTest, TheNoticesAreReadAgainAfterARemoval) {
     const QString before = QString::fromStdString(scan::SizeText::bytes(17'200'000));
     const QString after = QString::fromStdString(scan::SizeText::bytes(279'000));
     writeHomeIndex(wallNow);
-    ASSERT_TRUE(model.loadRecentIndex());
+    ASSERT_TRUE(settled(model.loadRecentIndex()));
     services->setNotices(cachesOf(17'200'000));
     settled(model.runLoadInsights());
     ASSERT_TRUE(model.noticesChip().contains(before)) << model.noticesChip().toStdString();
@@ -574,7 +705,7 @@ TEST_F(StorageAnalysisModelTest, TheNoticesAreReadAgainAfterARemoval) {
 
 TEST_F(StorageAnalysisModelTest, ChoosingALocationShowsItsRecentIndexOrNothing) {
     writeHomeIndex(wallNow);
-    ASSERT_TRUE(model.loadRecentIndex());
+    ASSERT_TRUE(settled(model.loadRecentIndex()));
     fake.files().chosenFolder.reset();
     settled(model.runChooseLocation());
     EXPECT_EQ(model.path(), "/h");
@@ -600,7 +731,7 @@ TEST(StorageAnalysisPlugin, PrimaryActionRouteAndStoredData) {
 
     services->writeIndex("/h", {dir("/h/d", 10)}, std::chrono::system_clock::now());
     plugin.open("/h");
-    EXPECT_EQ(plugin.primaryAction()->title.en, "Reanalyze");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return plugin.primaryAction()->title.en == "Reanalyze"; }, 30000));
     plugin.open("   ");
     EXPECT_FALSE(plugin.model().report());
 

@@ -1,7 +1,7 @@
 // sorvi-storage-analysis-snapshot: renders the Storage Analysis page over in-memory services.
 //   sorvi-storage-analysis-snapshot --out FILE.png
 //       --state empty|analyzing|browsing|large|rows|notices|explainer|confirming|receipt|alert|
-//               changed|notremovable|outside
+//               changed|notremovable|outside|notrash
 //       [--language chinese|english] [--theme light|dark|warm|ink] [--width N] [--height N]
 // Rows are sample paths under /home/you; nothing on disk is read or changed.
 #include <QGuiApplication>
@@ -23,6 +23,9 @@ namespace {
 using sorvi::workerclient::AnalysisReport;
 using Entry = AnalysisReport::Entry;
 using TimePoint = std::chrono::system_clock::time_point;
+
+// A backup disk mounted in the sample home.
+constexpr const char* kBackupDisk = "/home/you/Backup Disk";
 
 Entry folder(const std::string& path, std::int64_t size) {
     return {path.substr(path.find_last_of('/') + 1), path, size, true};
@@ -92,9 +95,12 @@ public:
         // The sample's system folder is one the user may not change.
         // The sample's build folder, made by a command run as another user, is one the user may
         // not change.
-        return sorvi::cleanup::RemovalPreCheck::forTrashRoad(home(), [](const std::string& folder) {
-                   return folder != "/home/you/build-as-root";
-               }).refusal(path, isDirectory);
+        // The sample's backup disk, mounted in the home with a top folder that is root's, has no
+        // Trash for the user.
+        return sorvi::cleanup::RemovalPreCheck::forTrashRoad(
+                   home(), [](const std::string& folder) { return folder != "/home/you/build-as-root"; },
+                   [](const std::string& folder) { return !folder.starts_with(kBackupDisk); })
+            .refusal(path, isDirectory);
     }
 
     bool english = true;
@@ -155,24 +161,35 @@ int runStorageAnalysisSnapshot(int argc, char** argv) {
         media.entries = {folder("/srv/media/films", 51'000'000'000), file("/srv/media/backup.img", 11'000'000'000)};
         services->reports["/srv/media"] = media;
     }
+    if (snapshot.isState("notrash")) {
+        AnalysisReport disk;
+        disk.path = kBackupDisk;
+        disk.totalSize = 212'000'000'000;
+        disk.totalFiles = 5'120;
+        disk.entries = {folder(std::string(kBackupDisk) + "/photos", 180'000'000'000),
+                        file(std::string(kBackupDisk) + "/laptop-2025.img", 32'000'000'000)};
+        services->reports[kBackupDisk] = disk;
+    }
     services->recent = !snapshot.isState("empty") && !snapshot.isState("analyzing");
     sorvi::storageanalysis::StorageAnalysisPlugin plugin(fake.context(), services);
     auto& model = plugin.model();
     model.setEnglish(english);
     if (snapshot.isState("receipt")) {
-        model.loadRecentIndex();
+        snapshot.settle(model.loadRecentIndex());
         snapshot.settle(model.runMoveToTrash(file("/home/you/ubuntu-24.04-desktop-amd64.iso", 4'200'000'000)));
     }
     if (snapshot.isState("changed")) {
         // Another program rewrote the file after the analysis: the road refuses it.
-        model.loadRecentIndex();
+        snapshot.settle(model.loadRecentIndex());
         fake.cleanup().setSkips({{"/home/you/notes.txt", "changed since scan"}});
         snapshot.settle(model.runMoveToTrash(file("/home/you/notes.txt", 4'000)));
     }
-    if (snapshot.isState("notremovable") || snapshot.isState("outside")) model.loadRecentIndex();
+    if (snapshot.isState("notremovable") || snapshot.isState("outside") || snapshot.isState("notrash"))
+        snapshot.settle(model.loadRecentIndex());
     if (snapshot.isState("outside")) snapshot.settle(model.runOpenFolder("/srv/media"));
+    if (snapshot.isState("notrash")) snapshot.settle(model.runOpenFolder(kBackupDisk));
     if (snapshot.isState("alert")) {
-        model.loadRecentIndex();
+        snapshot.settle(model.loadRecentIndex());
         fake.cleanup().setFailures({{"/home/you/notes.txt", english ? "Permission denied." : "没有权限。"}});
         snapshot.settle(model.runMoveToTrash(file("/home/you/notes.txt", 4'000)));
     }

@@ -151,6 +151,36 @@ Item {
             storageAnalysisSupport.skipMovesOf("", "")
         }
 
+        // A move that finds its file already gone: the row leaves the list, the alert says so in
+        // the banner's words, and once it closes the ring is on the row that took the gone row's
+        // place (its Move to Trash button), not on the Up button.
+        function test_theAlertOfAFileAlreadyGoneGivesTheRingToTheNeighbouringRow() {
+            const page = makePage()
+            storageAnalysisSupport.skipMovesOf("/home/ann/Downloads", "missing")
+            const trash = findChild(findChild(page, "row-Downloads"), "trashButton")
+            trash.forceActiveFocus(Qt.TabFocusReason)
+            keyClick(Qt.Key_Space)
+            const confirmation = findChild(page, "trashConfirmation")
+            tryCompare(confirmation, "opened", true, 30000)
+            mouseClick(findChild(confirmation.contentItem, "trashConfirm"))
+            const alert = findChild(page, "errorAlert")
+            tryCompare(alert, "opened", true, 30000)
+            verify(alert.message.indexOf("already gone") >= 0, alert.message)
+            tryVerify(() => findChild(page, "row-Downloads") === null, 30000, "the gone row left the list")
+            keyClick(Qt.Key_Escape)
+            tryCompare(alert, "opened", false, 30000)
+            tryVerify(() => {
+                const item = page.Window.activeFocusItem
+                return item !== null && item.objectName === "trashButton" && ringShown(item)
+            }, 30000, "the ring is on a Move to Trash button")
+            let at = page.Window.activeFocusItem
+            while (at !== null && !(at.entry && at.entry.path !== undefined))
+                at = at.parent
+            verify(at !== null, "the focused button lies in a row")
+            compare(at.entry.path, "/home/ann/notes.txt")
+            storageAnalysisSupport.skipMovesOf("", "")
+        }
+
         function test_noticeRowsLeadOnlyWithADestination() {
             const page = makePage()
             const chip = findChild(page, "noticesChip")

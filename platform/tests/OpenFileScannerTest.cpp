@@ -1,11 +1,15 @@
 #include "platform/OpenFileScanner.h"
 
 #include <fcntl.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -14,6 +18,7 @@
 
 #include "platform/testing/ChildRun.h"
 #include "platform/testing/ProcessBeside.h"
+#include "platform/testing/Superuser.h"
 #include "platform/testing/TempDir.h"
 
 namespace sorvi::platform {
@@ -138,6 +143,73 @@ TEST(OpenFileScannerTest, FindsAnotherProcessOfThisUserHoldingAFileBesideOneThat
         expectScanHolders(failures, "held by both", scanner.holders({db}),
                       {std::min<std::int64_t>(::getpid(), editor.pid()), std::max<std::int64_t>(::getpid(), editor.pid())});
         ::close(fd);
+        return failures;
+    }));
+}
+
+// A holder that opened a file and then made itself non-dumpable shows /proc nothing of what it
+// holds; the kernel still counts its descriptor, and the file reads as held by a process we do
+// not see. The file this process holds itself is told by /proc alone, and one nobody holds is
+// free; once the holder has ended, its file is free too. Run as the unprivileged user.
+TEST(OpenFileScannerTest, AHolderThatHidItsDescriptorsAfterOpeningIsStillFound) {
+    TempDir dir("open-files-hidden");
+    ASSERT_TRUE(handScanFolderToUnprivilegedUser(dir));
+    EXPECT_SCAN_CHILD_HELD(runInChild([&]() -> std::string {
+        if (std::string dropped = sorvi::testing::dropToUnprivilegedUser(); !dropped.empty()) return dropped;
+        const std::string held = dir / "transcript.jsonl";
+        const std::string own = dir / "own";
+        const std::string free = dir / "free";
+        if (!makeScanFixtureFile(held) || !makeScanFixtureFile(own) || !makeScanFixtureFile(free)) return "cannot make the fixture";
+        const int fd = ::open(own.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) return "cannot open the file";
+        constexpr std::int64_t unseen = OpenFileScanner::kUnseenHolder;
+        std::string failures;
+        ProcOpenFileScanner scanner;
+        {
+            const ProcessBeside holder(ProcessBeside::Dumpable::No, held);
+            if (holder.pid() < 0) return "the holder did not start";
+            if (!holder.descriptorsClosedToUs()) return "SKIP:a non-dumpable process's descriptors are readable here";
+            expectScanHolders(failures, "hidden holder", scanner.holders({held}), {unseen});
+            expectScanHolders(failures, "hidden holder and our own", scanner.holders({held, own}), {unseen, ::getpid()});
+            expectScanHolders(failures, "our own", scanner.holders({own}), {::getpid()});
+            expectScanHolders(failures, "nobody", scanner.holders({free}), {});
+        }
+        expectScanHolders(failures, "the holder ended", scanner.holders({held}), {});
+        ::close(fd);
+        return failures;
+    }));
+}
+
+// Under hidepid=2 a process that made itself non-dumpable has no /proc entry at all for the
+// other processes of its user; the kernel still tells that its file is open. A private /proc
+// mounted so in a private mount namespace stands for the system's.
+TEST(OpenFileScannerTest, AHolderThatHidepidHidesIsStillFound) {
+    TempDir dir("open-files-hidepid");
+    ASSERT_TRUE(handScanFolderToUnprivilegedUser(dir));
+    dir.makeDir("proc");
+    const std::string proc = dir / "proc";
+    EXPECT_SCAN_CHILD_HELD(runInChild([&]() -> std::string {
+        if (!sorvi::testing::actsAsRoot()) return "SKIP:" + sorvi::testing::needsRoot("to mount a /proc with hidepid=2");
+        if (::unshare(CLONE_NEWNS) != 0) return std::string("SKIP:no private mount namespace here: ") + std::strerror(errno);
+        if (::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
+            return std::string("SKIP:mounts cannot be made private: ") + std::strerror(errno);
+        }
+        if (::mount("proc", proc.c_str(), "proc", MS_NOSUID | MS_NODEV | MS_NOEXEC, "hidepid=2") != 0) {
+            return std::string("SKIP:no /proc with hidepid=2 here: ") + std::strerror(errno);
+        }
+        if (std::string dropped = sorvi::testing::dropToUnprivilegedUser(); !dropped.empty()) return dropped;
+        const std::string held = dir / "state.vscdb";
+        const std::string free = dir / "free";
+        if (!makeScanFixtureFile(held) || !makeScanFixtureFile(free)) return "cannot make the fixture";
+        const ProcessBeside holder(ProcessBeside::Dumpable::No, held);
+        if (holder.pid() < 0) return "the holder did not start";
+        if (::access((proc + "/" + std::to_string(holder.pid())).c_str(), F_OK) == 0) {
+            return "hidepid=2 does not hide the non-dumpable holder";
+        }
+        std::string failures;
+        ProcOpenFileScanner scanner(proc);
+        expectScanHolders(failures, "hidden by hidepid", scanner.holders({held}), {OpenFileScanner::kUnseenHolder});
+        expectScanHolders(failures, "nobody", scanner.holders({free}), {});
         return failures;
     }));
 }

@@ -122,12 +122,13 @@ std::optional<bool> kernelSaysOpen(const std::string& path, std::uint64_t device
 
 Result<std::vector<std::int64_t>> ProcOpenFileScanner::holders(const std::vector<std::string>& paths) {
     std::set<FileKey> targets;
-    std::vector<std::pair<FileKey, std::string>> named;  // each target with the first path that reached it
+    std::vector<std::pair<FileKey, std::string>> named;  // each regular target with the first path that reached it
     for (const auto& path : paths) {
         struct stat st {};
         if (::stat(path.c_str(), &st) != 0) continue;
         const FileKey key{static_cast<std::uint64_t>(st.st_dev), st.st_ino};
-        if (targets.insert(key).second) named.emplace_back(key, path);
+        // Only a regular file is opened to ask the kernel: opening a device or a pipe may act.
+        if (targets.insert(key).second && S_ISREG(st.st_mode)) named.emplace_back(key, path);
     }
     std::vector<std::int64_t> found;
     if (targets.empty()) return found;

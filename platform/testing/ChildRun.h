@@ -25,4 +25,9 @@ inline constexpr unsigned kUnprivilegedUser = 65534;
 // returns "SKIP:…" when that fails, else "". A process that is not root is unprivileged already.
 [[nodiscard]] std::string dropToUnprivilegedUser();
 
+// Moves the calling process (a child of runInChild) into a mount namespace of its own whose
+// mounts are all private, so that what it mounts nobody else sees; returns "SKIP:…" when that
+// cannot be done here, else "".
+[[nodiscard]] std::string enterPrivateMountNamespace();
+
 }  // namespace sorvi::testing

@@ -1,7 +1,6 @@
 #include "platform/OpenFileScanner.h"
 
 #include <fcntl.h>
-#include <sched.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -190,10 +189,7 @@ TEST(OpenFileScannerTest, AHolderThatHidepidHidesIsStillFound) {
     const std::string proc = dir / "proc";
     EXPECT_SCAN_CHILD_HELD(runInChild([&]() -> std::string {
         if (!sorvi::testing::actsAsRoot()) return "SKIP:" + sorvi::testing::needsRoot("to mount a /proc with hidepid=2");
-        if (::unshare(CLONE_NEWNS) != 0) return std::string("SKIP:no private mount namespace here: ") + std::strerror(errno);
-        if (::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
-            return std::string("SKIP:mounts cannot be made private: ") + std::strerror(errno);
-        }
+        if (std::string isolated = sorvi::testing::enterPrivateMountNamespace(); !isolated.empty()) return isolated;
         if (::mount("proc", proc.c_str(), "proc", MS_NOSUID | MS_NODEV | MS_NOEXEC, "hidepid=2") != 0) {
             return std::string("SKIP:no /proc with hidepid=2 here: ") + std::strerror(errno);
         }

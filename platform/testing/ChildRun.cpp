@@ -2,6 +2,7 @@
 
 #include <sched.h>
 #include <sys/mount.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -39,6 +40,11 @@ std::string dropToUnprivilegedUser() {
     if (::geteuid() != 0) return {};
     if (::setgid(kUnprivilegedUser) != 0 || ::setuid(kUnprivilegedUser) != 0) return "SKIP:cannot drop privileges";
     return {};
+}
+
+bool handToUnprivilegedUser(const std::string& folder) {
+    if (::chmod(folder.c_str(), 0755) != 0) return false;
+    return ::geteuid() != 0 || ::chown(folder.c_str(), kUnprivilegedUser, kUnprivilegedUser) == 0;
 }
 
 std::string enterPrivateMountNamespace() {

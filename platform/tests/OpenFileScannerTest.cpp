@@ -36,13 +36,6 @@ using sorvi::testing::TempDir;
         EXPECT_EQ(child.text, "");                                                    \
     } while (0)
 
-// Lets the child run write in `dir` once it has dropped to the unprivileged user.
-bool handScanFolderToUnprivilegedUser(const TempDir& dir) {
-    if (::chmod(dir.path().c_str(), 0755) != 0) return false;
-    if (::geteuid() != 0) return true;
-    return ::chown(dir.path().c_str(), sorvi::testing::kUnprivilegedUser, sorvi::testing::kUnprivilegedUser) == 0;
-}
-
 bool makeScanFixtureFile(const std::string& path, mode_t mode = 0644) {
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
     if (fd < 0) return false;
@@ -87,7 +80,7 @@ TEST(OpenFileScannerTest, FindsThisProcessHoldingAFileUnderAnyName) {
 // Run as the unprivileged user, so that root's reach does not hide the refusal.
 TEST(OpenFileScannerTest, PassesOverAProcessOfThisUserWhoseDescriptorsAreClosedToIt) {
     TempDir dir("open-files-beside");
-    ASSERT_TRUE(handScanFolderToUnprivilegedUser(dir));
+    ASSERT_TRUE(sorvi::testing::handToUnprivilegedUser(dir.path()));
     EXPECT_SCAN_CHILD_HELD(runInChild([&]() -> std::string {
         if (std::string dropped = sorvi::testing::dropToUnprivilegedUser(); !dropped.empty()) return dropped;
         const std::string held = dir / "held";
@@ -124,7 +117,7 @@ TEST(OpenFileScannerTest, PassesOverAProcessOfThisUserWhoseDescriptorsAreClosedT
 // A file that another process of the user holds is still found beside a process that refuses us.
 TEST(OpenFileScannerTest, FindsAnotherProcessOfThisUserHoldingAFileBesideOneThatRefusesUs) {
     TempDir dir("open-files-other");
-    ASSERT_TRUE(handScanFolderToUnprivilegedUser(dir));
+    ASSERT_TRUE(sorvi::testing::handToUnprivilegedUser(dir.path()));
     EXPECT_SCAN_CHILD_HELD(runInChild([&]() -> std::string {
         if (std::string dropped = sorvi::testing::dropToUnprivilegedUser(); !dropped.empty()) return dropped;
         const std::string db = dir / "db";
@@ -152,7 +145,7 @@ TEST(OpenFileScannerTest, FindsAnotherProcessOfThisUserHoldingAFileBesideOneThat
 // free; once the holder has ended, its file is free too. Run as the unprivileged user.
 TEST(OpenFileScannerTest, AHolderThatHidItsDescriptorsAfterOpeningIsStillFound) {
     TempDir dir("open-files-hidden");
-    ASSERT_TRUE(handScanFolderToUnprivilegedUser(dir));
+    ASSERT_TRUE(sorvi::testing::handToUnprivilegedUser(dir.path()));
     EXPECT_SCAN_CHILD_HELD(runInChild([&]() -> std::string {
         if (std::string dropped = sorvi::testing::dropToUnprivilegedUser(); !dropped.empty()) return dropped;
         const std::string held = dir / "transcript.jsonl";
@@ -184,7 +177,7 @@ TEST(OpenFileScannerTest, AHolderThatHidItsDescriptorsAfterOpeningIsStillFound) 
 // mounted so in a private mount namespace stands for the system's.
 TEST(OpenFileScannerTest, AHolderThatHidepidHidesIsStillFound) {
     TempDir dir("open-files-hidepid");
-    ASSERT_TRUE(handScanFolderToUnprivilegedUser(dir));
+    ASSERT_TRUE(sorvi::testing::handToUnprivilegedUser(dir.path()));
     dir.makeDir("proc");
     const std::string proc = dir / "proc";
     EXPECT_SCAN_CHILD_HELD(runInChild([&]() -> std::string {
@@ -214,7 +207,7 @@ TEST(OpenFileScannerTest, AHolderThatHidepidHidesIsStillFound) {
 // process refusing us, or a listing that fails for another reason, puts the whole answer in doubt.
 TEST(OpenFileScannerTest, OnlyAnotherProcessRefusingUsIsPassedOver) {
     TempDir dir("open-files-refusing");
-    ASSERT_TRUE(handScanFolderToUnprivilegedUser(dir));
+    ASSERT_TRUE(sorvi::testing::handToUnprivilegedUser(dir.path()));
     EXPECT_SCAN_CHILD_HELD(runInChild([&]() -> std::string {
         if (std::string dropped = sorvi::testing::dropToUnprivilegedUser(); !dropped.empty()) return dropped;
         const std::string db = dir / "db";

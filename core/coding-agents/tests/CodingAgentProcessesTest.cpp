@@ -103,10 +103,7 @@ TEST(CodingAgentProcessesTest, HasOpenResolvesDoubtTowardsOpen) {
 // Run as the unprivileged user, so that root's reach does not hide the refusal.
 TEST(CodingAgentProcessesTest, HasOpenAnswersBesideAProcessThatRefusesUs) {
     TempDir dir("agent-open-beside");
-    ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);
-    if (::geteuid() == 0) {
-        ASSERT_EQ(::chown(dir.path().c_str(), sorvi::testing::kUnprivilegedUser, sorvi::testing::kUnprivilegedUser), 0);
-    }
+    ASSERT_TRUE(sorvi::testing::handToUnprivilegedUser(dir.path()));
     const sorvi::testing::ChildOutcome outcome = sorvi::testing::runInChild([&]() -> std::string {
         if (std::string dropped = sorvi::testing::dropToUnprivilegedUser(); !dropped.empty()) return dropped;
         using sorvi::testing::ProcessBeside;

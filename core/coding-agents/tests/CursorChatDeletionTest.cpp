@@ -465,10 +465,7 @@ TEST_F(CursorChatDeletionTest, AnEditorHoldingTheWriteLockMakesItInUseAndNothing
 // unprivileged user, so that root's reach does not show the descriptors.
 TEST_F(CursorChatDeletionTest, AnEditorThatHidItsDescriptorsMakesItInUseAndNothingChanges) {
     TempDir dir("chat-hidden-holder");
-    ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);
-    if (::geteuid() == 0) {
-        ASSERT_EQ(::chown(dir.path().c_str(), sorvi::testing::kUnprivilegedUser, sorvi::testing::kUnprivilegedUser), 0);
-    }
+    ASSERT_TRUE(sorvi::testing::handToUnprivilegedUser(dir.path()));
     const sorvi::testing::ChildOutcome outcome = sorvi::testing::runInChild([&]() -> std::string {
         if (std::string dropped = sorvi::testing::dropToUnprivilegedUser(); !dropped.empty()) return dropped;
         const std::string database = dir / "state.vscdb";

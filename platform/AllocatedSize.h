@@ -10,7 +10,10 @@ struct TreeEntryStat;
 // What removing one entry of a tree frees on disk, the one rule of every figure that says what a
 // removal frees (before it, as the most it can free, and after it, as what it freed): a regular
 // file's allocated blocks (st_blocks × 512); a folder, a symbolic link or any other special file
-// frees nothing of its own (what a folder holds is counted entry by entry).
+// frees nothing of its own (what a folder holds is counted entry by entry). The scanning worker,
+// which does not link this library, counts its summaries' bytes by this rule in its own walk
+// (worker/src/worker/DirectorySummaries.cpp: a file's allocated bytes, a file of several names
+// once; folders, links and special files nothing).
 [[nodiscard]] std::int64_t freedBytes(const TreeEntryStat& stat) noexcept;
 
 // The bytes a file or folder tree occupies on disk, measured without following links.

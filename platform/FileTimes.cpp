@@ -43,7 +43,10 @@ Result<FileStatusWithBirth> statusWithBirth(std::string_view path) {
 
 int readStatusAt(int dirFd, const char* name, int flags, TreeEntryStat& status) noexcept {
     struct statx sx {};
-    if (::statx(dirFd, name, flags, STATX_BASIC_STATS | STATX_BTIME | kStatxMount, &sx) != 0) return errno;
+    const unsigned mask = STATX_BASIC_STATS | STATX_BTIME | statxMountRequest();
+    if (::statx(dirFd, name, flags, mask, &sx) != 0) return errno;
+    std::uint64_t mount = 0;
+    if (const int error = readMountMarkAt(dirFd, name, flags, mask, sx, mount); error != 0) return error;
     status.device = static_cast<std::uint64_t>(makedev(sx.stx_dev_major, sx.stx_dev_minor));
     status.inode = sx.stx_ino;
     status.linkCount = sx.stx_nlink;
@@ -54,7 +57,7 @@ int readStatusAt(int dirFd, const char* name, int flags, TreeEntryStat& status) 
     status.changed = timespecOfStamp(sx.stx_ctime);
     status.born.reset();
     if ((sx.stx_mask & STATX_BTIME) != 0) status.born = timespecOfStamp(sx.stx_btime);
-    status.mount = mountOf(sx);
+    status.mount = mount;
     return 0;
 }
 

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string_view>
 
+#include "platform/MountMark.h"
 #include "platform/Result.h"
 #include "platform/TreeEntryStat.h"
 
@@ -38,15 +39,9 @@ struct FileStatusWithBirth {
 // included. With AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT it reads what lstat reads.
 [[nodiscard]] int readStatusAt(int dirFd, const char* name, int flags, TreeEntryStat& status) noexcept;
 
-// What readStatusAt asks statx for to name the mount (the unique id where the kernel has it, else
-// the older one), and the mount id it then reads of the answer: 0 when the kernel named none.
-// Every walk that records the mount it read an object through asks and reads the same way, so
-// that a walk and a later read of one object agree.
-// (The scanning worker reads its walk this way too.)
-inline constexpr unsigned kStatxMount = 0x00004000U /* STATX_MNT_ID_UNIQUE */ | 0x00001000U /* STATX_MNT_ID */;
-[[nodiscard]] inline std::uint64_t mountOf(const struct statx& sx) noexcept {
-    return (sx.stx_mask & kStatxMount) != 0 ? sx.stx_mnt_id : 0;
-}
+// readStatusAt names the mount it read an object through as platform/MountMark.h tells
+// (readMountMarkAt); the scanning worker's walk reads it the same way, so that a walk and a
+// later read of one object agree.
 
 // Seconds and nanoseconds since the epoch of an instant (nanoseconds always 0 to 999,999,999).
 [[nodiscard]] std::timespec timespecOf(std::chrono::system_clock::time_point instant);

@@ -10,6 +10,8 @@
 #include <sstream>
 #include <utility>
 
+#include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
@@ -53,9 +55,9 @@ void namePassedOver(const ProcReader& proc, const std::string& name, const Error
                  name.c_str(), command.c_str(), error.describe().c_str());
 }
 
-// Whether one of the process's file mappings is one of `targets`. /proc/<pid>/maps lines read
-// "address perms offset major:minor inode path"; device numbers are hexadecimal.
-bool mapsHold(const std::string& maps, const std::set<FileKey>& targets) {
+// Adds to `held` each of `targets` that one of the process's file mappings is. /proc/<pid>/maps
+// lines read "address perms offset major:minor inode path"; device numbers are hexadecimal.
+void addMapped(const std::string& maps, const std::set<FileKey>& targets, std::set<FileKey>& held) {
     std::istringstream lines(maps);
     std::string line;
     while (std::getline(lines, line)) {
@@ -71,20 +73,62 @@ bool mapsHold(const std::string& maps, const std::set<FileKey>& targets) {
         const std::string minorText = device.substr(colon + 1);
         std::from_chars(majorText.data(), majorText.data() + majorText.size(), major, 16);
         std::from_chars(minorText.data(), minorText.data() + minorText.size(), minor, 16);
-        if (targets.contains({static_cast<std::uint64_t>(makedev(major, minor)), inode})) return true;
+        const FileKey key{static_cast<std::uint64_t>(makedev(major, minor)), inode};
+        if (targets.contains(key)) held.insert(key);
     }
-    return false;
+}
+
+// Whether the kernel grants leases at all; a knob an administrator may turn off.
+bool leasesEnabled() {
+    const int fd = ::open("/proc/sys/fs/leases-enable", O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return true;  // no such knob: the kernel's own answer tells
+    char value = '1';
+    const ssize_t got = ::read(fd, &value, 1);
+    ::close(fd);
+    return got != 1 || value != '0';
 }
 
 }  // namespace
 
 ProcOpenFileScanner::ProcOpenFileScanner(std::string procRoot) : m_procRoot(std::move(procRoot)) {}
 
+std::optional<bool> kernelSaysOpen(const std::string& path, std::uint64_t device, std::uint64_t inode) {
+    if (!leasesEnabled()) return std::nullopt;
+    // Two asks in this process at once would each see the other's descriptor.
+    static std::mutex asking;
+    const std::lock_guard lock(asking);
+    // O_NOATIME: the look leaves the file's access time as it was (and fails at once for a file
+    // of another user, which no lease could be taken on anyway). O_NONBLOCK: a file whose lease
+    // another program holds is not waited for.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_NOATIME | O_CLOEXEC);
+    if (fd < 0) return std::nullopt;
+    std::optional<bool> answer;
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && static_cast<std::uint64_t>(st.st_dev) == device &&
+        st.st_ino == inode && ::fcntl(fd, F_SETSIG, SIGURG) == 0) {
+        // A break of the lease is told by SIGURG, which the process ignores, not SIGIO, which
+        // would end it.
+        if (::fcntl(fd, F_SETLEASE, F_WRLCK) == 0) {
+            (void)::fcntl(fd, F_SETLEASE, F_UNLCK);
+            answer = false;
+        } else if (errno == EAGAIN) {
+            answer = true;
+        }
+        // EACCES/EPERM (not the owner), EINVAL, ENOSYS, EOPNOTSUPP (no leases here): no answer.
+    }
+    ::close(fd);
+    return answer;
+}
+
 Result<std::vector<std::int64_t>> ProcOpenFileScanner::holders(const std::vector<std::string>& paths) {
     std::set<FileKey> targets;
+    std::vector<std::pair<FileKey, std::string>> named;  // each regular target with the first path that reached it
     for (const auto& path : paths) {
         struct stat st {};
-        if (::stat(path.c_str(), &st) == 0) targets.insert({static_cast<std::uint64_t>(st.st_dev), st.st_ino});
+        if (::stat(path.c_str(), &st) != 0) continue;
+        const FileKey key{static_cast<std::uint64_t>(st.st_dev), st.st_ino};
+        // Only a regular file is opened to ask the kernel: opening a device or a pipe may act.
+        if (targets.insert(key).second && S_ISREG(st.st_mode)) named.emplace_back(key, path);
     }
     std::vector<std::int64_t> found;
     if (targets.empty()) return found;
@@ -94,6 +138,7 @@ Result<std::vector<std::int64_t>> ProcOpenFileScanner::holders(const std::vector
     const uid_t self = ::geteuid();
     const std::int64_t ownPid = ::getpid();
     const ProcReader proc(m_procRoot);
+    std::set<FileKey> seenHeld;  // targets a process /proc shows holds, this one included
     for (const auto& name : *entries) {
         std::int64_t pid = 0;
         if (!parseDecimal(name, pid) || pid < 1) continue;
@@ -117,7 +162,7 @@ Result<std::vector<std::int64_t>> ProcOpenFileScanner::holders(const std::vector
             }
             return descriptors.error();
         }
-        bool holds = false;
+        std::set<FileKey> held;
         std::optional<Error> refused;
         for (const auto& fd : *descriptors) {
             struct stat st {};
@@ -128,21 +173,32 @@ Result<std::vector<std::int64_t>> ProcOpenFileScanner::holders(const std::vector
                 if (isClosedToUs(errno) && !refused) refused = Error::fromErrno(errno, "stat", link);
                 continue;
             }
-            if (targets.contains({static_cast<std::uint64_t>(st.st_dev), st.st_ino})) {
-                holds = true;
-                break;
+            const FileKey key{static_cast<std::uint64_t>(st.st_dev), st.st_ino};
+            if (targets.contains(key)) {
+                held.insert(key);
+                if (held.size() == targets.size()) break;
             }
         }
-        if (!holds && refused) {
+        if (held.empty() && refused) {
             if (pid == ownPid) return *refused;
             namePassedOver(proc, name, *refused);
         }
-        if (!holds) {
+        if (held.size() != targets.size()) {
             // Mappings are a second look: some kernels and sandboxes refuse /proc/<pid>/maps
             // where descriptors are readable, so an unreadable map adds nothing.
-            if (auto maps = proc.read(name + "/maps")) holds = mapsHold(*maps, targets);
+            if (auto maps = proc.read(name + "/maps")) addMapped(*maps, targets, held);
         }
-        if (holds) found.push_back(pid);
+        if (!held.empty()) found.push_back(pid);
+        seenHeld.insert(held.begin(), held.end());
+    }
+    // The kernel sees the holders /proc hides. Only a file no process is seen holding is asked
+    // about: one this process holds would read as open for its own descriptor.
+    for (const auto& [key, path] : named) {
+        if (seenHeld.contains(key)) continue;
+        if (kernelSaysOpen(path, key.first, key.second).value_or(false)) {
+            found.push_back(kUnseenHolder);
+            break;
+        }
     }
     std::sort(found.begin(), found.end());
     return found;

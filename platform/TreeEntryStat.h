@@ -24,10 +24,11 @@ struct TreeEntryStat {
     // examiner read with statx (readStatusAt) and give it; figures made from a stat result
     // (fromStat), which has no place for it, never have it.
     std::optional<std::timespec> born{};
-    // The mount the object was read through, as statx names it (the unique mount id from Linux
-    // 6.8, the older one, which a later mount may reuse, from 5.8; 0 before): one device number
-    // may stand for two file systems in turn, two mounts never. Read by readStatusAt, so every
-    // reader built on it gives it; nothing in figures made from a stat result.
+    // The mark of the mount the object was read through (platform/MountMark.h: the unique mount
+    // id from Linux 6.8; before, the older id, which a later mount may reuse, folded with the
+    // file system's own id and the object's birth): one device number may stand for two file
+    // systems in turn. Read by readStatusAt, so every reader built on it gives it; nothing in
+    // figures made from a stat result.
     std::optional<std::uint64_t> mount{};
 
     // The figures of a stat result (of stat, lstat or fstat alike), without a birth time.

@@ -22,10 +22,11 @@ struct FileIdentity {
 // read it through. One device number can stand for two file systems, one after the other (a loop
 // device given another image, a file system made anew): device, inode, size and times may all
 // match while the mount cannot, as the kernel numbers every mount anew (statx's unique mount id;
-// on kernels before 6.8 the older id, which a mount made after another was removed may reuse).
+// on kernels before 6.8 the older id, which a mount made after another was removed may reuse,
+// and so the mark folds in the file system's own id and the object's birth: platform/MountMark.h).
 struct WalkedIdentity {
     FileIdentity object;
-    // The mount id (platform::TreeEntryStat::mount): 0 where the kernel names none; nothing in
+    // The mount mark (platform::TreeEntryStat::mount); nothing in
     // a record written before walks recorded it, and then no object found later is ever taken
     // for the one the walk read.
     std::optional<std::uint64_t> mount;

@@ -37,9 +37,9 @@ struct ObjectIdentity {
     // that is not UTF-8 can be recorded too; nothing for anything but a link, or when the
     // target could not be read.
     std::optional<std::string> linkTargetDigest{};
-    // The mount the object was read through (platform::TreeEntryStat::mount: 0 where the kernel
-    // names none), which tells apart two file systems that one device number stood for in turn;
-    // nothing in a record made before it was kept.
+    // The mark of the mount the object was read through (platform::TreeEntryStat::mount), which
+    // tells apart two file systems that one device number stood for in turn; nothing in a record
+    // made before it was kept.
     std::optional<std::uint64_t> mount{};
 
     friend bool operator==(const ObjectIdentity&, const ObjectIdentity&) = default;

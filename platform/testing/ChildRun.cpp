@@ -1,7 +1,13 @@
 #include "platform/testing/ChildRun.h"
 
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 
 #include "platform/WriteAll.h"
 
@@ -34,6 +40,19 @@ std::string dropToUnprivilegedUser() {
     if (::geteuid() != 0) return {};
     if (::setgid(kUnprivilegedUser) != 0 || ::setuid(kUnprivilegedUser) != 0) return "SKIP:cannot drop privileges";
     return {};
+}
+
+bool handToUnprivilegedUser(const std::string& folder) {
+    if (::chmod(folder.c_str(), 0755) != 0) return false;
+    return ::geteuid() != 0 || ::chown(folder.c_str(), kUnprivilegedUser, kUnprivilegedUser) == 0;
+}
+
+std::string enterPrivateMountNamespace() {
+    if (::unshare(CLONE_NEWNS) != 0) return std::string("SKIP:no private mount namespace here: ") + std::strerror(errno);
+    if (::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
+        return std::string("SKIP:mounts cannot be made private: ") + std::strerror(errno);
+    }
+    return "";
 }
 
 }  // namespace sorvi::testing

@@ -21,8 +21,17 @@ struct ChildOutcome {
 // folder, so a folder made unreadable stops only another user.
 inline constexpr unsigned kUnprivilegedUser = 65534;
 
+// Lets a child run write in `folder` once it has dropped to kUnprivilegedUser: searchable by
+// all, and given to that user when the test runs as root. False when that fails.
+[[nodiscard]] bool handToUnprivilegedUser(const std::string& folder);
+
 // Drops the calling process (a child of runInChild) to kUnprivilegedUser when it is root;
 // returns "SKIP:…" when that fails, else "". A process that is not root is unprivileged already.
 [[nodiscard]] std::string dropToUnprivilegedUser();
+
+// Moves the calling process (a child of runInChild) into a mount namespace of its own whose
+// mounts are all private, so that what it mounts nobody else sees; returns "SKIP:…" when that
+// cannot be done here, else "".
+[[nodiscard]] std::string enterPrivateMountNamespace();
 
 }  // namespace sorvi::testing

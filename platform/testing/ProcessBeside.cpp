@@ -17,8 +17,10 @@ ProcessBeside::ProcessBeside(Dumpable dumpable, const std::string& heldFile) {
     m_pid = ::fork();
     if (m_pid == 0) {
         ::close(ready[0]);
-        if (::prctl(PR_SET_DUMPABLE, dumpable == Dumpable::Yes ? 1 : 0, 0, 0, 0) != 0) ::_exit(1);
+        // Opens first and hides after, as a program that opens its files and then locks itself
+        // down does: what it opened stays open, and /proc shows nothing of it any more.
         if (!heldFile.empty() && ::open(heldFile.c_str(), O_RDONLY) < 0) ::_exit(1);
+        if (::prctl(PR_SET_DUMPABLE, dumpable == Dumpable::Yes ? 1 : 0, 0, 0, 0) != 0) ::_exit(1);
         const char started = 's';
         if (::write(ready[1], &started, 1) != 1) ::_exit(1);
         for (;;) ::pause();

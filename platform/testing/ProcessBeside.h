@@ -7,9 +7,9 @@
 namespace sorvi::testing {
 
 // A process of the caller's own user running beside a test, as the agents of a desktop session
-// do: forked, made dumpable or not (prctl PR_SET_DUMPABLE; ssh-agent and keyring daemons make
-// themselves non-dumpable, which closes their /proc/<pid>/fd to every other process of the
-// user), holding `heldFile` open when one is given, and waiting until the object goes away,
+// do: forked, holding `heldFile` open when one is given, then made dumpable or not (prctl
+// PR_SET_DUMPABLE; ssh-agent and keyring daemons make themselves non-dumpable, which closes their
+// /proc/<pid>/fd to every other process of the user), and waiting until the object goes away,
 // which kills and reaps it. Its start is awaited through a pipe.
 class ProcessBeside {
 public:

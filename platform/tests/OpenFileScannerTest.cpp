@@ -1,11 +1,14 @@
 #include "platform/OpenFileScanner.h"
 
 #include <fcntl.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -14,6 +17,7 @@
 
 #include "platform/testing/ChildRun.h"
 #include "platform/testing/ProcessBeside.h"
+#include "platform/testing/Superuser.h"
 #include "platform/testing/TempDir.h"
 
 namespace sorvi::platform {
@@ -31,13 +35,6 @@ using sorvi::testing::TempDir;
         EXPECT_TRUE(child.exited) << "the child crashed: " << child.text;             \
         EXPECT_EQ(child.text, "");                                                    \
     } while (0)
-
-// Lets the child run write in `dir` once it has dropped to the unprivileged user.
-bool handScanFolderToUnprivilegedUser(const TempDir& dir) {
-    if (::chmod(dir.path().c_str(), 0755) != 0) return false;
-    if (::geteuid() != 0) return true;
-    return ::chown(dir.path().c_str(), sorvi::testing::kUnprivilegedUser, sorvi::testing::kUnprivilegedUser) == 0;
-}
 
 bool makeScanFixtureFile(const std::string& path, mode_t mode = 0644) {
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
@@ -83,7 +80,7 @@ TEST(OpenFileScannerTest, FindsThisProcessHoldingAFileUnderAnyName) {
 // Run as the unprivileged user, so that root's reach does not hide the refusal.
 TEST(OpenFileScannerTest, PassesOverAProcessOfThisUserWhoseDescriptorsAreClosedToIt) {
     TempDir dir("open-files-beside");
-    ASSERT_TRUE(handScanFolderToUnprivilegedUser(dir));
+    ASSERT_TRUE(sorvi::testing::handToUnprivilegedUser(dir.path()));
     EXPECT_SCAN_CHILD_HELD(runInChild([&]() -> std::string {
         if (std::string dropped = sorvi::testing::dropToUnprivilegedUser(); !dropped.empty()) return dropped;
         const std::string held = dir / "held";
@@ -120,7 +117,7 @@ TEST(OpenFileScannerTest, PassesOverAProcessOfThisUserWhoseDescriptorsAreClosedT
 // A file that another process of the user holds is still found beside a process that refuses us.
 TEST(OpenFileScannerTest, FindsAnotherProcessOfThisUserHoldingAFileBesideOneThatRefusesUs) {
     TempDir dir("open-files-other");
-    ASSERT_TRUE(handScanFolderToUnprivilegedUser(dir));
+    ASSERT_TRUE(sorvi::testing::handToUnprivilegedUser(dir.path()));
     EXPECT_SCAN_CHILD_HELD(runInChild([&]() -> std::string {
         if (std::string dropped = sorvi::testing::dropToUnprivilegedUser(); !dropped.empty()) return dropped;
         const std::string db = dir / "db";
@@ -142,11 +139,75 @@ TEST(OpenFileScannerTest, FindsAnotherProcessOfThisUserHoldingAFileBesideOneThat
     }));
 }
 
+// A holder that opened a file and then made itself non-dumpable shows /proc nothing of what it
+// holds; the kernel still counts its descriptor, and the file reads as held by a process we do
+// not see. The file this process holds itself is told by /proc alone, and one nobody holds is
+// free; once the holder has ended, its file is free too. Run as the unprivileged user.
+TEST(OpenFileScannerTest, AHolderThatHidItsDescriptorsAfterOpeningIsStillFound) {
+    TempDir dir("open-files-hidden");
+    ASSERT_TRUE(sorvi::testing::handToUnprivilegedUser(dir.path()));
+    EXPECT_SCAN_CHILD_HELD(runInChild([&]() -> std::string {
+        if (std::string dropped = sorvi::testing::dropToUnprivilegedUser(); !dropped.empty()) return dropped;
+        const std::string held = dir / "transcript.jsonl";
+        const std::string own = dir / "own";
+        const std::string free = dir / "free";
+        if (!makeScanFixtureFile(held) || !makeScanFixtureFile(own) || !makeScanFixtureFile(free)) return "cannot make the fixture";
+        const int fd = ::open(own.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) return "cannot open the file";
+        constexpr std::int64_t unseen = OpenFileScanner::kUnseenHolder;
+        std::string failures;
+        ProcOpenFileScanner scanner;
+        {
+            const ProcessBeside holder(ProcessBeside::Dumpable::No, held);
+            if (holder.pid() < 0) return "the holder did not start";
+            if (!holder.descriptorsClosedToUs()) return "SKIP:a non-dumpable process's descriptors are readable here";
+            expectScanHolders(failures, "hidden holder", scanner.holders({held}), {unseen});
+            expectScanHolders(failures, "hidden holder and our own", scanner.holders({held, own}), {unseen, ::getpid()});
+            expectScanHolders(failures, "our own", scanner.holders({own}), {::getpid()});
+            expectScanHolders(failures, "nobody", scanner.holders({free}), {});
+        }
+        expectScanHolders(failures, "the holder ended", scanner.holders({held}), {});
+        ::close(fd);
+        return failures;
+    }));
+}
+
+// Under hidepid=2 a process that made itself non-dumpable has no /proc entry at all for the
+// other processes of its user; the kernel still tells that its file is open. A private /proc
+// mounted so in a private mount namespace stands for the system's.
+TEST(OpenFileScannerTest, AHolderThatHidepidHidesIsStillFound) {
+    TempDir dir("open-files-hidepid");
+    ASSERT_TRUE(sorvi::testing::handToUnprivilegedUser(dir.path()));
+    dir.makeDir("proc");
+    const std::string proc = dir / "proc";
+    EXPECT_SCAN_CHILD_HELD(runInChild([&]() -> std::string {
+        if (!sorvi::testing::actsAsRoot()) return "SKIP:" + sorvi::testing::needsRoot("to mount a /proc with hidepid=2");
+        if (std::string isolated = sorvi::testing::enterPrivateMountNamespace(); !isolated.empty()) return isolated;
+        if (::mount("proc", proc.c_str(), "proc", MS_NOSUID | MS_NODEV | MS_NOEXEC, "hidepid=2") != 0) {
+            return std::string("SKIP:no /proc with hidepid=2 here: ") + std::strerror(errno);
+        }
+        if (std::string dropped = sorvi::testing::dropToUnprivilegedUser(); !dropped.empty()) return dropped;
+        const std::string held = dir / "state.vscdb";
+        const std::string free = dir / "free";
+        if (!makeScanFixtureFile(held) || !makeScanFixtureFile(free)) return "cannot make the fixture";
+        const ProcessBeside holder(ProcessBeside::Dumpable::No, held);
+        if (holder.pid() < 0) return "the holder did not start";
+        if (::access((proc + "/" + std::to_string(holder.pid())).c_str(), F_OK) == 0) {
+            return "hidepid=2 does not hide the non-dumpable holder";
+        }
+        std::string failures;
+        ProcOpenFileScanner scanner(proc);
+        expectScanHolders(failures, "hidden by hidepid", scanner.holders({held}), {OpenFileScanner::kUnseenHolder});
+        expectScanHolders(failures, "nobody", scanner.holders({free}), {});
+        return failures;
+    }));
+}
+
 // In a recorded tree: another process whose descriptors refuse us is passed over; our own
 // process refusing us, or a listing that fails for another reason, puts the whole answer in doubt.
 TEST(OpenFileScannerTest, OnlyAnotherProcessRefusingUsIsPassedOver) {
     TempDir dir("open-files-refusing");
-    ASSERT_TRUE(handScanFolderToUnprivilegedUser(dir));
+    ASSERT_TRUE(sorvi::testing::handToUnprivilegedUser(dir.path()));
     EXPECT_SCAN_CHILD_HELD(runInChild([&]() -> std::string {
         if (std::string dropped = sorvi::testing::dropToUnprivilegedUser(); !dropped.empty()) return dropped;
         const std::string db = dir / "db";

@@ -445,9 +445,9 @@ TEST(DirectorySummariesTest, EachSummaryCarriesTheObjectItsWalkMeasured) {
         struct stat st {};
         EXPECT_EQ(::lstat(path.c_str(), &st), 0) << path;
         // The mount as the application reads it (statx, asked the same way).
-        struct statx sx {};
-        EXPECT_EQ(::statx(AT_FDCWD, path.c_str(), AT_SYMLINK_NOFOLLOW, platform::kStatxMount, &sx), 0) << path;
-        return WalkedAs{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino), platform::mountOf(sx)};
+        const std::uint64_t mark = platform::mountMarkOfPath(path.c_str());
+        EXPECT_NE(mark, 0u) << path;
+        return WalkedAs{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino), mark};
     };
     const std::vector<std::string> paths{dir / "x", dir / "x/y", dir / "x/file", dir / "missing"};
     const std::vector<std::optional<WalkedAs>> expected{objectOf(dir / "x"), objectOf(dir / "x/y"),

@@ -379,9 +379,9 @@ TEST(WorkerProtocolConformanceTest, EveryOperationAnswersWithTheExactWireForms) 
     const std::string nmInode = number(static_cast<std::uint64_t>(nm.st_ino));
     // The mount every object of the folder was read through, as the application asks statx for it.
     const std::string mount = [&] {
-        struct statx sx {};
-        EXPECT_EQ(::statx(AT_FDCWD, dir.path().c_str(), AT_SYMLINK_NOFOLLOW, platform::kStatxMount, &sx), 0);
-        return number(platform::mountOf(sx));
+        const std::uint64_t mark = platform::mountMarkOfPath(dir.path().c_str());
+        EXPECT_NE(mark, 0u);
+        return number(mark);
     }();
     const std::string fastEntry = R"({"byte_count":0,"device":)" + nmDevice +
                                   R"(,"directory_count":0,"evidence_version":0,"file_count":0,)"

@@ -98,14 +98,12 @@ TEST(CodingAgentProcessesTest, HasOpenResolvesDoubtTowardsOpen) {
 }
 
 // A session transcript is not "open" because a process of the user that refuses us (ssh-agent, a
-// keyring daemon) runs beside; a transcript another process holds still is. Run as the
-// unprivileged user, so that root's reach does not hide the refusal.
+// keyring daemon) runs beside; a transcript another process holds still is, and so is one held
+// by a process that opened it and then made itself non-dumpable, which /proc shows nothing of.
+// Run as the unprivileged user, so that root's reach does not hide the refusal.
 TEST(CodingAgentProcessesTest, HasOpenAnswersBesideAProcessThatRefusesUs) {
     TempDir dir("agent-open-beside");
-    ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);
-    if (::geteuid() == 0) {
-        ASSERT_EQ(::chown(dir.path().c_str(), sorvi::testing::kUnprivilegedUser, sorvi::testing::kUnprivilegedUser), 0);
-    }
+    ASSERT_TRUE(sorvi::testing::handToUnprivilegedUser(dir.path()));
     const sorvi::testing::ChildOutcome outcome = sorvi::testing::runInChild([&]() -> std::string {
         if (std::string dropped = sorvi::testing::dropToUnprivilegedUser(); !dropped.empty()) return dropped;
         using sorvi::testing::ProcessBeside;
@@ -121,6 +119,13 @@ TEST(CodingAgentProcessesTest, HasOpenAnswersBesideAProcessThatRefusesUs) {
         if (editor.pid() < 0) return "the holding process did not start";
         if (!hasOpen({transcript})) failures += "held by another process, it reads closed; ";
         ::close(fd);
+        const std::string hidden = dir / "hidden.jsonl";
+        const int made = ::open(hidden.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        if (made < 0 || ::close(made) != 0) return "cannot make the second transcript";
+        if (hasOpen({hidden})) failures += "held by nobody, it reads open; ";
+        const ProcessBeside hider(ProcessBeside::Dumpable::No, hidden);
+        if (hider.pid() < 0) return "the hiding holder did not start";
+        if (!hasOpen({hidden})) failures += "held by a process that hid its descriptors, it reads closed; ";
         return failures;
     });
     if (outcome.text.rfind("SKIP:", 0) == 0) GTEST_SKIP() << outcome.text.substr(5);

@@ -9,14 +9,18 @@
 #include <thread>
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "core/coding-agents/CursorChatDatabase.h"
+#include "core/coding-agents/CodingAgentProcesses.h"
 #include "core/coding-agents/CursorChatFreePages.h"
 #include "core/coding-agents/SQLiteFile.h"
 #include "core/coding-agents/tests/ChatFixture.h"
 #include "core/scan-model/AppLocalization.h"
 #include "platform/RandomAccessFile.h"
+#include "platform/testing/ChildRun.h"
+#include "platform/testing/ProcessBeside.h"
 #include "platform/testing/TempDir.h"
 
 namespace sorvi::codingagents {
@@ -454,6 +458,36 @@ TEST_F(CursorChatDeletionTest, AnEditorHoldingTheWriteLockMakesItInUseAndNothing
     ASSERT_TRUE(done.ok()) << errorDescription(done.error());
     EXPECT_EQ(doomedRowsLeft(m_database), 0);
     EXPECT_EQ(editor.run("SELECT count(*) FROM cursorDiskKV"), "ok");
+}
+
+// An editor that opened its database and then made itself non-dumpable shows /proc nothing of
+// its connection: the check still finds the database open, and not one row goes. Run as the
+// unprivileged user, so that root's reach does not show the descriptors.
+TEST_F(CursorChatDeletionTest, AnEditorThatHidItsDescriptorsMakesItInUseAndNothingChanges) {
+    TempDir dir("chat-hidden-holder");
+    ASSERT_TRUE(sorvi::testing::handToUnprivilegedUser(dir.path()));
+    const sorvi::testing::ChildOutcome outcome = sorvi::testing::runInChild([&]() -> std::string {
+        if (std::string dropped = sorvi::testing::dropToUnprivilegedUser(); !dropped.empty()) return dropped;
+        const std::string database = dir / "state.vscdb";
+        buildChatDatabase(database);
+        const std::string original = readFileText(database);
+        const sorvi::testing::ProcessBeside editor(sorvi::testing::ProcessBeside::Dumpable::No, database);
+        if (editor.pid() < 0) return "the editor did not start";
+        if (!editor.descriptorsClosedToUs()) return "SKIP:a non-dumpable process's descriptors are readable here";
+        auto checked = hooks();
+        checked.isInUse = [&database] {
+            return CodingAgentProcesses::hasOpen({database, database + "-wal", database + "-shm"});
+        };
+        std::string failures;
+        auto refused = CursorChatDatabase::deleteConversations(database, doomed, checked);
+        if (refused.ok()) failures += "deleted under the hidden connection; ";
+        if (doomedRowsLeft(database) != doomedRangedRows) failures += "rows went; ";
+        if (readFileText(database) != original) failures += "the file changed; ";
+        return failures;
+    });
+    if (outcome.text.rfind("SKIP:", 0) == 0) GTEST_SKIP() << outcome.text.substr(5);
+    EXPECT_TRUE(outcome.exited) << "the child crashed: " << outcome.text;
+    EXPECT_EQ(outcome.text, "");
 }
 
 TEST_F(CursorChatDeletionTest, SettlesTheEditorsLogFramesAndWaitsForItsReaders) {

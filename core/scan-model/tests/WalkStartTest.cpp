@@ -18,6 +18,7 @@
 #include "core/scan-model/WalkStart.h"
 #include "platform/FileTimes.h"
 #include "platform/testing/ChildRun.h"
+#include "platform/testing/Superuser.h"
 #include "platform/testing/TempDir.h"
 
 namespace sorvi::scan {
@@ -74,9 +75,9 @@ TEST(WalkStartTest, TheStartFallsBetweenChangesMadeBeforeAndAfterIt) {
 // the mount it reads it through, asked of statx as every walk asks it.
 WalkedIdentity walkedAs(const std::string& path) {
     struct statx status {};
-    if (::statx(AT_FDCWD, path.c_str(), AT_SYMLINK_NOFOLLOW, STATX_INO | platform::kStatxMount, &status) != 0) return {};
+    if (::statx(AT_FDCWD, path.c_str(), AT_SYMLINK_NOFOLLOW, STATX_INO, &status) != 0) return {};
     return {{static_cast<std::uint64_t>(makedev(status.stx_dev_major, status.stx_dev_minor)), status.stx_ino},
-            platform::mountOf(status)};
+            platform::mountMarkOfPath(path.c_str())};
 }
 
 TEST(WalkStartTest, AnIdentityIsKeptOnlyForTheObjectTheWalkMeasured) {
@@ -183,11 +184,8 @@ TEST(WalkStartTest, AnObjectOnAnotherMountBehindTheSameDeviceIsNotTheOneMeasured
     const std::string disk = dir / "disk";
     const std::string place = dir / "place";
     const testing::ChildOutcome outcome = testing::runInChild([&]() -> std::string {
-        if (::geteuid() != 0) return "SKIP:needs root, to mount file systems in a private mount namespace";
-        if (::unshare(CLONE_NEWNS) != 0) return std::string("SKIP:no private mount namespace here: ") + std::strerror(errno);
-        if (::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
-            return std::string("SKIP:mounts cannot be made private: ") + std::strerror(errno);
-        }
+        if (!testing::actsAsRoot()) return "SKIP:" + testing::needsRoot("to mount file systems in a private mount namespace");
+        if (std::string isolated = testing::enterPrivateMountNamespace(); !isolated.empty()) return isolated;
         if (::mount("sorvi-test", disk.c_str(), "tmpfs", 0, "size=4m") != 0) {
             return std::string("SKIP:no tmpfs here: ") + std::strerror(errno);
         }
@@ -222,6 +220,60 @@ TEST(WalkStartTest, AnObjectOnAnotherMountBehindTheSameDeviceIsNotTheOneMeasured
         if (identitySinceWalk(folder, start, folderWalked)) failures += "the folder on the other mount was taken for the one walked; ";
         // What a plan recorded before is not the object the removal finds on the other mount.
         if (!foundNow() || isUnchangedSincePlan(*planned, *foundNow())) failures += "the removal took the other mount's file for the one planned; ";
+        return failures;
+    });
+    if (outcome.text.rfind("SKIP:", 0) == 0) GTEST_SKIP() << outcome.text.substr(5);
+    EXPECT_TRUE(outcome.exited) << "the child crashed: " << outcome.text;
+    EXPECT_EQ(outcome.text, "");
+}
+
+// The older mount id, which kernels before 6.8 give (asked for alone here, so on any kernel),
+// is handed to the next mount made; so are the device number of a file system without a disk
+// and, on a file system made anew, its inode numbers. Two file systems made alike and mounted in
+// turn at one place, the second's file changed before the walk's start, then show the same
+// device, inode, size, an old change time and the same mount id: the file system's own id tells
+// them apart.
+TEST(WalkStartTest, OnTheOlderMountIdAnotherFileSystemMountedInTurnIsNotTheOneMeasured) {
+    testing::TempDir dir{"sorvi-walk-older-mount"};
+    dir.makeDir("place");
+    const std::string place = dir / "place";
+    const testing::ChildOutcome outcome = testing::runInChild([&]() -> std::string {
+        if (!testing::actsAsRoot()) return "SKIP:" + testing::needsRoot("to mount file systems in a private mount namespace");
+        if (std::string isolated = testing::enterPrivateMountNamespace(); !isolated.empty()) return isolated;
+        platform::askOlderMountIdOnly(true);
+        const std::string file = place + "/report.bin";
+        const std::string content(10'000, 'r');
+        const auto makeDisk = [&]() -> std::string {
+            if (::mount("sorvi-test", place.c_str(), "tmpfs", 0, "size=4m") != 0) {
+                return std::string("SKIP:no tmpfs here: ") + std::strerror(errno);
+            }
+            const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+            const bool written = fd >= 0 && ::write(fd, content.data(), content.size()) == static_cast<ssize_t>(content.size());
+            if (fd >= 0) ::close(fd);
+            return written ? "" : "cannot write the file";
+        };
+        const auto olderMountId = [&] {
+            struct statx sx {};
+            return ::statx(AT_FDCWD, file.c_str(), AT_SYMLINK_NOFOLLOW, platform::kStatxOlderMount, &sx) == 0 &&
+                           (sx.stx_mask & platform::kStatxOlderMount) != 0
+                       ? sx.stx_mnt_id
+                       : 0;
+        };
+        if (std::string made = makeDisk(); !made.empty()) return made;
+        const WalkedObject walked{walkedAs(file), false, testing::allocatedBytes(file)};
+        const std::uint64_t walkedMountId = olderMountId();
+        if (::umount(place.c_str()) != 0) return std::string("cannot unmount the first: ") + std::strerror(errno);
+
+        if (std::string made = makeDisk(); !made.empty()) return made;
+        // The look-alike was changed before the walk began.
+        const WalkStart start = WalkStart::now();
+        const WalkedObject lookalike{walkedAs(file), false, testing::allocatedBytes(file)};
+        if (lookalike.walkedAs.object != walked.walkedAs.object || olderMountId() != walkedMountId || walkedMountId == 0) {
+            return "SKIP:the second file system got another device, inode or mount id here; nothing to tell apart";
+        }
+        std::string failures;
+        if (!identitySinceWalk(file, start, lookalike)) failures += "the object the walk read lost its identity; ";
+        if (identitySinceWalk(file, start, walked)) failures += "the other file system's file was taken for the one walked; ";
         return failures;
     });
     if (outcome.text.rfind("SKIP:", 0) == 0) GTEST_SKIP() << outcome.text.substr(5);

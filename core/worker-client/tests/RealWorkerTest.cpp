@@ -20,6 +20,7 @@
 #include "platform/TreeWalker.h"
 #include "platform/testing/BuildPath.h"
 #include "platform/testing/ChildRun.h"
+#include "platform/testing/Superuser.h"
 #include "platform/testing/TempDir.h"
 
 // The client against the real scanning worker, when the build has one.
@@ -149,11 +150,10 @@ TEST_F(RealWorkerTest, AReportKeepsNoIdentityForWhatAnotherMountBehindTheSameDev
     const std::string disk = m_tree / "disk";
     const std::string place = m_tree / "place";
     const ::sorvi::testing::ChildOutcome outcome = ::sorvi::testing::runInChild([&]() -> std::string {
-        if (::geteuid() != 0) return "SKIP:needs root, to mount file systems in a private mount namespace";
-        if (::unshare(CLONE_NEWNS) != 0) return std::string("SKIP:no private mount namespace here: ") + std::strerror(errno);
-        if (::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
-            return std::string("SKIP:mounts cannot be made private: ") + std::strerror(errno);
+        if (!::sorvi::testing::actsAsRoot()) {
+            return "SKIP:" + ::sorvi::testing::needsRoot("to mount file systems in a private mount namespace");
         }
+        if (std::string isolated = ::sorvi::testing::enterPrivateMountNamespace(); !isolated.empty()) return isolated;
         if (::mount("sorvi-test", disk.c_str(), "tmpfs", 0, "size=8m") != 0) {
             return std::string("SKIP:no tmpfs here: ") + std::strerror(errno);
         }

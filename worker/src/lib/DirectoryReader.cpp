@@ -108,15 +108,18 @@ bool isDevtmpfsDevice(std::uint64_t device) noexcept {
 }
 
 // The status of `name` relative to `dirFd` by statx with `flags`, its mount read as every reader
-// of the application reads it (platform::kStatxMount), so that the walk's record and a later
+// of the application reads it (platform::readMountMarkAt), so that the walk's record and a later
 // read of the same object agree. False with errno on failure.
 bool statxAt(int dirFd, const char* name, int flags, EntryStatus& status) noexcept {
     struct statx sx;
-    const int rc = ::statx(dirFd, name, flags,
-                           STATX_TYPE | STATX_MODE | STATX_NLINK | STATX_INO | STATX_SIZE | STATX_BLOCKS |
-                               platform::kStatxMount,
-                           &sx);
-    if (rc != 0) return false;
+    const unsigned mask = STATX_TYPE | STATX_MODE | STATX_NLINK | STATX_INO | STATX_SIZE | STATX_BLOCKS | STATX_BTIME |
+                          platform::statxMountRequest();
+    if (::statx(dirFd, name, flags, mask, &sx) != 0) return false;
+    std::uint64_t mount = 0;
+    if (const int error = platform::readMountMarkAt(dirFd, name, flags, mask, sx, mount); error != 0) {
+        errno = error;
+        return false;
+    }
     status.kind = kindOfMode(sx.stx_mode);
     status.isMountRoot =
         (sx.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) != 0 && (sx.stx_attributes & STATX_ATTR_MOUNT_ROOT) != 0;
@@ -125,7 +128,7 @@ bool statxAt(int dirFd, const char* name, int flags, EntryStatus& status) noexce
     status.linkCount = sx.stx_nlink;
     status.allocatedBytes = clampBlocks(sx.stx_blocks);
     status.logicalBytes = clampSize(sx.stx_size);
-    status.mount = platform::mountOf(sx);
+    status.mount = mount;
     return true;
 }
 

@@ -19,8 +19,8 @@ struct EntryStatus {
     std::uint64_t linkCount = 1;
     std::int64_t allocatedBytes = 0;   // 512-byte blocks * 512, at most INT64_MAX
     std::int64_t logicalBytes = 0;     // st_size, at most INT64_MAX
-    // The mount the entry was read through, as statx names it (platform::kStatxMount,
-    // platform::mountOf: 0 where the kernel names none); nothing where only fstatat could read it.
+    // The mark of the mount the entry was read through (platform::readMountMarkAt); nothing
+    // where only fstatat could read it.
     std::optional<std::uint64_t> mount{};
 };
 

@@ -83,7 +83,8 @@ public:
         }
         if (status.kind == EntryKind::File) {
             // Past the limit the walk goes on and the file's bytes still count: the summary's
-            // bytes are what removing the path frees, however many items it counted. Met only
+            // bytes are what removing the path frees (the rule written at platform::freedBytes),
+            // however many items it counted. Met only
             // once (one name, and the partitions never share a folder), such a file adds its
             // bytes straight to its owner, so the memory the objects take stays bounded.
             if (itemsOf(tally) >= m_itemLimit) {

@@ -148,8 +148,7 @@ std::string UninstallTexts::stayingNote(const std::vector<StayingPart>& parts, A
     }
     std::string note;
     for (const auto& [reason, paths] : byReason) {
-        std::string joined;
-        for (const std::string& path : paths) joined += (joined.empty() ? "" : pick(language, "、", ", ")) + path;
+        const std::string joined = scan::joinedList(paths, language);
         if (!note.empty()) note += pick(language, "", " ");
         note += pick(language, "保留原处：" + joined + "。" + reason + "。", "Stays in place: " + joined + ". " + reason + ".");
     }

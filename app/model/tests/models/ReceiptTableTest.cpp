@@ -569,6 +569,9 @@ void expectTheRoadsFailureOnEveryPage(RoadFailure failure) {
         if (succeeded == 0) {
             EXPECT_EQ(en.trashNote, "") << "nothing went, yet the banner speaks of the Trash";
         }
+        // What was kept reads in the page's language, and the item already gone is never told as kept.
+        EXPECT_EQ(zh.kept.find("系统信息"), std::string::npos) << zh.kept;
+        EXPECT_EQ(en.kept.find(nameOf(row.items.gone)), std::string::npos) << en.kept;
         // The item receipts of what the failed item held read failed, never skipped.
         std::size_t told = 0;
         for (const QVariant& value : receipt.value("itemReceipts").toList()) {

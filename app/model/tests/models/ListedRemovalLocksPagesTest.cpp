@@ -304,7 +304,9 @@ TEST(ListedRemovalLocksPagesTest, AFileOnADiskWithoutATrashSaysSoOnEveryPage) {
             });
         SudoHome sudo;
         makeHome(host->home, sudo);
+        // The settings folder too, where the uninstall's leftover folder lies.
         disks = sudo.lockedFolders;
+        disks.push_back(host->home / ".config");
         const Listed listed = page.run(*host, noTrash);
         for (const auto& relative : page.locked) {
             const std::string path = host->home / relative;

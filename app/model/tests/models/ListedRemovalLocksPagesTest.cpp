@@ -304,6 +304,8 @@ TEST(ListedRemovalLocksPagesTest, AFileOnADiskWithoutATrashSaysSoOnEveryPage) {
             });
         SudoHome sudo;
         makeHome(host->home, sudo);
+        // Here the user may change every folder: only the disk refuses.
+        for (const auto& folder : sudo.lockedFolders) ASSERT_EQ(::chmod(folder.c_str(), 0755), 0);
         // The settings folder too, where the uninstall's leftover folder lies.
         disks = sudo.lockedFolders;
         disks.push_back(host->home / ".config");

@@ -32,7 +32,9 @@ cleanup::RemovalPreCheck::FolderPermission rememberingPermission(const AppScanPl
 
 void AppScanRun::publish(AppScanResult report) const {
     if (!home.empty()) {
-        const auto check = cleanup::RemovalPreCheck::forTrashRoad(home, rememberingPermission(places));
+        const auto check = cleanup::RemovalPreCheck::forTrashRoad(
+            home, rememberingPermission(places),
+            places.trashPresence ? places.trashPresence : cleanup::RemovalPreCheck::systemTrashPresence(home));
         report = withListedRemovalLocks(std::move(report), check);
     }
     stream->yield(signal::Items{EngineResult(std::move(report))});

@@ -23,6 +23,9 @@ struct AppScanPlaces {
     // Whether the user may take entries out of a folder, as the removal roads will find it
     // (cleanup::RemovalPreCheck::FolderPermission); none: the system's answer for this process.
     std::function<bool(const std::string& folder)> removalPermission = {};
+    // Whether a move to the Trash of an entry of a folder would find a Trash for the user
+    // (cleanup::RemovalPreCheck::TrashPresence); none: the system's answer for the run's home.
+    std::function<bool(const std::string& folder)> trashPresence = {};
 };
 
 // One application scan as its operation sees it: the kind asked for, where the home's data lies,

@@ -409,6 +409,7 @@ SorviEngineDependencies dependenciesOver(std::shared_ptr<LiveContext> context) {
         if (context->environment) {
             run.places.layout = context->environment->layout;
             run.places.removalPermission = context->environment->removalPermission;
+            run.places.trashPresence = context->environment->trashPresence;
             if (const auto* trash = dynamic_cast<const platform::FreedesktopTrash*>(context->environment->trash.get()))
                 run.places.freedesktopTrash = trash->homeTrashRoot();
         }

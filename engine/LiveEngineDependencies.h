@@ -36,6 +36,9 @@ struct LiveEngineEnvironment {
     // Whether the user may take entries out of a folder, as the listings ask it before they
     // offer a removal (AppScanPlaces::removalPermission). None: the system's answer.
     std::function<bool(const std::string& folder)> removalPermission;
+    // Whether a move to the Trash from a folder would find a Trash for the user, as the listings
+    // ask it (AppScanPlaces::trashPresence). None: the system's answer for `home`.
+    std::function<bool(const std::string& folder)> trashPresence;
 
     // $HOME, $XDG_DATA_HOME/Sorvi/CleanupPlans, the freedesktop.org Trash of this user and the
     // home layout of the process environment.

@@ -17,6 +17,7 @@
 #include "core/cleanup/ReceiptRows.h"
 #include "core/scan-model/CapacitySummary.h"
 #include "core/scan-model/ScanItem.h"
+#include "core/scan-model/ReceiptReason.h"
 #include "core/scan-model/ScanItemInspector.h"
 #include "core/scan-model/VolumeCapacity.h"
 #include "platform/AllocatedSize.h"
@@ -157,7 +158,7 @@ CleanupExecutionReceipt hostTrashFlatpaks(TrashRequest& request, CleanupDestinat
         if (!id) {
             ++receipt.skippedCount;
             receipt.itemReceipts.push_back(
-                {path, cleanup::CleanupItemResult::Skipped, "part of a Flatpak installation, not an application"});
+                {path, cleanup::CleanupItemResult::Skipped, scan::ReceiptReasons::stored(scan::ReceiptReason::FlatpakPart)});
             continue;
         }
         if (const auto done = flatpak.uninstall(*id); !done) {

@@ -115,7 +115,8 @@ std::vector<std::string> UninstallPreviewEntry::trashableLeftoverPaths() const {
 bool UninstallPreviewEntry::isRefusedByRemoval(const scan::ScanItem& item) noexcept {
     const auto blocked = item.deletionDisposition().blockedReason();
     return blocked == scan::NonDeletableRationale::PermissionDenied ||
-           blocked == scan::NonDeletableRationale::OutsideAllowedScope;
+           blocked == scan::NonDeletableRationale::OutsideAllowedScope ||
+           blocked == scan::NonDeletableRationale::NoTrashOnDisk;
 }
 
 bool UninstallPreviewEntry::selectableByDefault() const {

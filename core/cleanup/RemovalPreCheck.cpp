@@ -26,12 +26,12 @@ scan::LocalizedText RemovalRefusal::text() const {
                 "Can't be removed: your account may not change it or its folder"};
     }
     const auto code = scan::ReceiptReasons::fromStored(reason);
-    if (code == scan::ReceiptReason::ProtectedSystemPath || code == scan::ReceiptReason::SystemUpdateCache) {
-        return {"不能移除：它在受保护的系统位置", "Can't be removed: it is in a protected system location"};
-    }
-    if (code == scan::ReceiptReason::NoTrashOnDisk) {
+    if (rationale == scan::NonDeletableRationale::NoTrashOnDisk || code == scan::ReceiptReason::NoTrashOnDisk) {
         // The words of the receipt of a move that met such a disk.
         return {"不能移到回收站：这个磁盘上没有你可用的回收站", "Can't be moved to Trash: this disk has no Trash for you"};
+    }
+    if (code == scan::ReceiptReason::ProtectedSystemPath || code == scan::ReceiptReason::SystemUpdateCache) {
+        return {"不能移除：它在受保护的系统位置", "Can't be removed: it is in a protected system location"};
     }
     return {"不能移到回收站：它不在 Sorvi 可以清理的位置里",
             "Can't be moved to Trash: it is outside the places Sorvi may clean"};
@@ -47,6 +47,9 @@ std::optional<RemovalRefusal> RemovalRefusal::of(const scan::ScanItem& item) {
     const auto blocked = item.deletionDisposition().blockedReason();
     if (blocked == scan::NonDeletableRationale::PermissionDenied) {
         return RemovalRefusal{*blocked, std::string(kPermissionDenied)};
+    }
+    if (blocked == scan::NonDeletableRationale::NoTrashOnDisk) {
+        return RemovalRefusal{*blocked, scan::ReceiptReasons::stored(scan::ReceiptReason::NoTrashOnDisk)};
     }
     if (blocked == scan::NonDeletableRationale::OutsideAllowedScope) {
         const std::string standard = platform::standardizePath(item.path());
@@ -95,7 +98,8 @@ RemovalPreCheck RemovalPreCheck::forTrashRoad(std::string_view home, FolderPermi
 
 std::optional<RemovalRefusal> RemovalPreCheck::trashRefusal(const std::string& folder) const {
     if (!m_trash || folder.empty() || m_trash(folder)) return std::nullopt;
-    return RemovalRefusal{scan::NonDeletableRationale::Other, scan::ReceiptReasons::stored(scan::ReceiptReason::NoTrashOnDisk)};
+    return RemovalRefusal{scan::NonDeletableRationale::NoTrashOnDisk,
+                          scan::ReceiptReasons::stored(scan::ReceiptReason::NoTrashOnDisk)};
 }
 
 std::optional<RemovalRefusal> RemovalPreCheck::scopeRefusal(const std::string& standard) const {

@@ -16,7 +16,7 @@ namespace sorvi::cleanup {
 struct RemovalRefusal {
     // OutsideAllowedScope (the road's roots do not hold the entry, or a protected system
     // location does), PermissionDenied (the user may not take the entry out of its folder) or
-    // Other (the entry's disk has no Trash for the user: `reason` says so).
+    // NoTrashOnDisk (the entry's disk has no Trash for the user).
     scan::NonDeletableRationale rationale = scan::NonDeletableRationale::Other;
     // The reason as the road's receipt stores it: "outside allowed scope", "protected system
     // path", "system update cache", "permission denied" or the no-Trash reason
@@ -29,8 +29,7 @@ struct RemovalRefusal {
     // The item as a list shows it: blocked for this refusal's rationale, never offered.
     [[nodiscard]] scan::ScanItem applied(const scan::ScanItem& item) const;
     // The refusal an item a scan blocked for a known refusal carries (OutsideAllowedScope with
-    // the reason its path gives, or PermissionDenied); none for any other item (an item blocked
-    // for a disk without a Trash reads as Other: a page that lists it keeps its refusal).
+    // the reason its path gives, PermissionDenied or NoTrashOnDisk); none for any other item.
     [[nodiscard]] static std::optional<RemovalRefusal> of(const scan::ScanItem& item);
 
     friend bool operator==(const RemovalRefusal&, const RemovalRefusal&) = default;

@@ -34,6 +34,9 @@ enum class NonDeletableRationale {
     ChangedSinceScan,
     SourcePolicy,
     Other,
+    // The entry's disk has no Trash for the user, so a move to the Trash would leave it. Last, so
+    // the values stored before it came keep their meaning.
+    NoTrashOnDisk,
 };
 
 // The risk shown to the user. The declared order is the order of severity used when risks
@@ -57,9 +60,9 @@ struct RawValueTraits<DeletionRationale> {
 template <>
 struct RawValueTraits<NonDeletableRationale> {
     static constexpr std::string_view typeName = "NonDeletableRationale";
-    static constexpr std::array<std::string_view, 9> names{
+    static constexpr std::array<std::string_view, 10> names{
         "outsideAllowedScope", "protectedPackage", "applicationBundle", "symbolicLink", "permissionDenied",
-        "unstableIdentity",    "changedSinceScan", "sourcePolicy",      "other"};
+        "unstableIdentity",    "changedSinceScan", "sourcePolicy",      "other",        "noTrashOnDisk"};
 };
 
 template <>

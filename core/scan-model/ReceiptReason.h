@@ -36,10 +36,18 @@ enum class SkipGroup : std::uint8_t {
 // already stored are still read.
 enum class ReceiptReason : std::uint8_t {
     AgentRunning,
+    AppStayed,
     ChangedBeforeRemoval,
     ChangedSinceScan,
     CleanupExpired,
     DuplicatePath,
+    FlatpakFailed,
+    FlatpakMissing,
+    FlatpakNotInstalled,
+    FlatpakNotPermitted,
+    FlatpakPart,
+    FlatpakRunning,
+    FlatpakTimedOut,
     HoldsKeptItem,
     IdentityUnavailable,
     InUse,
@@ -74,8 +82,11 @@ struct ReceiptReasonEntry {
 };
 
 // The one table of reasons, in the order of the codes (by name).
-inline constexpr std::array<ReceiptReasonEntry, 28> kReceiptReasons = {{
+inline constexpr std::array<ReceiptReasonEntry, 36> kReceiptReasons = {{
     {ReceiptReason::AgentRunning, "agent running", "编程助手还在运行", SkipGroup::AgentRunning},
+    // An uninstall's part kept because its application stayed installed.
+    {ReceiptReason::AppStayed, "Kept: the application itself was not uninstalled", "已保留：应用本身没有卸载",
+     SkipGroup::Unknown},
     // An item that changed between its plan and the check right before its removal, and a
     // cleanup that expired before it ran: the page's own advice, where the plan's errors speak of
     // plans (CleanupPlanError::receiptReason).
@@ -85,6 +96,20 @@ inline constexpr std::array<ReceiptReasonEntry, 28> kReceiptReasons = {{
     {ReceiptReason::CleanupExpired, "The cleanup expired before it ran. Scan again.", "清理已过期，请重新扫描。",
      SkipGroup::Unknown},
     {ReceiptReason::DuplicatePath, "duplicate path", "路径重复", SkipGroup::Unknown},
+    // A Flatpak application's uninstall: Flatpak's own message follows after ": ".
+    {ReceiptReason::FlatpakFailed, "Flatpak could not uninstall it", "Flatpak 无法卸载它", SkipGroup::Unknown},
+    {ReceiptReason::FlatpakMissing, "Flatpak is not installed", "这台电脑没有安装 Flatpak", SkipGroup::Unknown},
+    {ReceiptReason::FlatpakNotInstalled, "Flatpak no longer has this app installed; it may have been uninstalled already",
+     "Flatpak 里已经没有安装这个应用，它可能已经被卸载了", SkipGroup::Unknown},
+    {ReceiptReason::FlatpakNotPermitted,
+     "Flatpak was not permitted to uninstall it: this account cannot change that installation",
+     "Flatpak 没有权限卸载它：当前账户不能更改这个安装位置", SkipGroup::Unknown},
+    // A path inside a Flatpak installation that names no application: left in place.
+    {ReceiptReason::FlatpakPart, "part of a Flatpak installation, not an application", "是 Flatpak 安装的一部分，不是应用",
+     SkipGroup::Unknown},
+    {ReceiptReason::FlatpakRunning, "The app is running; quit it and try again", "这个应用正在运行，请先退出它再试",
+     SkipGroup::Unknown},
+    {ReceiptReason::FlatpakTimedOut, "Flatpak did not finish in time", "Flatpak 没有在限定时间内完成", SkipGroup::Unknown},
     // A chosen folder left in place because an item inside it is kept: taking the folder would
     // take that item with it.
     {ReceiptReason::HoldsKeptItem, "holds an item kept in place", "里面有留在原处的项目", SkipGroup::Unknown},

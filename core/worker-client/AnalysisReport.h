@@ -7,6 +7,7 @@
 #include <tuple>
 #include <vector>
 
+#include "core/scan-model/CapacitySummary.h"
 #include "core/scan-model/DeletionDisposition.h"
 #include "core/scan-model/ObjectIdentity.h"
 #include "core/scan-model/RecordEquality.h"
@@ -44,6 +45,10 @@ struct AnalysisReport {
             friend bool operator==(const Refusal&, const Refusal&) = default;
         };
         std::optional<Refusal> refusal{};
+        // For a file, what a move of it to the Trash is estimated to free, read of the file with
+        // its refusal (so its confirmation asks no disk on the window's thread). None: not read,
+        // or unreadable. Not part of what the entry says: equality and the JSON form leave it out.
+        std::optional<scan::CapacitySummary> inspected{};
 
         // The entry's identity in lists: `path`, else `name`, else a new random upper-case
         // UUID on every call.

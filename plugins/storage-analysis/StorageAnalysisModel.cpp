@@ -144,6 +144,9 @@ AnalysisReport StorageAnalysisModel::listedForPage(AnalysisServices& services, A
             if (auto refusal = services.removalRefusal(*entry.path, entry.isDirectory.value_or(false))) {
                 entry.refusal = AnalysisReport::Entry::Refusal{refusal->rationale, std::move(refusal->reason)};
             }
+            // What the row's confirmation shows of a file is read here too, not when it is asked.
+            entry.inspected.reset();
+            if (!estimateWithoutInspection(entry)) entry.inspected = services.inspectFile(*entry.path);
         }
     }
     return report;
@@ -280,11 +283,17 @@ QFuture<void> StorageAnalysisModel::openRoute(const std::string& route) {
 
 namespace {
 
-scan::CapacitySummary estimateOf(AnalysisServices& services, const AnalysisReport::Entry& entry) {
-    if (auto known = estimateWithoutInspection(entry)) return *known;
-    if (auto inspected = services.inspectFile(*entry.path)) return *inspected;
+scan::CapacitySummary unavailableEstimate() {
     return {scan::ByteMeasurement::unavailable(), scan::ByteMeasurement::unavailable(),
             scan::AggregateReclaimable::unavailable()};
+}
+
+// Reads the file when its listing did not: off the window's thread only.
+scan::CapacitySummary estimateOf(AnalysisServices& services, const AnalysisReport::Entry& entry) {
+    if (auto known = estimateWithoutInspection(entry)) return *known;
+    if (entry.inspected) return *entry.inspected;
+    if (auto inspected = services.inspectFile(*entry.path)) return *inspected;
+    return unavailableEstimate();
 }
 
 // What a move to the Trash ended with: its receipt, and the files each folder it found gone held
@@ -492,13 +501,30 @@ void StorageAnalysisModel::selectNotice(int index) {
 }
 
 QString StorageAnalysisModel::confirmationMessage(const QVariantMap& row) const {
-    const AnalysisReport::Entry entry = entryOf(row);
+    AnalysisReport::Entry entry = entryOf(row);
     if (!entry.path) return {};
-    return textOf(trashConfirmationMessage(*entry.path, m_services->home(), trashEstimate(entry), language()));
+    // The file's estimate as its listing read it: nothing here asks the disk.
+    if (m_report) {
+        for (const auto* list : {&m_report->entries, &m_report->largeFiles}) {
+            for (const auto& listed : *list) {
+                if (listed.path == entry.path && listed.inspected) entry.inspected = listed.inspected;
+            }
+        }
+    }
+    const auto known = estimateWithoutInspection(entry);
+    const scan::CapacitySummary estimate = known ? *known : entry.inspected.value_or(unavailableEstimate());
+    return textOf(trashConfirmationMessage(*entry.path, m_services->home(), estimate, language()));
 }
 
-bool StorageAnalysisModel::opensInApp(const QString& path) const {
-    return !path.isEmpty() && m_services->opensWithoutRunning(path.toStdString());
+QFuture<bool> StorageAnalysisModel::runOpensInApp(const QString& path) {
+    if (path.isEmpty()) return QtFuture::makeReadyFuture(false);
+    return pluginkit::runInBackground(
+        [services = m_services, path = path.toStdString()] { return services->opensWithoutRunning(path); });
+}
+
+void StorageAnalysisModel::openInApp(const QString& path) {
+    if (path.isEmpty()) return;
+    (void)runOpensInApp(path).then(this, [this, path](bool inApp) { Q_EMIT openAnswered(path, inApp); });
 }
 
 void StorageAnalysisModel::setEnglish(bool english) {

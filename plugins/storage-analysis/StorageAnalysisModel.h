@@ -134,8 +134,12 @@ public:
     Q_INVOKABLE void selectNotice(int index);
     // The confirmation message of a row (path, estimate, Trash note); "" without a path.
     Q_INVOKABLE [[nodiscard]] QString confirmationMessage(const QVariantMap& row) const;
-    // Whether a row's "Open" hands it to the desktop; otherwise it is shown in the file manager.
-    Q_INVOKABLE [[nodiscard]] bool opensInApp(const QString& path) const;
+    // A row's "Open": asks off the window's thread whether the desktop may open it (the path is
+    // looked at on its disk, which may not answer), then answers with `openAnswered`: true hands
+    // it to the desktop; otherwise it is shown in the file manager. Nothing for an empty path.
+    Q_INVOKABLE void openInApp(const QString& path);
+    // The same question; its answer comes on the main thread.
+    QFuture<bool> runOpensInApp(const QString& path);
 
     [[nodiscard]] bool english() const noexcept { return m_english; }
     void setEnglish(bool english);
@@ -167,6 +171,8 @@ public:
 Q_SIGNALS:
     void changed();
     void pathChanged();
+    // The answer to `openInApp`: whether the desktop opens `path`, else the file manager shows it.
+    void openAnswered(const QString& path, bool inApp);
 
 private:
     [[nodiscard]] scan::AppResolvedLanguage language() const noexcept;

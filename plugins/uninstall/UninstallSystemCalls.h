@@ -1,9 +1,11 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/app-previews/AppLifecycleComponent.h"
+#include "core/scan-model/ReceiptReason.h"
 #include "plugin-kit/SystemOperation.h"
 
 namespace sorvi::uninstall {
@@ -44,7 +46,9 @@ struct UninstallRemoval {
     std::vector<App> apps;
 };
 
-// The reasons the route gives, in English; the page shows them in the user's language.
+// The reasons the route gives, in English, each a receipt reason of its own (scan::ReceiptReason,
+// which holds their Chinese): every page and banner that shows a receipt shows them in the
+// user's language.
 inline constexpr const char* kReasonFlatpakMissing = "Flatpak is not installed";
 inline constexpr const char* kReasonFlatpakTimedOut = "Flatpak did not finish in time";
 inline constexpr const char* kReasonFlatpakNotInstalled =
@@ -55,5 +59,24 @@ inline constexpr const char* kReasonFlatpakRunning = "The app is running; quit i
 // Followed by Flatpak's own message, for a failure none of the reasons above names.
 inline constexpr const char* kReasonFlatpakFailedPrefix = "Flatpak could not uninstall it: ";
 inline constexpr const char* kReasonAppStayed = "Kept: the application itself was not uninstalled";
+inline constexpr const char* kReasonFlatpakPart = "part of a Flatpak installation, not an application";
+
+namespace reasoncheck {
+constexpr bool stores(const char* text, scan::ReceiptReason code) {
+    return std::string_view(text) == scan::ReceiptReasons::english(code);
+}
+static_assert(stores(kReasonFlatpakMissing, scan::ReceiptReason::FlatpakMissing));
+static_assert(stores(kReasonFlatpakTimedOut, scan::ReceiptReason::FlatpakTimedOut));
+static_assert(stores(kReasonFlatpakNotInstalled, scan::ReceiptReason::FlatpakNotInstalled));
+static_assert(stores(kReasonFlatpakNotPermitted, scan::ReceiptReason::FlatpakNotPermitted));
+static_assert(stores(kReasonFlatpakRunning, scan::ReceiptReason::FlatpakRunning));
+static_assert(stores(kReasonAppStayed, scan::ReceiptReason::AppStayed));
+static_assert(stores(kReasonFlatpakPart, scan::ReceiptReason::FlatpakPart));
+// The lead of a failure Flatpak itself explains, before ": ".
+static_assert(std::string_view(kReasonFlatpakFailedPrefix).starts_with(
+                  scan::ReceiptReasons::english(scan::ReceiptReason::FlatpakFailed)) &&
+              std::string_view(kReasonFlatpakFailedPrefix).substr(
+                  scan::ReceiptReasons::english(scan::ReceiptReason::FlatpakFailed).size()) == ": ");
+}  // namespace reasoncheck
 
 }  // namespace sorvi::uninstall

@@ -6,6 +6,7 @@
 #include "core/cleanup/SkipReasonClassifier.h"
 #include "core/scan-model/EnglishCount.h"
 #include "core/scan-model/ListSeparator.h"
+#include "core/scan-model/ReceiptReason.h"
 #include "core/scan-model/SizeText.h"
 #include "platform/LinuxApplications.h"
 #include "plugins/uninstall/UninstallSystemCalls.h"
@@ -397,12 +398,11 @@ std::string UninstallTexts::receiptReason(const std::string& reason, AppResolved
                     "Flatpak could not uninstall it. Flatpak said: “" + said + "”");
     }
     if (isEnglish(language)) return reason;
-    if (reason == kReasonFlatpakMissing) return "这台电脑没有安装 Flatpak";
-    if (reason == kReasonFlatpakTimedOut) return "Flatpak 没有在限定时间内完成";
-    if (reason == kReasonFlatpakNotInstalled) return "Flatpak 里已经没有安装这个应用，它可能已经被卸载了";
-    if (reason == kReasonFlatpakNotPermitted) return "Flatpak 没有权限卸载它：当前账户不能更改这个安装位置";
-    if (reason == kReasonFlatpakRunning) return "这个应用正在运行，请先退出它再试";
-    if (reason == kReasonAppStayed) return "已保留：应用本身没有卸载";
+    // The route's own reasons, each a receipt reason of its own.
+    if (const auto code = scan::ReceiptReasons::fromStored(reason);
+        code && cleanup::CleanupSkipClassifier::kind(reason, {}) == cleanup::CleanupSkipKind::Unknown) {
+        return std::string(scan::ReceiptReasons::chinese(*code));
+    }
     // A reason of the guarded road ("symbolic link", "changed since it was scanned", ...): its
     // kind's title in the page's language.
     if (const auto kind = cleanup::CleanupSkipClassifier::kind(reason, {}); kind != cleanup::CleanupSkipKind::Unknown) {

@@ -1,8 +1,11 @@
 #include "app/overview/page/OverviewPageModel.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QPointF>
+#include <QPointer>
+#include <QThreadPool>
 
 #include <nlohmann/json.hpp>
 
@@ -505,9 +508,17 @@ void OverviewPageModel::reveal(int row) {
     if (row < 0 || row >= m_processes->rowCount() || m_revealer == nullptr) return;
     const auto& info = m_processes->process(row);
     if (!ProcessTableRules::canReveal(info)) return;
-    if (!QFileInfo(pageText(*info.command)).isFile()) return;
-    // The desktop revealer always hands the request on; its fallback opens the folder itself.
-    (void)m_revealer->reveal(*info.command);
+    FileCheck check = m_fileCheck ? m_fileCheck : [](const std::string& path) {
+        return QFileInfo(QString::fromStdString(path)).isFile();
+    };
+    QPointer<OverviewPageModel> self(this);
+    QThreadPool::globalInstance()->start([self, check = std::move(check), path = *info.command] {
+        if (!check(path)) return;
+        QMetaObject::invokeMethod(QCoreApplication::instance(), [self, path] {
+            // The desktop revealer always hands the request on; its fallback opens the folder itself.
+            if (self && self->m_revealer != nullptr) (void)self->m_revealer->reveal(path);
+        });
+    });
 }
 
 QString OverviewPageModel::processKey(int row) const { return m_processes->rowKey(row); }

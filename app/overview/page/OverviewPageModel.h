@@ -10,6 +10,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "app/overview/models/ProcessListModel.h"
@@ -65,6 +66,10 @@ public:
     // still offers the actions only for rows the process control accepts.
     using Terminator = std::function<void(std::int64_t pid, bool force)>;
     void setTerminator(Terminator terminator) { m_terminator = std::move(terminator); }
+    // Whether a path names an existing file, asked before a program is revealed; it reads the
+    // path's disk, so it runs off the window's thread. None (the default): the system's answer.
+    using FileCheck = std::function<bool(const std::string& path)>;
+    void setFileCheck(FileCheck check) { m_fileCheck = std::move(check); }
 
     [[nodiscard]] bool english() const { return m_english; }
     void setEnglish(bool english);
@@ -108,7 +113,8 @@ public:
     Q_INVOKABLE void confirmForceQuit();
     Q_INVOKABLE void cancelForceQuit();
     // Shows the row's program in the file manager when its command is a path to an existing
-    // file; otherwise does nothing.
+    // file; otherwise does nothing. The file is looked for off the window's thread (its disk may
+    // not answer); the file manager is asked once it is found.
     Q_INVOKABLE void reveal(int row);
     // The same actions for the process a person pressed, named by `processKey(row)` taken at
     // the press: the rows may have moved or refreshed before the release or the menu choice.
@@ -159,6 +165,7 @@ private:
     FileRevealer* m_revealer;
     std::unique_ptr<ProcessListModel> m_processes;
     Terminator m_terminator;
+    FileCheck m_fileCheck;
     bool m_english = true;
     std::optional<status::SystemReport> m_report;
     std::vector<status::SystemReport::ProcessInfo> m_processUsage;

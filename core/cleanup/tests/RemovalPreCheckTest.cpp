@@ -74,7 +74,7 @@ TEST(RemovalPreCheckTest, TheTrashRoadRefusesAnEntryWhoseDiskHasNoTrashForTheUse
     const auto permission = [](const std::string& folder) { return folder != "/home/u/usb/sealed"; };
     const RemovalPreCheck check = RemovalPreCheck::forTrashRoad("/home/u", permission, trash);
     const std::optional<RemovalRefusal> noTrash{
-        {NonDeletableRationale::Other, "this disk has no Trash for you, so the item stayed where it was"}};
+        {NonDeletableRationale::NoTrashOnDisk, "this disk has no Trash for you, so the item stayed where it was"}};
     const std::optional<RemovalRefusal> denied{{NonDeletableRationale::PermissionDenied, "permission denied"}};
     struct Case {
         const char* name;
@@ -109,6 +109,8 @@ TEST(RemovalPreCheckTest, TheTrashRoadRefusesAnEntryWhoseDiskHasNoTrashForTheUse
                                    scan::DeletionMethod::MoveToTrash, scan::DeletionRationale::InstallerArtifact),
                                .kind = scan::ScanItemKind::File});
     EXPECT_EQ(noTrash->applied(item).deletionDisposition().kind(), scan::DeletionDisposition::Kind::Blocked);
+    // A page that keeps only the item (its rationale) still says the disk's reason.
+    EXPECT_EQ(RemovalRefusal::of(noTrash->applied(item)), noTrash);
 
     // A road that does not move to the Trash never asks.
     asked.clear();

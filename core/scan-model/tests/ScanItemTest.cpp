@@ -216,6 +216,9 @@ TEST(ScanItemJsonTest, EveryValueRoundTrips) {
         const auto d = DeletionDisposition::blocked(rationale);
         EXPECT_EQ(fromJson<DeletionDisposition>(toJson(d)).value(), d);
     }
+    // Each stored value keeps its meaning as values are added: a record written before reads alike.
+    EXPECT_EQ(fromRawValue<NonDeletableRationale>("other"), NonDeletableRationale::Other);
+    EXPECT_EQ(fromRawValue<NonDeletableRationale>("noTrashOnDisk"), NonDeletableRationale::NoTrashOnDisk);
     for (auto risk : allCases<DeletionRisk>()) {
         EXPECT_EQ(fromJson<DeletionRisk>(toJson(risk)).value(), risk);
     }

@@ -36,11 +36,18 @@ Item {
     function openInApp(entry) {
         if (!entry.hasPath)
             return
-        // Programs and desktop entries are never run: they are shown in the file manager.
-        if (browser.pageModel.opensInApp(entry.path))
-            Qt.openUrlExternally("file://" + encodeURI(entry.path).replace(/#/g, "%23").replace(/\?/g, "%3F"))
-        else
-            ReviewActions.revealInFileManager(entry.path)
+        // Programs and desktop entries are never run: they are shown in the file manager. The
+        // model looks at the file off the window's thread and answers with openAnswered.
+        browser.pageModel.openInApp(entry.path)
+    }
+    Connections {
+        target: browser.pageModel
+        function onOpenAnswered(path, inApp) {
+            if (inApp)
+                Qt.openUrlExternally("file://" + encodeURI(path).replace(/#/g, "%23").replace(/\?/g, "%3F"))
+            else
+                ReviewActions.revealInFileManager(path)
+        }
     }
     // Gives the keyboard back to the row of `path`, on its Move to Trash button, when that row
     // is listed: false when it is not.

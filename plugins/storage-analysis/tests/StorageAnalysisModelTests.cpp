@@ -1,4 +1,5 @@
 #include <QCoreApplication>
+#include <QSignalSpy>
 #include <QTest>
 #include <QThread>
 
@@ -16,6 +17,7 @@
 #include "plugin-kit/fakes/FakePluginContext.h"
 #include "plugins/storage-analysis/StorageAnalysisModel.h"
 #include "plugins/storage-analysis/StorageAnalysisPlugin.h"
+#include "plugins/storage-analysis/StorageAnalysisRules.h"
 #include "plugins/storage-analysis/StorageAnalysisTexts.h"
 #include "ui-kit/rules/ReceiptBanner.h"
 
@@ -65,6 +67,8 @@ public:
         store.removeAll();
     }
     std::optional<scan::CapacitySummary> inspectFile(const std::string& path) override {
+        askDisk();
+        std::lock_guard lock(diskMutex);
         inspected.push_back(path);
         return inspection;
     }
@@ -96,11 +100,15 @@ public:
         const cleanup::CleanupExecutionReceipt&) override {
         return std::nullopt;
     }
-    bool opensWithoutRunning(const std::string&) override { return true; }
+    bool opensWithoutRunning(const std::string&) override {
+        askDisk();
+        return true;
+    }
     std::string home() const override { return m_home; }
-    std::optional<cleanup::RemovalRefusal> removalRefusal(const std::string& path, bool isDirectory) override {
+    // Every question that reads a path's disk: counted when asked on the window's thread (a disk
+    // that does not answer would freeze the window), else waits while the disk hangs.
+    void askDisk() {
         if (QThread::currentThread() == QCoreApplication::instance()->thread()) {
-            // Asked on the window's thread: a disk that does not answer would freeze the window.
             ++askedOnWindowThread;
         } else {
             std::unique_lock lock(diskMutex);
@@ -108,6 +116,9 @@ public:
             diskAnswers.wait(lock, [this] { return !diskHangs; });
             --askedWhileHanging;
         }
+    }
+    std::optional<cleanup::RemovalRefusal> removalRefusal(const std::string& path, bool isDirectory) override {
+        askDisk();
         return cleanup::RemovalPreCheck::forTrashRoad(
                    m_home, [this](const std::string& folder) { return !lockedFolders.contains(folder); },
                    [this](const std::string& folder) { return !folder.starts_with(noTrashDisk); })
@@ -479,6 +490,8 @@ TEST_F(StorageAnalysisModelTest, RowsTheTrashRoadWouldRefuseAreNotOffered) {
 TEST_F(StorageAnalysisModelTest, ADiskThatStopsAnsweringNeverHoldsThePage) {
     writeHomeIndex(wallNow);
     services->lockedFolders = {"/h/dir"};
+    services->inspection = scan::CapacitySummary{scan::ByteMeasurement::exact(10), scan::ByteMeasurement::exact(4096),
+                                                 scan::AggregateReclaimable::upperBound(4096)};
     ASSERT_TRUE(settled(model.loadRecentIndex()));
     services->setDiskHangs(true);
     QVariantList rows = model.entryRows();
@@ -493,6 +506,23 @@ TEST_F(StorageAnalysisModelTest, ADiskThatStopsAnsweringNeverHoldsThePage) {
     EXPECT_TRUE(refusalOf(QStringLiteral("/h/dir")).starts_with("Can't be removed: your account may not change it"));
     EXPECT_EQ(refusalOf(QStringLiteral("/h/dir/big")), "Can't be removed: your account may not change it or its folder");
     EXPECT_EQ(refusalOf(QStringLiteral("/h/dir_x")), "");
+    // A file's confirmation says what its listing read of it, without asking the disk again.
+    model.setEnglish(true);
+    for (const QVariant& row : rows) {
+        if (row.toMap().value(QStringLiteral("path")).toString() != QStringLiteral("/h/dir_x/big")) continue;
+        EXPECT_EQ(model.confirmationMessage(row.toMap()).toStdString(),
+                  trashConfirmationMessage("/h/dir_x/big", "/h", *services->inspection, scan::AppResolvedLanguage::English));
+    }
+    // A row's "Open" answers once the disk does, and the window goes on meanwhile.
+    QSignalSpy answered(&model, &StorageAnalysisModel::openAnswered);
+    model.openInApp(QStringLiteral("/h/dir_x/big"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return services->waitingOnTheDisk() > 0; }, 30000)) << "the disk was never asked";
+    EXPECT_EQ(answered.count(), 0);
+    services->setDiskHangs(false);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return answered.count() == 1; }, 30000));
+    EXPECT_EQ(answered.at(0).at(0).toString(), QStringLiteral("/h/dir_x/big"));
+    EXPECT_TRUE(answered.at(0).at(1).toBool());
+    services->setDiskHangs(true);
 
     QFuture<void> opening = model.runOpenFolder("/h/dir");
     ASSERT_TRUE(QTest::qWaitFor([&] { return services->waitingOnTheDisk() > 0; }, 30000)) << "the disk was never asked";

@@ -44,7 +44,7 @@ void uninstallFlatpak(const apppreviews::FlatpakUninstaller& flatpak, const std:
                       cleanup::CleanupExecutionReceipt& receipt) {
     const auto id = flatpak.applicationId(path);
     if (!id) {
-        answer(receipt, path, cleanup::CleanupItemResult::Skipped, "part of a Flatpak installation, not an application");
+        answer(receipt, path, cleanup::CleanupItemResult::Skipped, uninstall::kReasonFlatpakPart);
         return;
     }
     const platform::Status done = flatpak.isAvailable() ? flatpak.uninstall(*id)
@@ -120,10 +120,13 @@ RemovalRouteResult uninstallRoutes(const TrashRequest& request, CleanupDestinati
     std::vector<std::string> rest;
     for (const auto& path : request.paths) {
         if (applications.contains(path)) continue;
+        const auto status = platform::lstatPath(path);
         if (kept.contains(path)) {
-            answer(receipt, path, cleanup::CleanupItemResult::Skipped, uninstall::kReasonAppStayed);
-        } else if (const auto status = platform::lstatPath(path);
-                   parts.contains(path) && status && status->isSymbolicLink()) {
+            // A part already gone is told as gone, as the road tells it: nothing of it was kept.
+            const bool missing = !status && status.error().code == ENOENT;
+            answer(receipt, path, cleanup::CleanupItemResult::Skipped,
+                   missing ? scan::ReceiptReasons::stored(scan::ReceiptReason::Missing) : uninstall::kReasonAppStayed);
+        } else if (parts.contains(path) && status && status->isSymbolicLink()) {
             linkedParts.push_back(path);
         } else {
             rest.push_back(path);

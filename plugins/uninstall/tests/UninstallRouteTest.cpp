@@ -192,12 +192,18 @@ TEST_F(UninstallRouteTest, AFlatpakThatStaysKeepsItsDataAndTheReceiptSaysWhy) {
     home.writeFile(".local/share/flatpak/app/org.gnome.Maps/current/files/bin/maps", "program");
     home.writeFile(".var/app/org.gnome.Maps/config/maps.conf", "settings");
 
+    // Its menu entry was removed by another program after the list was shown: it is told as
+    // already gone, never as kept.
+    const std::string goneEntry = home / ".local/share/applications/org.gnome.Maps.desktop";
+
     flatpakFails();
-    auto result = pluginhost::testing::settle(trash("uninstall").moveToTrash(appsRequest({{app, {container}}})));
+    auto result =
+        pluginhost::testing::settle(trash("uninstall").moveToTrash(appsRequest({{app, {container, goneEntry}}})));
     ASSERT_TRUE(result.ok());
     auto byPath = results(result.value());
     EXPECT_EQ(byPath.at(app), std::pair(cleanup::CleanupItemResult::Failed, std::string(kReasonFlatpakRunning)));
     EXPECT_EQ(byPath.at(container), std::pair(cleanup::CleanupItemResult::Skipped, std::string(kReasonAppStayed)));
+    EXPECT_EQ(byPath.at(goneEntry), std::pair(cleanup::CleanupItemResult::Skipped, std::string("missing")));
     EXPECT_EQ(result.value().succeededCount, 0);
     EXPECT_EQ(sorvi::testing::readFileText(calls), "uninstall --user --noninteractive org.gnome.Maps\n");
     EXPECT_EQ(sorvi::testing::readFileText(container + "/config/maps.conf"), "settings");

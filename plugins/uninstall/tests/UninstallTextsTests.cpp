@@ -7,6 +7,7 @@
 
 #include "core/cleanup/SkipReasonClassifier.h"
 #include "core/scan-model/SizeText.h"
+#include "core/scan-model/SystemMessageText.h"
 #include "plugins/uninstall/UninstallListing.h"
 #include "plugins/uninstall/UninstallSystemCalls.h"
 #include "plugins/uninstall/UninstallTexts.h"
@@ -249,6 +250,25 @@ TEST(UninstallTextsTest, RouteReasonsAreShownInTheUsersLanguage) {
         EXPECT_EQ(UninstallTexts::receiptReason(c.reason, kEnglish), c.english.empty() ? c.reason : c.english);
     }
     EXPECT_NE(UninstallTexts::receiptReason("symbolic link", kChinese), "symbolic link");
+}
+
+// Every fixed reason the route stores reads in Chinese wherever a receipt is shown (a page's
+// banner and a task's problem go through scan::SystemMessageText), never as English behind the
+// "系统信息：" of a message it does not know, and in the same words the page's own rows use.
+TEST(UninstallTextsTest, EveryReasonTheRouteStoresReadsInChineseOnEveryReceipt) {
+    const std::string flatpakSaid = std::string(kReasonFlatpakFailedPrefix) + "Permission denied";
+    for (const std::string& reason :
+         {std::string(kReasonFlatpakMissing), std::string(kReasonFlatpakTimedOut), std::string(kReasonFlatpakNotInstalled),
+          std::string(kReasonFlatpakNotPermitted), std::string(kReasonFlatpakRunning), std::string(kReasonAppStayed),
+          std::string(kReasonFlatpakPart), flatpakSaid}) {
+        const std::string shown = scan::SystemMessageText::in(reason, kChinese);
+        EXPECT_EQ(shown.find("系统信息"), std::string::npos) << reason << " reads " << shown;
+        EXPECT_EQ(scan::SystemMessageText::in(reason, kEnglish), reason);
+        if (reason != flatpakSaid) {
+            EXPECT_EQ(shown, UninstallTexts::receiptReason(reason, kChinese)) << reason;
+        }
+    }
+    EXPECT_EQ(scan::SystemMessageText::in(flatpakSaid, kChinese), "Flatpak 无法卸载它：没有权限");
 }
 
 // Every text built from a count: English takes the singular for exactly one, Chinese stays as it is.

@@ -50,17 +50,19 @@ constexpr const char* kLeftover = ".config/krita";
 constexpr const char* kICloudDrive = "Library/Mobile Documents/com~apple~CloudDocs";
 constexpr const char* kRootCloudCopy = "Library/Mobile Documents/com~apple~CloudDocs/rootcopies/notes-copy.pages";
 
-const std::string& deniedText(bool english) {
-    static const auto text = cleanup::RemovalRefusal{scan::NonDeletableRationale::PermissionDenied, "permission denied"}.text();
-    static const std::string en = text.in(scan::AppResolvedLanguage::English);
-    static const std::string zh = text.in(scan::AppResolvedLanguage::Chinese);
-    return english ? en : zh;
+// The words a page shows for a refusal, in either language.
+using Said = scan::LocalizedText;
+
+const Said& deniedText() {
+    static const Said text =
+        cleanup::RemovalRefusal{scan::NonDeletableRationale::PermissionDenied, "permission denied"}.text();
+    return text;
 }
 
-// Whether `shown` is the refusal's reason, in the page's language of the moment.
-bool saysDenied(const QVariant& shown) {
+// Whether `shown` is the refusal's reason `said`, in the page's language of the moment.
+bool says(const QVariant& shown, const Said& said) {
     const std::string text = shown.toString().toStdString();
-    return text == deniedText(true) || text == deniedText(false);
+    return text == said.en || text == said.zh;
 }
 
 // The folders a person's `sudo` left in the home: made as root and owned by root, so the user may
@@ -115,14 +117,14 @@ void makeHome(const sorvi::testing::TempDir& home, SudoHome& sudo) {
 // What a page listed: each path, locked (shown with the refusal's reason, never offered) or not.
 using Listed = std::map<std::string, bool>;
 
-void reviewRows(const QVariantList& rows, const QStringList& offered, Listed& listed);
+void reviewRows(const QVariantList& rows, const QStringList& offered, const Said& said, Listed& listed);
 
-Listed categoryPage(PageHost& host) {
+Listed categoryPage(PageHost& host, const Said& said) {
     categorycleanup::CategoryCleanupModel model(host.context);
     EXPECT_TRUE(settled(model.runScan()));
     Listed listed;
     for (int category = 0; category < model.categoryCount(); ++category) {
-        reviewRows(model.entryRows(category), model.offeredPaths(category), listed);
+        reviewRows(model.entryRows(category), model.offeredPaths(category), said, listed);
         // Select All, then the list changing under the selection, keep only what is offered.
         EXPECT_EQ(model.narrowed(category, model.entryPaths(category)), model.offeredPaths(category));
     }
@@ -131,7 +133,7 @@ Listed categoryPage(PageHost& host) {
 
 // The rows of a review list as the page shows them: locked when not selectable and saying the
 // refusal's reason; each locked row is left out of what Select All takes (`offered`).
-void reviewRows(const QVariantList& rows, const QStringList& offered, Listed& listed) {
+void reviewRows(const QVariantList& rows, const QStringList& offered, const Said& said, Listed& listed) {
     kit::ReviewListModel list;
     list.setEnglish(true);
     list.setRows(rows);
@@ -139,25 +141,25 @@ void reviewRows(const QVariantList& rows, const QStringList& offered, Listed& li
         const QModelIndex index = list.index(row);
         const std::string path = list.data(index, static_cast<int>(kit::ReviewListModel::Role::Path)).toString().toStdString();
         const bool selectable = list.data(index, static_cast<int>(kit::ReviewListModel::Role::Selectable)).toBool();
-        const bool locked = !selectable && saysDenied(list.data(index, static_cast<int>(kit::ReviewListModel::Role::ReasonText)));
+        const bool locked = !selectable && says(list.data(index, static_cast<int>(kit::ReviewListModel::Role::ReasonText)), said);
         EXPECT_EQ(offered.contains(QString::fromStdString(path)), !locked) << path;
         listed[path] = locked;
     }
 }
 
-Listed iCloudPage(PageHost& host) {
+Listed iCloudPage(PageHost& host, const Said& said) {
     auto grants = std::make_shared<icloudcleanup::HostICloudGrants>(host.defaults, host.home.path());
     host.fake.files().chosenFolder = host.home / kICloudDrive;
     icloudcleanup::ICloudCleanupModel model(host.context, grants);
     EXPECT_TRUE(settled(model.runAuthorize()));
     EXPECT_TRUE(settled(model.runScan()));
     Listed listed;
-    reviewRows(model.entryRows(0), model.offeredPaths(0), listed);
+    reviewRows(model.entryRows(0), model.offeredPaths(0), said, listed);
     EXPECT_EQ(model.narrowed(model.entryPaths(0)), model.offeredPaths(0));
     return listed;
 }
 
-Listed duplicatesPage(PageHost& host) {
+Listed duplicatesPage(PageHost& host, const Said& said) {
     host.fake.files().chosenFolder = host.home / "Downloads";
     duplicates::DuplicatesModel model(host.context);
     EXPECT_TRUE(settled(model.runChooseFolder()));
@@ -171,7 +173,7 @@ Listed duplicatesPage(PageHost& host) {
             const QVariantMap row = value.toMap();
             const std::string path = row.value(QStringLiteral("path")).toString().toStdString();
             const bool locked = !row.value(QStringLiteral("selectable")).toBool() &&
-                                saysDenied(row.value(QStringLiteral("reason")));
+                                says(row.value(QStringLiteral("reason")), said);
             listed[path] = locked;
         }
         // "Keep This" on the user's own copy ticks nothing locked.
@@ -182,7 +184,7 @@ Listed duplicatesPage(PageHost& host) {
     return listed;
 }
 
-Listed installersPage(PageHost& host) {
+Listed installersPage(PageHost& host, const Said& said) {
     installers::InstallersModel model(host.context);
     EXPECT_TRUE(settled(model.runScan()));
     Listed listed;
@@ -190,12 +192,12 @@ Listed installersPage(PageHost& host) {
         const QVariantMap row = value.toMap();
         listed[row.value(QStringLiteral("path")).toString().toStdString()] =
             !row.value(QStringLiteral("removable")).toBool() &&
-            saysDenied(row.value(QStringLiteral("notRemovable")));
+            says(row.value(QStringLiteral("notRemovable")), said);
     }
     return listed;
 }
 
-Listed uninstallPage(PageHost& host) {
+Listed uninstallPage(PageHost& host, const Said& said) {
     uninstall::UninstallModel model(host.context);
     EXPECT_TRUE(settled(model.runPreview()));
     Listed listed;
@@ -204,23 +206,24 @@ Listed uninstallPage(PageHost& host) {
         const auto targets = entry.targetPaths();
         for (const auto& item : entry.scanItems) {
             const bool offered = std::find(targets.begin(), targets.end(), item.path()) != targets.end();
-            listed[item.path()] = !offered && cleanup::RemovalRefusal::of(item).has_value();
+            const auto refusal = cleanup::RemovalRefusal::of(item);
+            listed[item.path()] = !offered && refusal && refusal->text() == said;
         }
     }
     // The application's row says what stays, in both languages.
     for (const bool english : {true, false}) {
         model.setEnglish(english);
-        bool said = false;
+        bool shown = false;
         for (const QVariant& value : model.rows()) {
             const QVariantMap row = value.toMap();
             if (row.value(QStringLiteral("path")).toString().toStdString() != host.home / "Applications/Krita-5.2.2-x86_64.AppImage") continue;
             const std::string note = row.value(QStringLiteral("blockedNote")).toString().toStdString();
-            said = note == (english ? "Stays in place: ~/.config/krita. " + deniedText(true) + "."
-                                    : "保留原处：~/.config/krita。" + deniedText(false) + "。");
-            EXPECT_TRUE(said) << note;
+            shown = note == (english ? "Stays in place: ~/.config/krita. " + said.en + "."
+                                     : "保留原处：~/.config/krita。" + said.zh + "。");
+            EXPECT_TRUE(shown) << note;
             EXPECT_TRUE(row.value(QStringLiteral("canChoose")).toBool()) << "the application itself may go";
         }
-        EXPECT_TRUE(said) << "the application was not listed";
+        EXPECT_TRUE(shown) << "the application was not listed";
     }
     return listed;
 }
@@ -228,7 +231,7 @@ Listed uninstallPage(PageHost& host) {
 struct Page {
     std::string plugin;
     pluginkit::PluginMetadata metadata;
-    std::function<Listed(PageHost&)> run;
+    std::function<Listed(PageHost&, const Said&)> run;
     std::vector<std::string> locked;  // what the page must list locked (relative to the home)
 };
 
@@ -261,7 +264,7 @@ TEST(ListedRemovalLocksPagesTest, EveryPageLocksWhatItsRoadRefusesAndTheSameFile
             return sudo.permission ? sudo.permission(folder) : cleanup::RemovalPreCheck::systemFolderPermission(folder);
         });
         makeHome(host->home, sudo);
-        const Listed listed = page.run(*host);
+        const Listed listed = page.run(*host, deniedText());
         for (const auto& relative : page.locked) {
             const std::string path = host->home / relative;
             ASSERT_TRUE(listed.contains(path)) << relative << " is not listed";
@@ -279,6 +282,42 @@ TEST(ListedRemovalLocksPagesTest, EveryPageLocksWhatItsRoadRefusesAndTheSameFile
         std::set<bool> states;
         for (const auto& [plugin, locked] : pagesListing) states.insert(locked);
         EXPECT_EQ(states.size(), 1u) << path << " is locked on one page and offered on another";
+    }
+}
+
+// A file on a disk that has no Trash for the user (a disk mounted in the home whose top folder
+// lets no one make one) is listed locked on every page that lists it, in the words the Trash
+// road's receipt uses, never offered.
+TEST(ListedRemovalLocksPagesTest, AFileOnADiskWithoutATrashSaysSoOnEveryPage) {
+    const workerclient::testing::UsingWorker worker(sorvi::testing::buildPath(SORVI_WORKER));
+    const Said noTrash{"不能移到回收站：这个磁盘上没有你可用的回收站", "Can't be moved to Trash: this disk has no Trash for you"};
+    for (const Page& page : pages()) {
+        SCOPED_TRACE(page.plugin);
+        std::vector<std::string> disks;  // the folders on the disk without a Trash
+        std::optional<PageHost> host;
+        host.emplace(
+            page.metadata, std::nullopt, [](const std::string&) { return true; },
+            [&disks](const std::string& folder) {
+                return std::none_of(disks.begin(), disks.end(), [&folder](const std::string& disk) {
+                    return folder == disk || folder.starts_with(disk + "/");
+                });
+            });
+        SudoHome sudo;
+        makeHome(host->home, sudo);
+        // Here the user may change every folder: only the disk refuses.
+        for (const auto& folder : sudo.lockedFolders) ASSERT_EQ(::chmod(folder.c_str(), 0755), 0);
+        // The settings folder too, where the uninstall's leftover folder lies.
+        disks = sudo.lockedFolders;
+        disks.push_back(host->home / ".config");
+        const Listed listed = page.run(*host, noTrash);
+        for (const auto& relative : page.locked) {
+            const std::string path = host->home / relative;
+            ASSERT_TRUE(listed.contains(path)) << relative << " is not listed";
+            EXPECT_TRUE(listed.at(path)) << relative << " is offered, or locked without the disk's reason";
+        }
+        EXPECT_TRUE(std::any_of(listed.begin(), listed.end(), [](const auto& row) { return !row.second; }))
+            << "the page offers nothing: every row locked is no lock";
+        for (const auto& folder : sudo.lockedFolders) (void)::chmod(folder.c_str(), 0755);
     }
 }
 

@@ -62,10 +62,12 @@ private:
 struct PageHost : pluginhost::testing::RouteTestHost {
     // `preferred`: the Settings method a page that asks for it removes with (none: permanent).
     // `removalPermission`: whether the user may take entries out of a folder, as the listings
-    // ask it (none: the system's answer for this process).
+    // ask it (none: the system's answer for this process). `trashPresence`: whether a move to the
+    // Trash from a folder finds a Trash for the user, as the listings ask it (none: the system's).
     explicit PageHost(const pluginkit::PluginMetadata& metadata,
                       std::optional<scan::CleanupDestination> preferred = std::nullopt,
-                      std::function<bool(const std::string&)> removalPermission = {})
+                      std::function<bool(const std::string&)> removalPermission = {},
+                      std::function<bool(const std::string&)> trashPresence = {})
         : RouteTestHost([](pluginhost::FeatureRegistry& registry) { registry = pluginhost::registeredFeatures(); }),
           fake(metadata, data / "storage") {
         // Before the features' scans are made: some read the home's layout as they are made.
@@ -76,6 +78,7 @@ struct PageHost : pluginhost::testing::RouteTestHost {
         live.trash = environment.trash;
         live.layout = environment.layout;
         live.removalPermission = std::move(removalPermission);
+        live.trashPresence = std::move(trashPresence);
         // The scans the features registered, as the application's engine runs them.
         live.scans = std::make_shared<const engine::AppScanOperations>(pluginhost::registeredFeatures().scans);
         engineInstance = std::make_shared<engine::SorviEngine>(engine::SorviEngineConfiguration(2, 2.0),

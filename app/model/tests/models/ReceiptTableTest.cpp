@@ -569,6 +569,13 @@ void expectTheRoadsFailureOnEveryPage(RoadFailure failure) {
         if (succeeded == 0) {
             EXPECT_EQ(en.trashNote, "") << "nothing went, yet the banner speaks of the Trash";
         }
+        // What was kept reads in the page's language; the uninstall's part already gone (a name
+        // of its own there) is told as gone, never as kept with its application.
+        EXPECT_EQ(zh.kept.find("系统信息"), std::string::npos) << zh.kept;
+        if (row.page == "Uninstall") {
+            EXPECT_EQ(en.kept.find(nameOf(row.items.gone)), std::string::npos) << en.kept;
+            EXPECT_EQ(en.gone, "Already gone: ~/" + row.items.gone);
+        }
         // The item receipts of what the failed item held read failed, never skipped.
         std::size_t told = 0;
         for (const QVariant& value : receipt.value("itemReceipts").toList()) {

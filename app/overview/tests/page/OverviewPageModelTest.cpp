@@ -1,15 +1,23 @@
 #include "app/overview/page/OverviewPageModel.h"
 
+#include <QCoreApplication>
 #include <QPointF>
 #include <QSignalSpy>
+#include <QTest>
+#include <QThreadPool>
 
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
+#include <mutex>
+#include <optional>
 #include <csignal>
 #include <fstream>
 #include <limits>
 
 #include <gtest/gtest.h>
 
+#include "app/overview/page/FileRevealer.h"
 #include "core/system-status/ProcessControl.h"
 #include "platform/testing/FakeProcessTable.h"
 #include "platform/testing/TempDir.h"
@@ -165,6 +173,56 @@ TEST(OverviewPageModelTest, FiguresThatAreNotNumbersNeverReachThePage) {
     const QVariantMap processes = page.cards().back().toMap();
     EXPECT_EQ(processes.value(QStringLiteral("rows")).toList().at(0).toMap().value(QStringLiteral("value")).toString(),
               QStringLiteral("Unknown"));
+}
+
+
+// The file manager shows a row's program once its file is found, and looking for it never holds
+// the window: the look waits on a disk that does not answer while the page goes on.
+TEST(OverviewPageModelTest, RevealLooksForTheProgramOffTheWindowsThread) {
+    static int argc = 1;
+    static char name[] = "overview-page-test";
+    static char* argv[] = {name, nullptr};
+    std::optional<QCoreApplication> application;
+    if (QCoreApplication::instance() == nullptr) application.emplace(argc, argv);
+    struct Revealer final : FileRevealer {
+        bool reveal(const std::string& path) override {
+            revealed.push_back(path);
+            return true;
+        }
+        std::vector<std::string> revealed;
+    } revealer;
+    OverviewPageModel page{nullptr, &revealer};
+    std::mutex mutex;
+    std::condition_variable answers;
+    bool diskAnswers = false;
+    std::vector<std::string> asked;
+    page.setFileCheck([&](const std::string& path) {
+        std::unique_lock lock(mutex);
+        asked.push_back(path);
+        answers.notify_all();
+        answers.wait(lock, [&] { return diskAnswers; });
+        return path == "/usr/bin/editor";
+    });
+    SystemReport report;
+    page.publish(report, {proc(4242, "editor", 12), proc(4343, "gone", 1)}, {});
+    ASSERT_EQ(page.processes()->rowCount(), 2);
+    page.reveal(0);
+    page.reveal(1);
+    {
+        std::unique_lock lock(mutex);
+        ASSERT_TRUE(answers.wait_for(lock, std::chrono::seconds(30), [&] { return asked.size() == 2; }));
+    }
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(revealer.revealed.empty()) << "revealed before the disk answered";
+    {
+        std::lock_guard lock(mutex);
+        diskAnswers = true;
+    }
+    answers.notify_all();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !revealer.revealed.empty(); }, 30000));
+    QThreadPool::globalInstance()->waitForDone();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(revealer.revealed, std::vector<std::string>{"/usr/bin/editor"}) << "a program whose file is gone was revealed";
 }
 
 }  // namespace

@@ -252,6 +252,11 @@ HostTrash::PreferredDestination HostTrash::destinationSetting(std::shared_ptr<co
     };
 }
 
+std::optional<cleanup::RemovalPreCheck> HostTrash::listingPreCheck() const {
+    if (m_environment.home.empty()) return std::nullopt;
+    return cleanup::RemovalPreCheck::forTrashRoad(m_environment.home, m_environment.removalPermission);
+}
+
 scan::CleanupDestination HostTrash::preferredDestination() const {
     return m_preferred ? m_preferred() : CleanupDestination::Permanent;
 }

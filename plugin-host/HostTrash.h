@@ -48,6 +48,9 @@ struct HostTrashEnvironment {
     // The removal routes the features registered. None: the host's built-in ones
     // (RemovalRoutes::builtIn).
     std::shared_ptr<const RemovalRoutes> routes;
+    // Whether the user may take entries out of a folder, as the listings' pre-check asks it
+    // (cleanup::RemovalPreCheck::FolderPermission). None: the system's answer for this process.
+    std::function<bool(const std::string& folder)> removalPermission;
 };
 
 // The host's trash and deletion service for one plugin. A removal asked for off the main thread
@@ -85,6 +88,9 @@ public:
     using pluginkit::PluginTrash::moveToTrash;
     [[nodiscard]] pluginkit::PluginFuture<pluginkit::CleanupExecutionReceipt> moveToTrash(
         const pluginkit::TrashRequest& request) override;
+    // The guarded road's pre-check for the user's home: its Trash roots, the folders'
+    // permissions (the environment's removalPermission) and the disks' Trash.
+    [[nodiscard]] std::optional<cleanup::RemovalPreCheck> listingPreCheck() const override;
     [[nodiscard]] scan::CleanupDestination preferredDestination() const override;
     [[nodiscard]] pluginkit::PluginFuture<pluginkit::CleanupExecutionReceipt> remove(
         const pluginkit::TrashRequest& request, scan::CleanupDestination destination) override;

@@ -24,6 +24,7 @@ public:
         if (auto s = m_check.require(PluginChange::MovesToTrash); !s.ok()) return refusedPluginCall<CleanupExecutionReceipt>(s);
         return m_base->moveToTrash(request);
     }
+    std::optional<cleanup::RemovalPreCheck> listingPreCheck() const override { return m_base->listingPreCheck(); }
 
 private:
     std::shared_ptr<PluginTrash> m_base;

@@ -10,6 +10,7 @@
 
 #include "core/cleanup/CleanupPlan.h"
 #include "core/cleanup/CleanupReceipt.h"
+#include "core/cleanup/RemovalPreCheck.h"
 #include "core/scan-model/AggregateReclaimable.h"
 #include "core/scan-model/CleanupDestination.h"
 #include "core/scan-model/DeletionDisposition.h"
@@ -102,6 +103,13 @@ public:
         request.rationale = DeletionRationale::UserSelected;
         return moveToTrash(request);
     }
+
+    // The one pre-check of the road a request without a route takes (the guarded road into the
+    // Trash), for a feature that lists files itself to lock what that road will refuse for a
+    // reason known now. Reads the file system (the road's roots, the folders' permissions, the
+    // disks' Trash): ask it and its answers in a task body, never on the main thread. None: this
+    // Trash knows no road in advance (nothing is locked; every removal still checks everything).
+    [[nodiscard]] virtual std::optional<cleanup::RemovalPreCheck> listingPreCheck() const { return std::nullopt; }
 };
 
 // Removes items to the destination the plugin passes (usually preferredDestination()).

@@ -79,7 +79,7 @@ void generate(const std::string& folder, int photos) {
 int scanOnly(const std::string& folder, int threads) {
     const FolderPhotoSource source({folder});
     pluginkit::FakeTaskHandle handle(std::nullopt);
-    const auto report = PhotoScanPipeline::scanPhotos(source, handle, {static_cast<std::size_t>(threads), {}});
+    const auto report = PhotoScanPipeline::scanPhotos(source, handle, {static_cast<std::size_t>(threads), {}, std::nullopt});
     if (!report.ok()) return 1;
     std::printf("scanned %lld, %zu groups, %zu blurry\n", static_cast<long long>(report.value().scannedCount),
                 report.value().similarGroups.size(), report.value().blurry.size());

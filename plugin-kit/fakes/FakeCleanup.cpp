@@ -124,6 +124,14 @@ void FakeCleanup::setSeesTheDisk(bool sees) {
     std::lock_guard lock(m_mutex);
     m_seesTheDisk = sees;
 }
+std::optional<cleanup::RemovalPreCheck> FakeCleanup::listingPreCheck() const {
+    std::lock_guard lock(m_mutex);
+    return m_listingPreCheck;
+}
+void FakeCleanup::setListingPreCheck(std::optional<cleanup::RemovalPreCheck> check) {
+    std::lock_guard lock(m_mutex);
+    m_listingPreCheck = std::move(check);
+}
 std::vector<std::pair<TrashRequest, CleanupDestination>> FakeCleanup::deletions() const {
     std::lock_guard lock(m_mutex);
     return m_deletions;

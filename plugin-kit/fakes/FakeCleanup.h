@@ -2,6 +2,7 @@
 
 #include <map>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -39,6 +40,9 @@ public:
     void setPreferred(CleanupDestination destination);
     void setSeesTheDisk(bool sees);
     [[nodiscard]] std::vector<std::pair<TrashRequest, CleanupDestination>> deletions() const;
+    // The pre-check the fake's road answers listings with (none by default).
+    [[nodiscard]] std::optional<cleanup::RemovalPreCheck> listingPreCheck() const override;
+    void setListingPreCheck(std::optional<cleanup::RemovalPreCheck> check);
 
 private:
     [[nodiscard]] CleanupExecutionReceipt receipt(const TrashRequest& request, CleanupDestination destination);
@@ -52,6 +56,7 @@ private:
     CleanupDestination m_preferred = CleanupDestination::Trash;
     bool m_seesTheDisk = false;
     std::vector<std::pair<TrashRequest, CleanupDestination>> m_deletions;
+    std::optional<cleanup::RemovalPreCheck> m_listingPreCheck;
 };
 
 }  // namespace sorvi::pluginkit

@@ -233,8 +233,12 @@ QFuture<void> PhotoCleanupModel::runScan() {
     pointThumbnailsAt(scanned);
     TaskSpec spec{PhotoCleanupTexts::scanTaskTitle(), PhotoCleanupTexts::scanTaskDetail(), true};
     auto task = m_context->tasks().run<PhotoCleanupReport>(
-        std::move(spec), [scanned](pluginkit::TaskHandle<pluginkit::PluginTasks::NoItem>& handle) {
-            return PhotoScanPipeline::scanPhotos(*scanned, handle.control());
+        std::move(spec), [scanned, context = m_context](pluginkit::TaskHandle<pluginkit::PluginTasks::NoItem>& handle) {
+            PhotoScanOptions options;
+            // Files go the Trash road: the photos it will refuse are listed locked. The road's
+            // pre-check reads the disk, so it is asked here, on the scan's thread.
+            if (scanned->kind() == PhotoSourceKind::Folders) options.removalCheck = context->trash().listingPreCheck();
+            return PhotoScanPipeline::scanPhotos(*scanned, handle.control(), options);
         });
     return task.then(this, [this](TaskOutcome<PhotoCleanupReport> outcome) {
         if (outcome.kind != TaskOutcome<PhotoCleanupReport>::Case::Finished || !outcome.value) return;
@@ -600,6 +604,9 @@ QVariantMap PhotoCleanupModel::photoEntry(const PhotoItem& item) const {
          textOf(PhotoCleanupTexts::tileAccessibleName(item, m_best.contains(item.id()), language()))},
         {QStringLiteral("sizeText"), item.byteSize ? textOf(scan::SizeText::bytes(*item.byteSize)) : QString()},
         {QStringLiteral("isFavorite"), item.isFavorite},
+        // A photo the removal road will refuse: not choosable, with the reason.
+        {QStringLiteral("locked"), item.isLocked()},
+        {QStringLiteral("lockedReason"), item.removalRefusal ? textOf(item.removalRefusal->text().in(language())) : QString()},
     };
 }
 
@@ -684,6 +691,7 @@ void PhotoCleanupModel::keepBestOnly(const QString& groupId) {
     for (const SimilarGroup& group : m_state.report->similarGroups) {
         if (group.id() != id) continue;
         photocleanup::keepBestOnly(group, m_state.selection);
+        m_state.selection = m_state.keepingOnePerGroup(m_state.selection);
         selectionDidChange();
         Q_EMIT changed();
         return;

@@ -141,8 +141,12 @@ RemovalResult RemovalResult::declinedInPhotos() {
 // PhotoCleanupState
 
 PhotoCategory PhotoCleanupState::applyScan(PhotoCleanupReport scanned, Instant now) {
-    selection = PhotoAnalysis::defaultSelection(scanned, now);
+    locked.clear();
+    for (const auto& photo : scanned.all)
+        if (photo.isLocked()) locked.insert(photo.id());
+    const PhotoIdSet chosen = PhotoAnalysis::defaultSelection(scanned, now);
     report = std::move(scanned);
+    selection = keepingOnePerGroup(chosen);
     lastCleanup.reset();
     sizeRequests.clear();
     for (const auto category : findingCategories)
@@ -153,11 +157,14 @@ PhotoCategory PhotoCleanupState::applyScan(PhotoCleanupReport scanned, Instant n
 void PhotoCleanupState::clearForSourceChange() {
     report.reset();
     selection.clear();
+    locked.clear();
     lastCleanup.reset();
 }
 
 PhotoIdSet PhotoCleanupState::keepingOnePerGroup(const PhotoIdSet& ids) const {
-    return PhotoAnalysis::keepingOnePerGroup(ids, report ? report->similarGroups : std::vector<SimilarGroup>{});
+    PhotoIdSet open = ids;
+    for (const auto& id : locked) open.erase(id);
+    return PhotoAnalysis::keepingOnePerGroup(open, report ? report->similarGroups : std::vector<SimilarGroup>{});
 }
 
 std::vector<PhotoItem> PhotoCleanupState::itemsIn(PhotoCategory category) const {
@@ -174,6 +181,10 @@ const SimilarGroup* PhotoCleanupState::groupOf(const std::string& id) const {
 
 void PhotoCleanupState::toggle(const PhotoItem& photo) {
     if (selection.erase(photo.id()) > 0) return;
+    if (photo.removalRefusal) {
+        notice = photo.removalRefusal->text();
+        return;
+    }
     PhotoIdSet marked = selection;
     marked.insert(photo.id());
     selection = keepingOnePerGroup(marked);
@@ -239,7 +250,7 @@ void PhotoCleanupState::decideReview(bool remove) {
     const std::string current = next.items[next.index].id();
     ReviewSession::Step step{{current, selection.contains(current)}};
     auto outcome = ReviewSession::Outcome::Plain;
-    if (!remove) {
+    if (!remove || locked.contains(current)) {
         selection.erase(current);
     } else if (!selection.contains(current)) {
         const SimilarGroup* group = groupOf(current);

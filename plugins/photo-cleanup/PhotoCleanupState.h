@@ -131,6 +131,9 @@ public:
     std::optional<ReviewSession> review;
     // Ids whose byte size was already asked of a source since the last scan.
     PhotoIdSet sizeRequests;
+    // The photos of the report the removal road will refuse (PhotoItem::removalRefusal): never
+    // marked, whatever asks.
+    PhotoIdSet locked;
 
     // Takes a finished scan: its default selection at `now`, no last removal, no size asked.
     // Gives the category to show: the first finding category with a photo, else All.
@@ -138,9 +141,11 @@ public:
     // The source changed: no report, nothing marked, no last removal.
     void clearForSourceChange();
 
-    // `selection` with every wholly marked group giving back its first photo.
+    // `ids` without the locked photos and with every wholly marked group giving back its first
+    // photo: what may stay marked.
     [[nodiscard]] PhotoIdSet keepingOnePerGroup(const PhotoIdSet& ids) const;
 
+    // A locked photo stays unmarked, and the notice tells why.
     void toggle(const PhotoItem& photo);
     void selectAll(PhotoCategory category);
     void deselectAll(PhotoCategory category);
@@ -154,6 +159,7 @@ public:
     [[nodiscard]] std::vector<PhotoItem> takePendingSizeRequests();
     void applySizes(const PhotoSizeTable& sizes);
 
+    // Remove on a locked photo keeps it, as Keep does.
     void decideReview(bool remove);
     void undoReview();
 

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "core/cleanup/RemovalPreCheck.h"
 #include "core/scan-model/FileIdentity.h"
 #include "core/scan-model/ObjectIdentity.h"
 
@@ -51,12 +52,18 @@ struct PhotoItem {
     // photos. A removal hands it on, so that a file replaced since the scan, even one given the
     // freed inode number, is left alone; a file listed without one is never removed.
     std::optional<scan::ObjectIdentity> objectIdentity;
+    // Why the removal road will refuse the photo, as the road's pre-check answered when the scan
+    // listed it (cleanup::RemovalPreCheck); none when the road takes it up. A locked photo is
+    // shown with the reason and is never marked, pre-chosen or counted in what would go.
+    std::optional<cleanup::RemovalRefusal> removalRefusal;
+
+    [[nodiscard]] bool isLocked() const noexcept { return removalRefusal.has_value(); }
 
     // The text the reference carries, whichever its kind. Every table and set that remembers
     // photos (selection, sharpness and feature-print tables, sizes, removals) is keyed by it.
     [[nodiscard]] const std::string& id() const noexcept { return reference.text; }
 
-    // All ten fields.
+    // All eleven fields.
     friend bool operator==(const PhotoItem&, const PhotoItem&) = default;
 };
 
@@ -67,7 +74,8 @@ struct std::hash<sorvi::photocleanup::PhotoItem::Reference> {
     std::size_t operator()(const sorvi::photocleanup::PhotoItem::Reference& reference) const noexcept;
 };
 
-// Covers the same nine fields as equality, so equal photos hash alike.
+// Covers nine of the fields equality compares (not the whole identity nor the refusal), so equal
+// photos hash alike.
 template <>
 struct std::hash<sorvi::photocleanup::PhotoItem> {
     std::size_t operator()(const sorvi::photocleanup::PhotoItem& item) const noexcept;

@@ -82,6 +82,12 @@ bool PhotoReviewDeck::nextMarked() const {
     return !id.isEmpty() && m_model->state().selection.contains(id.toStdString());
 }
 
+bool PhotoReviewDeck::currentLocked() const {
+    const auto* session = deckSession(m_model);
+    const auto* item = session ? deckItem(session, session->index) : nullptr;
+    return item != nullptr && item->isLocked();
+}
+
 bool PhotoReviewDeck::currentBest() const {
     const auto id = currentId();
     return !id.isEmpty() && m_model->state().report && isBestOfGroup(*m_model->state().report, id.toStdString());
@@ -96,13 +102,15 @@ QString PhotoReviewDeck::hint() const {
     const auto* session = deckSession(m_model);
     if (!session) return {};
     const auto language = m_model->english() ? AppResolvedLanguage::English : AppResolvedLanguage::Chinese;
+    if (const auto* item = deckItem(session, session->index); item && item->removalRefusal)
+        return deckText(item->removalRefusal->text().in(language));
     const auto notice = PhotoContentTexts::outcomeNotice(session->lastOutcome);
     return deckText((notice ? *notice : PhotoContentTexts::dragHint()).in(language));
 }
 
 bool PhotoReviewDeck::hintIsNotice() const {
     const auto* session = deckSession(m_model);
-    return session && PhotoContentTexts::outcomeNotice(session->lastOutcome).has_value();
+    return session && (currentLocked() || PhotoContentTexts::outcomeNotice(session->lastOutcome).has_value());
 }
 
 QString PhotoReviewDeck::summary() const {
@@ -148,7 +156,7 @@ double PhotoReviewDeck::drop(double offset) const { return PhotoReviewMotion::dr
 QString PhotoReviewDeck::release(double dx) const {
     switch (PhotoReviewMotion::release(dx)) {
         case PhotoReviewMotion::Release::Keep: return QStringLiteral("keep");
-        case PhotoReviewMotion::Release::Remove: return QStringLiteral("remove");
+        case PhotoReviewMotion::Release::Remove: return currentLocked() ? QString() : QStringLiteral("remove");
         case PhotoReviewMotion::Release::SpringBack: break;
     }
     return {};

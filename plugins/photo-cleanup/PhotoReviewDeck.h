@@ -31,8 +31,12 @@ class PhotoReviewDeck : public QObject {
     Q_PROPERTY(bool currentMarked READ currentMarked NOTIFY changed)
     Q_PROPERTY(bool currentBest READ currentBest NOTIFY changed)
     Q_PROPERTY(bool nextMarked READ nextMarked NOTIFY changed)
+    // The photo under review is one the removal road will refuse: it cannot be removed, and the
+    // hint says why.
+    Q_PROPERTY(bool currentLocked READ currentLocked NOTIFY changed)
     Q_PROPERTY(bool canUndo READ canUndo NOTIFY changed)
-    // The notice of the last decision, or the drag hint when there is none.
+    // Why the photo under review stays (locked), else the notice of the last decision, else the
+    // drag hint.
     Q_PROPERTY(QString hint READ hint NOTIFY changed)
     Q_PROPERTY(bool hintIsNotice READ hintIsNotice NOTIFY changed)
     Q_PROPERTY(QString summary READ summary NOTIFY changed)
@@ -60,6 +64,7 @@ public:
     [[nodiscard]] bool currentMarked() const;
     [[nodiscard]] bool currentBest() const;
     [[nodiscard]] bool nextMarked() const;
+    [[nodiscard]] bool currentLocked() const;
     [[nodiscard]] bool canUndo() const;
     [[nodiscard]] QString hint() const;
     [[nodiscard]] bool hintIsNotice() const;
@@ -75,7 +80,8 @@ public:
     Q_INVOKABLE [[nodiscard]] double removeStampOpacity(double offset) const;
     Q_INVOKABLE [[nodiscard]] double rotation(double offset, bool reduceMotion) const;
     Q_INVOKABLE [[nodiscard]] double drop(double offset) const;
-    // A drag released `dx` points right: "keep", "remove" or "" (springs back).
+    // A drag released `dx` points right: "keep", "remove" or "" (springs back; a locked photo
+    // is never removed).
     Q_INVOKABLE [[nodiscard]] QString release(double dx) const;
 
     // Applies a decision made on photo `index` of review `review`; dropped (false) when that

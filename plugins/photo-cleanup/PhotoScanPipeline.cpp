@@ -95,6 +95,11 @@ pluginkit::PluginResult<PhotoCleanupReport> PhotoScanPipeline::scanPhotos(const 
     std::optional<std::vector<PhotoItem>> listed = source.loadItems(listing);
     if (!listed) return pluginkit::PluginError::cancelled();
     if (auto status = control.checkCancellation(); !status.ok()) return status.error();
+    if (options.removalCheck) {
+        for (PhotoItem& photo : *listed)
+            if (photo.reference.kind == PhotoItem::Reference::Kind::File)
+                photo.removalRefusal = options.removalCheck->refusal(photo.id(), false);
+    }
     const std::vector<PhotoItem>& items = *listed;
 
     const std::vector<std::vector<PhotoItem>> runs = PhotoAnalysis::burstRuns(items);

@@ -43,6 +43,9 @@ struct PhotoScanOptions {
     // Hears of every entry the listing passed over although it looked like photos (an unreadable
     // folder or file, a header above the pixel cap), on the scan's thread. May be empty.
     std::function<void(const PhotoSkip&)> skipped;
+    // The removal road's pre-check, asked for every listed file on the scan's thread: a photo
+    // the road will refuse carries the refusal (PhotoItem::removalRefusal). None: nothing asked.
+    std::optional<cleanup::RemovalPreCheck> removalCheck;
 };
 
 // Turns a photo source into a scan report: list, measure (sharpness of every photo that is not

@@ -25,6 +25,8 @@ ModalSheet {
 
     function decide(remove) {
         if (sheet.isFlying || !sheet.showingPhoto) return
+        // A photo the removal road will refuse is only ever kept.
+        if (remove && deck.currentLocked) return
         const decision = { review: deck.reviewNumber, index: deck.index, remove: remove }
         if (sheet.reduceMotion) {
             sheet.commit(decision)
@@ -291,6 +293,7 @@ ModalSheet {
                         title: sheet.texts.remove
                         label: sheet.texts.removeLabel
                         tint: Theme.danger
+                        enabled: !deck.currentLocked
                         onClicked: sheet.decide(true)
                     }
                     PhotoDecisionButton {

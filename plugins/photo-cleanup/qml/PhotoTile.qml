@@ -6,15 +6,19 @@ import Sorvi.PhotoCleanup
 // removal mark, the best or favourite chip, the view-large button while hovered and the
 // caption with name and size. A click toggles the mark, a double click opens the preview; from
 // the keyboard Space toggles and Return opens the preview. The owner keeps the selection: the
-// tile shows `isSelected` as passed and only asks through its two signals.
+// tile shows `isSelected` as passed and only asks through its two signals. A photo the removal
+// road will refuse (`item.locked`) shows a lock in place of the mark and the reason over its
+// picture; it is never marked.
 Item {
     id: tile
     // The page's PhotoCleanupModel (for the picture's address and the texts).
     required property PhotoCleanupModel pageModel
     readonly property var texts: tile.pageModel.texts
-    // {id, caption, accessibleName, sizeText, isFavorite}, as the model lists photos.
+    // {id, caption, accessibleName, sizeText, isFavorite, locked, lockedReason}, as the model
+    // lists photos.
     required property var item
     property bool isSelected: false
+    readonly property bool locked: tile.item.locked === true
     // "best" for the best photo of a similar group, "" otherwise.
     property string badge: ""
     readonly property bool hovered: pointer.hovered
@@ -28,7 +32,8 @@ Item {
     activeFocusOnTab: true
     Accessible.role: Accessible.Button
     Accessible.name: tile.item.accessibleName
-    Accessible.description: tile.isSelected ? tile.texts.willBeRemoved : tile.texts.kept
+    Accessible.description: tile.locked ? tile.item.lockedReason
+                          : tile.isSelected ? tile.texts.willBeRemoved : tile.texts.kept
     Accessible.onPressAction: tile.toggleRequested()
     Keys.onSpacePressed: tile.toggleRequested()
     Keys.onReturnPressed: tile.previewRequested()
@@ -85,7 +90,31 @@ Item {
                 pixels: 320
                 fill: true
                 isLarge: false
-                opacity: tile.isSelected ? 0.62 : 1
+                opacity: tile.isSelected || tile.locked ? 0.62 : 1
+            }
+            // Why the photo stays, over the foot of the picture.
+            Rectangle {
+                objectName: "lockedReason"
+                visible: tile.locked
+                anchors.left: parent.left
+                anchors.right: parent.right
+                anchors.bottom: parent.bottom
+                height: reasonText.implicitHeight + 10
+                color: Qt.rgba(0, 0, 0, 0.62)
+                KitText {
+                    id: reasonText
+                    anchors.left: parent.left
+                    anchors.right: parent.right
+                    anchors.verticalCenter: parent.verticalCenter
+                    anchors.leftMargin: 7
+                    anchors.rightMargin: 7
+                    text: tile.item.lockedReason || ""
+                    wrapMode: Text.Wrap
+                    maximumLineCount: 3
+                    elide: Text.ElideRight
+                    font: Typography.captionFont(10)
+                    color: "white"
+                }
             }
         }
         Rectangle {
@@ -108,12 +137,20 @@ Item {
             width: 22
             height: 22
             radius: 11
-            color: tile.isSelected ? Theme.danger : Qt.rgba(0, 0, 0, 0.28)
+            color: tile.isSelected ? Theme.danger : Qt.rgba(0, 0, 0, tile.locked ? 0.55 : 0.28)
             border.width: 1.5
             border.color: Qt.rgba(1, 1, 1, 0.9)
             Behavior on color {
                 enabled: !tile.reduceMotion
                 ColorAnimation { duration: 250; easing.type: Easing.OutBack }
+            }
+            SymbolIcon {
+                objectName: "lockMark"
+                anchors.centerIn: parent
+                visible: tile.locked
+                symbol: "lock"
+                size: 11
+                color: "white"
             }
             SymbolIcon {
                 anchors.centerIn: parent

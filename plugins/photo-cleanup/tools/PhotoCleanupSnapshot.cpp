@@ -2,11 +2,14 @@
 // generated photo folder (in a temporary folder, removed afterwards).
 //   sorvi-photo-cleanup-snapshot --out FILE.png
 //       [--state intro|scanning|empty|nofindings|report|preview|removal|done|donekept|notice|
-//                review|reviewdrag|reviewend]
+//                review|reviewdrag|reviewend|locked|reviewlocked]
 //       [--category similar|screenshots|blurry|all] [--language chinese|english]
 //       [--theme light|dark] [--width N]
 // The page is rendered at its full height so every block shows (sheets over a 900-point window).
+// locked, reviewlocked: two photos lie in a folder the user may not change (one of a group, one
+// old screenshot); the page shows them locked, the review stands at the locked one.
 #include <QGuiApplication>
+#include <QDir>
 #include <QQuickItem>
 #include <QTemporaryDir>
 #include <QtQml/qqmlextensionplugin.h>
@@ -34,8 +37,19 @@ int runPhotoCleanupSnapshot(int argc, char** argv) {
     if (state == QLatin1String("nofindings")) sorvi::photocleanup::samples::writePlainFolder(folder);
     else if (state != QLatin1String("empty")) sorvi::photocleanup::samples::writeSampleFolder(folder);
 
+    const bool withLocked = state == QLatin1String("locked") || state == QLatin1String("reviewlocked");
+    const std::string locked = folder + "/rootpics";
+    std::vector<std::string> folders{folder};
     sorvi::pluginkit::FakePluginContext fake(sorvi::photocleanup::PhotoCleanupPlugin::metadata(), folder);
-    sorvi::photocleanup::PhotoCleanupModel model(fake.context(), nullptr, {folder});
+    if (withLocked) {
+        QDir().mkpath(QString::fromStdString(locked));
+        for (const char* name : {"IMG_1002.jpg", "Screenshot from 2024-01-02 10-00-00.png"})
+            QDir().rename(QString::fromStdString(folder + "/" + name), QString::fromStdString(locked + "/" + name));
+        folders.push_back(locked);
+        fake.cleanup().setListingPreCheck(sorvi::cleanup::RemovalPreCheck(
+            {folder}, [locked](const std::string& at) { return at != locked; }, [](const std::string&) { return true; }));
+    }
+    sorvi::photocleanup::PhotoCleanupModel model(fake.context(), nullptr, folders);
     model.setEnglish(snapshot.english());
     if (state != QLatin1String("intro") && state != QLatin1String("scanning")) snapshot.settle(model.runScan());
     if (snapshot.isSet(categoryOption)) model.setCategoryText(snapshot.value(categoryOption));
@@ -56,6 +70,12 @@ int runPhotoCleanupSnapshot(int argc, char** argv) {
         }
     }
     if (state == QLatin1String("review")) model.startReview(QStringLiteral("similar"));
+    if (state == QLatin1String("reviewlocked")) {
+        model.startReview(QStringLiteral("similar"));
+        while (model.state().review && model.state().review->index < model.state().review->items.size() &&
+               !model.state().review->items[model.state().review->index].isLocked())
+            model.decideReview(false);
+    }
     // The review mid-drag (the card held 95 points to the left), or at its end after one
     // removal and keeping the rest.
     if (state == QLatin1String("reviewdrag") || state == QLatin1String("reviewend")) {

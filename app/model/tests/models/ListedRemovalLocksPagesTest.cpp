@@ -3,6 +3,9 @@
 // engine and the scanning worker, on a temporary home where folders left by `sudo` belong to
 // another user. A file in such a folder is listed locked with the reason, never offered, never
 // ticked, and locked alike on every page that lists it.
+#include <QBuffer>
+#include <QImage>
+
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -32,6 +35,8 @@
 #include "plugins/icloud-cleanup/host/HostICloudGrants.h"
 #include "plugins/installers/InstallersModel.h"
 #include "plugins/installers/InstallersPlugin.h"
+#include "plugins/photo-cleanup/PhotoCleanupModel.h"
+#include "plugins/photo-cleanup/PhotoCleanupPlugin.h"
 #include "plugins/uninstall/UninstallModel.h"
 #include "plugins/uninstall/UninstallPlugin.h"
 #include "ui-kit/qml/ReviewListModel.h"
@@ -49,6 +54,8 @@ constexpr const char* kOwnDuplicate = "Downloads/set/holiday.bin";
 constexpr const char* kLeftover = ".config/krita";
 constexpr const char* kICloudDrive = "Library/Mobile Documents/com~apple~CloudDocs";
 constexpr const char* kRootCloudCopy = "Library/Mobile Documents/com~apple~CloudDocs/rootcopies/notes-copy.pages";
+constexpr const char* kOwnPhoto = "Pictures/IMG_0041.jpg";
+constexpr const char* kRootPhoto = "Pictures/rootpics/IMG_0042.jpg";
 
 // The words a page shows for a refusal, in either language.
 using Said = scan::LocalizedText;
@@ -57,6 +64,17 @@ const Said& deniedText() {
     static const Said text =
         cleanup::RemovalRefusal{scan::NonDeletableRationale::PermissionDenied, "permission denied"}.text();
     return text;
+}
+
+// A JPEG of one flat colour, large enough to be listed as a photo.
+std::string photoBytes(Qt::GlobalColor colour) {
+    QImage image(320, 240, QImage::Format_RGB32);
+    image.fill(colour);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    EXPECT_TRUE(image.save(&buffer, "JPEG"));
+    return bytes.toStdString();
 }
 
 // Whether `shown` is the refusal's reason `said`, in the page's language of the moment.
@@ -103,8 +121,10 @@ void makeHome(const sorvi::testing::TempDir& home, SudoHome& sudo) {
     home.writeFile(std::string(kLeftover) + "/kritarc", "settings");
     home.writeFile(std::string(kICloudDrive) + "/notes.pages", "my notes");
     home.writeFile(kRootCloudCopy, "notes copied with sudo");
+    home.writeFile(kOwnPhoto, photoBytes(Qt::darkGreen));
+    home.writeFile(kRootPhoto, photoBytes(Qt::darkBlue));
     sudo.lockedFolders = {home / "Documents/rootcopies", home / "Downloads/sudo-saved", home / kLeftover,
-                          home / kICloudDrive + "/rootcopies"};
+                          home / kICloudDrive + "/rootcopies", home / "Pictures/rootpics"};
     if (sorvi::testing::actsAsRoot()) {
         giveTree(home.path(), sorvi::testing::kUnprivilegedUser, sorvi::testing::kUnprivilegedUser);
         for (const auto& folder : sudo.lockedFolders) giveTree(folder, 0, 0);
@@ -228,6 +248,33 @@ Listed uninstallPage(PageHost& host, const Said& said) {
     return listed;
 }
 
+Listed photosPage(PageHost& host, const Said& said) {
+    photocleanup::PhotoCleanupModel model(host.context, nullptr,
+                                          {host.home / "Pictures", host.home / "Pictures/rootpics"});
+    model.setSource(photocleanup::PhotoSourceKind::Folders);
+    EXPECT_TRUE(settled(model.runScan()));
+    Listed listed;
+    const std::string rootPhoto = host.home / kRootPhoto;
+    // Tapped, and every finding category selected whole: the locked photo stays unmarked.
+    model.toggle(QString::fromStdString(rootPhoto));
+    for (const auto category : photocleanup::findingCategories) model.selectAll(category);
+    EXPECT_FALSE(model.selectedIds().contains(QString::fromStdString(rootPhoto)));
+    for (const bool english : {true, false}) {
+        model.setEnglish(english);
+        for (const QVariant& value : model.photos(QStringLiteral("all"))) {
+            const QVariantMap photo = value.toMap();
+            const std::string path = photo.value(QStringLiteral("id")).toString().toStdString();
+            const bool locked = photo.value(QStringLiteral("locked")).toBool() &&
+                                says(photo.value(QStringLiteral("lockedReason")), said);
+            EXPECT_FALSE(locked && model.isSelected(QString::fromStdString(path))) << path;
+            // Locked only when it says so in both languages.
+            const auto [entry, fresh] = listed.try_emplace(path, locked);
+            if (!fresh) entry->second = entry->second && locked;
+        }
+    }
+    return listed;
+}
+
 struct Page {
     std::string plugin;
     pluginkit::PluginMetadata metadata;
@@ -247,6 +294,8 @@ std::vector<Page> pages() {
          {kLeftover}},
         {icloudcleanup::ICloudCleanupPlugin::metadata().id.rawValue, icloudcleanup::ICloudCleanupPlugin::metadata(),
          iCloudPage, {kRootCloudCopy}},
+        {photocleanup::PhotoCleanupPlugin::metadata().id.rawValue, photocleanup::PhotoCleanupPlugin::metadata(),
+         photosPage, {kRootPhoto}},
     };
 }
 
@@ -328,7 +377,7 @@ TEST(ListedRemovalLocksPagesTest, TheTableCoversEveryFeatureThatRemovesFiles) {
         // Their scans ask the pre-check themselves, with their own roads' roots.
         "clean", "analyze",
         // Their pages do not show a locked row yet.
-        "photoCleanup", "purge", "codingAgents"};
+        "purge", "codingAgents"};
     std::set<std::string> covered;
     for (const Page& page : pages()) covered.insert(page.plugin);
     for (const auto& registration : pluginhost::registeredFeatures().plugins) {

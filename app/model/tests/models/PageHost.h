@@ -77,8 +77,9 @@ struct PageHost : pluginhost::testing::RouteTestHost {
         live.planStoreRoot = data / "plans";
         live.trash = environment.trash;
         live.layout = environment.layout;
-        live.removalPermission = std::move(removalPermission);
+        live.removalPermission = removalPermission;
         live.trashPresence = std::move(trashPresence);
+        environment.removalPermission = std::move(removalPermission);
         // The scans the features registered, as the application's engine runs them.
         live.scans = std::make_shared<const engine::AppScanOperations>(pluginhost::registeredFeatures().scans);
         engineInstance = std::make_shared<engine::SorviEngine>(engine::SorviEngineConfiguration(2, 2.0),

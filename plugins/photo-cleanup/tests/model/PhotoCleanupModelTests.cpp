@@ -5,11 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "core/scan-model/SizeText.h"
 #include "platform/testing/FakePhotoLibrary.h"
 #include "plugin-kit/fakes/FakePluginContext.h"
 #include "plugins/photo-cleanup/PhotoCleanupModel.h"
 #include "plugins/photo-cleanup/PhotoCleanupPlugin.h"
+#include "plugins/photo-cleanup/PhotoReviewDeck.h"
 #include "plugins/photo-cleanup/testing/PhotoFixtures.h"
 #include "plugins/photo-cleanup/qml/PhotoImageProvider.h"
 #include "plugins/photo-cleanup/testing/PhotoPageSamples.h"
@@ -155,6 +158,82 @@ TEST(PhotoCleanupModel, ScansFoldersAndKeepsOnePhotoPerGroup) {
     EXPECT_EQ(f.model->state().lastCleanup->failed, 1);
     EXPECT_EQ(f.model->state().selection, (PhotoIdSet{group[2].id()}));
     EXPECT_EQ(f.model->state().report->all.size(), 2u);
+}
+
+// Photos the Trash road will refuse (a folder the user may not change): the scan asks the road's
+// pre-check, and a locked photo is shown with the reason, never pre-chosen, never marked by a
+// tap, Select All, Keep Best Only or the review, and never asked of the host.
+TEST(PhotoCleanupModel, LocksWhatItsTrashRoadWillRefuse) {
+    PhotoFolder folder;
+    const std::string locked = folder.path + "/locked";
+    std::filesystem::create_directory(locked);
+    std::filesystem::rename(folder.path + "/b.jpg", locked + "/b.jpg");
+    std::filesystem::rename(folder.path + "/Screenshot 2020-01-01.png", locked + "/Screenshot 2020-01-01.png");
+    ModelFixture f({folder.path, locked});
+    f.fake.cleanup().setListingPreCheck(cleanup::RemovalPreCheck(
+        {folder.path}, [locked](const std::string& at) { return at != locked; }, [](const std::string&) { return true; }));
+    settled(f.model->runScan());
+    ASSERT_TRUE(f.model->hasReport());
+    const PhotoCleanupReport report = *f.model->state().report;
+    ASSERT_EQ(report.similarGroups.size(), 1u);
+    ASSERT_EQ(report.similarGroups.front().items.size(), 3u);
+    ASSERT_EQ(report.screenshots.size(), 1u);
+    const std::string shot = locked + "/b.jpg";
+    const std::string screenshot = report.screenshots.front().id();
+    const auto denied = cleanup::RemovalRefusal{scan::NonDeletableRationale::PermissionDenied, "permission denied"};
+    for (const auto& photo : report.all)
+        EXPECT_EQ(photo.removalRefusal, photo.id().starts_with(locked + "/") ? std::optional(denied) : std::nullopt) << photo.id();
+
+    for (const auto& id : f.model->state().selection) EXPECT_FALSE(id.starts_with(locked + "/")) << "pre-chosen: " << id;
+
+    // The tile: not choosable, with the reason in the page's language.
+    for (const bool english : {true, false}) {
+        f.model->setEnglish(english);
+        const QVariantMap tile = f.model->photo(QString::fromStdString(shot));
+        EXPECT_TRUE(tile.value("locked").toBool());
+        EXPECT_EQ(tile.value("lockedReason").toString().toStdString(),
+                  english ? "Can't be removed: your account may not change it or its folder"
+                          : "不能移除：你的账户无权修改它或它所在的文件夹");
+        EXPECT_FALSE(f.model->photo(QString::fromStdString(folder.path + "/a.jpg")).value("locked").toBool());
+    }
+    f.model->setEnglish(true);
+    f.model->toggle(shot);
+    EXPECT_FALSE(f.model->state().selection.contains(shot));
+    ASSERT_TRUE(f.model->state().notice);
+    EXPECT_EQ(f.model->state().notice->en, denied.text().en) << "a tap tells why";
+    f.model->selectAll(PhotoCategory::Similar);
+    f.model->selectAll(PhotoCategory::Screenshots);
+    f.model->keepBestOnly(QString::fromStdString(report.similarGroups.front().id()));
+    EXPECT_FALSE(f.model->state().selection.contains(shot));
+    EXPECT_FALSE(f.model->state().selection.contains(screenshot));
+    EXPECT_EQ(f.model->actionBar().value("count").toLongLong(),
+              static_cast<qint64>(f.model->state().selection.size()));
+
+    // The review deck: the locked card says why, a drag or Remove keeps it.
+    f.model->deselectAll(PhotoCategory::Similar);
+    f.model->startReview(PhotoCategory::Similar);
+    PhotoReviewDeck deck;
+    deck.setModel(f.model.get());
+    bool metLocked = false;
+    while (deck.currentId() != QString()) {
+        const bool isLocked = deck.currentId().toStdString() == shot;
+        EXPECT_EQ(deck.currentLocked(), isLocked);
+        if (isLocked) {
+            metLocked = true;
+            EXPECT_EQ(deck.hint().toStdString(), denied.text().en);
+            EXPECT_TRUE(deck.hintIsNotice());
+            EXPECT_EQ(deck.release(-500), QString()) << "a drag to Remove springs back";
+        }
+        EXPECT_TRUE(deck.commit(deck.reviewNumber(), deck.index(), true));
+    }
+    EXPECT_TRUE(metLocked);
+    EXPECT_FALSE(f.model->state().selection.contains(shot));
+    f.model->endReview();
+
+    // What goes to the host holds no locked photo.
+    settled(f.model->runRemoval());
+    for (const auto& request : f.fake.cleanup().trashRequests())
+        for (const auto& path : request.paths) EXPECT_FALSE(path.starts_with(locked + "/")) << path;
 }
 
 // A library of two old screenshots, both marked after a scan.

@@ -254,7 +254,11 @@ HostTrash::PreferredDestination HostTrash::destinationSetting(std::shared_ptr<co
 
 std::optional<cleanup::RemovalPreCheck> HostTrash::listingPreCheck() const {
     if (m_environment.home.empty()) return std::nullopt;
-    return cleanup::RemovalPreCheck::forTrashRoad(m_environment.home, m_environment.removalPermission);
+    if (!m_environment.trashPresence) {
+        return cleanup::RemovalPreCheck::forTrashRoad(m_environment.home, m_environment.removalPermission);
+    }
+    return cleanup::RemovalPreCheck::forTrashRoad(m_environment.home, m_environment.removalPermission,
+                                                  m_environment.trashPresence);
 }
 
 scan::CleanupDestination HostTrash::preferredDestination() const {

@@ -51,6 +51,10 @@ struct HostTrashEnvironment {
     // Whether the user may take entries out of a folder, as the listings' pre-check asks it
     // (cleanup::RemovalPreCheck::FolderPermission). None: the system's answer for this process.
     std::function<bool(const std::string& folder)> removalPermission;
+    // Whether a move out of a folder finds a Trash for the user on that folder's disk, as the
+    // listings' pre-check asks it (cleanup::RemovalPreCheck::TrashPresence). None: the system's
+    // answer for this home.
+    std::function<bool(const std::string& folder)> trashPresence;
 };
 
 // The host's trash and deletion service for one plugin. A removal asked for off the main thread

@@ -2,7 +2,6 @@
 
 #include <QMimeDatabase>
 
-#include "platform/Trash.h"
 #include "platform/desktop/DesktopFileManager.h"
 #include "ui-kit/qml/ImageIds.h"
 #include "ui-kit/rules/ImageLimits.h"
@@ -22,9 +21,10 @@ ReviewActions::~ReviewActions() = default;
 std::string ReviewActions::homeTrashFilesFolder(const platform::Environment& environment) {
     const auto folders = platform::UserFolders::fromEnvironment(environment);
     if (!folders) return {};
-    platform::FreedesktopTrashOptions options;
-    options.dataHome = folders->dataHome;
-    return platform::FreedesktopTrash(options).homeTrashRoot() + "/files";
+    // The home Trash as the removal road lays it out: "Trash" in the user's data folder.
+    std::string dataHome = folders->dataHome;
+    while (dataHome.size() > 1 && dataHome.back() == '/') dataHome.pop_back();
+    return dataHome + "/Trash/files";
 }
 
 void ReviewActions::revealInFileManager(const QString& path) { m_fileManager->reveal(path); }

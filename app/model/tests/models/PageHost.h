@@ -78,7 +78,8 @@ struct PageHost : pluginhost::testing::RouteTestHost {
         live.trash = environment.trash;
         live.layout = environment.layout;
         live.removalPermission = removalPermission;
-        live.trashPresence = std::move(trashPresence);
+        live.trashPresence = trashPresence;
+        environment.trashPresence = std::move(trashPresence);
         environment.removalPermission = std::move(removalPermission);
         // The scans the features registered, as the application's engine runs them.
         live.scans = std::make_shared<const engine::AppScanOperations>(pluginhost::registeredFeatures().scans);

@@ -161,15 +161,22 @@ TestCase {
             closeMenu(menu)
         }
 
-        // Reveal shows an existing program and does nothing for a path that no longer exists.
+        // Reveal shows an existing program and does nothing for a path that no longer exists. The
+        // program's file is looked for off the window's thread: the reveal follows its answer.
         let menu = openMenuOn(page, rowOf(page, String(child)))
         mouseClick(menu.itemAt(3))
         tryCompare(menu, "opened", false, 30000)
+        tryVerify(() => overviewSupport.revealed().length === 1, 30000)
         compare(overviewSupport.revealed(), ["/usr/bin/sleep"])
+        // The gone program first, then the existing one again: only the existing one is shown.
         menu = openMenuOn(page, rowOf(page, "6001"))
         mouseClick(menu.itemAt(3))
         tryCompare(menu, "opened", false, 30000)
-        compare(overviewSupport.revealed(), ["/usr/bin/sleep"])
+        menu = openMenuOn(page, rowOf(page, String(child)))
+        mouseClick(menu.itemAt(3))
+        tryCompare(menu, "opened", false, 30000)
+        tryVerify(() => overviewSupport.revealed().length === 2, 30000)
+        compare(overviewSupport.revealed(), ["/usr/bin/sleep", "/usr/bin/sleep"])
     }
 
     function test_quitEndsAtOnceAndForceQuitAsksFirst() {

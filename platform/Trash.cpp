@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <unordered_map>
 
 #include <dirent.h>
@@ -296,26 +297,34 @@ Result<OpenTrash> openHomeTrash(const std::string& dataHome, const std::string& 
     return openTrashParts(rootFd->get(), root, {});
 }
 
+// $topdir/.Trash when it is a real sticky folder (never through a link), opened O_PATH; none
+// otherwise.
+std::optional<UniqueFd> openSharedTrash(int topFd) {
+    struct stat shared {};
+    if (::fstatat(topFd, ".Trash", &shared, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISDIR(shared.st_mode) ||
+        (shared.st_mode & S_ISVTX) == 0) {
+        return std::nullopt;
+    }
+    const int sharedFd = ::openat(topFd, ".Trash", O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (sharedFd < 0) return std::nullopt;
+    return UniqueFd(sharedFd);
+}
+
 // $topdir/.Trash/$uid when $topdir/.Trash is a real sticky folder, else $topdir/.Trash-$uid.
 Result<OpenTrash> openVolumeTrash(const std::string& topdir, uid_t uid) {
     auto topFd = openFolder(topdir);
     if (!topFd) return topFd.error();
     const std::string uidName = uidText(uid);
 
-    struct stat shared {};
-    if (::fstatat(topFd->get(), ".Trash", &shared, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(shared.st_mode) &&
-        (shared.st_mode & S_ISVTX) != 0) {
-        const int sharedFd = ::openat(topFd->get(), ".Trash", O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-        if (sharedFd >= 0) {
-            UniqueFd sharedOwner(sharedFd);
-            const std::string root = topdir + "/.Trash/" + uidName;
-            if (::mkdirat(sharedFd, uidName.c_str(), 0700) == 0 || errno == EEXIST) {
-                struct stat own {};
-                if (::fstatat(sharedFd, uidName.c_str(), &own, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(own.st_mode) &&
-                    own.st_uid == uid) {
-                    auto rootFd = ensureFolderAt(sharedFd, uidName, 0700, root);
-                    if (rootFd) return openTrashParts(rootFd->get(), root, topdir);
-                }
+    if (const auto sharedOwner = openSharedTrash(topFd->get())) {
+        const int sharedFd = sharedOwner->get();
+        const std::string root = topdir + "/.Trash/" + uidName;
+        if (::mkdirat(sharedFd, uidName.c_str(), 0700) == 0 || errno == EEXIST) {
+            struct stat own {};
+            if (::fstatat(sharedFd, uidName.c_str(), &own, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(own.st_mode) &&
+                own.st_uid == uid) {
+                auto rootFd = ensureFolderAt(sharedFd, uidName, 0700, root);
+                if (rootFd) return openTrashParts(rootFd->get(), root, topdir);
             }
         }
         // Otherwise the shared folder cannot hold our trash; the per-user folder below is used.
@@ -352,18 +361,13 @@ bool volumeOffersTrash(const std::string& topdir, uid_t uid) {
     const std::string uidName = uidText(uid);
 
     // The shared folder, as openVolumeTrash takes it up.
-    struct stat shared {};
-    if (::fstatat(topFd->get(), ".Trash", &shared, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(shared.st_mode) &&
-        (shared.st_mode & S_ISVTX) != 0) {
-        const int sharedFd = ::openat(topFd->get(), ".Trash", O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-        if (sharedFd >= 0) {
-            UniqueFd sharedOwner(sharedFd);
-            struct stat own {};
-            if (::fstatat(sharedFd, uidName.c_str(), &own, AT_SYMLINK_NOFOLLOW) == 0) {
-                if (S_ISDIR(own.st_mode) && own.st_uid == uid) return true;
-            } else if (errno == ENOENT) {
-                if (mayMakeIn(sharedFd)) return true;
-            }
+    if (const auto sharedOwner = openSharedTrash(topFd->get())) {
+        const int sharedFd = sharedOwner->get();
+        struct stat own {};
+        if (::fstatat(sharedFd, uidName.c_str(), &own, AT_SYMLINK_NOFOLLOW) == 0) {
+            if (S_ISDIR(own.st_mode) && own.st_uid == uid) return true;
+        } else if (errno == ENOENT) {
+            if (mayMakeIn(sharedFd)) return true;
         }
     }
 

@@ -24,6 +24,11 @@ TEST(SettingNotSavedTest, TellsTheCauseWithTheHomeWrittenAsTilde) {
              Case{platform::Error::fromErrno(EACCES, "lock", "/home/u//.config/./Sorvi/settings.json.lock"), "/home/u/",
                   "lock ~/.config/Sorvi/settings.json.lock" + denied, "lock ~/.config/Sorvi/settings.json.lock" + deniedZh},
              Case{platform::Error::fromErrno(EACCES, "mkdir", "/home/u"), "/home/u", "mkdir ~" + denied, "创建文件夹 ~" + deniedZh},
+             // Every step of the store's atomic write reads in Chinese.
+             Case{platform::Error::fromErrno(EIO, "fsync", "/home/u/.config/Sorvi/s.json"), "/home/u",
+                  "fsync ~/.config/Sorvi/s.json: Input/output error", "写入 ~/.config/Sorvi/s.json：读写出错"},
+             Case{platform::Error::fromErrno(EIO, "close", "/home/u/.config/Sorvi/s.json"), "/home/u",
+                  "close ~/.config/Sorvi/s.json: Input/output error", "关闭 ~/.config/Sorvi/s.json：读写出错"},
              Case{platform::Error::fromErrno(EACCES, "lock", "/home/user2/settings.json"), "/home/u",
                   "lock /home/user2/settings.json" + denied, "lock /home/user2/settings.json" + deniedZh},
              Case{platform::Error::fromErrno(EACCES, "lock", "/etc/sorvi/settings.json"), "/", "lock /etc/sorvi/settings.json" + denied, "lock /etc/sorvi/settings.json" + deniedZh},

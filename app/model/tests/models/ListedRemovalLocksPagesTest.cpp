@@ -380,17 +380,8 @@ TEST(ListedRemovalLocksPagesTest, TheTableCoversEveryFeatureThatRemovesFiles) {
         "purge", "codingAgents"};
     std::set<std::string> covered;
     for (const Page& page : pages()) covered.insert(page.plugin);
-    for (const auto& registration : pluginhost::registeredFeatures().plugins) {
-        const auto& changes = registration.metadata.disclosure.changes;
-        const std::string& id = registration.metadata.id.rawValue;
-        if (!changes.contains(pluginkit::PluginChange::MovesToTrash) &&
-            !changes.contains(pluginkit::PluginChange::DeletesPermanently)) {
-            EXPECT_FALSE(covered.contains(id)) << id << " is in the table but declares no removal";
-            continue;
-        }
-        EXPECT_TRUE(covered.contains(id) || notYet.contains(id)) << id << " removes files but its page is not in the table";
-        EXPECT_FALSE(covered.contains(id) && notYet.contains(id)) << id;
-    }
+    pagetest::expectEveryRemovingFeatureIn(covered, notYet);
+    for (const std::string& id : notYet) EXPECT_FALSE(covered.contains(id)) << id;
 }
 
 }  // namespace

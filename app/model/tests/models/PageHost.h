@@ -126,4 +126,20 @@ inline bool settled(Future future) {
     return QTest::qWaitFor([&] { return future.isFinished(); }, 120000);
 }
 
+// Checks a page table's features against every registered feature that declares a removal
+// (moves to the Trash or deletes for good): each is `covered` by the table or named `apart`, and
+// nothing in the table declares none.
+inline void expectEveryRemovingFeatureIn(const std::set<std::string>& covered, const std::set<std::string>& apart) {
+    for (const auto& registration : pluginhost::registeredFeatures().plugins) {
+        const auto& changes = registration.metadata.disclosure.changes;
+        const std::string& id = registration.metadata.id.rawValue;
+        if (!changes.contains(pluginkit::PluginChange::MovesToTrash) &&
+            !changes.contains(pluginkit::PluginChange::DeletesPermanently)) {
+            EXPECT_FALSE(covered.contains(id)) << id << " is in the table but declares no removal";
+            continue;
+        }
+        EXPECT_TRUE(covered.contains(id) || apart.contains(id)) << id << " removes files but its page is not in the table";
+    }
+}
+
 }  // namespace sorvi::appmodel::pagetest

@@ -697,16 +697,7 @@ TEST(ReceiptTableTest, TheTableCoversEveryFeatureThatRemovesFiles) {
     const std::set<std::string> ownBanner{"photoCleanup"};
     std::set<std::string> covered;
     for (const PageRow& row : pages()) covered.insert(row.plugin);
-    for (const auto& registration : pluginhost::registeredFeatures().plugins) {
-        const auto& changes = registration.metadata.disclosure.changes;
-        const std::string& id = registration.metadata.id.rawValue;
-        if (!changes.contains(pluginkit::PluginChange::MovesToTrash) &&
-            !changes.contains(pluginkit::PluginChange::DeletesPermanently)) {
-            EXPECT_FALSE(covered.contains(id)) << id << " is in the table but declares no removal";
-            continue;
-        }
-        EXPECT_TRUE(covered.contains(id) || ownBanner.contains(id)) << id << " removes files but its page is not in the table";
-    }
+    pagetest::expectEveryRemovingFeatureIn(covered, ownBanner);
     EXPECT_FALSE(covered.contains("photoCleanup")) << "Photo Cleanup is in the table: it is named apart no longer";
 }
 

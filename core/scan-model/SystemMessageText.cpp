@@ -167,8 +167,15 @@ std::string chinese(std::string_view message) {
         const std::string_view head = message.substr(0, colon);
         const std::string_view tail = message.substr(colon + 2);
         const auto reason = reasonInChinese(tail);
-        for (const auto& [en, zh] : kOperations) {
+        // The longest operation that names the head ("open lock file" before "open").
+        const Phrase* best = nullptr;
+        for (const Phrase& operation : kOperations) {
+            const std::string_view en = operation.first;
             if (!head.starts_with(en) || (head.size() > en.size() && head[en.size()] != ' ')) continue;
+            if (best == nullptr || en.size() > best->first.size()) best = &operation;
+        }
+        if (best != nullptr) {
+            const auto& [en, zh] = *best;
             const std::string_view subject = head.size() > en.size() ? head.substr(en.size() + 1) : std::string_view();
             std::string out(zh);
             if (!subject.empty()) out += " " + std::string(subject);

@@ -27,6 +27,9 @@ TEST(SettingNotSavedTest, TellsTheCauseWithTheHomeWrittenAsTilde) {
              // Every step of the store's atomic write reads in Chinese.
              Case{platform::Error::fromErrno(EIO, "fsync", "/home/u/.config/Sorvi/s.json"), "/home/u",
                   "fsync ~/.config/Sorvi/s.json: Input/output error", "写入 ~/.config/Sorvi/s.json：读写出错"},
+             Case{platform::Error::fromErrno(EISDIR, "open lock file", "/home/u/.config/Sorvi/s.json.lock"), "/home/u",
+                  "open lock file ~/.config/Sorvi/s.json.lock: Is a directory",
+                  "打开锁文件 ~/.config/Sorvi/s.json.lock：是文件夹"},
              Case{platform::Error::fromErrno(EIO, "close", "/home/u/.config/Sorvi/s.json"), "/home/u",
                   "close ~/.config/Sorvi/s.json: Input/output error", "关闭 ~/.config/Sorvi/s.json：读写出错"},
              Case{platform::Error::fromErrno(EACCES, "lock", "/home/user2/settings.json"), "/home/u",

@@ -37,6 +37,10 @@ packages=(
   fonts-inter fonts-noto-cjk fonts-material-design-icons-iconfont fonts-dejavu-core
   # Locale sources: a test builds a German number locale to check locale-free size texts.
   locales
+  # A file system that stops answering, for the window tests that hold a place on one (bindfs
+  # over FUSE stands in for a network share), and btrfs images with subvolumes for the identity
+  # tests on the older mount id.
+  bindfs fuse3 btrfs-progs
   # A private message bus for the file-manager request tests.
   dbus-daemon
   # A virtual X server to try the application on a display as a person would.

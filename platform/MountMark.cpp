@@ -74,11 +74,16 @@ int readMountMarkAt(int dirFd, const char* name, int flags, unsigned mask, struc
     if (itself) {
         known = dirFd != AT_FDCWD && ::fstatfs(dirFd, &fileSystem) == 0;
     } else if (dirFd != AT_FDCWD && name[0] != '/' && olderIdOf(sx) != 0 && !isMountRoot(sx)) {
-        // Read through the mount of the open folder: the same file system. The folder's mount
-        // cannot be gone, nor its id given to another, while the folder is open.
+        // Read through the mount of the open folder and on the folder's device: the same file
+        // system, whose id the folder tells. The folder's mount cannot be gone, nor its id given
+        // to another, while the folder is open. One mount may show several devices, each with an
+        // id of its own (a btrfs subvolume below the folder): an object on another device than
+        // the folder's is opened itself below, so that its mark is the one a read by its path
+        // gives.
         struct statx folder {};
         known = ::statx(dirFd, "", AT_EMPTY_PATH | AT_SYMLINK_NOFOLLOW, kStatxOlderMount, &folder) == 0 &&
-                olderIdOf(folder) == olderIdOf(sx) && ::fstatfs(dirFd, &fileSystem) == 0;
+                olderIdOf(folder) == olderIdOf(sx) && folder.stx_dev_major == sx.stx_dev_major &&
+                folder.stx_dev_minor == sx.stx_dev_minor && ::fstatfs(dirFd, &fileSystem) == 0;
     }
     if (!known) {
         const int openFlags = O_PATH | O_CLOEXEC | ((flags & AT_SYMLINK_NOFOLLOW) != 0 ? O_NOFOLLOW : 0);

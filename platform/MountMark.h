@@ -35,8 +35,9 @@ void askOlderMountIdOnly(bool older) noexcept;
 // Reads the mark of the object statx read into `sx` at `name` relative to `dirFd` with `flags`
 // and `mask` (the same arguments): the unique id as statx gave it, else mountMarkOf with the
 // file system's id. That id is read of the folder open at `dirFd` when the object was read
-// through the folder's own mount (the open folder keeps its mount, and so its id, alive), else
-// of the object opened anew (O_PATH, the final link not followed when `flags` say so), whose
+// through the folder's own mount and lies on the folder's device (the open folder keeps its
+// mount, and so its id, alive; a btrfs subvolume shows a device and an id of its own on its
+// parent's mount), else of the object opened anew (O_PATH, the final link not followed when `flags` say so), whose
 // status then replaces `sx` so that the figures and the mark are of one object. 0, or the errno
 // of the failure.
 [[nodiscard]] int readMountMarkAt(int dirFd, const char* name, int flags, unsigned mask, struct statx& sx,

@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
+#include <condition_variable>
 #include <mutex>
 #include <optional>
 #include <set>
@@ -16,7 +17,9 @@
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
+#include "platform/MountMark.h"
 #include "platform/ProcReader.h"
+#include "platform/VolumeCapacitySource.h"
 #include "platform/TreeWalker.h"
 
 namespace sorvi::platform {
@@ -40,11 +43,16 @@ bool isClosedToUs(int error) { return error == EACCES || error == EPERM; }
 // Names a process the scan passes over, once per process folder for the life of the program:
 // every removal asks again, and the same agent would otherwise fill the log.
 void namePassedOver(const ProcReader& proc, const std::string& name, const Error& error) {
-    static std::mutex mutex;
-    static std::set<std::string> named;
+    // Never destroyed: a scan given up on under a deadline may still be running while the
+    // process exits.
+    struct Named {
+        std::mutex mutex;
+        std::set<std::string> folders;
+    };
+    static auto* const named = new Named;
     {
-        const std::lock_guard lock(mutex);
-        if (!named.insert(proc.root() + "/" + name).second) return;
+        const std::lock_guard lock(named->mutex);
+        if (!named->folders.insert(proc.root() + "/" + name).second) return;
     }
     std::string command = "unknown";
     if (auto comm = proc.read(name + "/comm", 64); comm && !comm->empty()) {
@@ -88,20 +96,148 @@ bool leasesEnabled() {
     return got != 1 || value != '0';
 }
 
+bool parseHex(std::string_view text, std::uint64_t& value) {
+    if (text.empty()) return false;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value, 16);
+    return error == std::errc() && end == text.data() + text.size();
+}
+
+bool parseUnsigned(std::string_view text, std::uint64_t& value) {
+    if (text.empty()) return false;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    return error == std::errc() && end == text.data() + text.size();
+}
+
+// Whether /proc/locks names the file of `inode` that statx read on `device` through the mount
+// `mountId`. The
+// kernel names a file there by the device of the file system it lies on, which is not always
+// its st_dev (each btrfs subvolume, an overlay's files): that one is the device the mount table
+// shows for the file's mount. Nothing when /proc/locks cannot be read.
+std::optional<bool> locksName(std::uint64_t device, std::uint64_t inode, std::uint64_t mountId) {
+    const ProcReader proc("/proc");
+    auto locks = proc.read("locks", 64u << 20);
+    if (!locks) return std::nullopt;
+    std::vector<std::uint64_t> others;  // devices named with this inode other than `device`
+    for (const LockedFile& locked : parseLockedFiles(*locks)) {
+        if (locked.inode != inode) continue;
+        if (locked.device == device) return true;
+        others.push_back(locked.device);
+    }
+    if (others.empty()) return false;
+    auto table = proc.mountInfo();
+    if (!table) return true;  // the same inode on a device we cannot tell apart: held, to be safe
+    for (const MountInfoEntry& mount : parseMountInfo(*table).entries) {
+        if (mount.mountID != mountId) continue;
+        const std::uint64_t mounted = makedev(mount.major, mount.minor);
+        return std::find(others.begin(), others.end(), mounted) != others.end();
+    }
+    return true;  // the mount is not in the table (gone meanwhile): held, to be safe
+}
+
+// The files this process is asking the kernel about at the moment. An ask of a file waits for
+// another ask of the same file to end (each would see the other's descriptor), never for an ask
+// of another file, and the lock is held only to note or drop a file, never while one is read.
+class FilesBeingAsked {
+public:
+    void enter(const FileKey& key) {
+        std::unique_lock lock(m_mutex);
+        m_changed.wait(lock, [&] { return !m_files.contains(key); });
+        m_files.insert(key);
+    }
+    void leave(const FileKey& key) {
+        {
+            const std::lock_guard lock(m_mutex);
+            m_files.erase(key);
+        }
+        m_changed.notify_all();
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::set<FileKey> m_files;
+};
+
+// Never destroyed: an ask given up on under a deadline may still wait on a file system while the
+// process exits.
+FilesBeingAsked& filesBeingAsked() {
+    static auto* const files = new FilesBeingAsked;
+    return *files;
+}
+
+class AskingAbout {
+public:
+    explicit AskingAbout(FileKey key) : m_key(key) { filesBeingAsked().enter(m_key); }
+    AskingAbout(const AskingAbout&) = delete;
+    AskingAbout& operator=(const AskingAbout&) = delete;
+    ~AskingAbout() { filesBeingAsked().leave(m_key); }
+
+private:
+    FileKey m_key;
+};
+
 }  // namespace
 
 ProcOpenFileScanner::ProcOpenFileScanner(std::string procRoot) : m_procRoot(std::move(procRoot)) {}
 
+std::vector<LockedFile> parseLockedFiles(std::string_view procLocks) {
+    std::vector<LockedFile> files;
+    std::size_t start = 0;
+    while (start < procLocks.size()) {
+        std::size_t end = procLocks.find('\n', start);
+        if (end == std::string_view::npos) end = procLocks.size();
+        const std::string_view line = procLocks.substr(start, end - start);
+        start = end + 1;
+        // The one field of the form major:minor:inode; fields are separated by blanks.
+        std::size_t at = 0;
+        while (at < line.size()) {
+            const std::size_t fieldStart = line.find_first_not_of(" \t", at);
+            if (fieldStart == std::string_view::npos) break;
+            std::size_t fieldEnd = line.find_first_of(" \t", fieldStart);
+            if (fieldEnd == std::string_view::npos) fieldEnd = line.size();
+            at = fieldEnd;
+            const std::string_view field = line.substr(fieldStart, fieldEnd - fieldStart);
+            const std::size_t first = field.find(':');
+            const std::size_t second = first == std::string_view::npos ? first : field.find(':', first + 1);
+            if (second == std::string_view::npos) continue;
+            std::uint64_t major = 0;
+            std::uint64_t minor = 0;
+            std::uint64_t inode = 0;
+            if (!parseHex(field.substr(0, first), major) || !parseHex(field.substr(first + 1, second - first - 1), minor) ||
+                !parseUnsigned(field.substr(second + 1), inode) || major > 0xFFFFFFFFU || minor > 0xFFFFFFFFU) {
+                continue;
+            }
+            files.push_back({static_cast<std::uint64_t>(makedev(major, minor)), inode});
+            break;
+        }
+    }
+    return files;
+}
+
 std::optional<bool> kernelSaysOpen(const std::string& path, std::uint64_t device, std::uint64_t inode) {
+    // First what the kernel tells without the file being opened: opening a file another program
+    // holds a lease on starts breaking its lease, whatever the open's flags.
+    struct statx sx {};
+    if (::statx(AT_FDCWD, path.c_str(), 0, STATX_TYPE | STATX_INO | kStatxOlderMount, &sx) != 0 ||
+        !S_ISREG(sx.stx_mode) || static_cast<std::uint64_t>(makedev(sx.stx_dev_major, sx.stx_dev_minor)) != device ||
+        sx.stx_ino != inode) {
+        return std::nullopt;
+    }
+    const std::uint64_t mountId = (sx.stx_mask & kStatxOlderMount) != 0 ? sx.stx_mnt_id : 0;
+    if (locksName(device, inode, mountId).value_or(false)) return true;
     if (!leasesEnabled()) return std::nullopt;
-    // Two asks in this process at once would each see the other's descriptor.
-    static std::mutex asking;
-    const std::lock_guard lock(asking);
+
+    const AskingAbout asking({device, inode});
     // O_NOATIME: the look leaves the file's access time as it was (and fails at once for a file
     // of another user, which no lease could be taken on anyway). O_NONBLOCK: a file whose lease
     // another program holds is not waited for.
     const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_NOATIME | O_CLOEXEC);
-    if (fd < 0) return std::nullopt;
+    if (fd < 0) {
+        // Refused so only while another program holds a lease on the file (taken since the look
+        // above): it has the file open.
+        if (errno == EWOULDBLOCK) return true;
+        return std::nullopt;
+    }
     std::optional<bool> answer;
     struct stat st {};
     if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && static_cast<std::uint64_t>(st.st_dev) == device &&

@@ -4,10 +4,10 @@
 #include <sys/statvfs.h>
 
 #include <cerrno>
-#include <future>
 #include <limits>
-#include <memory>
-#include <thread>
+#include <utility>
+
+#include "platform/BoundedCall.h"
 
 namespace sorvi::platform {
 namespace {
@@ -45,15 +45,9 @@ VolumeBlocks volumeBlocksFrom(const struct statvfs& figures) {
 Result<VolumeBlocks> probeVolumeBlocks(const std::string& path, std::optional<std::chrono::milliseconds> deadline) {
     if (path.find('\0') != std::string::npos) return Error::fromErrno(EINVAL, "statvfs", path);
     if (!deadline) return probeNow(path);
-    // The thread holds its own copy of the path and the shared state, so giving up on it
-    // leaves nothing dangling.
-    auto promise = std::make_shared<std::promise<Result<VolumeBlocks>>>();
-    auto future = promise->get_future();
-    std::thread([promise, path] { promise->set_value(probeNow(path)); }).detach();
-    if (future.wait_for(*deadline) != std::future_status::ready) {
-        return Error{ETIMEDOUT, "statvfs", path, "the file system did not answer in time"};
-    }
-    return future.get();
+    auto answer = callWithin(*deadline, [path] { return probeNow(path); });
+    if (!answer) return Error{ETIMEDOUT, "statvfs", path, "the file system did not answer in time"};
+    return *std::move(answer);
 }
 
 std::optional<std::int64_t> bytesFromBlocks(std::uint64_t blocks, std::uint64_t blockSize, ByteOverflow overflow) {

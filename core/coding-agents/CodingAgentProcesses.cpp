@@ -2,6 +2,7 @@
 
 #include <unicode/unistr.h>
 
+#include "platform/BoundedCall.h"
 #include "platform/CommandRunner.h"
 #include "platform/OpenFileScanner.h"
 #include "platform/ProcessTable.h"
@@ -53,9 +54,15 @@ bool hasOpen(const std::vector<std::string>& paths, platform::OpenFileScanner& s
 
 namespace sorvi::codingagents::CodingAgentProcesses {
 
-bool hasOpen(const std::vector<std::string>& paths) {
-    platform::ProcOpenFileScanner scanner;
-    return hasOpen(paths, scanner, platform::currentProcess().pid);
+bool hasOpen(const std::vector<std::string>& paths, std::chrono::milliseconds deadline) {
+    const std::int64_t ownPid = platform::currentProcess().pid;
+    // The check reads the files themselves, which on a share that stopped answering waits as
+    // long as the share does; given up on, it ends on its own whenever the share answers.
+    const auto answer = platform::callWithin(deadline, [paths, ownPid] {
+        platform::ProcOpenFileScanner scanner;
+        return hasOpen(paths, scanner, ownPid);
+    });
+    return answer.value_or(true);
 }
 
 }  // namespace sorvi::codingagents::CodingAgentProcesses

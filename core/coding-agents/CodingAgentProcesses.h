@@ -39,7 +39,14 @@ struct CommandLimits {
 [[nodiscard]] bool hasOpen(const std::vector<std::string>& paths, platform::OpenFileScanner& scanner,
                            std::int64_t ownPid);
 
-// The same for this process, looking through /proc.
-[[nodiscard]] bool hasOpen(const std::vector<std::string>& paths);
+// How long the check of this process waits for its answer.
+inline constexpr std::chrono::milliseconds kOpenCheckDeadline{5000};
+
+// The same for this process, looking through /proc, answered within `deadline`: a check that
+// has not answered by then (a file on a share that stopped answering) is "open", and goes on by
+// itself on a thread of its own until the share answers. Checks of other files never wait for
+// it, and neither does the end of the process. Thread-safe.
+[[nodiscard]] bool hasOpen(const std::vector<std::string>& paths,
+                           std::chrono::milliseconds deadline = kOpenCheckDeadline);
 
 }  // namespace sorvi::codingagents::CodingAgentProcesses

@@ -1,6 +1,8 @@
 #include "platform/MountMark.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <optional>
 #include <string>
@@ -9,6 +11,9 @@
 #include <gtest/gtest.h>
 
 #include "platform/FileTimes.h"
+#include "platform/testing/BtrfsImage.h"
+#include "platform/testing/ChildRun.h"
+#include "platform/testing/Superuser.h"
 #include "platform/testing/TempDir.h"
 
 namespace sorvi::platform {
@@ -81,6 +86,66 @@ TEST(MountMarkTest, EveryReadOfOneObjectGivesOneMarkOnTheOlderMountId) {
     EXPECT_EQ(std::optional(marked), byPath.mount);
     ASSERT_TRUE(other.mount);
     EXPECT_NE(*other.mount, 0u);
+}
+
+// A btrfs subvolume lies on its parent's mount with a device number and a file-system id of its
+// own. Its mark is the same whether it is read through its parent folder (as a walk reads it),
+// by its path (as a removal checks it) or by itself, on both mount id paths; so are the marks of
+// what lies inside it and of a plain folder beside it. On the older id, the subvolume's mark is
+// still not its parent's: its own file system id is in it.
+TEST(MountMarkTest, ABtrfsSubvolumeHasOneMarkHoweverItIsReached) {
+    sorvi::testing::TempDir dir("mount-mark-btrfs");
+    dir.makeDir("disk");
+    const std::string disk = dir / "disk";
+    const sorvi::testing::ChildOutcome outcome = sorvi::testing::runInChild([&]() -> std::string {
+        if (!sorvi::testing::actsAsRoot()) return "SKIP:" + sorvi::testing::needsRoot("to mount a btrfs image");
+        if (std::string isolated = sorvi::testing::enterPrivateMountNamespace(); !isolated.empty()) return isolated;
+        const sorvi::testing::BtrfsImage btrfs(dir / "btrfs.img", disk);
+        if (!btrfs.unavailable().empty()) return "SKIP:" + btrfs.unavailable();
+        if (std::string made = btrfs.makeSubvolume(disk + "/subvolume"); !made.empty()) return made;
+        for (const std::string folder : {"plain", "subvolume/inner"}) {
+            if (::mkdir((disk + "/" + folder).c_str(), 0755) != 0) return "cannot make " + folder;
+        }
+        for (const std::string file : {"plain/file", "subvolume/file"}) {
+            const int fd = ::open((disk + "/" + file).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+            if (fd < 0 || ::close(fd) != 0) return "cannot make " + file;
+        }
+        std::string failures;
+        for (const bool older : {true, false}) {
+            askOlderMountIdOnly(older);
+            const std::string road = older ? "older id: " : "unique id: ";
+            std::optional<std::uint64_t> subvolumeMark, parentMark;
+            for (const std::string relative : {"subvolume", "subvolume/file", "subvolume/inner", "plain", "plain/file"}) {
+                const std::string path = disk + "/" + relative;
+                const std::string parent = path.substr(0, path.rfind('/'));
+                const std::string name = path.substr(path.rfind('/') + 1);
+                TreeEntryStat byPath, inFolder, itself;
+                const int folder = ::open(parent.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+                const int object = ::open(path.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+                const bool read = folder >= 0 && object >= 0 &&
+                                  readStatusAt(AT_FDCWD, path.c_str(), AT_SYMLINK_NOFOLLOW, byPath) == 0 &&
+                                  readStatusAt(folder, name.c_str(), AT_SYMLINK_NOFOLLOW, inFolder) == 0 &&
+                                  readStatusAt(object, "", AT_EMPTY_PATH | AT_SYMLINK_NOFOLLOW, itself) == 0;
+                if (folder >= 0) ::close(folder);
+                if (object >= 0) ::close(object);
+                if (!read || !byPath.mount) {
+                    failures += road + relative + " cannot be read; ";
+                    continue;
+                }
+                if (inFolder.mount != byPath.mount) failures += road + relative + " read through its folder has another mark; ";
+                if (itself.mount != byPath.mount) failures += road + relative + " read by itself has another mark; ";
+                if (std::optional(mountMarkOfPath(path.c_str())) != byPath.mount) failures += road + relative + " marked by its path differs; ";
+                if (relative == "subvolume") subvolumeMark = byPath.mount;
+                if (relative == "plain") parentMark = byPath.mount;
+            }
+            if (older && subvolumeMark && subvolumeMark == parentMark) failures += "the subvolume's mark leaves its own file system out; ";
+        }
+        askOlderMountIdOnly(false);
+        return failures;
+    });
+    if (outcome.text.rfind("SKIP:", 0) == 0) GTEST_SKIP() << outcome.text.substr(5);
+    EXPECT_TRUE(outcome.exited) << "the child crashed: " << outcome.text;
+    EXPECT_EQ(outcome.text, "");
 }
 
 }  // namespace

@@ -7,6 +7,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <future>
+#include <optional>
+#include <thread>
 #include <cerrno>
 #include <cstring>
 #include <cstdio>
@@ -17,8 +22,10 @@
 
 #include "platform/testing/ChildRun.h"
 #include "platform/testing/ProcessBeside.h"
+#include "platform/testing/StoppableShare.h"
 #include "platform/testing/Superuser.h"
 #include "platform/testing/TempDir.h"
+#include "platform/testing/WaitUntil.h"
 
 namespace sorvi::platform {
 namespace {
@@ -168,6 +175,104 @@ TEST(OpenFileScannerTest, AHolderThatHidItsDescriptorsAfterOpeningIsStillFound) 
         }
         expectScanHolders(failures, "the holder ended", scanner.holders({held}), {});
         ::close(fd);
+        return failures;
+    }));
+}
+
+// A holder that took a write lease on its file and then hid its descriptors: the kernel's list
+// of leases tells the file is held, and the check never opens it, which would start breaking the
+// holder's lease (the open is refused, and the holder told to give the lease up). Run as the
+// unprivileged user, who owns the file and so may take the lease.
+TEST(OpenFileScannerTest, AWriteLeaseHolderThatHidItsDescriptorsIsInUseAndKeepsItsLease) {
+    TempDir dir("open-files-lease");
+    ASSERT_TRUE(sorvi::testing::handToUnprivilegedUser(dir.path()));
+    EXPECT_SCAN_CHILD_HELD(runInChild([&]() -> std::string {
+        if (std::string dropped = sorvi::testing::dropToUnprivilegedUser(); !dropped.empty()) return dropped;
+        const std::string held = dir / "transcript.jsonl";
+        const std::string free = dir / "free";
+        if (!makeScanFixtureFile(held) || !makeScanFixtureFile(free)) return "cannot make the fixture";
+        if (sorvi::testing::readFileText("/proc/sys/fs/leases-enable").rfind('0', 0) == 0) return "SKIP:leases are turned off here";
+        struct stat st {};
+        if (::stat(held.c_str(), &st) != 0) return "cannot read the file";
+        std::string failures;
+        ProcOpenFileScanner scanner;
+        {
+            const ProcessBeside holder(ProcessBeside::Dumpable::No, held, ProcessBeside::Lease::Write);
+            if (holder.pid() < 0) return "the lease holder did not start";
+            if (!holder.descriptorsClosedToUs()) return "SKIP:a non-dumpable process's descriptors are readable here";
+            if (!holder.holdsWholeWriteLease()) return "the holder holds no write lease";
+            expectScanHolders(failures, "hidden lease holder", scanner.holders({held}), {OpenFileScanner::kUnseenHolder});
+            const auto said = kernelSaysOpen(held, st.st_dev, st.st_ino);
+            if (said != std::optional(true)) failures += "the kernel's answer was not \"open\"; ";
+            expectScanHolders(failures, "nobody", scanner.holders({free}), {});
+            if (!holder.holdsWholeWriteLease()) failures += "the check started breaking the holder's lease; ";
+        }
+        expectScanHolders(failures, "the holder ended", scanner.holders({held}), {});
+        return failures;
+    }));
+}
+
+// Lines of /proc/locks as kernels write them: each names its file by hexadecimal major:minor and
+// decimal inode, also a wait for a lock ("->"), a lease and a delegation.
+TEST(OpenFileScannerTest, ReadsTheFilesTheKernelsListOfLocksNames) {
+    const std::string recorded =
+        "1: POSIX  ADVISORY  WRITE 1017 00:1b:2781 0 EOF\n"
+        "1: -> POSIX  ADVISORY  WRITE 1190 00:1b:2781 0 EOF\n"
+        "2: FLOCK  ADVISORY  WRITE 868 103:02:1311749 0 EOF\n"
+        "3: LEASE  ACTIVE    WRITE 4242 fd:01:77 0 EOF\n"
+        "4: LEASE  BREAKING  READ  4243 00:2e:78 0 EOF\n"
+        "5: DELEG  ACTIVE    READ  4244 08:11:79 0 EOF\n"
+        "6: OFDLCK ADVISORY  READ  -1 00:05:80 0 EOF\n"
+        "not a line of locks\n"
+        "7: POSIX  ADVISORY  WRITE 12 zz:01:81 0 EOF\n"
+        "8: POSIX  ADVISORY  WRITE 12 00:01:x 0 EOF\n"
+        "9: FLOCK  ADVISORY  WRITE 13 100000000:01:82 0 EOF";
+    const std::vector<LockedFile> expected = {
+        {makedev(0, 0x1b), 2781}, {makedev(0, 0x1b), 2781}, {makedev(0x103, 2), 1311749}, {makedev(0xfd, 1), 77},
+        {makedev(0, 0x2e), 78},   {makedev(8, 0x11), 79},   {makedev(0, 5), 80},
+    };
+    EXPECT_EQ(parseLockedFiles(recorded), expected);
+    EXPECT_TRUE(parseLockedFiles("").empty());
+}
+
+// A file on a share that stopped answering (a FUSE stand-in whose daemon is stopped) keeps the
+// kernel's check of it waiting as long as the share does; a check of a local file asked
+// meanwhile answers all the same.
+TEST(OpenFileScannerTest, ACheckOfALocalFileAnswersWhileAnotherWaitsOnAStoppedShare) {
+    TempDir dir("open-files-share");
+    dir.makeDir("source");
+    dir.makeDir("share");
+    dir.writeFile("local", "l");
+    EXPECT_SCAN_CHILD_HELD(runInChild([&]() -> std::string {
+        if (!sorvi::testing::actsAsRoot()) return "SKIP:" + sorvi::testing::needsRoot("to mount a FUSE share");
+        if (std::string isolated = sorvi::testing::enterPrivateMountNamespace(); !isolated.empty()) return isolated;
+        sorvi::testing::StoppableShare share(dir / "source", dir / "share");
+        if (!share.unavailable().empty()) return "SKIP:" + share.unavailable();
+        const std::string shared = dir / "share/transcript.jsonl";
+        if (!makeScanFixtureFile(shared)) return "cannot make the file on the share";
+        struct stat st {};
+        if (::stat(shared.c_str(), &st) != 0) return "cannot read the file on the share";
+        if (share.waitingRequests() != 0) return "SKIP:the share's waiting requests cannot be read here";
+
+        share.stop();
+        std::atomic<bool> sharedAnswered{false};
+        std::thread waiting([&] {
+            (void)kernelSaysOpen(shared, st.st_dev, st.st_ino);
+            sharedAnswered = true;
+        });
+        std::string failures;
+        if (!sorvi::testing::waitUntil([&] { return share.waitingRequests() > 0; })) {
+            failures += "the check of the shared file never reached the share; ";
+        }
+        auto local = std::async(std::launch::async, [&] { return ProcOpenFileScanner().holders({dir / "local"}); });
+        if (local.wait_for(std::chrono::seconds(15)) != std::future_status::ready) {
+            failures += "the check of a local file waited on the stopped share; ";
+        }
+        if (sharedAnswered) failures += "the check of the shared file did not wait on the stopped share; ";
+        share.resume();
+        waiting.join();
+        auto localHolders = local.get();
+        if (!localHolders || !localHolders->empty()) failures += "the local file: " + listedHolders(localHolders) + "; ";
         return failures;
     }));
 }

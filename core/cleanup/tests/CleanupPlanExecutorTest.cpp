@@ -22,15 +22,20 @@
 #include "core/cleanup/CleanupProtectionCheck.h"
 #include "core/cleanup/tests/PlanTestSupport.h"
 #include "core/cleanup/TrashItemFailure.h"
+#include "core/scan-model/ScanItemInspector.h"
 #include "core/scan-model/SystemMessageText.h"
 #include "core/scan-model/VolumeCapacity.h"
 #include "platform/AtomicFile.h"
+#include "platform/MountMark.h"
 #include "platform/Paths.h"
 #include "platform/Random.h"
 #include "platform/SafeFs.h"
 #include "platform/Trash.h"
 #include "platform/TreeWalker.h"
+#include "platform/testing/BtrfsImage.h"
+#include "platform/testing/ChildRun.h"
 #include "platform/testing/FolderLinkSwapper.h"
+#include "platform/testing/Superuser.h"
 #include "platform/testing/TempDir.h"
 
 namespace sorvi::cleanup {
@@ -448,6 +453,72 @@ TEST_F(CleanupPlanExecutorTest, AnObjectReplacedUnderItsInodeNumberIsRefused) {
         EXPECT_EQ(folderRefused.error(), CleanupPlanError::identityConflict(folder));
         EXPECT_TRUE(platform::pathExists(m_dir / "root/cache/thesis.odt"));
     }
+}
+
+// A btrfs subvolume lies on its parent's mount with a device number and a file-system id of its
+// own. On the older mount id (kernels before 6.8), a cache folder that is a subvolume, scanned by
+// its path and unchanged since, is planned and moved to the Trash as a plain cache folder beside
+// it is. (Deleting it for good stays refused, as for any folder on another device than its
+// parent's: a removal never crosses a device.)
+TEST_F(CleanupPlanExecutorTest, OnTheOlderMountIdAnUnchangedBtrfsSubvolumeGoesAsAPlainFolderDoes) {
+    const std::string root = m_dir / "root";
+    m_dir.makeDir("images");
+    const sorvi::testing::ChildOutcome outcome = sorvi::testing::runInChild([&]() -> std::string {
+        if (!sorvi::testing::actsAsRoot()) return "SKIP:" + sorvi::testing::needsRoot("to mount a btrfs image");
+        if (std::string isolated = sorvi::testing::enterPrivateMountNamespace(); !isolated.empty()) return isolated;
+        const sorvi::testing::BtrfsImage btrfs(m_dir / "images/btrfs.img", root);
+        if (!btrfs.unavailable().empty()) return "SKIP:" + btrfs.unavailable();
+        if (std::string made = btrfs.makeSubvolume(root + "/subvolume-cache"); !made.empty()) return made;
+        if (::mkdir((root + "/plain-cache").c_str(), 0755) != 0 || ::mkdir((root + "/.trash").c_str(), 0700) != 0) {
+            return "cannot make the folders";
+        }
+        for (const std::string file : {"/plain-cache/entry", "/subvolume-cache/entry"}) {
+            const int fd = ::open((root + file).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+            if (fd < 0 || ::write(fd, "data", 4) != 4 || ::close(fd) != 0) return "cannot make " + file;
+        }
+        platform::askOlderMountIdOnly(true);
+        std::vector<scan::ScanItem> scanned;
+        for (const std::string folder : {"/plain-cache", "/subvolume-cache"}) {
+            auto item = scan::ScanItemInspector::inspect(
+                root + folder, std::nullopt, scan::ScanItemSource::smartCleanup(), ScanItemKind::Directory,
+                scan::DeletionDisposition::allowed(DeletionMethod::MoveToTrash, scan::DeletionRationale::RegenerableData),
+                scan::DeletionRisk::Safe);
+            if (!item) return "cannot scan " + folder;
+            scanned.push_back(std::move(item).value());
+        }
+        CleanupPlanRequest request;
+        request.items = std::move(scanned);
+        request.caller = "test";
+        request.sessionID = "s";
+        request.allowedRoots = {root};
+        request.destination = CleanupDestination::Trash;
+        request.expiresAfter = 900;
+        request.now = m_now;
+        auto plan = CleanupPlanFactory::prepare(request, m_policy);
+        if (!plan) return "the plan was refused: " + plan.error().errorDescription();
+        if (!m_store.insert(plan.value()).ok()) return "cannot store the plan";
+        // A Trash on the same disk, as a disk's own Trash folder is.
+        const FakeTrash trashOnTheDisk(root + "/.trash");
+        CleanupPlanExecutorServices services;
+        services.trash = &trashOnTheDisk;
+        auto applied = apply(plan.value(), executor(std::move(services)));
+        if (!applied) return "the plan was not applied: " + applied.error().errorDescription();
+        std::string failures;
+        for (const CleanupPlanItemReceipt& item : applied->receipt.itemReceipts) {
+            if (item.result != CleanupItemResult::Succeeded) failures += "an item did not go: " + item.reason.value_or("") + "; ";
+        }
+        for (const std::string folder : {"/plain-cache", "/subvolume-cache"}) {
+            if (platform::pathExists(root + folder)) failures += folder + " is still there; ";
+        }
+        if (sorvi::testing::sortedNames(root + "/.trash") != std::vector<std::string>{"0-plain-cache", "1-subvolume-cache"}) {
+            failures += "the Trash does not hold both folders; ";
+        }
+        platform::askOlderMountIdOnly(false);
+        return failures;
+    });
+    if (outcome.text.rfind("SKIP:", 0) == 0) GTEST_SKIP() << outcome.text.substr(5);
+    EXPECT_TRUE(outcome.exited) << "the child crashed: " << outcome.text;
+    EXPECT_EQ(outcome.text, "");
 }
 
 // The person approved a folder as it was when the plan was made: a folder that got or lost an

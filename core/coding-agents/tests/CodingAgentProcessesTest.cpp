@@ -4,6 +4,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <future>
+
 #include <gtest/gtest.h>
 
 #include "platform/CommandRunner.h"
@@ -11,6 +14,9 @@
 #include "platform/testing/ChildRun.h"
 #include "platform/testing/FakeOpenFileScanner.h"
 #include "platform/testing/ProcessBeside.h"
+#include "platform/testing/StoppableShare.h"
+#include "platform/testing/Superuser.h"
+#include "platform/testing/WaitUntil.h"
 #include "platform/testing/TempDir.h"
 
 namespace sorvi::codingagents {
@@ -126,6 +132,48 @@ TEST(CodingAgentProcessesTest, HasOpenAnswersBesideAProcessThatRefusesUs) {
         const ProcessBeside hider(ProcessBeside::Dumpable::No, hidden);
         if (hider.pid() < 0) return "the hiding holder did not start";
         if (!hasOpen({hidden})) failures += "held by a process that hid its descriptors, it reads closed; ";
+        return failures;
+    });
+    if (outcome.text.rfind("SKIP:", 0) == 0) GTEST_SKIP() << outcome.text.substr(5);
+    EXPECT_TRUE(outcome.exited) << "the child crashed: " << outcome.text;
+    EXPECT_EQ(outcome.text, "");
+}
+
+// The check Coding Agents and Editor Chats ask, of a transcript on a share that stopped answering
+// (a FUSE stand-in whose daemon is stopped): it answers "open" within its deadline instead of
+// waiting with the share, and a transcript on a local disk is answered meanwhile.
+TEST(CodingAgentProcessesTest, HasOpenNeverWaitsOnAStoppedShare) {
+    TempDir dir("agent-open-share");
+    dir.makeDir("source");
+    dir.makeDir("share");
+    dir.writeFile("local.jsonl", "l");
+    const sorvi::testing::ChildOutcome outcome = sorvi::testing::runInChild([&]() -> std::string {
+        if (!sorvi::testing::actsAsRoot()) return "SKIP:" + sorvi::testing::needsRoot("to mount a FUSE share");
+        if (std::string isolated = sorvi::testing::enterPrivateMountNamespace(); !isolated.empty()) return isolated;
+        sorvi::testing::StoppableShare share(dir / "source", dir / "share");
+        if (!share.unavailable().empty()) return "SKIP:" + share.unavailable();
+        const std::string shared = dir / "share/session.jsonl";
+        const int made = ::open(shared.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        if (made < 0 || ::close(made) != 0) return "cannot make the transcript on the share";
+
+        share.stop();
+        std::string failures;
+        auto onShare = std::async(std::launch::async, [&] { return hasOpen({shared}); });
+        if (share.waitingRequests() >= 0 && !sorvi::testing::waitUntil([&] { return share.waitingRequests() > 0; })) {
+            failures += "the check never reached the share; ";
+        }
+        auto local = std::async(std::launch::async, [&] { return hasOpen({dir / "local.jsonl"}); });
+        if (local.wait_for(std::chrono::seconds(15)) != std::future_status::ready) {
+            failures += "the check of a local transcript waited on the stopped share; ";
+        } else if (local.get()) {
+            failures += "a local transcript nobody holds reads open; ";
+        }
+        if (onShare.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
+            failures += "the check of the transcript on the stopped share never answered; ";
+        } else if (!onShare.get()) {
+            failures += "the transcript on the stopped share reads closed; ";
+        }
+        share.resume();
         return failures;
     });
     if (outcome.text.rfind("SKIP:", 0) == 0) GTEST_SKIP() << outcome.text.substr(5);

@@ -11,15 +11,19 @@
 #include <cstring>
 
 #include <functional>
+#include <optional>
+#include <utility>
 #include <string>
 #include <vector>
 
 #include "core/scan-model/ObjectIdentity.h"
 #include "core/scan-model/WalkStart.h"
 #include "platform/FileTimes.h"
+#include "platform/testing/BtrfsImage.h"
 #include "platform/testing/ChildRun.h"
 #include "platform/testing/Superuser.h"
 #include "platform/testing/TempDir.h"
+#include "platform/testing/WaitUntil.h"
 
 namespace sorvi::scan {
 namespace {
@@ -274,6 +278,65 @@ TEST(WalkStartTest, OnTheOlderMountIdAnotherFileSystemMountedInTurnIsNotTheOneMe
         std::string failures;
         if (!identitySinceWalk(file, start, lookalike)) failures += "the object the walk read lost its identity; ";
         if (identitySinceWalk(file, start, walked)) failures += "the other file system's file was taken for the one walked; ";
+        return failures;
+    });
+    if (outcome.text.rfind("SKIP:", 0) == 0) GTEST_SKIP() << outcome.text.substr(5);
+    EXPECT_TRUE(outcome.exited) << "the child crashed: " << outcome.text;
+    EXPECT_EQ(outcome.text, "");
+}
+
+// A btrfs subvolume lies on its parent's mount with a device number and a file-system id of its
+// own. On the older mount id, a walk reads the subvolume's folder through its parent's open
+// folder, and the check before a removal reads it again by its path: an unchanged subvolume
+// folder keeps its identity as a plain folder beside it does, and so does a file inside it.
+TEST(WalkStartTest, OnTheOlderMountIdAnUnchangedBtrfsSubvolumeKeepsItsIdentity) {
+    testing::TempDir dir{"sorvi-walk-subvolume"};
+    dir.makeDir("disk");
+    const std::string disk = dir / "disk";
+    const testing::ChildOutcome outcome = testing::runInChild([&]() -> std::string {
+        if (!testing::actsAsRoot()) return "SKIP:" + testing::needsRoot("to mount a btrfs image");
+        if (std::string isolated = testing::enterPrivateMountNamespace(); !isolated.empty()) return isolated;
+        const testing::BtrfsImage btrfs(dir / "btrfs.img", disk);
+        if (!btrfs.unavailable().empty()) return "SKIP:" + btrfs.unavailable();
+        if (std::string made = btrfs.makeSubvolume(disk + "/cache"); !made.empty()) return made;
+        if (::mkdir((disk + "/plain").c_str(), 0755) != 0) return "cannot make the plain folder";
+        for (const std::string file : {"plain/entry", "cache/entry"}) {
+            const int fd = ::open((disk + "/" + file).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+            if (fd < 0 || ::write(fd, "data", 4) != 4 || ::close(fd) != 0) return "cannot make " + file;
+        }
+        platform::askOlderMountIdOnly(true);
+        // The folder a walk reads each object through, as the scanning worker reads it.
+        const auto walkedThroughFolder = [](const std::string& path, bool isDirectory) -> std::optional<WalkedObject> {
+            const std::string parent = path.substr(0, path.rfind('/'));
+            const std::string name = path.substr(path.rfind('/') + 1);
+            const int folder = ::open(parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            platform::TreeEntryStat status;
+            const bool read = folder >= 0 && platform::readStatusAt(folder, name.c_str(), AT_SYMLINK_NOFOLLOW, status) == 0;
+            if (folder >= 0) ::close(folder);
+            if (!read) return std::nullopt;
+            return WalkedObject{walkedIdentityOf(status), isDirectory,
+                                isDirectory ? std::nullopt : std::optional(static_cast<std::int64_t>(status.allocatedBytes))};
+        };
+        // The walk begins after everything was made; change times before it.
+        std::string failures;
+        if (!testing::waitUntil([&] {
+                struct stat made {};
+                return ::stat((disk + "/cache/entry").c_str(), &made) == 0 && !mayHaveChangedSince(made.st_ctim, WalkStart::now());
+            })) {
+            return "the clock does not move past the fixture";
+        }
+        const WalkStart start = WalkStart::now();
+        for (const auto& [relative, isDirectory] : std::vector<std::pair<std::string, bool>>{
+                 {"plain", true}, {"cache", true}, {"plain/entry", false}, {"cache/entry", false}}) {
+            const std::string path = disk + "/" + relative;
+            const auto walked = walkedThroughFolder(path, isDirectory);
+            if (!walked) {
+                failures += relative + " cannot be walked; ";
+            } else if (!identitySinceWalk(path, start, *walked)) {
+                failures += relative + " unchanged since the walk lost its identity; ";
+            }
+        }
+        platform::askOlderMountIdOnly(false);
         return failures;
     });
     if (outcome.text.rfind("SKIP:", 0) == 0) GTEST_SKIP() << outcome.text.substr(5);

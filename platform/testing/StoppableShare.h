@@ -1,0 +1,45 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstddef>
+#include <string>
+
+namespace sorvi::testing {
+
+// A FUSE file system standing in for a network share (sshfs and the like): bindfs showing
+// `source` at `mountPoint`, run by this object in the foreground. stop() stops the daemon
+// (SIGSTOP), after which every call that reaches the share waits, as calls to a share whose
+// server went away do; resume() lets it answer again. The destructor always resumes it,
+// unmounts and reaps it, so a failed check leaves nothing waiting; the daemon is also killed
+// when the process that made it ends.
+//
+// Mounting needs root: use it in a child of runInChild that entered a private mount namespace
+// (enterPrivateMountNamespace), so that nobody else ever sees the share. unavailable() says why
+// there is none (no bindfs, no FUSE, not root); a test then skips with that text.
+class StoppableShare {
+public:
+    StoppableShare(const std::string& source, const std::string& mountPoint);
+    StoppableShare(const StoppableShare&) = delete;
+    StoppableShare& operator=(const StoppableShare&) = delete;
+    ~StoppableShare();
+
+    // "" once the share is mounted, else why it is not.
+    [[nodiscard]] const std::string& unavailable() const noexcept { return m_unavailable; }
+
+    void stop();
+    void resume();
+
+    // The number of requests the share's daemon has not answered yet, as the FUSE control file
+    // system tells it (mounted for this in the private mount namespace); -1 when it cannot tell.
+    [[nodiscard]] long waitingRequests() const;
+
+private:
+    std::string m_mountPoint;
+    std::string m_unavailable;
+    std::string m_control;  // the FUSE control folder of this share; "" when none
+    pid_t m_daemon = -1;
+    bool m_mounted = false;
+};
+
+}  // namespace sorvi::testing

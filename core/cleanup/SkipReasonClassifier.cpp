@@ -47,8 +47,8 @@ std::optional<OneItemDetail> oneItemDetailOf(CleanupSkipKind kind) {
             "这个路径在你的清理保护名单里，或者里面有名单保护的内容，因此被跳过。可在设置中修改保护名单后再清理。",
             "This path is on your cleanup protection list, or contains something that is, so Sorvi skipped it. Change the list in Settings if you want to clean it later."};
     case CleanupSkipKind::Missing:
-        return OneItemDetail{"这个文件已经不在原路径，可能已被移走或删除。不必再手动删除。",
-                             "This file is no longer at the original path. It may already have been moved or deleted. You do not need to delete it again."};
+        return OneItemDetail{"这个项目已经不在原路径，可能已被移走或删除。不必再手动删除。",
+                             "This item is no longer at the original path. It may already have been moved or deleted. You do not need to delete it again."};
     case CleanupSkipKind::NotEligible:
         return OneItemDetail{"这个项目当前不符合清理条件，Sorvi 没有处理它。",
                              "This item is not eligible for cleanup right now, so Sorvi left it alone."};

@@ -6,10 +6,8 @@
 #include <string>
 #include <utility>
 
-#include "core/cleanup/CleanupReceipt.h"
 #include "core/cleanup/RemovalPreCheck.h"
 #include "core/previews/HiddenSpaceInsights.h"
-#include "core/scan-model/AppLocalization.h"
 #include "core/scan-model/CapacitySummary.h"
 #include "core/worker-client/AnalysisReport.h"
 
@@ -46,10 +44,6 @@ public:
     [[nodiscard]] virtual std::optional<scan::CapacitySummary> inspectFile(const std::string& path) = 0;
     // The hidden-space notices of the user's home at `now`. Blocks; called off the main thread.
     [[nodiscard]] virtual previews::HiddenSpaceReport hiddenSpace(TimePoint now) = 0;
-    // Why the first skipped item of a receipt was left in place: the title and explanation of
-    // its kind of skip, or nothing when nothing was skipped.
-    [[nodiscard]] virtual std::optional<std::pair<scan::LocalizedText, scan::LocalizedText>> skipReason(
-        const cleanup::CleanupExecutionReceipt& receipt) = 0;
     // Whether `path` may be handed to the desktop to open: a folder or a regular file that is
     // not a program (not executable, not a desktop entry, not a link). Anything else is only
     // shown in the file manager.

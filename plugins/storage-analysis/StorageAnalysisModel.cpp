@@ -11,19 +11,16 @@
 
 #include "core/cleanup/ReceiptRows.h"
 #include "core/cleanup/ShownReceipt.h"
-#include "core/cleanup/SkipReasonClassifier.h"
 #include "core/scan-model/ReceiptReason.h"
 #include "core/scan-model/ScanItem.h"
 #include "core/scan-model/SizeText.h"
-#include "core/scan-model/SystemMessageText.h"
-#include "platform/Paths.h"
 #include "plugin-kit/Background.h"
 #include "plugin-kit/EngineScanOutcome.h"
 #include "plugin-kit/PluginTasks.h"
 #include "plugins/storage-analysis/StorageAnalysisRules.h"
 #include "plugins/storage-analysis/StorageAnalysisTexts.h"
 #include "ui-kit/qml/ReceiptVariant.h"
-#include "ui-kit/rules/ReceiptBanner.h"
+#include "ui-kit/rules/RefusalAlert.h"
 
 namespace sorvi::storageanalysis {
 
@@ -39,12 +36,6 @@ using workerclient::AnalysisReport;
 QString textOf(const std::string& text) { return QString::fromStdString(text); }
 
 QFuture<void> done() { return QtFuture::makeReadyFuture(); }
-
-// The name an alert gives a path: its last component, or the whole path when it has none.
-std::string itemName(const std::string& path) {
-    const std::string_view last = platform::lastPathComponent(path);
-    return last.empty() ? path : std::string(last);
-}
 
 std::string_view kindName(previews::HiddenSpaceInsight::Kind kind) {
     using Kind = previews::HiddenSpaceInsight::Kind;
@@ -342,16 +333,13 @@ pluginkit::TrashRequest StorageAnalysisModel::trashRequest(const std::string& pa
 
 namespace {
 
-// Whether the move was refused because the row's object could not be confirmed as the one the
+// Whether the move refused `item` because its object could not be confirmed as the one the
 // analysis measured: the row kept no identity (read after the walk, it did not agree with it),
 // or what lies there now is not what it recorded.
-bool changedSinceAnalysis(const cleanup::CleanupExecutionReceipt& receipt) {
-    for (const auto& item : receipt.itemReceipts) {
-        if (item.result != cleanup::CleanupItemResult::Skipped || !item.reason) continue;
-        const auto reason = scan::ReceiptReasons::fromStored(*item.reason);
-        return reason == scan::ReceiptReason::IdentityUnavailable || reason == scan::ReceiptReason::ChangedSinceScan;
-    }
-    return false;
+bool changedSinceAnalysis(const cleanup::CleanupItemReceipt& item) {
+    if (item.result != cleanup::CleanupItemResult::Skipped || !item.reason) return false;
+    const auto reason = scan::ReceiptReasons::fromStored(*item.reason);
+    return reason == scan::ReceiptReason::IdentityUnavailable || reason == scan::ReceiptReason::ChangedSinceScan;
 }
 
 }  // namespace
@@ -381,7 +369,7 @@ QFuture<void> StorageAnalysisModel::runMoveToTrash(AnalysisReport::Entry entry) 
             services->remove(gone);
             return moved;
         });
-    return task.then(this, [this, requested = *entry.path](TaskOutcome<MoveOutcome> outcome) {
+    return task.then(this, [this](TaskOutcome<MoveOutcome> outcome) {
         if (outcome.kind != TaskOutcome<MoveOutcome>::Case::Finished || !outcome.value) return;
         const cleanup::CleanupExecutionReceipt& receipt = outcome.value->receipt;
         m_lastReceipt = receipt;
@@ -396,36 +384,17 @@ QFuture<void> StorageAnalysisModel::runMoveToTrash(AnalysisReport::Entry entry) 
             Q_EMIT changed();
             return;
         }
-        const auto skipped = std::find_if(receipt.itemReceipts.begin(), receipt.itemReceipts.end(), [](const auto& item) {
-            return item.result == cleanup::CleanupItemResult::Skipped;
-        });
-        const std::string name = skipped == receipt.itemReceipts.end() ? std::string() : itemName(skipped->path);
-        if (receipt.skippedCount >= 1 && changedSinceAnalysis(receipt)) {
-            // The cause in the words of the receipt shown under the alert.
-            const cleanup::SkippedItem item{skipped->path, skipped->reason};
-            const scan::LocalizedText reason{kit::ReceiptBannerContent::keptReason(item, scan::AppResolvedLanguage::Chinese),
-                                       kit::ReceiptBannerContent::keptReason(item, scan::AppResolvedLanguage::English)};
-            m_alert = StorageAnalysisTexts::changedSinceAnalysisAlert(name.empty() ? itemName(requested) : name, reason)
-                          .in(language());
-        } else if (receipt.skippedCount >= 1 && skipped != receipt.itemReceipts.end() && skipped->reason &&
-                   scan::ReceiptReasons::fromStored(*skipped->reason) == scan::ReceiptReason::Missing) {
-            // One item, one cause: the alert says what the banner under it says.
-            m_alert = StorageAnalysisTexts::alreadyGoneAlert(name.empty() ? itemName(requested) : name).in(language());
-        } else if (receipt.skippedCount >= 1) {
-            const auto reason = m_services->skipReason(receipt);
-            m_alert = StorageAnalysisTexts::skippedAlert(name.empty() ? itemName(requested) : name,
-                                                         reason ? &reason->first : nullptr,
-                                                         reason ? &reason->second : nullptr)
-                          .in(language());
-        } else {
+        // One item, one cause: the alert says of the item that stayed what the banner under it
+        // says, in the one form every refusal and failure takes.
+        const cleanup::CleanupItemReceipt* refused = kit::RefusalAlert::refusedItem(receipt);
+        if (refused == nullptr) {
             m_alert = StorageAnalysisTexts::trashFailed().in(language());
-            for (const auto& item : receipt.itemReceipts) {
-                if (item.result != cleanup::CleanupItemResult::Failed) continue;
-                if (item.reason && !item.reason->empty())
-                    m_alert = StorageAnalysisTexts::trashFailed(itemName(item.path), scan::SystemMessageText::localized(*item.reason))
-                                  .in(language());
-                break;
-            }
+        } else {
+            const std::optional<std::string> advice =
+                changedSinceAnalysis(*refused)
+                    ? std::optional<std::string>(StorageAnalysisTexts::changedSinceAnalysisAdvice().in(language()))
+                    : std::nullopt;
+            m_alert = kit::RefusalAlert::text(*refused, receipt.destination, language(), m_services->home(), advice);
         }
         Q_EMIT changed();
     });

@@ -109,34 +109,10 @@ const LocalizedText& StorageAnalysisTexts::trashFailed() {
     return text;
 }
 
-LocalizedText StorageAnalysisTexts::changedSinceAnalysisAlert(const std::string& name, const LocalizedText& reason) {
-    return {name + " 没有移到回收站。原因：" + reason.zh + "。这个位置上的文件或文件夹可能已不是列表中显示的那个。"
-                   "点「重新分析」查看它现在的情况，再决定是否移除。",
-            name + " was not moved to Trash. Reason: " + reason.en + ". What is at this location may not be what "
-                   "the list shows. Click Reanalyze to see it as it is now, then decide."};
-}
-
-LocalizedText StorageAnalysisTexts::alreadyGoneAlert(const std::string& name) {
-    return {name + " 没有移到回收站。原因：已经不在原处。它已经不在原路径，可能已被移走或删除。不必再手动删除。",
-            name + " was not moved to Trash. Reason: already gone. It is no longer at the original path: it may "
-                   "already have been moved or deleted. You do not need to delete it again."};
-}
-
-LocalizedText StorageAnalysisTexts::trashFailed(const std::string& name, const LocalizedText& message) {
-    return {"没能把 " + name + " 移到回收站：" + message.zh, "Could not move " + name + " to Trash: " + message.en};
-}
-
-LocalizedText StorageAnalysisTexts::skippedAlert(const std::string& name, const LocalizedText* reasonTitle,
-                                                 const LocalizedText* reasonDetail) {
-    LocalizedText text{name + " 没有移到回收站。", name + " was not moved to Trash."};
-    if (reasonTitle != nullptr) {
-        text.zh += "原因：" + reasonTitle->zh + "。";
-        text.en += " Reason: " + reasonTitle->en + ".";
-    }
-    if (reasonDetail != nullptr) {
-        text.zh += reasonDetail->zh;
-        text.en += " " + reasonDetail->en;
-    }
+const LocalizedText& StorageAnalysisTexts::changedSinceAnalysisAdvice() {
+    static const LocalizedText text{"这个位置上的文件或文件夹可能已不是列表中显示的那个。点「重新分析」查看它现在的情况，再决定是否移除。",
+                                    "What is at this location may not be what the list shows. Click Reanalyze to see it "
+                                    "as it is now, then decide."};
     return text;
 }
 

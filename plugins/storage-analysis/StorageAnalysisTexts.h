@@ -28,20 +28,11 @@ struct StorageAnalysisTexts {
     [[nodiscard]] static const LocalizedText& trashTaskTitle();
     // The primary action and the bar's analysis button, before and after a report.
     [[nodiscard]] static const LocalizedText& analyzeTitle(bool hasReport);
+    // A move that took nothing and named no item that stayed.
     [[nodiscard]] static const LocalizedText& trashFailed();
-    // A move the Trash refused, naming the item, with the refusal's message.
-    [[nodiscard]] static LocalizedText trashFailed(const std::string& name, const LocalizedText& message);
-    // The alert of a skipped move: the item it left where it was, and "<why>" after the opening
-    // (or the opening alone).
-    [[nodiscard]] static LocalizedText skippedAlert(const std::string& name, const LocalizedText* reasonTitle,
-                                                    const LocalizedText* reasonDetail);
-    // The alert of a move refused because what lies at the row's place may not be what the
-    // analysis measured there (replaced, changed or grown since), naming the item: analyse again.
-    // `reason`: the cause in the words of the receipt under the alert (the Kept line's).
-    [[nodiscard]] static LocalizedText changedSinceAnalysisAlert(const std::string& name, const LocalizedText& reason);
-    // The alert of a move that found its item already gone, naming it, in the words of the
-    // receipt's banner under it ("Already gone").
-    [[nodiscard]] static LocalizedText alreadyGoneAlert(const std::string& name);
+    // What the alert of a move refused because what lies at the row's place may not be what the
+    // analysis measured there (replaced, changed or grown since) says after the cause: analyse again.
+    [[nodiscard]] static const LocalizedText& changedSinceAnalysisAdvice();
     // The segment titles of the list-mode switch.
     [[nodiscard]] static LocalizedText contentsTitle(std::size_t count);
     [[nodiscard]] static LocalizedText largeFilesTitle(std::size_t count);

@@ -20,6 +20,22 @@ std::string ReceiptBannerContent::keptReason(const cleanup::SkippedItem& item, s
                : cleanup::CleanupSkipClassifier::title(kind).in(language);
 }
 
+std::string ReceiptBannerContent::itemReason(const cleanup::CleanupItemReceipt& item, scan::AppResolvedLanguage language) {
+    switch (item.result) {
+    case cleanup::CleanupItemResult::Succeeded:
+        break;
+    case cleanup::CleanupItemResult::Failed:
+        // The reason is the system's or the removal layer's own English message.
+        if (item.reason && !item.reason->empty()) return scan::SystemMessageText::in(*item.reason, language);
+        return language == scan::AppResolvedLanguage::English ? "Unknown reason" : "未知原因";
+    case cleanup::CleanupItemResult::Skipped:
+        if (cleanup::CleanupSkipClassifier::kind(item.reason, item.path) == cleanup::CleanupSkipKind::Missing)
+            return ReceiptLines::goneTitle(language);
+        return keptReason({item.path, item.reason}, language);
+    }
+    return {};
+}
+
 ReceiptBannerContent ReceiptBannerContent::of(const cleanup::CleanupExecutionReceipt& receipt,
                                               scan::AppResolvedLanguage language, std::string_view home) {
     const bool en = language == scan::AppResolvedLanguage::English;
@@ -55,10 +71,8 @@ ReceiptBannerContent ReceiptBannerContent::of(const cleanup::CleanupExecutionRec
         return item.result == cleanup::CleanupItemResult::Failed;
     });
     if (failure != receipt.itemReceipts.end()) {
-        // The reason is the system's or the removal layer's own English message.
         c.failureExample = (en ? "Example: " : "例如：") + ReviewRowRules::displayName(failure->path) + " — " +
-                           (failure->reason ? scan::SystemMessageText::in(*failure->reason, language)
-                                            : std::string(en ? "Unknown reason" : "未知原因"));
+                           itemReason(*failure, language);
     }
     // What stayed, by reason in the order the reasons first come: the kind's title, or the
     // item's own reason where it is of no kind (a page's own reason, already in its language).

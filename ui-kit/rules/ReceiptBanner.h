@@ -9,6 +9,7 @@
 
 namespace sorvi::cleanup {
 struct CleanupExecutionReceipt;
+struct CleanupItemReceipt;
 struct SkippedItem;
 }
 
@@ -57,6 +58,10 @@ struct ReceiptBannerContent {
     // The words the Kept line gives the reason of one item that stayed: its kind's title, or the
     // item's own reason where it is of no kind. A page that says why an item stayed says it so.
     [[nodiscard]] static std::string keptReason(const cleanup::SkippedItem& item, scan::AppResolvedLanguage language);
+    // The words the banner gives the cause of one item that did not go: a failure's reason
+    // through the one cause rule (scan::SystemMessageText), what was already gone in the words of
+    // its line ("Already gone"), the Kept line's reason of any other skip. Empty for an item that went.
+    [[nodiscard]] static std::string itemReason(const cleanup::CleanupItemReceipt& item, scan::AppResolvedLanguage language);
 };
 
 }  // namespace sorvi::kit

@@ -63,6 +63,10 @@ std::optional<std::string> ReceiptLines::kept(const std::vector<ReceiptLineItem>
     return line;
 }
 
+std::string ReceiptLines::goneTitle(scan::AppResolvedLanguage language) {
+    return language == scan::AppResolvedLanguage::English ? "Already gone" : "已经不在原处";
+}
+
 std::optional<std::string> ReceiptLines::gone(const std::vector<std::string>& paths, std::string_view home,
                                               scan::AppResolvedLanguage language) {
     if (paths.empty()) return std::nullopt;
@@ -70,7 +74,7 @@ std::optional<std::string> ReceiptLines::gone(const std::vector<std::string>& pa
     items.reserve(paths.size());
     for (const std::string& path : paths) items.push_back({ReviewRowRules::abbreviatedPath(path, home), {}, {}});
     const bool en = language == scan::AppResolvedLanguage::English;
-    return (en ? "Already gone: " : "已经不在原处：") + grouped(items, language).front().names;
+    return goneTitle(language) + (en ? ": " : "：") + grouped(items, language).front().names;
 }
 
 }  // namespace sorvi::kit

@@ -46,6 +46,9 @@ struct ReceiptLines {
     // none without items.
     [[nodiscard]] static std::optional<std::string> kept(const std::vector<ReceiptLineItem>& items,
                                                          scan::AppResolvedLanguage language);
+    // The words that tell an item another program had removed before the removal came to it:
+    // "Already gone" / "已经不在原处".
+    [[nodiscard]] static std::string goneTitle(scan::AppResolvedLanguage language);
     // What another program had removed before the removal came to it, named by where it was (the
     // home folder written "~"): "Already gone: ~/code/app/node_modules" / "已经不在原处：…"; none
     // without paths.

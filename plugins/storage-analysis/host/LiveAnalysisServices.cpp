@@ -2,7 +2,6 @@
 
 #include <sys/stat.h>
 
-#include "core/cleanup/SkipReasonClassifier.h"
 #include "core/scan-model/ScanItemInspector.h"
 #include "core/worker-client/AnalysisListedIdentities.h"
 #include "platform/CommandRunner.h"
@@ -64,14 +63,6 @@ previews::HiddenSpaceReport LiveAnalysisServices::hiddenSpace(TimePoint now) {
     options.layout = m_layout;
     previews::LinuxHiddenSpaceSystem system(std::make_shared<platform::LinuxCommandRunner>());
     return previews::HiddenSpaceInsightScanner::snapshot(m_home, options, system);
-}
-
-std::optional<std::pair<scan::LocalizedText, scan::LocalizedText>> LiveAnalysisServices::skipReason(
-    const cleanup::CleanupExecutionReceipt& receipt) {
-    const auto skipped = cleanup::CleanupSkipClassifier::skippedItems(receipt);
-    if (skipped.empty()) return std::nullopt;
-    const cleanup::CleanupSkipKind kind = cleanup::CleanupSkipClassifier::kind(skipped.front().reason, skipped.front().path);
-    return std::pair{cleanup::CleanupSkipClassifier::title(kind), cleanup::CleanupSkipClassifier::detail(kind)};
 }
 
 std::optional<cleanup::RemovalRefusal> LiveAnalysisServices::removalRefusal(const std::string& path, bool isDirectory) {

@@ -29,8 +29,6 @@ public:
     void removeAll() override;
     std::optional<scan::CapacitySummary> inspectFile(const std::string& path) override;
     previews::HiddenSpaceReport hiddenSpace(TimePoint now) override;
-    std::optional<std::pair<scan::LocalizedText, scan::LocalizedText>> skipReason(
-        const cleanup::CleanupExecutionReceipt& receipt) override;
     bool opensWithoutRunning(const std::string& path) override;
     std::string home() const override { return m_home; }
     std::optional<cleanup::RemovalRefusal> removalRefusal(const std::string& path, bool isDirectory) override;

@@ -12,6 +12,7 @@
 
 #include "core/worker-client/AnalysisIndexStore.h"
 #include "core/scan-model/SizeText.h"
+#include "core/scan-model/SystemMessageText.h"
 #include "engine/EngineResult.h"
 #include "platform/testing/TempDir.h"
 #include "plugin-kit/fakes/FakePluginContext.h"
@@ -95,10 +96,6 @@ public:
             holdNotices = hold;
         }
         noticesReleased.notify_all();
-    }
-    std::optional<std::pair<scan::LocalizedText, scan::LocalizedText>> skipReason(
-        const cleanup::CleanupExecutionReceipt&) override {
-        return std::nullopt;
     }
     bool opensWithoutRunning(const std::string&) override {
         askDisk();
@@ -402,15 +399,15 @@ TEST_F(StorageAnalysisModelTest, AFailedMoveShowsItsReasonAndKeepsTheLists) {
     const AnalysisReport before = *model.report();
     fake.cleanup().setFailures({{"/h/dir", "Permission denied"}, {"/h/aXb", ""}});
     settled(model.runMoveToTrash(Entry{"dir", "/h/dir", 3000, true}));
-    EXPECT_EQ(model.alert(), "Could not move dir to Trash: Permission denied");
+    EXPECT_EQ(model.alert(), "Not moved to Trash: ~/dir — Permission denied.");
     EXPECT_EQ(*model.report(), before);
     model.clearAlert();
     model.setEnglish(false);
     settled(model.runMoveToTrash(Entry{"dir", "/h/dir", 3000, true}));
-    EXPECT_EQ(model.alert(), "没能把 dir 移到回收站：没有权限");
+    EXPECT_EQ(model.alert(), "没有移到回收站：~/dir — 没有权限。");
     model.clearAlert();
     settled(model.runMoveToTrash(Entry{"aXb", "/h/aXb", 200, true}));
-    EXPECT_EQ(model.alert(), "移到回收站失败。");
+    EXPECT_EQ(model.alert(), "没有移到回收站：~/aXb — 未知原因。");
     EXPECT_EQ(services->store.snapshot("/h")->entries.size(), 4u);
 
     fake.cleanup().setFailures({});
@@ -418,7 +415,7 @@ TEST_F(StorageAnalysisModelTest, AFailedMoveShowsItsReasonAndKeepsTheLists) {
     model.clearAlert();
     model.setEnglish(true);
     settled(model.runMoveToTrash(Entry{"dir", "/h/dir", 3000, true}));
-    EXPECT_EQ(model.alert(), "dir was not moved to Trash. Reason: Changed since scan. What is at this location may "
+    EXPECT_EQ(model.alert(), "Not moved to Trash: ~/dir — Changed since scan. What is at this location may "
                              "not be what the list shows. Click Reanalyze to see it as it is now, then decide.");
     EXPECT_EQ(*model.report(), before);
     // The alert names the cause in the words of the receipt under it, in both languages, for
@@ -433,14 +430,14 @@ TEST_F(StorageAnalysisModelTest, AFailedMoveShowsItsReasonAndKeepsTheLists) {
             const std::string kept = kit::ReceiptBannerContent::of(*model.lastReceipt(), language).keptText.value_or("");
             const std::string cause = kept.substr(kept.rfind(" — ") + std::string(" — ").size());
             ASSERT_FALSE(cause.empty()) << kept;
-            const bool named = model.alert()->find(": " + cause + ".") != std::string::npos ||
-                               model.alert()->find("：" + cause + "。") != std::string::npos;
+            const bool named = model.alert()->find(" — " + cause + ".") != std::string::npos ||
+                               model.alert()->find(" — " + cause + "。") != std::string::npos;
             EXPECT_TRUE(named) << *model.alert() << " / " << kept;
             EXPECT_EQ(model.alert()->find("after the analysis"), std::string::npos) << *model.alert();
             EXPECT_EQ(model.alert()->find("分析后有变化"), std::string::npos) << *model.alert();
         }
     }
-    EXPECT_EQ(model.alert(), "dir 没有移到回收站。原因：扫描后有变化。这个位置上的文件或文件夹可能已不是列表中显示的那个。"
+    EXPECT_EQ(model.alert(), "没有移到回收站：~/dir — 扫描后有变化。这个位置上的文件或文件夹可能已不是列表中显示的那个。"
                              "点「重新分析」查看它现在的情况，再决定是否移除。");
     model.setEnglish(true);
     fake.cleanup().setSkips({});
@@ -588,39 +585,91 @@ TEST_F(StorageAnalysisModelTest, AFolderGoneBeforeTheMoveLeavesTheListsAndTheInd
     model.clearAlert();
     settled(model.runMoveToTrash(Entry{"a_b", "/h/a_b", 300, true}));
     EXPECT_EQ(pathsOf(model.report()->entries), (std::vector<std::string>{"/h/dir_x", "/h/a_b", "/h/aXb"}));
-    EXPECT_EQ(model.alert(), "Could not move a_b to Trash: changed since scan");
+    EXPECT_EQ(model.alert(), "Not moved to Trash: ~/a_b — changed since scan.");
 }
 
-// A file another program removed after the analysis: the alert names the cause as the banner
-// under it does ("Already gone"), for the one file, in either language.
-TEST_F(StorageAnalysisModelTest, TheAlertOfAFileAlreadyGoneSaysWhatItsBannerSays) {
+// The words the receipt banner gives the one item of `receipt` that did not go: the reason of
+// its Kept line or of its failure example, or the title of its gone line.
+std::string bannerWordsOf(const cleanup::CleanupExecutionReceipt& receipt, bool english) {
+    const auto banner = kit::ReceiptBannerContent::of(
+        receipt, english ? scan::AppResolvedLanguage::English : scan::AppResolvedLanguage::Chinese, "/h");
+    const std::string dash = " — ";
+    if (banner.keptText) return banner.keptText->substr(banner.keptText->find(dash) + dash.size());
+    if (banner.failureExample) return banner.failureExample->substr(banner.failureExample->find(dash) + dash.size());
+    if (banner.goneText) return banner.goneText->substr(0, banner.goneText->find(english ? ": " : "："));
+    return "(the banner names no item)";
+}
+
+// Every way a move to the Trash can take nothing, in both languages: the alert is one form that
+// names the item by its place from "~" and gives the cause in the very words of the receipt
+// banner under it (they read "…Reason: Changed since scan", "…Reason: already gone" and "Could
+// not move … to Trash: Permission denied"), the system's message through the one cause rule:
+// its paths from "~", its reason in Chinese.
+TEST_F(StorageAnalysisModelTest, TheAlertOfEveryRefusedMoveSaysWhatItsBannerSays) {
+    const std::string savedHome = scan::SystemMessageText::homeFolder();
+    scan::SystemMessageText::setHomeFolder("/h");
     writeHomeIndex(wallNow);
-    fake.cleanup().setSeesTheDisk(true);
+    ASSERT_TRUE(settled(model.loadRecentIndex()));
+    fake.cleanup().setSeesTheDisk(true);  // nothing is at /h here: a path not primed is already gone
+    const std::string changedAdviceEn =
+        " What is at this location may not be what the list shows. Click Reanalyze to see it as it is now, then decide.";
+    const std::string changedAdviceZh = "这个位置上的文件或文件夹可能已不是列表中显示的那个。点「重新分析」查看它现在的情况，再决定是否移除。";
     struct Case {
-        bool english;
-        std::string alert;
-        std::string banner;
+        std::string kind;
+        std::optional<std::string> skip;     // the stored reason the road kept the item for
+        std::optional<std::string> failure;  // the reason the road failed it with
+        std::string en;
+        std::string zh;
     };
     const std::vector<Case> cases = {
-        {true,
-         "big was not moved to Trash. Reason: already gone. It is no longer at the original path: it may already have "
-         "been moved or deleted. You do not need to delete it again.",
-         "Already gone: ~/"},
-        {false, "big 没有移到回收站。原因：已经不在原处。它已经不在原路径，可能已被移走或删除。不必再手动删除。",
-         "已经不在原处：~/"},
+        {"changed since scan", "changed since scan", std::nullopt,
+         "Not moved to Trash: ~/dir/big — Changed since scan." + changedAdviceEn,
+         "没有移到回收站：~/dir/big — 扫描后有变化。" + changedAdviceZh},
+        {"identity unavailable", "identity unavailable", std::nullopt,
+         "Not moved to Trash: ~/dir/big — identity unavailable." + changedAdviceEn,
+         "没有移到回收站：~/dir/big — 无法确认文件身份。" + changedAdviceZh},
+        {"already gone", std::nullopt, std::nullopt,
+         "Not moved to Trash: ~/dir/big — Already gone. This item is no longer at the original path. It may already "
+         "have been moved or deleted. You do not need to delete it again.",
+         "没有移到回收站：~/dir/big — 已经不在原处。这个项目已经不在原路径，可能已被移走或删除。不必再手动删除。"},
+        {"protection list", "protected by whitelist", std::nullopt,
+         "Not moved to Trash: ~/dir/big — Cleanup protection list. This path is on your cleanup protection list, or "
+         "contains something that is, so Sorvi skipped it. Change the list in Settings if you want to clean it later.",
+         "没有移到回收站：~/dir/big — 清理保护名单。这个路径在你的清理保护名单里，或者里面有名单保护的内容，因此被跳过。"
+         "可在设置中修改保护名单后再清理。"},
+        {"permission", std::nullopt, "Permission denied", "Not moved to Trash: ~/dir/big — Permission denied.",
+         "没有移到回收站：~/dir/big — 没有权限。"},
+        {"system message", std::nullopt, "rename /h/dir/big: Permission denied",
+         "Not moved to Trash: ~/dir/big — rename ~/dir/big: Permission denied.",
+         "没有移到回收站：~/dir/big — 移动 ~/dir/big：没有权限。"},
+        {"no Trash on the disk", std::nullopt,
+         "this disk has no Trash for you, so the item stayed where it was: create trash folder /h/.Trash-0: Permission denied",
+         "Not moved to Trash: ~/dir/big — this disk has no Trash for you, so the item stayed where it was: create trash "
+         "folder ~/.Trash-0: Permission denied.",
+         "没有移到回收站：~/dir/big — 这个磁盘上没有你可用的回收站，项目留在了原处：创建回收站文件夹 ~/.Trash-0：没有权限。"},
+        {"no reason", std::nullopt, "", "Not moved to Trash: ~/dir/big — Unknown reason.",
+         "没有移到回收站：~/dir/big — 未知原因。"},
     };
     for (const Case& c : cases) {
-        model.setEnglish(c.english);
-        ASSERT_TRUE(settled(model.loadRecentIndex()));
-        const std::string path = c.english ? "/h/dir/big" : "/h/dir_x/big";
-        settled(model.runMoveToTrash(Entry{"big", path, 2'000'000, false}));
-        EXPECT_EQ(model.alert(), c.alert);
-        ASSERT_TRUE(model.lastReceipt());
-        const auto banner = kit::ReceiptBannerContent::of(
-            *model.lastReceipt(), c.english ? scan::AppResolvedLanguage::English : scan::AppResolvedLanguage::Chinese, "/h");
-        EXPECT_EQ(banner.goneText, c.banner + path.substr(3));
-        model.clearAlert();
+        SCOPED_TRACE(c.kind);
+        fake.cleanup().setSkips(c.skip ? std::map<std::string, std::string>{{"/h/dir/big", *c.skip}}
+                                       : std::map<std::string, std::string>{});
+        fake.cleanup().setFailures(c.failure ? std::map<std::string, std::string>{{"/h/dir/big", *c.failure}}
+                                             : std::map<std::string, std::string>{});
+        for (const bool english : {true, false}) {
+            model.setEnglish(english);
+            model.clearAlert();
+            settled(model.runMoveToTrash(Entry{"big", "/h/dir/big", 2'000'000, false}));
+            ASSERT_TRUE(model.alert());
+            ASSERT_TRUE(model.lastReceipt());
+            EXPECT_EQ(*model.alert(), english ? c.en : c.zh);
+            const std::string opening = english ? "Not moved to Trash: ~/dir/big — " : "没有移到回收站：~/dir/big — ";
+            EXPECT_TRUE(model.alert()->starts_with(opening + bannerWordsOf(*model.lastReceipt(), english)))
+                << *model.alert() << "\nthe banner: " << bannerWordsOf(*model.lastReceipt(), english);
+        }
     }
+    model.clearAlert();
+    scan::SystemMessageText::setHomeFolder(savedHome);
 }
 
 TEST_F(StorageAnalysisModelTest, NoticesLoadOnceAtATimeAndLeadWhereTheySay) {

@@ -226,7 +226,8 @@ TEST(StorageAnalysisOnTheRealEngine, AFileReplacedAfterTheAnalysisStays) {
     ASSERT_TRUE(model.lastReceipt());
     EXPECT_EQ(model.lastReceipt()->succeededCount, 0);
     EXPECT_EQ(model.lastReceipt()->skippedCount, 1);
-    EXPECT_NE(model.alert().value_or("").find("old.iso was not moved"), std::string::npos) << model.alert().value_or("");
+    EXPECT_TRUE(model.alert().value_or("").starts_with("Not moved to Trash: ")) << model.alert().value_or("");
+    EXPECT_NE(model.alert().value_or("").find("/old.iso — Changed since scan."), std::string::npos) << model.alert().value_or("");
     EXPECT_NE(model.alert().value_or("").find("Reanalyze"), std::string::npos) << model.alert().value_or("");
 
     // With the listed identity's device and inode those of the new file: it stays all the same.
@@ -345,7 +346,7 @@ TEST(StorageAnalysisOnTheRealEngine, AFileReplacedBeforeItsRowIsShownAgainStays)
         EXPECT_TRUE(h.fixture.trashList().empty());
         EXPECT_EQ(fileText(path), now) << "what lies there now stays";
         EXPECT_NE(model.alert().value_or("").find("Reanalyze"), std::string::npos) << model.alert().value_or("");
-        EXPECT_NE(model.alert().value_or("").find(path.substr(path.rfind('/') + 1) + " was not moved"), std::string::npos)
+        EXPECT_NE(model.alert().value_or("").find(path.substr(path.rfind('/')) + " — "), std::string::npos)
             << "the alert names the item it kept: " << model.alert().value_or("");
         ASSERT_EQ(model.lastReceipt()->itemReceipts.size(), 1u);
         EXPECT_EQ(model.lastReceipt()->itemReceipts[0].reason, "changed since scan") << "one cause, one word";
@@ -457,7 +458,7 @@ TEST(StorageAnalysisOnTheRealEngine, AnObjectPutInARowsPlaceAfterTheWalkStays) {
                                                          [](const std::string&) { return false; });
         EXPECT_TRUE(changes.empty()) << "what lies there now is intact: " << ::testing::PrintToString(changes);
         const std::string alert = model.alert().value_or("");
-        EXPECT_NE(alert.find(c.row.substr(c.row.rfind('/') + 1) + " was not moved"), std::string::npos) << alert;
+        EXPECT_NE(alert.find(c.row.substr(c.row.rfind('/')) + " — Changed since scan."), std::string::npos) << alert;
         EXPECT_NE(alert.find("Reanalyze"), std::string::npos) << alert;
         // One cause, one word, whether the row was read in memory or from the stored index.
         ASSERT_EQ(model.lastReceipt()->itemReceipts.size(), 1u);

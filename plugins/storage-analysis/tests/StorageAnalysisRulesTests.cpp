@@ -329,14 +329,6 @@ TEST(StorageAnalysisTexts, ListModeTitlesAndNoticeSymbols) {
     EXPECT_EQ(StorageAnalysisTexts::largeFilesTitle(80).zh, "大文件 80");
     EXPECT_EQ(StorageAnalysisTexts::noticeSymbol("staleDownloads"), "arrow.down.circle");
     EXPECT_EQ(StorageAnalysisTexts::noticeSymbol("developerCaches"), "hammer");
-    const scan::LocalizedText title{"清理保护名单", "Cleanup protection list"};
-    // The alert names the item it left where it was.
-    const auto alert = StorageAnalysisTexts::skippedAlert("old.iso", &title, nullptr);
-    EXPECT_EQ(alert.en, "old.iso was not moved to Trash. Reason: Cleanup protection list.");
-    EXPECT_EQ(alert.zh, "old.iso 没有移到回收站。原因：清理保护名单。");
-    const auto refused = StorageAnalysisTexts::trashFailed("old.iso", {"没有权限", "Permission denied"});
-    EXPECT_EQ(refused.en, "Could not move old.iso to Trash: Permission denied");
-    EXPECT_EQ(refused.zh, "没能把 old.iso 移到回收站：没有权限");
 }
 
 }  // namespace

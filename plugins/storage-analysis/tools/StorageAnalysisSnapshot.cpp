@@ -1,7 +1,7 @@
 // sorvi-storage-analysis-snapshot: renders the Storage Analysis page over in-memory services.
 //   sorvi-storage-analysis-snapshot --out FILE.png
 //       --state empty|analyzing|browsing|large|rows|notices|explainer|confirming|receipt|alert|
-//               changed|notremovable|outside|notrash
+//               changed|gone|notremovable|outside|notrash
 //       [--language chinese|english] [--theme light|dark|warm|ink] [--width N] [--height N]
 // Rows are sample paths under /home/you; nothing on disk is read or changed.
 #include <QGuiApplication>
@@ -84,10 +84,6 @@ public:
         caches.destination = "clean";
         report.insights = {downloads, caches};
         return report;
-    }
-    std::optional<std::pair<sorvi::scan::LocalizedText, sorvi::scan::LocalizedText>> skipReason(
-        const sorvi::cleanup::CleanupExecutionReceipt&) override {
-        return std::nullopt;
     }
     bool opensWithoutRunning(const std::string&) override { return true; }
     std::string home() const override { return "/home/you"; }
@@ -190,7 +186,14 @@ int runStorageAnalysisSnapshot(int argc, char** argv) {
     if (snapshot.isState("notrash")) snapshot.settle(model.runOpenFolder(kBackupDisk));
     if (snapshot.isState("alert")) {
         snapshot.settle(model.loadRecentIndex());
-        fake.cleanup().setFailures({{"/home/you/notes.txt", english ? "Permission denied." : "没有权限。"}});
+        // The road failed the move with the system's message (in English, as the system gives it).
+        fake.cleanup().setFailures({{"/home/you/notes.txt", "Permission denied"}});
+        snapshot.settle(model.runMoveToTrash(file("/home/you/notes.txt", 4'000)));
+    }
+    if (snapshot.isState("gone")) {
+        // Another program removed the file after the analysis (nothing of the sample home is on disk).
+        snapshot.settle(model.loadRecentIndex());
+        fake.cleanup().setSeesTheDisk(true);
         snapshot.settle(model.runMoveToTrash(file("/home/you/notes.txt", 4'000)));
     }
     if (snapshot.isState("analyzing")) {

@@ -9,6 +9,7 @@
 #include "core/cleanup/ShownReceipt.h"
 #include "core/scan-model/ReceiptReason.h"
 #include "ui-kit/rules/ReceiptBanner.h"
+#include "ui-kit/rules/RefusalAlert.h"
 
 namespace sorvi::kit {
 namespace {
@@ -110,6 +111,60 @@ TEST(ShownReceiptBannerTest, TheBannersReceiptShowsWhatTheWholeReceiptShows) {
     const auto zh = ReceiptBannerContent::of(ShownReceipt::of(shownFrom(runs[0], 3, 1, 2, 0)).forBanner().receipt(), kShownZh);
     EXPECT_EQ(zh.trashNote, "已移到回收站，可从回收站恢复。");
     EXPECT_EQ(zh.openTrashTitle, "打开回收站");
+}
+
+// The alert of a removal that took nothing names its first item that did not go by its place
+// from "~" and gives the banner's own words for its cause, one form for every cause; a cause that
+// ends its own sentence gets no second stop, and a removal for good says so.
+TEST(RefusalAlertTest, OneFormForEveryCauseInTheBannersWords) {
+    const std::string expired = scan::ReceiptReasons::stored(scan::ReceiptReason::CleanupExpired);
+    struct Case {
+        CleanupItemReceipt item;
+        scan::CleanupDestination destination;
+        std::string en;
+        std::string zh;
+    };
+    const std::vector<Case> cases = {
+        {{"/home/u/a/f1.txt", CleanupItemResult::Skipped, kShownChanged}, scan::CleanupDestination::Trash,
+         "Not moved to Trash: ~/a/f1.txt — Changed since scan. This file was modified, replaced, or moved after the "
+         "scan, so it is not what you reviewed and Sorvi left it alone. Scan again before deciding.",
+         "没有移到回收站：~/a/f1.txt — 扫描后有变化。这个文件在扫描后被修改、替换或移动过，和你看到的不一样了，所以 Sorvi "
+         "没有动它。重新扫描后再决定。"},
+        {{"/home/u/a/f1.txt", CleanupItemResult::Skipped, kShownMissing}, scan::CleanupDestination::Permanent,
+         "Not deleted: ~/a/f1.txt — Already gone. This item is no longer at the original path. It may already have "
+         "been moved or deleted. You do not need to delete it again.",
+         "没有删除：~/a/f1.txt — 已经不在原处。这个项目已经不在原路径，可能已被移走或删除。不必再手动删除。"},
+        {{"/srv/f1.txt", CleanupItemResult::Failed, "Permission denied"}, scan::CleanupDestination::Trash,
+         "Not moved to Trash: /srv/f1.txt — Permission denied.", "没有移到回收站：/srv/f1.txt — 没有权限。"},
+        {{"/home/u/a/f1.txt", CleanupItemResult::Skipped, expired}, scan::CleanupDestination::Trash,
+         "Not moved to Trash: ~/a/f1.txt — The cleanup expired before it ran. Scan again.",
+         "没有移到回收站：~/a/f1.txt — 清理已过期，请重新扫描。"},
+        {{"/home/u/a/f1.txt", CleanupItemResult::Failed, std::nullopt}, scan::CleanupDestination::Trash,
+         "Not moved to Trash: ~/a/f1.txt — Unknown reason.", "没有移到回收站：~/a/f1.txt — 未知原因。"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.en);
+        // The first item that did not go is the one told, after what went.
+        const CleanupExecutionReceipt receipt = shownFrom(
+            {{"/home/u/went.txt", CleanupItemResult::Succeeded, std::nullopt}, c.item,
+             {"/home/u/z/later.txt", CleanupItemResult::Failed, "Read-only file system"}},
+            3, 1, 1, 1);
+        const CleanupItemReceipt* refused = RefusalAlert::refusedItem(receipt);
+        ASSERT_NE(refused, nullptr);
+        EXPECT_EQ(*refused, c.item);
+        EXPECT_EQ(RefusalAlert::text(*refused, c.destination, kShownEn, "/home/u"), c.en);
+        EXPECT_EQ(RefusalAlert::text(*refused, c.destination, kShownZh, "/home/u"), c.zh);
+        for (const auto language : {kShownEn, kShownZh}) {
+            const std::string words = ReceiptBannerContent::itemReason(*refused, language);
+            EXPECT_NE(RefusalAlert::text(*refused, c.destination, language, "/home/u").find(" — " + words), std::string::npos);
+        }
+    }
+    // A page's own advice takes the place of the kind's explanation; a receipt where all went has no refusal.
+    EXPECT_EQ(RefusalAlert::text({"/home/u/a", CleanupItemResult::Skipped, kShownChanged}, scan::CleanupDestination::Trash,
+                                 kShownEn, "/home/u", "Analyse again."),
+              "Not moved to Trash: ~/a — Changed since scan. Analyse again.");
+    EXPECT_EQ(RefusalAlert::refusedItem(shownFrom({{"/home/u/a", CleanupItemResult::Succeeded, std::nullopt}}, 1, 1, 0, 0)),
+              nullptr);
 }
 
 }  // namespace

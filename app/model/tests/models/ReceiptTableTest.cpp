@@ -24,6 +24,7 @@
 
 #include "core/cleanup/CleanupHistory.h"
 #include "core/coding-agents/CodingAgentReport.h"
+#include "core/scan-model/SystemMessageText.h"
 #include "core/previews/CleanPreviewReport.h"
 #include "core/worker-client/tests/UsingWorker.h"
 #include "engine/LiveEngineDependencies.h"
@@ -603,6 +604,83 @@ TEST(ReceiptTableTest, OnEveryPageAnItemInAFolderMadeUnwritableIsToldAsFailedInB
     if (sorvi::testing::overridesFolderModes())
         GTEST_SKIP() << sorvi::testing::needsOrdinaryUser("root writes into a folder made unwritable");
     expectTheRoadsFailureOnEveryPage(RoadFailure::UnwritableFolder);
+}
+
+// Storage Analysis moves one row at a time and alerts a move that took nothing. Each real way a
+// move takes nothing (the file rewritten after the analysis, removed by another program, failed
+// by the road) and in both languages, the alert names the item by its place from "~" and gives
+// the cause in the very words the receipt banner under it gives that item (it told the three in
+// three forms), the system's message with its paths from "~" and its reason in Chinese.
+void expectStorageAnalysisAlertsInTheBannersWords(RoadFailure failure) {
+    const workerclient::testing::UsingWorker worker(sorvi::testing::buildPath(SORVI_WORKER));
+    PageHost host(storageanalysis::StorageAnalysisPlugin::metadata(), scan::CleanupDestination::Trash);
+    // The home messages write "~" for, as the application sets it.
+    struct MessageHome {
+        std::string saved = scan::SystemMessageText::homeFolder();
+        explicit MessageHome(const std::string& home) { scan::SystemMessageText::setHomeFolder(home); }
+        ~MessageHome() { scan::SystemMessageText::setHomeFolder(saved); }
+    } messageHome(host.home.path());
+    for (const std::string name : {"went", "kept", "gone"})
+        host.home.writeFile("Archive/" + name + ".iso", std::string(1 << 16, name.front()));
+    auto services = std::make_shared<features::LiveAnalysisServices>(
+        host.home.path(), workerclient::AnalysisIndexStore(host.data / "analysis-index"),
+        platform::HomeLayout::forHome(host.home.path()), true);
+    storageanalysis::StorageAnalysisModel model(host.context, services);
+    ASSERT_TRUE(settled(model.runOpenFolder(host.home / "Archive")));
+    ASSERT_TRUE(model.report());
+    std::vector<std::pair<std::string, workerclient::AnalysisReport::Entry>> rows;
+    for (const std::string name : {"went", "kept", "gone"})
+        for (const auto& entry : model.report()->entries)
+            if (entry.path == host.home / ("Archive/" + name + ".iso")) rows.emplace_back(name, entry);
+    ASSERT_EQ(rows.size(), 3u) << "the analysis did not list the three files";
+
+    host.home.writeFile("Archive/kept.iso", "rewritten after the analysis");
+    std::filesystem::remove(host.home / "Archive/gone.iso");
+    std::optional<UnwritableFolder> unwritable;
+    if (failure == RoadFailure::RefusingTrash) {
+        host.breakTrash();
+    } else {
+        unwritable.emplace(host.home / "Archive");
+    }
+
+    for (const auto& [name, entry] : rows) {
+        for (const bool english : {true, false}) {
+            SCOPED_TRACE(name + (english ? " in English" : " in Chinese"));
+            model.setEnglish(english);
+            model.clearAlert();
+            ASSERT_TRUE(settled(model.runMoveToTrash(entry)));
+            ASSERT_TRUE(model.alert()) << "a move that took nothing gave no alert";
+            const std::string& alert = *model.alert();
+            const BannerTexts banner = bannerOf(model.receiptMap(), english, host.home.path());
+            // The banner's words for the item: its Kept line's reason, its failure example's, or
+            // the title of its gone line.
+            const std::string& line = name == "went" ? banner.failureExample : name == "kept" ? banner.kept : banner.gone;
+            ASSERT_FALSE(line.empty()) << "the banner does not tell " << name << ".iso as "
+                                       << (name == "went" ? "failed" : name == "kept" ? "kept" : "gone");
+            const std::string words = name == "gone" ? line.substr(0, line.find(english ? ": " : "："))
+                                                     : line.substr(line.find(" — ") + std::string(" — ").size());
+            const std::string opening =
+                (english ? "Not moved to Trash: ~/Archive/" : "没有移到回收站：~/Archive/") + name + ".iso — ";
+            EXPECT_TRUE(alert.starts_with(opening + words)) << alert << "\nthe banner: " << line;
+            EXPECT_EQ(alert.find(host.home.path()), std::string::npos) << "a place not written from ~: " << alert;
+            if (!english) {
+                EXPECT_EQ(alert.find("系统信息"), std::string::npos) << "a reason left in English: " << alert;
+            }
+        }
+    }
+    EXPECT_TRUE(platform::pathExists(host.home / "Archive/went.iso"));
+    EXPECT_TRUE(platform::pathExists(host.home / "Archive/kept.iso"));
+}
+
+TEST(ReceiptTableTest, TheStorageAnalysisAlertOfEveryRefusedMoveSaysWhatItsBannerSays) {
+    expectStorageAnalysisAlertsInTheBannersWords(RoadFailure::RefusingTrash);
+}
+
+// The same with the folder made unwritable after the analysis, which root writes into all the same.
+TEST(ReceiptTableTest, TheStorageAnalysisAlertOfAMoveOutOfAFolderMadeUnwritableSaysWhatItsBannerSays) {
+    if (sorvi::testing::overridesFolderModes())
+        GTEST_SKIP() << sorvi::testing::needsOrdinaryUser("root writes into a folder made unwritable");
+    expectStorageAnalysisAlertsInTheBannersWords(RoadFailure::UnwritableFolder);
 }
 
 // Claude Code's caches, deleted for good, and its "Session history" row, moved to the Trash,

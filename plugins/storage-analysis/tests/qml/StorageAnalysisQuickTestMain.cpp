@@ -64,10 +64,6 @@ public:
                                                       std::nullopt, 2, std::nullopt, std::nullopt, std::nullopt, std::nullopt};
         return {{downloads, snapshots}, now};
     }
-    std::optional<std::pair<sorvi::scan::LocalizedText, sorvi::scan::LocalizedText>> skipReason(
-        const sorvi::cleanup::CleanupExecutionReceipt&) override {
-        return std::nullopt;
-    }
     bool opensWithoutRunning(const std::string&) override { return false; }
     std::string home() const override { return "/home/ann"; }
     std::optional<sorvi::cleanup::RemovalRefusal> removalRefusal(const std::string& path, bool isDirectory) override {

@@ -165,7 +165,7 @@ Item {
             mouseClick(findChild(confirmation.contentItem, "trashConfirm"))
             const alert = findChild(page, "errorAlert")
             tryCompare(alert, "opened", true, 30000)
-            verify(alert.message.indexOf("already gone") >= 0, alert.message)
+            verify(alert.message.indexOf("Already gone") >= 0, alert.message)
             tryVerify(() => findChild(page, "row-Downloads") === null, 30000, "the gone row left the list")
             keyClick(Qt.Key_Escape)
             tryCompare(alert, "opened", false, 30000)

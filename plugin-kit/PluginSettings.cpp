@@ -1,5 +1,9 @@
 #include "plugin-kit/PluginSettings.h"
 
+#include <QByteArray>
+
+#include "plugin-kit/PluginServices.h"
+
 #include <nlohmann/json.hpp>
 
 namespace sorvi::pluginkit {
@@ -30,7 +34,14 @@ std::optional<std::string> unwrapSettingJson(const platform::SettingValue::Bytes
     return json.at("value").dump();
 }
 
-std::string toSettingJson(const std::vector<std::string>& value) { return nlohmann::json(value).dump(); }
+// Texts that are not UTF-8 have no JSON form: nothing (which no store keeps) instead.
+std::string toSettingJson(const std::vector<std::string>& value) {
+    try {
+        return nlohmann::json(value).dump();
+    } catch (const nlohmann::json::type_error&) {
+        return {};
+    }
+}
 
 bool fromSettingJson(std::string_view json, std::vector<std::string>& out) {
     const auto parsed = nlohmann::json::parse(json, nullptr, false);
@@ -41,6 +52,37 @@ bool fromSettingJson(std::string_view json, std::vector<std::string>& out) {
         texts.push_back(element.get<std::string>());
     }
     out = std::move(texts);
+    return true;
+}
+
+std::string toSettingJson(const std::vector<RememberedLocation>& value) {
+    nlohmann::json list = nlohmann::json::array();
+    for (const auto& location : value) {
+        const QByteArray raw(reinterpret_cast<const char*>(location.bookmark.data()),
+                             static_cast<qsizetype>(location.bookmark.size()));
+        list.push_back({{"bookmark", raw.toBase64().toStdString()}, {"lastKnownPath", location.lastKnownPath}});
+    }
+    try {
+        return list.dump();
+    } catch (const nlohmann::json::type_error&) {
+        return {};
+    }
+}
+
+bool fromSettingJson(std::string_view json, std::vector<RememberedLocation>& out) {
+    const auto parsed = nlohmann::json::parse(json, nullptr, false);
+    if (!parsed.is_array()) return false;
+    std::vector<RememberedLocation> locations;
+    for (const auto& element : parsed) {
+        if (element.is_string()) {
+            locations.push_back({{}, element.get<std::string>()});
+            continue;
+        }
+        auto location = RememberedLocation::fromJson(element.dump());
+        if (!location) return false;
+        locations.push_back(std::move(location.value()));
+    }
+    out = std::move(locations);
     return true;
 }
 

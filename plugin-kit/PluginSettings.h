@@ -20,6 +20,8 @@
 
 namespace sorvi::pluginkit {
 
+struct RememberedLocation;
+
 // A named, typed setting with its default and former names.
 template <typename T>
 class PluginSettingKey final : public PluginSettingDeclaration {
@@ -47,8 +49,8 @@ private:
 // argument-dependent lookup,
 //     std::string toSettingJson(const T&);                 // the JSON of the value alone
 //     bool fromSettingJson(std::string_view json, T& out); // false when it does not fit
-// A type without them cannot be stored by a persistent store (its writes are dropped); the
-// in-memory store keeps any type.
+// A type without them cannot be stored (its writes are dropped), in the host's store as in the
+// fake one.
 struct SettingValueCodec {
     std::function<std::optional<platform::SettingValue>(const std::any&)> encode;
     std::function<std::optional<std::any>(const platform::SettingValue&)> decode;
@@ -60,6 +62,12 @@ struct SettingValueCodec {
 
 std::string toSettingJson(const std::vector<std::string>& value);
 bool fromSettingJson(std::string_view json, std::vector<std::string>& out);
+// Locations the files service remembered, each as RememberedLocation's JSON object. An element
+// that is a plain text reads as a location with that path and no bookmark: the form in which
+// chosen places were stored before they were remembered; whoever reads it decides whether that
+// path may be taken again (and remembers it then).
+std::string toSettingJson(const std::vector<RememberedLocation>& value);
+bool fromSettingJson(std::string_view json, std::vector<RememberedLocation>& out);
 // A date as the number of seconds since 2001-01-01T00:00:00Z.
 std::string toSettingJson(const platform::SettingValue::Date& value);
 bool fromSettingJson(std::string_view json, platform::SettingValue::Date& out);

@@ -3,7 +3,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <fstream>
+#include <memory>
 
 #include "core/cleanup/CleanupHistory.h"
 #include "core/cleanup/tests/PlanTestSupport.h"
@@ -19,6 +21,7 @@
 #include "plugin-host/HostSystem.h"
 #include "plugin-host/PendingServices.h"
 #include "plugin-host/tests/HostTestSupport.h"
+#include "plugin-kit/fakes/FakeServices.h"
 
 namespace sorvi::pluginhost {
 namespace {
@@ -75,25 +78,57 @@ TEST(HostFiles, PanelsGetTextsInTheLanguageOfEachCall) {
     EXPECT_FALSE(settle(headless.chooseSaveLocation("export.json", {})).has_value());
 }
 
-TEST(HostFiles, ARememberedLocationResolvesOnlyToTheSameObject) {
+// The fake files service remembers and resolves as the host does: a test of a feature over the
+// fake meets every refusal the host makes. Both run the same cases.
+class RememberedLocations : public ::testing::TestWithParam<std::string> {
+protected:
+    std::unique_ptr<pluginkit::PluginFiles> makeFiles() const {
+        if (GetParam() == "host") return std::make_unique<HostFiles>();
+        return std::make_unique<pluginkit::FakeFiles>();
+    }
+};
+
+TEST_P(RememberedLocations, ResolveOnlyToTheSameObjectAndOnlyTheirOwnBookmarks) {
     TempDir home{"sorvi-host-files"};
     home.writeFile("Music/a.mp3", "a");
-    HostFiles files;
-    const auto remembered = files.remember(home / "Music/a.mp3");
+    home.writeFile("Pictures/Camera Roll/x.jpg", "x");
+    const auto files = makeFiles();
+    const auto remembered = files->remember(home / "Music/a.mp3");
     ASSERT_TRUE(remembered.has_value());
     EXPECT_EQ(remembered->lastKnownPath, home / "Music/a.mp3");
-    EXPECT_EQ(files.resolve(*remembered), home / "Music/a.mp3");
+    EXPECT_EQ(files->resolve(*remembered), home / "Music/a.mp3");
+    const auto folder = files->remember(home / "Pictures/Camera Roll/");
+    ASSERT_TRUE(folder.has_value());
+    EXPECT_EQ(folder->lastKnownPath, home / "Pictures/Camera Roll") << "the standard form";
+    EXPECT_EQ(files->resolve(*folder), home / "Pictures/Camera Roll");
 
     // Replaced by another file under the same name: no longer the place that was chosen.
     home.writeFile("Music/other.mp3", "b");  // made while the first exists: another inode
     ASSERT_EQ(::rename((home / "Music/other.mp3").c_str(), (home / "Music/a.mp3").c_str()), 0);
-    EXPECT_FALSE(files.resolve(*remembered).has_value());
+    EXPECT_FALSE(files->resolve(*remembered).has_value());
+    // Removed: nothing.
+    std::filesystem::remove_all(home / "Pictures/Camera Roll");
+    EXPECT_FALSE(files->resolve(*folder).has_value());
 
-    EXPECT_FALSE(files.remember(home / "missing").has_value());
-    EXPECT_FALSE(files.remember("relative/path").has_value());
+    EXPECT_FALSE(files->remember(home / "missing").has_value());
+    EXPECT_FALSE(files->remember("relative/path").has_value());
+    EXPECT_FALSE(files->remember("").has_value());
+    // Only a bookmark the service made itself: a plain path (the form earlier releases stored),
+    // other bytes, and the other implementation's bookmark are refused.
+    const std::string plain = home / "Music";
     const std::string garbage = "not a bookmark";
-    EXPECT_FALSE(files.resolve({{garbage.begin(), garbage.end()}, home / "Music/a.mp3"}).has_value());
+    EXPECT_FALSE(files->resolve({{plain.begin(), plain.end()}, plain}).has_value());
+    EXPECT_FALSE(files->resolve({{garbage.begin(), garbage.end()}, home / "Music/a.mp3"}).has_value());
+    EXPECT_FALSE(files->resolve({{0xff, 0xfe}, home / "Music"}).has_value());
+    const auto music = files->remember(home / "Music");
+    ASSERT_TRUE(music.has_value());
+    const auto otherFiles = GetParam() == "host" ? std::unique_ptr<pluginkit::PluginFiles>(new pluginkit::FakeFiles)
+                                                 : std::unique_ptr<pluginkit::PluginFiles>(new HostFiles);
+    EXPECT_FALSE(otherFiles->resolve(*music).has_value());
 }
+
+INSTANTIATE_TEST_SUITE_P(HostAndFake, RememberedLocations, ::testing::Values("host", "fake"),
+                         [](const auto& parameter) { return std::string(parameter.param); });
 
 TEST(PendingServices, FailWithTheMissingServiceOrAnswerAsDismissed) {
     PendingServices pending;

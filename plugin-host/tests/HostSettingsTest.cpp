@@ -1,10 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <QSignalSpy>
+
 #include <filesystem>
+#include <limits>
 
 #include "platform/Settings.h"
 #include "platform/testing/TempDir.h"
 #include "plugin-host/HostSettings.h"
+#include "plugin-kit/fakes/FakeSettings.h"
 #include "plugin-kit/fakes/InMemoryDefaults.h"
 
 namespace sorvi::pluginhost {
@@ -116,6 +120,53 @@ struct RefusingSettingsFile {
 
 // What a feature writes and the store refuses is not kept, not announced as a change, and told
 // with the store's cause; the next start of the application reads what the store holds.
+// The fake settings keep what the host's keep and refuse what they refuse, so that a feature's
+// test over the fake never keeps a value the host's store would not. Both run the same cases.
+struct NoStoredForm {
+    int value = 0;
+};
+
+class SettingsKeepWhatTheStoreKeeps : public ::testing::TestWithParam<std::string> {
+protected:
+    std::shared_ptr<pluginkit::PluginSettings> makeSettings(
+        const std::vector<std::shared_ptr<const pluginkit::PluginSettingDeclaration>>& schema) const {
+        if (GetParam() == "host")
+            return std::make_shared<HostSettings>("clean", schema, std::make_shared<pluginkit::InMemoryDefaults>());
+        return std::make_shared<pluginkit::FakeSettings>(schema);
+    }
+};
+
+TEST_P(SettingsKeepWhatTheStoreKeeps, RefusedAndDroppedValuesAreNotKept) {
+    const PluginSettingKey<std::string> name{"name", "none", {}};
+    const PluginSettingKey<double> ratio{"ratio", 0.5, {}};
+    const PluginSettingKey<std::vector<std::string>> folders{"folders", {"default"}, {}};
+    const PluginSettingKey<NoStoredForm> opaque{"opaque", NoStoredForm{1}, {}};
+    const PluginSettingKey<std::int64_t> wide{"days", 5, {}};
+    const PluginSettingKey<std::int32_t> narrow{"days", 6, {}};
+    const auto settings = makeSettings({});
+    QSignalSpy refused(settings.get(), &pluginkit::PluginSettings::writeRefused);
+
+    settings->set(name, std::string("kept"));
+    settings->set(name, std::string("\xff\xfe not UTF-8"));
+    EXPECT_EQ(settings->get(name), "kept") << "a text the store refuses is not kept";
+    settings->set(ratio, std::numeric_limits<double>::quiet_NaN());
+    EXPECT_EQ(settings->get(ratio), 0.5);
+    EXPECT_EQ(refused.count(), 2) << "both refusals are told";
+
+    settings->set(folders, std::vector<std::string>{"/a", "/b"});
+    settings->set(folders, std::vector<std::string>{"/c\xff"});
+    EXPECT_EQ(settings->get(folders), (std::vector<std::string>{"/a", "/b"})) << "a list that cannot be stored";
+    settings->set(opaque, NoStoredForm{7});
+    EXPECT_EQ(settings->get(opaque).value, 1) << "a type without a stored form is not kept";
+
+    // A value reads back through its stored form: an integer of another width that fits.
+    settings->set(wide, std::int64_t{9});
+    EXPECT_EQ(settings->get(narrow), 9);
+}
+
+INSTANTIATE_TEST_SUITE_P(HostAndFake, SettingsKeepWhatTheStoreKeeps, ::testing::Values("host", "fake"),
+                         [](const auto& parameter) { return std::string(parameter.param); });
+
 TEST(HostSettingsRefusedWrites, ARefusedWriteOrResetKeepsTheStoredValueAndTellsTheCause) {
     sorvi::testing::TempDir home;
     const RefusingSettingsFile file(home);

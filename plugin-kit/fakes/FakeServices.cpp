@@ -3,6 +3,11 @@
 #include <QDir>
 #include <QUuid>
 
+#include "platform/Paths.h"
+#include "platform/TreeEntryStat.h"
+#include "platform/TreeWalker.h"
+
+#include <charconv>
 #include <filesystem>
 #include <system_error>
 
@@ -24,17 +29,49 @@ QFuture<std::optional<std::string>> FakeFiles::chooseSaveLocation(std::string su
     return QtFuture::makeReadyFuture(chosenSaveLocation);
 }
 
+namespace {
+
+// "fake-location:<device>:<inode>:<path>": unlike the host's form on purpose, so that a test
+// never passes by writing the host's bookmark by hand.
+constexpr std::string_view kFakeBookmarkPrefix = "fake-location:";
+
+std::optional<std::pair<std::uint64_t, std::uint64_t>> identityOf(const std::string& path) {
+    const auto status = platform::lstatPath(path);
+    if (!status) return std::nullopt;
+    return std::pair{status->device, status->inode};
+}
+
+}  // namespace
+
 std::optional<RememberedLocation> FakeFiles::remember(const std::string& path) {
-    return RememberedLocation{std::vector<std::uint8_t>(path.begin(), path.end()), path};
+    if (path.empty() || path.front() != '/') return std::nullopt;
+    const std::string standard = platform::standardizePath(path);
+    const auto identity = identityOf(standard);
+    if (!identity) return std::nullopt;
+    const std::string text = std::string(kFakeBookmarkPrefix) + std::to_string(identity->first) + ":" +
+                             std::to_string(identity->second) + ":" + standard;
+    return RememberedLocation{std::vector<std::uint8_t>(text.begin(), text.end()), standard};
 }
 
 std::optional<std::string> FakeFiles::resolve(const RememberedLocation& location) {
-    const QByteArray bytes(reinterpret_cast<const char*>(location.bookmark.data()),
-                           static_cast<qsizetype>(location.bookmark.size()));
-    const QString text = QString::fromUtf8(bytes);
-    // A lossless round trip is the test for valid UTF-8.
-    if (text.toUtf8() != bytes) return std::nullopt;
-    return text.toStdString();
+    const std::string text(location.bookmark.begin(), location.bookmark.end());
+    if (!text.starts_with(kFakeBookmarkPrefix)) return std::nullopt;
+    const std::string_view rest = std::string_view(text).substr(kFakeBookmarkPrefix.size());
+    const auto firstColon = rest.find(':');
+    const auto secondColon = firstColon == std::string_view::npos ? firstColon : rest.find(':', firstColon + 1);
+    if (secondColon == std::string_view::npos) return std::nullopt;
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+    const auto deviceText = rest.substr(0, firstColon);
+    const auto inodeText = rest.substr(firstColon + 1, secondColon - firstColon - 1);
+    if (std::from_chars(deviceText.data(), deviceText.data() + deviceText.size(), device).ec != std::errc{} ||
+        std::from_chars(inodeText.data(), inodeText.data() + inodeText.size(), inode).ec != std::errc{})
+        return std::nullopt;
+    const std::string path(rest.substr(secondColon + 1));
+    if (path.empty() || path.front() != '/') return std::nullopt;
+    const auto identity = identityOf(path);
+    if (!identity || identity->first != device || identity->second != inode) return std::nullopt;
+    return path;
 }
 
 QFuture<void> FakeHistory::record(PluginHistoryEntry entry) {

@@ -16,19 +16,27 @@ void FakeSettings::noteAccess(const std::string& name) {
     if (!m_declared.contains(name)) m_undeclaredKeys.push_back(name);
 }
 
-std::optional<std::any> FakeSettings::readAny(const PluginSettingDeclaration& key, const SettingValueCodec& /*codec*/) {
-    const std::lock_guard lock(m_mutex);
-    noteAccess(key.name());
-    if (auto it = m_values.find(key.name()); it != m_values.end()) return it->second;
-    return std::nullopt;
+std::optional<std::any> FakeSettings::readAny(const PluginSettingDeclaration& key, const SettingValueCodec& codec) {
+    std::optional<platform::SettingValue> stored;
+    {
+        const std::lock_guard lock(m_mutex);
+        noteAccess(key.name());
+        if (auto it = m_values.find(key.name()); it != m_values.end()) stored = it->second;
+    }
+    if (!stored || !codec.decode) return std::nullopt;
+    return codec.decode(*stored);
 }
 
 platform::Status FakeSettings::writeAny(const PluginSettingDeclaration& key, std::any value,
-                                        const SettingValueCodec& /*codec*/) {
+                                        const SettingValueCodec& codec) {
+    // Encoded and checked as the host's store does, outside the lock.
+    std::optional<platform::SettingValue> encoded = codec.encode ? codec.encode(value) : std::nullopt;
     const std::lock_guard lock(m_mutex);
     noteAccess(key.name());
     if (m_writeFailure) return *m_writeFailure;
-    m_values[key.name()] = std::move(value);
+    if (!encoded) return {};  // a value that does not encode is dropped, as the host drops it
+    if (platform::Status valid = platform::validateSettingValue(*encoded); !valid.ok()) return valid;
+    m_values.insert_or_assign(key.name(), std::move(*encoded));
     return {};
 }
 

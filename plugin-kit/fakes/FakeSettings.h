@@ -10,7 +10,10 @@
 
 namespace sorvi::pluginkit {
 
-// Settings in memory, as written (no encoding), safe from any thread as the host's are.
+// Settings in memory, safe from any thread as the host's are. Each value goes through the same
+// encoding and the same checks as in the host's store (a type without a stored form is dropped,
+// a text that is not UTF-8 or a NaN is refused with the store's error) and is read back decoded,
+// so a feature's test never keeps a value the host would not.
 // Accesses to names the schema does not declare are answered like any other and listed in
 // undeclaredKeys(), once per access. Refusals of a store that cannot be written can be injected.
 class FakeSettings final : public PluginSettings {
@@ -34,7 +37,7 @@ private:
 
     std::set<std::string> m_declared;
     mutable std::mutex m_mutex;  // guards the values and the undeclared keys
-    std::map<std::string, std::any> m_values;
+    std::map<std::string, platform::SettingValue> m_values;
     std::vector<std::string> m_undeclaredKeys;
     std::optional<platform::Error> m_writeFailure;
 };

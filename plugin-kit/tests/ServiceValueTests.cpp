@@ -11,6 +11,7 @@
 #include "plugin-kit/ProgressThrottle.h"
 #include "plugin-kit/fakes/FakePluginContext.h"
 #include "plugin-kit/tests/TestSupport.h"
+#include "platform/testing/TempDir.h"
 
 namespace sorvi::pluginkit {
 namespace {
@@ -88,7 +89,16 @@ TEST(FakeServices, FilesHistorySystemRouterNotificationsAndPhotos) {
     files.chosenFiles = {"/a", "/b", "/c"};
     EXPECT_EQ(settle(files.chooseFiles({}, false)), std::vector<std::string>{"/a"});
     EXPECT_EQ(settle(files.chooseFiles({}, true)).size(), 3u);
-    EXPECT_EQ(files.resolve(*files.remember("/h/u/Pictures")), "/h/u/Pictures");
+    // Remembering reads the file system as the host does (the cases are shared with the host's
+    // in HostServicesTest): a folder that is not there is not remembered, a plain path is no bookmark.
+    const sorvi::testing::TempDir home{"sorvi-fake-files"};
+    home.writeFile("Pictures/a.jpg", "a");
+    const auto pictures = files.remember(home / "Pictures");
+    ASSERT_TRUE(pictures.has_value());
+    EXPECT_EQ(files.resolve(*pictures), home / "Pictures");
+    EXPECT_EQ(files.remember("/h/u/Pictures"), std::nullopt);
+    const std::string plain = home / "Pictures";
+    EXPECT_EQ(files.resolve(RememberedLocation{{plain.begin(), plain.end()}, plain}), std::nullopt);
     EXPECT_EQ(files.resolve(RememberedLocation{{0xff, 0xfe}, "/x"}), std::nullopt);
 
     FakeHistory history;

@@ -11,6 +11,8 @@
 #include "core/scan-model/RawValue.h"
 #include "core/scan-model/SizeText.h"
 #include "platform/PhotoLibrary.h"
+#include "platform/TreeEntryStat.h"
+#include "platform/TreeWalker.h"
 #include "plugin-kit/Background.h"
 #include "plugin-kit/PluginTasks.h"
 #include "plugins/photo-cleanup/FolderPhotoSource.h"
@@ -37,7 +39,7 @@ bool fromSettingJson(std::string_view json, PhotoSourceKind& out) {
 }
 
 const pluginkit::PluginSettingKey<PhotoSourceKind> PhotoCleanupModel::sourceKey{"source", PhotoSourceKind::Library, {}};
-const pluginkit::PluginSettingKey<std::vector<std::string>> PhotoCleanupModel::foldersKey{"folders", {}, {}};
+const pluginkit::PluginSettingKey<std::vector<pluginkit::RememberedLocation>> PhotoCleanupModel::foldersKey{"folders", {}, {}};
 
 namespace {
 
@@ -51,6 +53,47 @@ QString textOf(const std::string& text) { return QString::fromStdString(text); }
 std::optional<PhotoCategory> categoryNamed(const QString& text) {
     return scan::fromRawValue<PhotoCategory>(text.toStdString());
 }
+
+bool isFolder(const std::string& path) {
+    const auto status = platform::lstatPath(path);
+    return status && status->isDirectory();
+}
+
+}  // namespace
+
+// What the stored folders are now, read off the main thread: each stored location resolved by
+// the files service, or gone. A plain path an earlier release stored is taken again while a
+// folder is there, and remembered.
+PhotoCleanupModel::StoredFolders PhotoCleanupModel::readStoredFolders(pluginkit::PluginFiles& files,
+                                                                      std::vector<pluginkit::RememberedLocation> stored,
+                                                                      const std::vector<std::string>& defaults) {
+    StoredFolders read;
+    for (const auto& path : defaults)
+        if (auto location = files.remember(path)) read.defaults.emplace(path, std::move(*location));
+    for (auto& entry : stored) {
+        const std::string chosen = entry.lastKnownPath;
+        if (entry.bookmark.empty() && !chosen.empty() && chosen.front() == '/' && isFolder(chosen)) {
+            if (auto remembered = files.remember(chosen)) {
+                entry = std::move(*remembered);
+                read.upgraded = true;
+            }
+        }
+        read.stored.push_back(entry);
+        const auto resolved = entry.bookmark.empty() ? std::nullopt : files.resolve(entry);
+        if (!resolved) {
+            read.gone.push_back(chosen);
+            continue;
+        }
+        const bool listed = std::any_of(read.listed.begin(), read.listed.end(),
+                                        [&](const auto& location) { return location.lastKnownPath == *resolved; });
+        if (listed) continue;
+        entry.lastKnownPath = *resolved;
+        read.listed.push_back(std::move(entry));
+    }
+    return read;
+}
+
+namespace {
 
 // What a library removal did: all of them, or those whose assets are gone.
 PluginResult<RemovalResult> removeFromLibrary(pluginkit::PluginPhotoLibrary& service,
@@ -103,12 +146,17 @@ PhotoCleanupModel::PhotoCleanupModel(std::shared_ptr<pluginkit::PluginContext> c
           m_libraryAccess ? m_libraryAccess : std::make_shared<const platform::UnavailablePhotoLibrary>())),
       m_libraryAvailable(m_libraryAccess != nullptr) {
     m_source = m_context->settings().get(sourceKey);
-    for (const auto& path : m_context->settings().get(foldersKey)) {
-        const auto resolved = m_context->files().resolve(pluginkit::RememberedLocation{{path.begin(), path.end()}, path});
-        if (resolved && std::find(m_folders.begin(), m_folders.end(), *resolved) == m_folders.end())
-            m_folders.push_back(*resolved);
-    }
-    if (m_folders.empty()) m_folders = std::move(defaultFolders);
+    // The chosen folders are resolved off the main thread (it reads the disks): until then the
+    // page lists none, and the defaults only when nothing was ever chosen.
+    std::vector<pluginkit::RememberedLocation> stored = m_context->settings().get(foldersKey);
+    std::vector<std::string> defaults;
+    if (stored.empty()) m_folders = defaults = std::move(defaultFolders);
+    QPointer<PhotoCleanupModel> self(this);
+    m_foldersRead = pluginkit::runInBackground([context = m_context, stored = std::move(stored), defaults] {
+                        return readStoredFolders(context->files(), stored, defaults);
+                    }).then(this, [self](StoredFolders read) {
+        if (self) self->applyStoredFolders(std::move(read));
+    });
     pointThumbnailsAt(makeSource());
     m_imagesNumber = PhotoThumbnailLoader::publish(m_thumbnails);
     // Runs before the page's bindings read the notice (connected first).
@@ -120,6 +168,27 @@ PhotoCleanupModel::PhotoCleanupModel(std::shared_ptr<pluginkit::PluginContext> c
 }
 
 PhotoCleanupModel::~PhotoCleanupModel() = default;
+
+void PhotoCleanupModel::applyStoredFolders(StoredFolders read) {
+    for (auto& [path, location] : read.defaults) m_locations.emplace(path, std::move(location));
+    if (!read.stored.empty()) {
+        std::vector<std::string> folders;
+        for (auto& location : read.listed) {
+            folders.push_back(location.lastKnownPath);
+            m_locations.insert_or_assign(location.lastKnownPath, std::move(location));
+        }
+        // A folder added while the stored ones were read stays listed.
+        for (const auto& folder : m_folders)
+            if (std::find(folders.begin(), folders.end(), folder) == folders.end()) folders.push_back(folder);
+        m_folders = std::move(folders);
+        // The earlier plain form is written again as remembered locations; the gone folders stay
+        // stored (a disk mounted later brings its folder back) until the person changes the list.
+        if (read.upgraded) m_context->settings().set(foldersKey, read.stored);
+        if (!read.gone.empty()) m_state.notice = PhotoCleanupTexts::foldersGone(read.gone, QDir::homePath().toStdString());
+    }
+    pointThumbnailsAt(makeSource());
+    Q_EMIT changed();
+}
 
 PhotoSourceKind PhotoCleanupModel::source() const noexcept {
     return m_libraryAvailable ? m_source : PhotoSourceKind::Folders;
@@ -183,13 +252,30 @@ QFuture<void> PhotoCleanupModel::addFolder() {
     const std::optional<std::string> start =
         m_folders.empty() ? std::nullopt : std::optional<std::string>(m_folders.front());
     QPointer<PhotoCleanupModel> self(this);
+    using Chosen = std::pair<std::string, std::optional<pluginkit::RememberedLocation>>;
     return m_context->files()
         .chooseFolder(PhotoCleanupTexts::chooseFolderMessage(), start)
-        .then(this, [self](std::optional<std::string> chosen) {
+        // Remembering reads the disk: off the main thread.
+        .then(QtFuture::Launch::Async,
+              [context = m_context](std::optional<std::string> chosen) -> std::optional<Chosen> {
+                  if (!chosen) return std::nullopt;
+                  return Chosen{*chosen, context->files().remember(*chosen)};
+              })
+        .then(this, [self](std::optional<Chosen> chosen) {
             if (!self || !chosen) return;
-            if (std::find(self->m_folders.begin(), self->m_folders.end(), *chosen) != self->m_folders.end()) return;
+            auto& [path, location] = *chosen;
+            if (!location) {
+                // A folder that cannot be found again at the next start is not taken silently.
+                self->m_state.notice =
+                    PhotoCleanupTexts::folderNotRemembered(path, QDir::homePath().toStdString());
+                Q_EMIT self->changed();
+                return;
+            }
+            const std::string folder = location->lastKnownPath;
+            if (std::find(self->m_folders.begin(), self->m_folders.end(), folder) != self->m_folders.end()) return;
+            self->m_locations.insert_or_assign(folder, std::move(*location));
             std::vector<std::string> folders = self->m_folders;
-            folders.push_back(*chosen);
+            folders.push_back(folder);
             if (!self->saveFolders(std::move(folders))) {
                 Q_EMIT self->changed();
                 return;
@@ -213,9 +299,11 @@ void PhotoCleanupModel::removeFolder(const std::string& folder) {
 }
 
 bool PhotoCleanupModel::saveFolders(std::vector<std::string> folders) {
-    std::vector<std::string> stored;
+    // Each folder as the files service remembered it; one it could not remember (a default that
+    // is not there) is listed and not stored.
+    std::vector<pluginkit::RememberedLocation> stored;
     for (const auto& folder : folders)
-        if (const auto location = m_context->files().remember(folder)) stored.push_back(location->lastKnownPath);
+        if (const auto found = m_locations.find(folder); found != m_locations.end()) stored.push_back(found->second);
     m_context->settings().set(foldersKey, stored);
     if (m_context->settings().get(foldersKey) != stored) return false;
     m_folders = std::move(folders);

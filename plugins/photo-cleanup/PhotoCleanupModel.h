@@ -8,6 +8,7 @@
 #include <QVariantList>
 #include <QVariantMap>
 
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -16,6 +17,7 @@
 #include <vector>
 
 #include "plugin-kit/PluginContext.h"
+#include "plugin-kit/PluginServices.h"
 #include "plugin-kit/PluginTasks.h"
 #include "plugin-kit/PluginSettings.h"
 #include "plugins/photo-cleanup/PhotoCleanupState.h"
@@ -90,14 +92,17 @@ public:
     // The folder source's listing limit.
     static constexpr std::int64_t folderLimit = 100'000;
     static const pluginkit::PluginSettingKey<PhotoSourceKind> sourceKey;
-    // The chosen folders, as paths.
-    static const pluginkit::PluginSettingKey<std::vector<std::string>> foldersKey;
+    // The chosen folders, as the files service remembered them (earlier releases stored plain
+    // paths: those read as the same folder while a folder is there, and are remembered then).
+    static const pluginkit::PluginSettingKey<std::vector<pluginkit::RememberedLocation>> foldersKey;
 
     // The request that moves the plan's files to the Trash, each with what its scan saw of it.
     [[nodiscard]] static pluginkit::TrashRequest trashRequest(const RemovalPlan& plan);
 
     // `library` null: the platform has none. `defaultFolders`: the folders shown when none is
-    // stored (not written to the setting).
+    // stored (not written to the setting). The stored folders are read in the background (see
+    // foldersRead); a chosen folder that is gone or was replaced since is not listed, and the
+    // page's notice names it.
     PhotoCleanupModel(std::shared_ptr<pluginkit::PluginContext> context,
                       std::shared_ptr<const platform::PhotoLibrary> library, std::vector<std::string> defaultFolders,
                       QObject* parent = nullptr);
@@ -107,6 +112,8 @@ public:
     [[nodiscard]] PhotoSourceKind source() const noexcept;
     void setSource(PhotoSourceKind source);
     [[nodiscard]] const std::vector<std::string>& folders() const noexcept { return m_folders; }
+    // Finishes once the stored folders were read and listed.
+    [[nodiscard]] QFuture<void> foldersRead() const { return m_foldersRead; }
     [[nodiscard]] PhotoCategory category() const noexcept { return m_category; }
     [[nodiscard]] PhotoThumbnailLoader& thumbnails() noexcept { return *m_thumbnails; }
     // The number under which the page's image provider finds this model's loader.
@@ -117,7 +124,8 @@ public:
     [[nodiscard]] bool canScan() const;
     [[nodiscard]] bool hasReport() const noexcept { return m_state.report.has_value(); }
 
-    // Asks for a folder through the files service and appends it when new.
+    // Asks for a folder through the files service and appends it when new; one the service
+    // cannot remember is not added, and the notice says so.
     QFuture<void> addFolder();
     void removeFolder(const std::string& folder);
 
@@ -227,6 +235,17 @@ Q_SIGNALS:
     void selectionChanged();
 
 private:
+    struct StoredFolders {
+        std::vector<pluginkit::RememberedLocation> listed;  // resolved, each once, in the stored order
+        std::vector<std::string> gone;                      // the chosen folders no longer there
+        std::vector<pluginkit::RememberedLocation> stored;  // the stored list, plain paths remembered
+        bool upgraded = false;                              // a plain path was remembered
+        std::map<std::string, pluginkit::RememberedLocation> defaults;  // the defaults that exist
+    };
+    [[nodiscard]] static StoredFolders readStoredFolders(pluginkit::PluginFiles& files,
+                                                         std::vector<pluginkit::RememberedLocation> stored,
+                                                         const std::vector<std::string>& defaults);
+    void applyStoredFolders(StoredFolders read);
     // Stores `folders` and takes them as the page's; false, with the page's folders as they
     // were, when the store refused them (the host tells why).
     [[nodiscard]] bool saveFolders(std::vector<std::string> folders);
@@ -246,6 +265,9 @@ private:
     bool m_libraryAvailable = false;
     PhotoSourceKind m_source = PhotoSourceKind::Folders;
     std::vector<std::string> m_folders;
+    // The folders' remembered locations, by path (a default that is not there has none).
+    std::map<std::string, pluginkit::RememberedLocation> m_locations;
+    QFuture<void> m_foldersRead;
     PhotoCategory m_category = PhotoCategory::Similar;
     PhotoCleanupState m_state;
     std::shared_ptr<PhotoThumbnailLoader> m_thumbnails = std::make_shared<PhotoThumbnailLoader>();

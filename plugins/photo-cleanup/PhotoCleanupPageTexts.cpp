@@ -9,11 +9,13 @@
 
 #include "core/cleanup/SkipReasonClassifier.h"
 #include "core/scan-model/EnglishCount.h"
+#include "core/scan-model/ListSeparator.h"
 #include "platform/Paths.h"
 #include "plugins/photo-cleanup/PhotoCleanupState.h"
 #include "core/scan-model/SizeText.h"
 #include "plugins/photo-cleanup/PhotoCleanupTexts.h"
 #include "ui-kit/rules/ReceiptLines.h"
+#include "ui-kit/rules/ReviewRowRules.h"
 
 namespace sorvi::photocleanup {
 
@@ -240,6 +242,26 @@ LocalizedText PhotoCleanupTexts::doneKept(const std::vector<KeptPhoto>& kept) {
         }
     }
     return text;
+}
+
+LocalizedText PhotoCleanupTexts::foldersGone(const std::vector<std::string>& paths, std::string_view home) {
+    std::vector<std::string> shown;
+    shown.reserve(paths.size());
+    for (const std::string& path : paths) shown.push_back(kit::ReviewRowRules::abbreviatedPath(path, home));
+    const LocalizedText names = scan::joinedListText(shown);
+    if (paths.size() == 1)
+        return {"你选择的文件夹已不在原处，因此没有列出：" + names.zh + "。如果它被移动了，请用「添加文件夹…」重新添加。",
+                "A folder you chose is no longer where it was, so it is not listed: " + names.en +
+                    ". If it moved, add it again with Add Folder…"};
+    return {"你选择的这些文件夹已不在原处，因此没有列出：" + names.zh + "。如果它们被移动了，请用「添加文件夹…」重新添加。",
+            "Folders you chose are no longer where they were, so they are not listed: " + names.en +
+                ". If they moved, add them again with Add Folder…"};
+}
+
+LocalizedText PhotoCleanupTexts::folderNotRemembered(const std::string& path, std::string_view home) {
+    const std::string shown = kit::ReviewRowRules::abbreviatedPath(path, home);
+    return {"无法记住这个文件夹供下次启动使用，因此没有添加：" + shown,
+            "This folder cannot be kept for the next start, so it was not added: " + shown};
 }
 
 LocalizedText PhotoCleanupTexts::doneGone(const std::vector<std::string>& paths, std::string_view home) {

@@ -27,7 +27,7 @@ const pluginkit::PluginMetadata& PhotoCleanupPlugin::metadata() {
         m.hasPage = true;
         m.settingsSchema = {
             std::make_shared<pluginkit::PluginSettingKey<PhotoSourceKind>>(PhotoCleanupModel::sourceKey),
-            std::make_shared<pluginkit::PluginSettingKey<std::vector<std::string>>>(PhotoCleanupModel::foldersKey)};
+            std::make_shared<pluginkit::PluginSettingKey<std::vector<pluginkit::RememberedLocation>>>(PhotoCleanupModel::foldersKey)};
         // This computer has no photo library: only the chosen folders are read.
         m.disclosure.reads = {PhotoCleanupTexts::readsFolders()};
         m.disclosure.changes = {pluginkit::PluginChange::MovesToTrash,

@@ -26,6 +26,11 @@ struct PhotoCleanupTexts {
     [[nodiscard]] static const LocalizedText& keepsOnePerGroup();
     [[nodiscard]] static const LocalizedText& declinedInPhotos();
     [[nodiscard]] static const LocalizedText& libraryAccessNeeded();
+    // The chosen folders that are gone or were replaced since the last start, each written from
+    // "~" when in `home`: they are not listed, and the person can add them again.
+    [[nodiscard]] static LocalizedText foldersGone(const std::vector<std::string>& paths, std::string_view home);
+    // A chosen folder that the files service cannot remember for the next start: not added.
+    [[nodiscard]] static LocalizedText folderNotRemembered(const std::string& path, std::string_view home);
     // "Cleanup did not finish: " and the message.
     [[nodiscard]] static LocalizedText cleanupDidNotFinish(const std::string& message);
 

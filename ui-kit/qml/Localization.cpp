@@ -54,15 +54,16 @@ void Localization::setPreference(const QString& preference) {
         qWarning("Localization: unknown language preference %s", qPrintable(preference));
         return;
     }
-    const AppResolvedLanguage before = m_state->resolved();
-    m_state->preference = *parsed;
     if (m_state->store) {
-        // A store that refuses the write keeps the old value on disk; the choice still holds
-        // for this session.
-        if (const auto saved = AppLocalization::savePreference(*parsed, *m_state->store); !saved) {
-            qWarning("Localization: the language preference could not be saved");
+        if (const platform::Status saved = AppLocalization::savePreference(*parsed, *m_state->store); !saved.ok()) {
+            // Not taken: the control goes back to the stored preference and the cause is told.
+            emit preferenceChanged();
+            emit settingNotSaved(saved.error());
+            return;
         }
     }
+    const AppResolvedLanguage before = m_state->resolved();
+    m_state->preference = *parsed;
     emit preferenceChanged();
     if (m_state->resolved() != before) {
         emit languageChanged();

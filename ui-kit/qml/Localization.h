@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/Result.h"
+
 class QQmlEngine;
 class QJSEngine;
 
@@ -19,7 +21,10 @@ namespace sorvi::kit {
 
 // The one language setting of the interface. The preference is stored through
 // AppLocalization in the application's settings store on every assignment (also when it is
-// unchanged) and announced before observers re-read it. Bindings that read `english`,
+// unchanged) and announced before observers re-read it. A preference the store refuses is not
+// taken (every text, in QML and in C++, goes on reading the stored one, which the next start
+// shows): `preferenceChanged` tells the controls to show it again and `settingNotSaved` gives the
+// store's cause, which the application tells the person. Bindings that read `english`,
 // `language` or `texts` are re-evaluated when the language changes. Main thread only.
 class Localization : public QObject {
     Q_OBJECT
@@ -86,6 +91,7 @@ public:
 Q_SIGNALS:
     void preferenceChanged();
     void languageChanged();
+    void settingNotSaved(const sorvi::platform::Error& cause);
 
 private:
     [[nodiscard]] QString kitTextNow(int text) const;

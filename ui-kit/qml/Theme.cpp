@@ -75,12 +75,15 @@ void Theme::setTheme(const QString& theme) {
         qWarning("Theme: unknown appearance theme %s", qPrintable(theme));
         return;
     }
-    m_ink = *parsed == AppearanceTheme::Ink;
     if (m_store) {
-        if (const auto saved = m_store->setValue(appearanceThemeStorageKey, std::string(rawValue(*parsed))); !saved) {
-            qWarning("Theme: the appearance theme could not be saved");
+        if (const platform::Status saved = m_store->setValue(appearanceThemeStorageKey, std::string(rawValue(*parsed)));
+            !saved.ok()) {
+            emit themeChanged();
+            emit settingNotSaved(saved.error());
+            return;
         }
     }
+    m_ink = *parsed == AppearanceTheme::Ink;
     emit themeChanged();
     emit appearanceChanged();
 }

@@ -7,6 +7,8 @@
 #include <QtQml/qqmlregistration.h>
 #include <memory>
 
+#include "platform/Result.h"
+
 class QQmlEngine;
 class QJSEngine;
 
@@ -68,7 +70,9 @@ public:
     ~Theme() override;
 
     [[nodiscard]] QString theme() const;
-    // "warm" or "ink"; any other text is refused. Stored on every assignment.
+    // "warm" or "ink"; any other text is refused. Stored on every assignment; a theme the store
+    // refuses is not taken (the next start would not show it): `themeChanged` tells the controls
+    // to show the stored one again and `settingNotSaved` gives the store's cause.
     void setTheme(const QString& theme);
     [[nodiscard]] bool dark() const { return m_dark; }
     void setDark(bool dark);
@@ -127,9 +131,10 @@ public:
     static void setInstance(Theme* instance);
     static Theme* create(QQmlEngine* engine, QJSEngine* scriptEngine);
 
-signals:
+Q_SIGNALS:
     void themeChanged();
     void appearanceChanged();
+    void settingNotSaved(const sorvi::platform::Error& cause);
 
 private:
     std::shared_ptr<platform::SettingsStore> m_store;

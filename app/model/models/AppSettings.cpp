@@ -38,6 +38,10 @@ void AppSettings::setShowHealthAura(bool show) {
     Q_EMIT settingsChanged();
 }
 
+void AppSettings::tellSettingNotSaved(const platform::Error& cause) {
+    Q_EMIT alertRaised(shown(settingNotSaved(cause, m_services.homePath)));
+}
+
 QString AppSettings::cleanupDestinationRaw() const {
     return storedText(m_services.defaults->stringValue(kCleanupDestinationKey).value_or("permanent"));
 }

@@ -51,6 +51,10 @@ public:
     Q_INVOKABLE void clearWindowBackground();
     Q_INVOKABLE void dropMissingWindowBackground();
 
+    // A setting kept outside this object (the language and the theme, which the interface kit
+    // stores) that the store refused: told as every refused setting is, with its cause.
+    void tellSettingNotSaved(const platform::Error& cause);
+
     [[nodiscard]] QString homePath() const { return QString::fromStdString(m_services.homePath); }
     [[nodiscard]] QUrl picturesFolder() const;
     [[nodiscard]] QUrl downloadsFolder() const;

@@ -220,6 +220,7 @@ int runApplication(int& argc, char** argv) {
     const auto folders = userFolders();
     if (folders && settings) {
         const ApplicationModels models = makeApplicationModels(settings, *folders);
+        tellKitSettingsNotSaved(kit, models);
         return runMainWindow(
             [&models, &retranslated](QQmlEngine& engine) {
                 retranslated(engine);

@@ -13,6 +13,9 @@
 #include "core/system-status/StorageHistoryStore.h"
 #include "platform/Paths.h"
 #include "plugin-host/FeatureRegistry.h"
+#include "ui-kit/qml/KitServices.h"
+#include "ui-kit/qml/Localization.h"
+#include "ui-kit/qml/Theme.h"
 
 #ifdef SORVI_WINDOW_HAS_OVERVIEW_BINDING
 #include "app/overview/binding/DesktopFileRevealer.h"
@@ -43,6 +46,14 @@ ApplicationModels& ApplicationModels::operator=(ApplicationModels&&) noexcept = 
 ApplicationModels::~ApplicationModels() = default;
 
 QObject* ApplicationModels::model() const { return parts ? parts->app.get() : nullptr; }
+
+void tellKitSettingsNotSaved(kit::KitServices& kit, const ApplicationModels& models) {
+    if (!models.parts || !models.parts->app) return;
+    appmodel::AppSettings* settings = models.parts->app->settings();
+    const auto tell = [settings](const platform::Error& cause) { settings->tellSettingNotSaved(cause); };
+    QObject::connect(&kit.localization(), &kit::Localization::settingNotSaved, settings, tell);
+    QObject::connect(&kit.theme(), &kit::Theme::settingNotSaved, settings, tell);
+}
 
 QObject* ApplicationModels::overviewPageModel() const {
 #ifdef SORVI_WINDOW_HAS_OVERVIEW_BINDING

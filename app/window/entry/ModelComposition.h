@@ -9,6 +9,10 @@ class SettingsStore;
 struct UserFolders;
 }  // namespace sorvi::platform
 
+namespace sorvi::kit {
+class KitServices;
+}
+
 namespace sorvi::window {
 
 // The models one window binds: the application model and, when the overview page is part of
@@ -35,5 +39,10 @@ public:
 // migration has already run on `settings`.
 [[nodiscard]] ApplicationModels makeApplicationModels(std::shared_ptr<platform::SettingsStore> settings,
                                                       const platform::UserFolders& folders);
+
+// The language and the theme, which the interface kit stores, told like every other setting when
+// the store refuses them: in the window's alert of `models`, with the store's cause. Both must
+// outlive the connections (the window's run).
+void tellKitSettingsNotSaved(kit::KitServices& kit, const ApplicationModels& models);
 
 }  // namespace sorvi::window

@@ -2,12 +2,14 @@
 // generated photo folder (in a temporary folder, removed afterwards).
 //   sorvi-photo-cleanup-snapshot --out FILE.png
 //       [--state intro|scanning|empty|nofindings|report|preview|removal|done|donekept|notice|
-//                review|reviewdrag|reviewend|locked|reviewlocked]
+//                review|reviewdrag|reviewend|locked|reviewlocked|restart]
 //       [--category similar|screenshots|blurry|all] [--language chinese|english]
 //       [--theme light|dark] [--width N]
 // The page is rendered at its full height so every block shows (sheets over a 900-point window).
 // locked, reviewlocked: two photos lie in a folder the user may not change (one of a group, one
 // old screenshot); the page shows them locked, the review stands at the locked one.
+// restart: the page at a later start: a first start added "~/Camera Roll" and "~/Holidays" to
+// "~/Pictures" (the temporary folder stands for the home), and "~/Holidays" is gone since.
 #include <QGuiApplication>
 #include <QDir>
 #include <QQuickItem>
@@ -33,7 +35,14 @@ int runPhotoCleanupSnapshot(int argc, char** argv) {
     const QString state = snapshot.state();
     QTemporaryDir home;
     if (!home.isValid()) return snapshot.fail(QStringLiteral("no temporary folder"));
-    const std::string folder = home.path().toStdString();
+    const bool restart = state == QLatin1String("restart");
+    std::string folder = home.path().toStdString();
+    if (restart) {
+        // The page names folders from "~": the temporary folder is this run's home.
+        qputenv("HOME", home.path().toUtf8());
+        folder += "/Pictures";
+        QDir().mkpath(QString::fromStdString(folder));
+    }
     if (state == QLatin1String("nofindings")) sorvi::photocleanup::samples::writePlainFolder(folder);
     else if (state != QLatin1String("empty")) sorvi::photocleanup::samples::writeSampleFolder(folder);
 
@@ -49,9 +58,24 @@ int runPhotoCleanupSnapshot(int argc, char** argv) {
         fake.cleanup().setListingPreCheck(sorvi::cleanup::RemovalPreCheck(
             {folder}, [locked](const std::string& at) { return at != locked; }, [](const std::string&) { return true; }));
     }
+    if (restart) {
+        const QString cameraRoll = home.path() + QStringLiteral("/Camera Roll");
+        const QString holidays = home.path() + QStringLiteral("/Holidays");
+        for (const QString& chosen : {cameraRoll, holidays}) QDir().mkpath(chosen);
+        {
+            sorvi::photocleanup::PhotoCleanupModel first(fake.context(), nullptr, folders);
+            snapshot.settle(first.foldersRead());
+            for (const QString& chosen : {cameraRoll, holidays}) {
+                fake.files().chosenFolder = chosen.toStdString();
+                snapshot.settle(first.addFolder());
+            }
+        }
+        QDir(holidays).removeRecursively();
+    }
     sorvi::photocleanup::PhotoCleanupModel model(fake.context(), nullptr, folders);
     model.setEnglish(snapshot.english());
-    if (state != QLatin1String("intro") && state != QLatin1String("scanning")) snapshot.settle(model.runScan());
+    if (restart) snapshot.settle(model.foldersRead());
+    if (state != QLatin1String("intro") && state != QLatin1String("scanning") && !restart) snapshot.settle(model.runScan());
     if (snapshot.isSet(categoryOption)) model.setCategoryText(snapshot.value(categoryOption));
     if (state == QLatin1String("done") || state == QLatin1String("donekept")) {
         // donekept: the host leaves one chosen photo where it is, changed since the scan.

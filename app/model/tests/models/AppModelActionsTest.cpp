@@ -495,7 +495,11 @@ TEST(AppModelActionsTest, FeatureSettingsTheStoreRefusesAreToldAndThePagesShowWh
     auto nextStart = f.make();
     EXPECT_EQ(featureModel<codingagentsfeature::CodingAgentsPlugin>(*nextStart, "codingAgents").retentionDays(), days);
     EXPECT_TRUE(featureModel<spacehistory::SpaceHistoryPlugin>(*nextStart, "storageHistory").autoRecord());
-    EXPECT_EQ(pluginhost::HostSettings("photoCleanup", {}, f.defaults).get(photocleanup::PhotoCleanupModel::foldersKey), folders)
+    std::vector<std::string> storedFolders;
+    for (const auto& location :
+         pluginhost::HostSettings("photoCleanup", {}, f.defaults).get(photocleanup::PhotoCleanupModel::foldersKey))
+        storedFolders.push_back(location.lastKnownPath);
+    EXPECT_EQ(storedFolders, folders)
         << "the folders the page kept showing are the stored ones";
 
     // Once the store writes again, a choice holds and nothing is told.

@@ -220,6 +220,40 @@ TEST_F(SorviExecutableTest, ALanguageChangeInSettingsReachesTheOverviewAndTheSid
         << run.joined().toStdString();
 }
 
+// A settings folder that refuses every write (its lock is a folder, which refuses root as well):
+// a language or a theme chosen in Settings is not taken, since the next start would not show it,
+// and the window's alert says so with the store's cause, as for every other setting.
+TEST_F(SorviExecutableTest, ALanguageOrThemeTheStoreRefusesIsToldWithItsCause) {
+    writeInstalledFeatures({"clean"});
+    m_home.makeDir("config/Sorvi/settings.json.lock");
+    const SorviRun run = this->run({
+        QStringLiteral("key Ctrl+,"),
+        QStringLiteral("wait 500"),
+        QStringLiteral("set Localization preference chinese"),
+        QStringLiteral("wait 500"),
+        QStringLiteral("print alertDialog message"),
+        QStringLiteral("print Localization preference"),
+        QStringLiteral("click alertOk"),
+        QStringLiteral("wait 500"),
+        QStringLiteral("set Theme theme ink"),
+        QStringLiteral("wait 500"),
+        QStringLiteral("print alertDialog message"),
+        QStringLiteral("print Theme theme"),
+        QStringLiteral("quit"),
+    });
+    ASSERT_FALSE(run.crashed) << run.joined().toStdString();
+    EXPECT_EQ(run.exitCode, 0) << run.joined().toStdString();
+    const QStringList printed = printedValues(run);
+    ASSERT_EQ(printed.size(), 4) << run.joined().toStdString();
+    const QString told = QStringLiteral("alertDialog.message=The setting could not be saved: ");
+    EXPECT_TRUE(printed[0].startsWith(told)) << printed[0].toStdString();
+    EXPECT_TRUE(printed[0].contains(QStringLiteral("~/config/Sorvi/settings.json.lock"))) << "the cause, from ~";
+    EXPECT_EQ(printed[1].toStdString(), "Localization.preference=system") << "the stored language stays";
+    EXPECT_TRUE(printed[2].startsWith(told)) << printed[2].toStdString();
+    EXPECT_TRUE(printed[2].contains(QStringLiteral("~/config/Sorvi/settings.json.lock")));
+    EXPECT_EQ(printed[3].toStdString(), "Theme.theme=warm") << "the stored theme stays";
+}
+
 // A seeded random walk through the window as a restless person would take it: pages by the
 // sidebar and by shortcut, Settings by Ctrl+, the sheets opened and closed, the language and
 // theme switched and the window resized between its minimum size and 2560 x 1440, with the live

@@ -11,6 +11,10 @@
 #include <filesystem>
 #include <map>
 
+#include "platform/Settings.h"
+#include "platform/testing/TempDir.h"
+#include "plugin-host/HostFiles.h"
+#include "plugin-host/HostSettings.h"
 #include "plugin-host/tests/RouteTestHost.h"
 #include "plugin-kit/fakes/FakePluginContext.h"
 #include "plugins/photo-cleanup/FolderPhotoSource.h"
@@ -173,6 +177,130 @@ TEST(PhotoCleanupHost, AnotherFileGivenAScannedPhotosInodeNumberStays) {
     const std::string kept = plan->photos.back().id();
     EXPECT_EQ(results.at(kept).first, cleanup::CleanupItemResult::Succeeded) << results.at(kept).second;
     EXPECT_FALSE(fs::exists(kept));
+}
+
+// The folder panel of a person who chooses `chosen`.
+class ChoosingPanels final : public pluginhost::FilePanels {
+public:
+    std::optional<std::string> chosen;
+    QFuture<std::vector<std::string>> chooseFiles(OpenFiles) override {
+        return QtFuture::makeReadyFuture(std::vector<std::string>{});
+    }
+    QFuture<std::optional<std::string>> chooseFolder(OpenFolder) override { return QtFuture::makeReadyFuture(chosen); }
+    QFuture<std::optional<std::string>> chooseSaveLocation(Save) override {
+        return QtFuture::makeReadyFuture(std::optional<std::string>());
+    }
+};
+
+// One start of the application as far as Photo Cleanup sees it: the host's files service and
+// the host's settings over the settings file, read afresh, and the page's model.
+struct PhotoCleanupStart {
+    pluginkit::FakePluginContext fake{PhotoCleanupPlugin::metadata()};
+    std::shared_ptr<ChoosingPanels> panels = std::make_shared<ChoosingPanels>();
+    std::shared_ptr<platform::FileSettingsStore> store;
+    std::unique_ptr<PhotoCleanupModel> model;
+
+    PhotoCleanupStart(const std::string& settingsFile, std::vector<std::string> defaults)
+        : store(std::make_shared<platform::FileSettingsStore>(settingsFile)) {
+        pluginkit::PluginServices services = fake.services();
+        services.files = std::make_shared<pluginhost::HostFiles>(panels);
+        services.settings = std::make_shared<pluginhost::HostSettings>(
+            "photoCleanup", PhotoCleanupPlugin::metadata().settingsSchema, store);
+        model = std::make_unique<PhotoCleanupModel>(
+            std::make_shared<pluginkit::PluginContext>(PhotoCleanupPlugin::metadata(), std::move(services)), nullptr,
+            std::move(defaults));
+    }
+    // The folders the page lists once it has read the stored ones (bounded: a page that never
+    // lists them fails here).
+    [[nodiscard]] std::vector<std::string> listedFolders(const std::vector<std::string>& expected) const {
+        (void)QTest::qWaitFor([&] { return model->folders() == expected; }, 5000);
+        return model->folders();
+    }
+};
+
+// Chosen folders are there at the next start, through the host's own files service and
+// settings file; one gone or replaced by then is named on the page, never swapped for the
+// defaults, and the others stay chosen.
+TEST(PhotoCleanupHost, ChosenFoldersAreChosenAgainAtTheNextStartAndAGoneOneIsSaid) {
+    sorvi::testing::TempDir home{"sorvi-photo-restart"};
+    const std::string pictures = home / "Pictures";
+    const std::string cameraRoll = home / "Camera Roll";
+    const std::string album = home / "Album";
+    for (const auto& folder : {pictures, cameraRoll, album}) fs::create_directories(folder);
+    const std::string settingsFile = home / ".config/Sorvi/settings.json";
+
+    {
+        PhotoCleanupStart first(settingsFile, {pictures});
+        ASSERT_EQ(first.listedFolders({pictures}), std::vector<std::string>{pictures});
+        first.panels->chosen = cameraRoll;
+        settle(first.model->addFolder());
+        first.panels->chosen = album;
+        settle(first.model->addFolder());
+        ASSERT_EQ(first.model->folders(), (std::vector<std::string>{pictures, cameraRoll, album}));
+    }
+    {
+        PhotoCleanupStart second(settingsFile, {pictures});
+        EXPECT_EQ(second.listedFolders({pictures, cameraRoll, album}),
+                  (std::vector<std::string>{pictures, cameraRoll, album}));
+        EXPECT_EQ(second.model->noticeText(), QString()) << "nothing to tell";
+    }
+
+    // Camera Roll is gone and Album replaced by another folder of the same name.
+    fs::remove_all(cameraRoll);
+    fs::rename(album, home / "Album.old");
+    fs::create_directories(album);
+    {
+        PhotoCleanupStart third(settingsFile, {pictures});
+        EXPECT_EQ(third.listedFolders({pictures}), std::vector<std::string>{pictures});
+        const QString notice = third.model->noticeText();
+        EXPECT_TRUE(notice.startsWith(QStringLiteral("Folders you chose are no longer where they were"))) << notice.toStdString();
+        EXPECT_TRUE(notice.contains(QStringLiteral("Camera Roll"))) << notice.toStdString();
+        EXPECT_TRUE(notice.contains(QStringLiteral("Album"))) << notice.toStdString();
+        EXPECT_TRUE(third.model->canScan());
+    }
+
+    // Every chosen folder gone: none is listed and the page says so; the defaults do not stand in.
+    fs::rename(pictures, home / "Pictures.old");
+    fs::create_directories(pictures);
+    {
+        PhotoCleanupStart fourth(settingsFile, {pictures});
+        (void)QTest::qWaitFor([&] { return !fourth.model->noticeText().isEmpty(); }, 5000);
+        EXPECT_TRUE(fourth.model->folders().empty());
+        EXPECT_TRUE(fourth.model->noticeText().contains(QStringLiteral("Pictures")));
+        EXPECT_FALSE(fourth.model->canScan());
+    }
+}
+
+// A settings file of an earlier release holds the chosen folders as plain paths: each still a
+// folder is chosen again (and stored as the files service remembers it), one that is not is said.
+TEST(PhotoCleanupHost, FoldersStoredAsPlainPathsByAnEarlierReleaseStayChosen) {
+    sorvi::testing::TempDir home{"sorvi-photo-earlier"};
+    const std::string pictures = home / "Pictures";
+    const std::string cameraRoll = home / "Camera Roll";
+    const std::string missing = home / "Holidays";
+    const std::string aFile = home / "notes.txt";
+    for (const auto& folder : {pictures, cameraRoll}) fs::create_directories(folder);
+    home.writeFile("notes.txt", "not a folder");
+    const std::string settingsFile = home / ".config/Sorvi/settings.json";
+    const pluginkit::PluginSettingKey<std::vector<std::string>> earlierFolders{"folders", {}, {}};
+    {
+        auto store = std::make_shared<platform::FileSettingsStore>(settingsFile);
+        pluginhost::HostSettings("photoCleanup", {}, store)
+            .set(earlierFolders, std::vector<std::string>{cameraRoll, missing, pictures, aFile});
+    }
+    {
+        PhotoCleanupStart start(settingsFile, {});
+        EXPECT_EQ(start.listedFolders({cameraRoll, pictures}), (std::vector<std::string>{cameraRoll, pictures}));
+        EXPECT_TRUE(start.model->noticeText().contains(QStringLiteral("Holidays")));
+        EXPECT_TRUE(start.model->noticeText().contains(QStringLiteral("notes.txt")));
+        // Stored again in the remembered form: no longer a list of plain texts.
+        EXPECT_EQ(pluginhost::HostSettings("photoCleanup", {}, start.store).get(earlierFolders),
+                  std::vector<std::string>{});
+    }
+    {
+        PhotoCleanupStart next(settingsFile, {});
+        EXPECT_EQ(next.listedFolders({cameraRoll, pictures}), (std::vector<std::string>{cameraRoll, pictures}));
+    }
 }
 
 }  // namespace

@@ -96,23 +96,46 @@ TEST(PhotoCleanupModel, KeepsSourceAndFoldersInItsSettings) {
     PhotoSourceKind decoded = PhotoSourceKind::Library;
     EXPECT_FALSE(fromSettingJson(R"("photos")", decoded));
 
-    ModelFixture f({"/home/u/Desktop", "/home/u/Pictures"}, true);
+    // The files service remembers only folders that are there, as the host's does.
+    QTemporaryDir home;
+    const std::string desktop = home.path().toStdString() + "/Desktop";
+    const std::string pictures = home.path().toStdString() + "/Pictures";
+    const std::string photos = home.path().toStdString() + "/data/photos";
+    for (const auto& folder : {desktop, pictures, photos}) std::filesystem::create_directories(folder);
+    const auto storedPaths = [](const std::vector<pluginkit::RememberedLocation>& stored) {
+        std::vector<std::string> paths;
+        for (const auto& location : stored) paths.push_back(location.lastKnownPath);
+        return paths;
+    };
+
+    ModelFixture f({desktop, pictures}, true);
     EXPECT_EQ(f.model->source(), PhotoSourceKind::Library) << "the default";
-    EXPECT_EQ(f.model->folders(), (std::vector<std::string>{"/home/u/Desktop", "/home/u/Pictures"}));
+    EXPECT_EQ(f.model->folders(), (std::vector<std::string>{desktop, pictures}));
+    settled(f.model->foldersRead());
     EXPECT_TRUE(f.fake.settings().get(PhotoCleanupModel::foldersKey).empty()) << "defaults are not stored";
 
     f.model->setSource(PhotoSourceKind::Folders);
     EXPECT_EQ(f.fake.settings().get(PhotoCleanupModel::sourceKey), PhotoSourceKind::Folders);
-    f.fake.files().chosenFolder = "/data/photos";
+    f.fake.files().chosenFolder = photos;
     settled(f.model->addFolder());
     settled(f.model->addFolder());  // already listed: no change
-    f.model->removeFolder(std::string("/home/u/Desktop"));
-    EXPECT_EQ(f.fake.settings().get(PhotoCleanupModel::foldersKey),
-              (std::vector<std::string>{"/home/u/Pictures", "/data/photos"}));
+    f.model->removeFolder(desktop);
+    const auto stored = f.fake.settings().get(PhotoCleanupModel::foldersKey);
+    EXPECT_EQ(storedPaths(stored), (std::vector<std::string>{pictures, photos}));
+    for (const auto& location : stored)
+        EXPECT_EQ(f.fake.files().resolve(location), location.lastKnownPath) << "stored as the files service remembers it";
+
+    // A folder the files service cannot remember is not added, and the page says so.
+    f.fake.files().chosenFolder = home.path().toStdString() + "/missing";
+    settled(f.model->addFolder());
+    EXPECT_EQ(f.model->folders(), (std::vector<std::string>{pictures, photos}));
+    EXPECT_EQ(f.model->state().notice->en,
+              "This folder cannot be kept for the next start, so it was not added: " + home.path().toStdString() + "/missing");
 
     f.make({"/elsewhere"});
     EXPECT_EQ(f.model->source(), PhotoSourceKind::Folders);
-    EXPECT_EQ(f.model->folders(), (std::vector<std::string>{"/home/u/Pictures", "/data/photos"}));
+    settled(f.model->foldersRead());
+    EXPECT_EQ(f.model->folders(), (std::vector<std::string>{pictures, photos}));
 
     ModelFixture noLibrary;
     EXPECT_EQ(noLibrary.model->source(), PhotoSourceKind::Folders) << "no library here: folders";

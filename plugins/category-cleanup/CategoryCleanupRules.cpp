@@ -20,7 +20,8 @@ CategoryScopeSplit CategoryCleanupRules::splitByScope(const std::vector<std::str
 }
 
 std::vector<std::shared_ptr<const scan::ScanItem>> CategoryCleanupRules::knownItems(
-    const CategoryCleanupReport& report, CategoryCleanupKind kind, const std::vector<std::string>& paths) {
+    const CategoryCleanupReport& report, CategoryCleanupKind kind, const std::vector<std::string>& paths,
+    scan::CleanupDestination road) {
     std::vector<std::shared_ptr<const scan::ScanItem>> items;
     const auto* summary = report.summary(kind);
     if (summary == nullptr) return items;

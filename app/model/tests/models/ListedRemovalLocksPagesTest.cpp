@@ -37,6 +37,10 @@
 #include "plugins/installers/InstallersPlugin.h"
 #include "plugins/photo-cleanup/PhotoCleanupModel.h"
 #include "plugins/photo-cleanup/PhotoCleanupPlugin.h"
+#include "core/previews/LocalCleanPreview.h"
+#include "plugins/smart-clean/SmartCleanModel.h"
+#include "plugins/smart-clean/SmartCleanPlugin.h"
+#include "ui-kit/rules/CapacityTexts.h"
 #include "plugins/uninstall/UninstallModel.h"
 #include "plugins/uninstall/UninstallPlugin.h"
 #include "ui-kit/qml/ReviewListModel.h"
@@ -367,6 +371,150 @@ TEST(ListedRemovalLocksPagesTest, AFileOnADiskWithoutATrashSaysSoOnEveryPage) {
         EXPECT_TRUE(std::any_of(listed.begin(), listed.end(), [](const auto& row) { return !row.second; }))
             << "the page offers nothing: every row locked is no lock";
         for (const auto& folder : sudo.lockedFolders) (void)::chmod(folder.c_str(), 0755);
+    }
+}
+
+// The pages whose removal method the person chooses in Settings ("move to Trash" or "delete
+// permanently"), each listing a file of a disk without a Trash for the user, read under a method
+// and again after each change of method, with no new scan.
+struct MethodPage {
+    std::string plugin;
+    pluginkit::PluginMetadata metadata;
+    // Lays out the page's files, the disk's among them, and says the disk's folder and what the
+    // page lists from it.
+    std::function<std::pair<std::string, std::string>(PageHost&)> prepare;
+    // Scans once, then reads the page after the host's method becomes each of `methods`.
+    std::function<std::vector<Listed>(PageHost&, const Said&, const std::vector<scan::CleanupDestination>&)> run;
+};
+
+// Developer caches follow the chosen method: the Developer tab lists an editor's caches, one on the
+// disk without a Trash. Its header counts as reclaimable only what the road of the method offers.
+std::vector<Listed> categoryUnderMethods(PageHost& host, const Said& said,
+                                         const std::vector<scan::CleanupDestination>& methods) {
+    categorycleanup::CategoryCleanupModel model(host.context);
+    host.setMethod(methods.front());
+    EXPECT_TRUE(settled(model.runScan()));
+    std::vector<Listed> out;
+    for (const auto method : methods) {
+        host.setMethod(method);
+        Listed listed;
+        for (int category = 0; category < model.categoryCount(); ++category) {
+            reviewRows(model.entryRows(category), model.offeredPaths(category), said, listed);
+            EXPECT_EQ(model.narrowed(category, model.entryPaths(category)), model.offeredPaths(category));
+            if (model.summaryLine(category).isEmpty()) continue;  // nothing listed in this tab
+            // The header's "at most … reclaimable" is what Select All takes, locked rows left out.
+            std::set<std::string> offered;
+            for (const QString& path : model.offeredPaths(category)) offered.insert(path.toStdString());
+            for (const bool english : {true, false}) {
+                model.setEnglish(english);
+                const std::string reclaimable = kit::CapacityTexts::reclaimableDetail(
+                    model.report()->capacity(offered).reclaimable,
+                    english ? scan::AppResolvedLanguage::English : scan::AppResolvedLanguage::Chinese);
+                EXPECT_NE(model.summaryLine(category).toStdString().find(reclaimable), std::string::npos)
+                    << model.summaryLine(category).toStdString() << " does not say " << reclaimable;
+                EXPECT_EQ(model.selectionDetail(model.entryPaths(category)), model.selectionDetail(model.offeredPaths(category)));
+            }
+        }
+        out.push_back(std::move(listed));
+    }
+    return out;
+}
+
+std::pair<std::string, std::string> categoryFiles(PageHost& host) {
+    host.home.writeFile(".config/Code/Cache/Cache_Data/data_1", std::string(20000, 'c'));
+    host.home.writeFile(".config/Code/CachedData/abc123/bundle.js", std::string(9000, 'b'));
+    return {host.home / ".config/Code/Cache", host.home / ".config/Code/Cache/Cache_Data"};
+}
+
+// Smart Clean's preview lists a cache location of its catalogue that lies on the disk: a row its
+// clean empties, selectable or shown excluded with the reason.
+std::vector<Listed> smartCleanUnderMethods(PageHost& host, const Said& said,
+                                           const std::vector<scan::CleanupDestination>& methods) {
+    host.setMethod(methods.front());
+    smartclean::SmartCleanModel model(host.context);
+    EXPECT_TRUE(settled(model.runPreview()));
+    std::vector<Listed> out;
+    for (const auto method : methods) {
+        host.setMethod(method);
+        model.refreshDestination();  // as the page does when it is shown and before it asks to clean
+        model.selectAll();
+        const QStringList selected = model.selectedPaths();
+        const QVariantList buckets = model.bucketPaths();
+        Listed listed;
+        for (int bucket = 0; bucket < 2; ++bucket) {
+            for (const QVariant& path : buckets.at(bucket).toList()) {
+                listed[path.toString().toStdString()] = false;
+                EXPECT_TRUE(selected.contains(path.toString())) << path.toString().toStdString();
+            }
+        }
+        const QVariantList excluded = buckets.at(2).toList();
+        const QVariantList rows = model.excludedRows();
+        EXPECT_EQ(rows.size(), excluded.size());
+        for (qsizetype row = 0; row < std::min(rows.size(), excluded.size()); ++row) {
+            const std::string path = excluded.at(row).toString().toStdString();
+            const std::string detail = rows.at(row).toMap().value(QStringLiteral("detail")).toString().toStdString();
+            listed[path] = detail.find(said.en) != std::string::npos || detail.find(said.zh) != std::string::npos;
+            EXPECT_FALSE(selected.contains(excluded.at(row).toString())) << path;
+        }
+        out.push_back(std::move(listed));
+    }
+    return out;
+}
+
+std::pair<std::string, std::string> smartCleanFiles(PageHost& host) {
+    // Two cache locations the preview measures, the first on the disk without a Trash.
+    std::vector<std::string> locations;
+    for (const std::string& candidate : previews::LocalCleanPreview::traversalLocations(*host.environment.layout, {})) {
+        if (platform::isWithin(candidate, host.home / ".cache") && candidate != host.home / ".cache") locations.push_back(candidate);
+        if (locations.size() == 2) break;
+    }
+    EXPECT_EQ(locations.size(), 2u) << "the catalogue names too few cache locations in the home";
+    for (const std::string& location : locations)
+        host.home.writeFile(location.substr(host.home.path().size() + 1) + "/entry", std::string(30000, 'c'));
+    return {locations.at(0), locations.at(0)};
+}
+
+std::vector<MethodPage> methodPages() {
+    return {
+        {categorycleanup::CategoryCleanupPlugin::metadata().id.rawValue, categorycleanup::CategoryCleanupPlugin::metadata(),
+         categoryFiles, categoryUnderMethods},
+        {smartclean::SmartCleanPlugin::metadata().id.rawValue, smartclean::SmartCleanPlugin::metadata(), smartCleanFiles,
+         smartCleanUnderMethods},
+    };
+}
+
+// On every page with a method, a file of a disk without a Trash for the user is locked with the
+// disk's reason while the method is "move to Trash" and offered while it is "delete permanently",
+// whichever the page was scanned under: the locks follow a change of method without a new scan.
+TEST(ListedRemovalLocksPagesTest, ADiskWithoutATrashLocksOnlyForTheTrashOnEveryPageWithAMethod) {
+    const workerclient::testing::UsingWorker worker(sorvi::testing::buildPath(SORVI_WORKER));
+    const Said noTrash{"不能移到回收站：这个磁盘上没有你可用的回收站", "Can't be moved to Trash: this disk has no Trash for you"};
+    using scan::CleanupDestination;
+    for (const MethodPage& page : methodPages()) {
+        for (const auto& methods : std::vector<std::vector<CleanupDestination>>{
+                 {CleanupDestination::Trash, CleanupDestination::Permanent, CleanupDestination::Trash},
+                 {CleanupDestination::Permanent, CleanupDestination::Trash}}) {
+            SCOPED_TRACE(page.plugin + (methods.front() == CleanupDestination::Trash ? " scanned for the Trash"
+                                                                                      : " scanned for deleting"));
+            std::string disk;
+            std::optional<PageHost> host;
+            host.emplace(
+                page.metadata, std::nullopt, [](const std::string&) { return true; },
+                [&disk](const std::string& folder) { return disk.empty() || !platform::isWithin(folder, disk); });
+            const auto [folder, onDisk] = page.prepare(*host);
+            disk = folder;
+            const std::vector<Listed> shown = page.run(*host, noTrash, methods);
+            ASSERT_EQ(shown.size(), methods.size());
+            for (std::size_t index = 0; index < methods.size(); ++index) {
+                const bool toTrash = methods[index] == CleanupDestination::Trash;
+                SCOPED_TRACE(toTrash ? "move to Trash" : "delete permanently");
+                ASSERT_TRUE(shown[index].contains(onDisk)) << onDisk << " is not listed";
+                EXPECT_EQ(shown[index].at(onDisk), toTrash)
+                    << onDisk << (toTrash ? " is offered, yet the Trash road refuses it" : " is locked, yet deleting takes it");
+                EXPECT_TRUE(std::any_of(shown[index].begin(), shown[index].end(), [](const auto& row) { return !row.second; }))
+                    << "the page offers nothing: every row locked is no lock";
+            }
+        }
     }
 }
 

@@ -35,7 +35,7 @@ tests=${SORVI_AS_USER_TESTS:-$(IFS='|'; names=(
   LocalAnalysisIndexingTest TrashTest CategoryCleanupEndToEndTest InstallersEndToEndTest ListedRemovalLocksPagesTest
   SorviSpaceHistory_qmltests
   # A folder made unwritable, which root writes into all the same.
-  ReceiptTableTest.OnEveryPageAnItemInAFolderMadeUnwritable
+  ReceiptTableTest.OnEveryPageAnItemInAFolderMadeUnwritable ReceiptCausesTest
   # The worker in a mount namespace of its own, which an ordinary user may not make.
   FolderAnalysisTest WorkerProtocolConformanceTest WorkerProcessTest
 ); echo "${names[*]}")}

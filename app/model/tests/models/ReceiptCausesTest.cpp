@@ -19,7 +19,7 @@
 #include "plugins/smart-clean/SmartCleanPlugin.h"
 #include "ui-kit/qml/ReceiptBannerModel.h"
 
-namespace sorvi::appmodel {
+namespace sorvi::appmodel::receiptcauses {
 namespace {
 
 using pagetest::PageHost;
@@ -195,4 +195,4 @@ TEST(ReceiptCausesTest, SmartCleanKeepsARowBehindALinkThatLeadsOutOfTheChosenRow
 }
 
 }  // namespace
-}  // namespace sorvi::appmodel
+}  // namespace sorvi::appmodel::receiptcauses

@@ -21,6 +21,7 @@
 #include "core/scan-model/ReceiptReason.h"
 #include "core/scan-model/ScanItemAccounting.h"
 #include "core/scan-model/ScanItemInspector.h"
+#include "core/scan-model/SystemMessageText.h"
 #include "core/scan-model/VolumeCapacity.h"
 #include "platform/Paths.h"
 #include "platform/Trash.h"
@@ -87,8 +88,26 @@ platform::Status SafePermanentRemoval::removePermanently(const LocatedCleanupIte
     auto report = platform::SafeFs::remove(item.parentFd, item.name, item.stamp, m_options);
     if (!report) return report.error();
     if (report->complete()) return {};
-    std::string message = scan::EnglishCount::text(report->failureCount, "entry", "entries") + " inside could not be removed";
-    if (!report->failures.empty()) message += "; first: " + report->failures.front().error.describe();
+    // The cause names the first entry that stayed by its whole path and keeps its reason (not
+    // the system call that met it), so that a receipt reads it in either language through the
+    // one cause rule and names the entry a person can look for.
+    std::string message;
+    if (report->failures.empty()) {
+        message = scan::EnglishCount::text(report->failureCount, "entry", "entries") + " inside could not be removed";
+    } else {
+        const platform::RemovalFailure& first = report->failures.front();
+        const platform::Error& error = first.error;
+        const std::string reason = !error.message.empty() ? error.message
+                                   : error.code != 0      ? std::string(std::strerror(error.code))
+                                                          : scan::ReceiptReasons::stored(scan::ReceiptReason::RemovalFailed);
+        const std::string entry = first.relativePath.empty() ? std::string(item.path)
+                                                             : std::string(item.path) + "/" + first.relativePath;
+        // The entry itself alone: its reason (the receipt names the entry). Else the folder was
+        // removed in part, and the cause says so and names the first entry that stayed.
+        message = report->failureCount == 1 && first.relativePath.empty()
+                      ? reason
+                      : scan::SystemMessageText::entriesInsideCause(report->failureCount, entry, reason);
+    }
     // Only a failure of the entry itself keeps its own code (a file swapped in for the emptied
     // folder is a changed item). A problem further down, whatever its code (a link met inside,
     // the nesting limit, a vanished child), leaves a folder removed in part, and must not be

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <iterator>
 #include <map>
 #include <utility>
@@ -19,6 +20,7 @@
 #include "core/previews/ScanRootPartition.h"
 #include "core/previews/SmartCleanHeldBack.h"
 #include "core/scan-model/ScanItemInspector.h"
+#include "core/scan-model/SystemMessageText.h"
 #include "platform/AllocatedSize.h"
 #include "platform/Paths.h"
 #include "platform/linux/LinuxFileInspector.h"
@@ -237,6 +239,11 @@ struct RowOutcome {
     // of those the ones still there once the row is done: what stayed of the row.
     std::vector<CleanupItemReceipt> notRemoved;
     std::vector<CleanupItemReceipt> stayed;
+    // The row's own place (standardised), and, for a row refused for a link on its way, where
+    // its files lay past that link (lexically, through the link's text): what the rows above it
+    // may have taken.
+    std::string location;
+    std::optional<std::string> pastLink;
 };
 
 // Adds one plan's outcome to a row's; `sizes` are the targets' sizes measured before removal.
@@ -252,7 +259,9 @@ void account(RowOutcome& row, const PlanRun& run, const std::map<std::string, st
         }
         if (item.result == CleanupItemResult::Failed) {
             ++row.failed;
-            if (!firstFailure && item.reason) firstFailure = item.reason;
+            // Named by the target that failed (or the entry inside it that its cause names), so
+            // that the row's receipt says where to look, not only the row.
+            if (!firstFailure && item.reason) firstFailure = scan::SystemMessageText::entryCause(item.path, *item.reason);
         } else {
             ++row.skipped;
         }
@@ -405,19 +414,47 @@ RowOutcome failedRow(const std::string& path, std::string_view reason) {
     return outcome;
 }
 
-// True when a folder strictly between `root` and `location` (both standardised, `root` holding
-// `location`) is a symbolic link. Stops at the first component that cannot be read.
-bool hasLinkOnTheWay(const std::string& root, const std::string& location) {
+// The first folder strictly between `root` and `location` (both standardised, `root` holding
+// `location`) that is a symbolic link. Stops at the first component that cannot be read.
+std::optional<std::string> firstLinkOnTheWay(const std::string& root, const std::string& location) {
     std::size_t next = root == "/" ? 1 : root.size() + 1;
     while (next < location.size()) {
         const std::size_t slash = location.find('/', next);
-        if (slash == std::string::npos) return false;
-        const auto stat = platform::lstatPath(std::string_view(location).substr(0, slash));
-        if (!stat) return false;
-        if (stat->isSymbolicLink()) return true;
+        if (slash == std::string::npos) return std::nullopt;
+        const std::string folder = location.substr(0, slash);
+        const auto stat = platform::lstatPath(folder);
+        if (!stat) return std::nullopt;
+        if (stat->isSymbolicLink()) return folder;
         next = slash + 1;
     }
-    return false;
+    return std::nullopt;
+}
+
+// Where `location` lies past the link `link` on its way, read from the link's text (relative
+// to the link's folder) without following anything; none when the link cannot be read.
+std::optional<std::string> pastTheLink(const std::string& link, const std::string& location) {
+    const auto text = platform::systemFileInspector().linkTarget(link);
+    if (!text || text->empty()) return std::nullopt;
+    const std::string target = text->front() == '/' ? *text : platform::parentPath(link) + "/" + *text;
+    const std::string resolved = platform::standardizePath(target + location.substr(link.size()));
+    if (resolved.empty()) return std::nullopt;
+    return resolved;
+}
+
+// The receipt reason of a folder at `location` that is there but cannot be listed ("could not
+// be read: Permission denied"); none when it can be, or is no folder, or is gone.
+std::optional<std::string> unreadableFolder(const std::string& location) {
+    const auto stat = platform::lstatPath(location);
+    if (!stat || !stat->isDirectory()) return std::nullopt;
+    const auto names = platform::listDirectoryNames(location);
+    if (names || names.error().code == ENOENT) return std::nullopt;
+    const platform::Error& error = names.error();
+    const std::string cause = !error.message.empty() ? error.message
+                              : error.code != 0      ? std::string(std::strerror(error.code))
+                                                     : std::string();
+    std::string reason = scan::ReceiptReasons::stored(scan::ReceiptReason::Unreadable);
+    if (!cause.empty()) reason += ": " + cause;
+    return reason;
 }
 
 // Removes the rows of one report, one at a time, within a scope.
@@ -450,17 +487,24 @@ public:
         }
         const CleanPreviewEntry& row = *found->second;
         const std::string location = standardizedLocation(row.path());
+        RowOutcome outcome;
         if (const auto refused = refusal(location)) {
-            return refused->result == CleanupItemResult::Failed ? failedRow(path, refused->reason)
-                                                                : skippedRow(path, refused->reason);
+            outcome = refused->result == CleanupItemResult::Failed ? failedRow(path, refused->reason)
+                                                                   : skippedRow(path, refused->reason);
+            outcome.pastLink = refused->pastLink;
+        } else {
+            outcome = removeRow(path, row, location);
         }
-        return removeRow(path, row, location);
+        outcome.location = location;
+        return outcome;
     }
 
 private:
     struct Refusal {
         CleanupItemResult result = CleanupItemResult::Skipped;
         std::string_view reason;
+        // A link on the way: where the row's files lay past it.
+        std::optional<std::string> pastLink{};
     };
 
     // Why the row at `location` is not touched at all; nothing when what lies below it may be
@@ -478,7 +522,9 @@ private:
         // not be searched) fails, since what is there was never seen; a link in the row's place
         // is a link, whether or not it leads anywhere.
         // A link in a folder on the way is a link too: what lies past it is somewhere else.
-        if (hasLinkOnTheWay(*root, location)) return skipped(Executor::kSymbolicLink);
+        if (const auto link = firstLinkOnTheWay(*root, location)) {
+            return Refusal{CleanupItemResult::Skipped, Executor::kSymbolicLink, pastTheLink(*link, location)};
+        }
         const auto own = platform::lstatPath(location);
         if (!own) {
             if (scan::ScanItemInspectionError{location, own.error().code}.isGone()) return skipped(Executor::kMissing);
@@ -523,7 +569,11 @@ private:
         }
         // The preview offers a row only for content of its own: none left, and nothing the
         // list keeps there, means it is gone.
-        if (targets.empty() && records.empty()) return skippedRow(path, kept.empty() ? Executor::kMissing : Executor::kNoTargets);
+        if (targets.empty() && records.empty()) {
+            // A folder still there that could not be listed is not gone: it could not be read.
+            if (auto unreadable = unreadableFolder(location)) return failedRow(path, *unreadable);
+            return skippedRow(path, kept.empty() ? Executor::kMissing : Executor::kNoTargets);
+        }
 
         // The targets' sizes measured before removal, by the standardised path the plans'
         // receipts name.
@@ -594,6 +644,27 @@ private:
     std::map<std::string, const CleanPreviewEntry*> m_rows;
 };
 
+// A row refused for a link on its way whose files, past the link, lay inside another chosen row
+// that was cleaned and are gone now: they went with that row. The row was not taken on its own,
+// and is told so (neither kept nor failed, and not counted again: its files counted with the
+// row that took them). The innermost such row is named.
+void tellRowsThatWentWithAFolderAbove(std::vector<RowOutcome>& outcomes) {
+    for (RowOutcome& outcome : outcomes) {
+        if (!outcome.pastLink || outcome.receipt.result != CleanupItemResult::Skipped) continue;
+        const RowOutcome* taker = nullptr;
+        for (const RowOutcome& other : outcomes) {
+            if (&other == &outcome || other.removed == 0 || other.location.empty()) continue;
+            if (!locationStrictlyContains(other.location, *outcome.pastLink)) continue;
+            if (taker == nullptr || other.location.size() > taker->location.size()) taker = &other;
+        }
+        if (taker == nullptr || !scan::ScanItemInspector::isGone(*outcome.pastLink)) continue;
+        outcome.receipt = {outcome.receipt.path, CleanupItemResult::Succeeded,
+                           scan::ReceiptReasons::stored(scan::ReceiptReason::WentWithFolderAbove) + ": " +
+                               taker->receipt.path};
+        outcome.skipped = 0;
+    }
+}
+
 // The rows' outcomes in the order asked for, Trash rows run first: nothing this run moves into
 // the Trash may be emptied by it.
 std::vector<RowOutcome> cleanTrashRowsFirst(const RowCleaner& cleaner, const std::vector<std::string>& paths) {
@@ -606,6 +677,7 @@ std::vector<RowOutcome> cleanTrashRowsFirst(const RowCleaner& cleaner, const std
     std::vector<RowOutcome> done;
     done.reserve(outcomes.size());
     for (auto& outcome : outcomes) done.push_back(std::move(*outcome));
+    tellRowsThatWentWithAFolderAbove(done);
     return done;
 }
 

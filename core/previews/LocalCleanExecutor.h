@@ -58,7 +58,13 @@ struct LocalCleanResult {
 // links are never followed) and removed through one sealed plan per row: prepared, stored,
 // approved and applied through the plan executor, which checks every item's identity again
 // right before removing it fd-relative. A row reached through a link in a folder on the way is
-// refused as a link; a row with nothing left below it that the preview counted is already gone.
+// refused as a link, unless its files, past the link, lay in another chosen row that took them:
+// then it was not taken on its own, and its receipt says that its files went with that row
+// (ReceiptReason::WentWithFolderAbove, the row's path behind ": "; counted neither as kept nor
+// as failed). A row with nothing left below it that the preview counted is already gone; a row
+// whose folder is there but cannot be listed could not be read (ReceiptReason::Unreadable, a
+// failure, with the system's cause). A row that fails names, in its reason, the entry that
+// failed by its path (scan::SystemMessageText::entryCause).
 // A failure in one row does not stop the next; within a
 // row, a target that changed after it was read is refused alone and the others go: the row is
 // then removed in part, and the target that stayed is named with the executor's reason. A row

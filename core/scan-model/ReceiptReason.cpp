@@ -13,7 +13,7 @@ constexpr bool tableInCodeOrder() {
     return true;
 }
 static_assert(tableInCodeOrder(), "kReceiptReasons lists every code once, in the order of the enum");
-static_assert(kReceiptReasons.back().code == ReceiptReason::Undated, "the table ends with the last code");
+static_assert(kReceiptReasons.back().code == ReceiptReason::WentWithFolderAbove, "the table ends with the last code");
 
 // Texts receipts and history records were stored with before a code's English took its present
 // wording. A reworded reason adds its old text here, so records already stored keep their

@@ -71,6 +71,8 @@ enum class ReceiptReason : std::uint8_t {
     TrashEmptied,
     UncommittedChanges,
     Undated,
+    Unreadable,
+    WentWithFolderAbove,
 };
 
 // One reason: its code, the English text receipts store, its Chinese text and its group.
@@ -82,7 +84,7 @@ struct ReceiptReasonEntry {
 };
 
 // The one table of reasons, in the order of the codes (by name).
-inline constexpr std::array<ReceiptReasonEntry, 36> kReceiptReasons = {{
+inline constexpr std::array<ReceiptReasonEntry, 38> kReceiptReasons = {{
     {ReceiptReason::AgentRunning, "agent running", "编程助手还在运行", SkipGroup::AgentRunning},
     // An uninstall's part kept because its application stayed installed.
     {ReceiptReason::AppStayed, "Kept: the application itself was not uninstalled", "已保留：应用本身没有卸载",
@@ -141,6 +143,15 @@ inline constexpr std::array<ReceiptReasonEntry, 36> kReceiptReasons = {{
      "回收站已清空：已永久删除，没有移到回收站", SkipGroup::Unknown},
     {ReceiptReason::UncommittedChanges, "uncommitted changes", "有没提交的改动", SkipGroup::UncommittedChanges},
     {ReceiptReason::Undated, "undated", "没有日期", SkipGroup::Unknown},
+    // A folder still there that could not be listed: what it holds was never seen, so nothing
+    // of it was taken. Stored with the system's cause behind ": ".
+    {ReceiptReason::Unreadable, "could not be read", "无法读取", SkipGroup::Unknown},
+    // A chosen row not taken on its own because a folder on its way became a link after the
+    // preview, while its files went with a chosen folder above it: stored with that folder's
+    // path behind ": ". Neither kept nor failed.
+    {ReceiptReason::WentWithFolderAbove,
+     "not taken on its own: a folder on its way became a symbolic link; its files went with the folder chosen above it",
+     "没有单独清理：它路径上的一个文件夹变成了符号链接，它的文件已随上层选中的文件夹一同移除", SkipGroup::Unknown},
 }};
 
 // Reads and writes reason codes. Pure; thread-safe.

@@ -1,5 +1,6 @@
 #include "core/scan-model/SystemMessageText.h"
 
+#include "core/scan-model/EnglishCount.h"
 #include "core/scan-model/ReceiptReason.h"
 
 #include <cctype>
@@ -70,39 +71,52 @@ constexpr Phrase kLeads[] = {
     {"Cleanup plan could not be saved", "无法保存清理计划"},
 };
 
-// Operations named by platform::Error (the first words of its description).
-constexpr Phrase kOperations[] = {
-    {"resolve program", "查找程序"},
-    {"flatpak uninstall", "卸载 Flatpak 应用"},
-    {"open", "打开"},
-    {"openat", "打开"},
-    {"openat2", "打开"},
-    {"opendir", "打开文件夹"},
-    {"read", "读取"},
-    {"write", "写入"},
-    {"fsync", "写入"},
-    {"rename", "移动"},
-    {"renameat", "移动"},
-    {"renameat2", "移动"},
-    {"unlink", "删除"},
-    {"unlinkat", "删除"},
-    {"rmdir", "删除文件夹"},
-    {"mkdir", "创建文件夹"},
-    {"mkdirat", "创建文件夹"},
-    {"stat", "读取信息"},
-    {"lstat", "读取信息"},
-    {"fstatat", "读取信息"},
-    {"fstat", "读取信息"},
-    {"close", "关闭"},
-    {"link", "链接"},
-    {"spawn", "启动程序"},
-    {"trash", "移到回收站"},
-    {"create trash folder", "创建回收站文件夹"},
-    {"ensure private directory", "准备私有文件夹"},
-    {"fchmod", "修改权限"},
-    {"flock", "锁定"},
-    {"open lock file", "打开锁文件"},
+// Operations named by platform::Error (the first words of its description): a system call's
+// name, written in words in both languages, or our own words, whose Chinese is given.
+struct Operation {
+    std::string_view name;
+    std::string_view chinese;
+    std::string_view english;
 };
+constexpr Operation kOperations[] = {
+    {"resolve program", "查找程序", "resolve program"},
+    {"flatpak uninstall", "卸载 Flatpak 应用", "flatpak uninstall"},
+    {"open", "打开", "open"},
+    {"openat", "打开", "open"},
+    {"openat2", "打开", "open"},
+    {"opendir", "打开文件夹", "open folder"},
+    {"read", "读取", "read"},
+    {"write", "写入", "write"},
+    {"fsync", "写入", "write"},
+    {"rename", "移动", "move"},
+    {"renameat", "移动", "move"},
+    {"renameat2", "移动", "move"},
+    {"remove", "删除", "remove"},
+    {"unlink", "删除", "remove"},
+    {"unlinkat", "删除", "remove"},
+    {"rmdir", "删除文件夹", "remove folder"},
+    {"mkdir", "创建文件夹", "create folder"},
+    {"mkdirat", "创建文件夹", "create folder"},
+    {"stat", "读取信息", "read details of"},
+    {"lstat", "读取信息", "read details of"},
+    {"fstatat", "读取信息", "read details of"},
+    {"fstat", "读取信息", "read details of"},
+    {"close", "关闭", "close"},
+    {"link", "链接", "link"},
+    {"spawn", "启动程序", "start program"},
+    {"trash", "移到回收站", "move to the Trash"},
+    {"create trash folder", "创建回收站文件夹", "create trash folder"},
+    {"ensure private directory", "准备私有文件夹", "prepare private folder"},
+    {"fchmod", "修改权限", "change permissions of"},
+    {"flock", "锁定", "lock"},
+    {"open lock file", "打开锁文件", "open lock file"},
+    // The safe removal's own: an entry that could not be removed, named by its path.
+    {"could not remove", "无法删除", "could not remove"},
+};
+
+// The lead of a folder removed in part (SafePermanentRemoval), followed by the first entry's
+// cause: "3 entries inside could not be removed; first: <cause>".
+constexpr std::string_view kInsideLead = " inside could not be removed; first: ";
 
 std::mutex& homeMutex() {
     static std::mutex mutex;
@@ -145,11 +159,77 @@ bool needsNoTranslation(std::string_view message) {
     return !letters;
 }
 
+// The operation that names `head` ("operation[ subject]"): the longest that does ("open lock
+// file" before "open"), or none.
+const Operation* operationOf(std::string_view head) {
+    const Operation* best = nullptr;
+    for (const Operation& operation : kOperations) {
+        const std::string_view name = operation.name;
+        if (!head.starts_with(name) || (head.size() > name.size() && head[name.size()] != ' ')) continue;
+        if (best == nullptr || name.size() > best->name.size()) best = &operation;
+    }
+    return best;
+}
+
+// A path as a cause names an entry: whole ("/…") or from the home on ("~", "~/…").
+bool isPlace(std::string_view text) {
+    return text.starts_with('/') || text == "~" || text.starts_with("~/");
+}
+
+// "<count> entries inside could not be removed; first: <cause>".
+std::optional<std::pair<std::int64_t, std::string_view>> insideCount(std::string_view message) {
+    const std::size_t lead = message.find(kInsideLead);
+    if (lead == std::string_view::npos) return std::nullopt;
+    const std::string_view counted = message.substr(0, lead);
+    const std::size_t space = counted.find(' ');
+    if (space == 0 || space == std::string_view::npos) return std::nullopt;
+    const std::string_view noun = counted.substr(space + 1);
+    if (noun != "entry" && noun != "entries") return std::nullopt;
+    std::int64_t count = 0;
+    for (const char c : counted.substr(0, space)) {
+        if (c < '0' || c > '9' || count > 1'000'000'000'000) return std::nullopt;
+        count = count * 10 + (c - '0');
+    }
+    return std::pair{count, message.substr(lead + kInsideLead.size())};
+}
+
+// A reason this rule knows: a receipt's fixed reason, alone or leading a cause, or a system's.
+bool isKnownReason(std::string_view text) {
+    if (ReceiptReasons::fromStored(text) || lookUp(text, kReasons)) return true;
+    const auto leads = [text](std::string_view en) { return text.size() > en.size() + 2 && text.starts_with(en) &&
+                                                            text.substr(en.size(), 2) == ": "; };
+    for (const ReceiptReasonEntry& entry : kReceiptReasons) {
+        if (leads(entry.english)) return true;
+    }
+    return false;
+}
+
+// "<path>: <reason>": the entry a cause concerns and why. A path may hold ": " itself: the path
+// ends at the first ": " after which a reason this rule knows follows, else at the last ": "
+// (a system's reason holds none).
+std::optional<std::pair<std::string_view, std::string_view>> placeAndReason(std::string_view message) {
+    if (!isPlace(message)) return std::nullopt;
+    std::size_t colon = std::string_view::npos;
+    for (std::size_t at = message.find(": "); at != std::string_view::npos; at = message.find(": ", at + 1)) {
+        if (isKnownReason(message.substr(at + 2))) {
+            colon = at;
+            break;
+        }
+    }
+    if (colon == std::string_view::npos) colon = message.rfind(": ");
+    if (colon == std::string_view::npos || colon + 2 >= message.size()) return std::nullopt;
+    return std::pair{message.substr(0, colon), message.substr(colon + 2)};
+}
+
 std::string chinese(std::string_view message) {
     // A receipt's fixed reason in its code's present wording, whatever wording it was stored in.
     if (const auto code = ReceiptReasons::fromStored(message)) return std::string(ReceiptReasons::chinese(*code));
     if (needsNoTranslation(message)) return std::string(message);
     if (const auto reason = reasonInChinese(message)) return std::string(*reason);
+    if (const auto inside = insideCount(message)) {
+        return "里面有 " + std::to_string(inside->first) + " 项无法删除，第一项：" + chinese(inside->second);
+    }
+    if (const auto place = placeAndReason(message)) return std::string(place->first) + "：" + chinese(place->second);
     // "<lead>: <cause>": a receipt's fixed reason, or one of our own statements, with the
     // system's cause behind it (itself translated).
     const auto leadOf = [message](std::string_view en) {
@@ -167,17 +247,10 @@ std::string chinese(std::string_view message) {
         const std::string_view head = message.substr(0, colon);
         const std::string_view tail = message.substr(colon + 2);
         const auto reason = reasonInChinese(tail);
-        // The longest operation that names the head ("open lock file" before "open").
-        const Phrase* best = nullptr;
-        for (const Phrase& operation : kOperations) {
-            const std::string_view en = operation.first;
-            if (!head.starts_with(en) || (head.size() > en.size() && head[en.size()] != ' ')) continue;
-            if (best == nullptr || en.size() > best->first.size()) best = &operation;
-        }
-        if (best != nullptr) {
-            const auto& [en, zh] = *best;
-            const std::string_view subject = head.size() > en.size() ? head.substr(en.size() + 1) : std::string_view();
-            std::string out(zh);
+        if (const Operation* operation = operationOf(head)) {
+            const std::string_view subject =
+                head.size() > operation->name.size() ? head.substr(operation->name.size() + 1) : std::string_view();
+            std::string out(operation->chinese);
             if (!subject.empty()) out += " " + std::string(subject);
             out += "：" + (reason ? std::string(*reason) : "系统信息：" + std::string(tail));
             return out;
@@ -188,10 +261,31 @@ std::string chinese(std::string_view message) {
 }
 
 // English: a receipt's fixed reason in its code's present wording (a record stored with a former
-// wording, or in Chinese, reads as today's English); anything else as it is.
+// wording, or in Chinese, reads as today's English); a system call's name in words ("unlinkat
+// ~/x: …" reads "remove ~/x: …"); anything else as it is.
 std::string english(std::string_view message) {
     if (const auto code = ReceiptReasons::fromStored(message)) return std::string(ReceiptReasons::english(*code));
-    return std::string(message);
+    if (const auto inside = insideCount(message)) {
+        return std::string(message.substr(0, message.size() - inside->second.size())) + english(inside->second);
+    }
+    if (const auto place = placeAndReason(message)) return std::string(place->first) + ": " + english(place->second);
+    const auto withLead = [message](std::string_view en) -> std::optional<std::string> {
+        if (message.size() <= en.size() + 2 || !message.starts_with(en) || message.substr(en.size(), 2) != ": ") {
+            return std::nullopt;
+        }
+        return std::string(en) + ": " + english(message.substr(en.size() + 2));
+    };
+    for (const ReceiptReasonEntry& entry : kReceiptReasons) {
+        if (auto led = withLead(entry.english)) return *std::move(led);
+    }
+    for (const auto& lead : kLeads) {
+        if (auto led = withLead(lead.first)) return *std::move(led);
+    }
+    const std::size_t colon = message.rfind(": ");
+    if (colon == std::string_view::npos) return std::string(message);
+    const Operation* operation = operationOf(message.substr(0, colon));
+    if (operation == nullptr) return std::string(message);
+    return std::string(operation->english) + std::string(message.substr(operation->name.size()));
 }
 
 }  // namespace
@@ -218,6 +312,41 @@ std::string SystemMessageText::homeFolder() {
 }
 
 std::string SystemMessageText::place(std::string_view path) { return homeRelative(path, homeFolder()); }
+
+std::vector<std::string_view> SystemMessageText::systemCallNames() {
+    std::vector<std::string_view> names;
+    for (const Operation& operation : kOperations) {
+        if (operation.name != operation.english) names.push_back(operation.name);
+    }
+    return names;
+}
+
+std::string SystemMessageText::entryCause(std::string_view path, std::string_view reason) {
+    if (placeAndReason(reason) || insideCount(reason)) return std::string(reason);
+    // The plan store's statements concern the whole removal, not the entry.
+    for (const auto& [en, zh] : kLeads) {
+        if (reason.starts_with(en)) return std::string(reason);
+    }
+    return std::string(path) + ": " + std::string(reason);
+}
+
+std::string SystemMessageText::entriesInsideCause(std::int64_t count, std::string_view path, std::string_view reason) {
+    const std::string first = entryCause(path, reason);
+    if (count < 1) return first;
+    return EnglishCount::text(count, "entry", "entries") + std::string(kInsideLead) + first;
+}
+
+std::optional<SystemMessageText::EntryCause> SystemMessageText::entryCauseOf(std::string_view message) {
+    std::int64_t inside = 0;
+    std::string_view cause = message;
+    if (const auto counted = insideCount(message)) {
+        inside = counted->first;
+        cause = counted->second;
+    }
+    const auto place = placeAndReason(cause);
+    if (!place) return std::nullopt;
+    return EntryCause{std::string(place->first), std::string(place->second), inside};
+}
 
 std::string SystemMessageText::homeRelative(std::string_view message, std::string_view home) {
     if (home.size() < 2 || home.front() != '/') return std::string(message);

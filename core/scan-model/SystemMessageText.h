@@ -1,7 +1,10 @@
 #pragma once
 
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/scan-model/AppLocalization.h"
 
@@ -37,6 +40,33 @@ struct SystemMessageText {
     [[nodiscard]] static std::string homeRelative(std::string_view message, std::string_view home);
     // A path as messages write it: from "~" on below the home folder, else whole.
     [[nodiscard]] static std::string place(std::string_view path);
+
+    // A cause that names the entry it concerns, as a removal stores it: the entry's whole path
+    // and the reason ("/home/u/.cache/app/data.bin: Permission denied"), the reason being an
+    // errno text, a receipt's fixed reason or another cause. Stored so, it reads in either
+    // language through `in` (the path from "~" on, the reason translated) and the entry can be
+    // named apart (entryCauseOf). A reason that already names its entry, or that concerns no
+    // entry (the cleanup plan store's statements), is kept as it is.
+    [[nodiscard]] static std::string entryCause(std::string_view path, std::string_view reason);
+    // The cause of a folder of which `count` entries could not be removed, the first at `path`
+    // for `reason`: "3 entries inside could not be removed; first: <entryCause>" ("1 entry …");
+    // the entry's cause alone for a count below 1.
+    [[nodiscard]] static std::string entriesInsideCause(std::int64_t count, std::string_view path,
+                                                        std::string_view reason);
+    struct EntryCause {
+        std::string path;    // as stored: whole, or from "~" on
+        std::string reason;  // as stored: read it through `in`
+        // How many entries of a folder could not be removed, when the cause counts them; 0 when
+        // it names one entry alone.
+        std::int64_t entriesInside = 0;
+    };
+    // The system calls' names this rule writes in words in both languages ("unlinkat" reads
+    // "remove" / "删除"): no line a person reads names one.
+    [[nodiscard]] static std::vector<std::string_view> systemCallNames();
+
+    // The entry a cause names and its reason; nothing for a cause that names no entry (an
+    // errno text alone, a fixed reason, an operation's description).
+    [[nodiscard]] static std::optional<EntryCause> entryCauseOf(std::string_view message);
 };
 
 }  // namespace sorvi::scan

@@ -33,6 +33,7 @@ CleanupExecutionReceipt FakeCleanup::receipt(const TrashRequest& request, Cleanu
     std::map<std::string, std::string> failures;
     std::map<std::string, std::string> skips;
     std::map<std::string, RemovedInPart> inPart;
+    std::map<std::string, std::string> wentWith;
     bool seesTheDisk = false;
     {
         std::lock_guard lock(m_mutex);
@@ -40,6 +41,7 @@ CleanupExecutionReceipt FakeCleanup::receipt(const TrashRequest& request, Cleanu
         failures = m_failures;
         skips = m_skips;
         inPart = m_inPart;
+        wentWith = m_wentWith;
         seesTheDisk = m_seesTheDisk;
     }
     const auto gone = [&](const std::string& path) {
@@ -61,6 +63,10 @@ CleanupExecutionReceipt FakeCleanup::receipt(const TrashRequest& request, Cleanu
             item.result = cleanup::CleanupItemResult::Skipped;
             item.reason = skip->second;
             ++result.skippedCount;
+        } else if (auto with = wentWith.find(path); with != wentWith.end()) {
+            item.result = cleanup::CleanupItemResult::Succeeded;
+            item.reason = scan::ReceiptReasons::stored(scan::ReceiptReason::WentWithFolderAbove) + ": " + with->second;
+            --result.requestedCount;
         } else if (gone(path)) {
             item.result = cleanup::CleanupItemResult::Skipped;
             item.reason = scan::ReceiptReasons::stored(scan::ReceiptReason::Missing);
@@ -86,6 +92,11 @@ CleanupExecutionReceipt FakeCleanup::receipt(const TrashRequest& request, Cleanu
     // As the host does once the history event is written.
     if (request.afterRecord) request.afterRecord(result);
     return result;
+}
+
+void FakeCleanup::setWentWith(std::map<std::string, std::string> folders) {
+    std::lock_guard lock(m_mutex);
+    m_wentWith = std::move(folders);
 }
 
 std::vector<std::vector<std::string>> FakeCleanup::requests() const {

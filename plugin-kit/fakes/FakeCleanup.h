@@ -36,6 +36,9 @@ public:
         std::vector<cleanup::CleanupItemReceipt> stayed;
     };
     void setRemovedInPart(std::map<std::string, RemovedInPart> paths);
+    // Rows answered as not taken on their own, their files gone with the chosen folder mapped to
+    // (ReceiptReason::WentWithFolderAbove): succeeded, and counted nowhere.
+    void setWentWith(std::map<std::string, std::string> folders);
     [[nodiscard]] std::vector<TrashRequest> trashRequests() const;
     void setPreferred(CleanupDestination destination);
     void setSeesTheDisk(bool sees);
@@ -52,6 +55,7 @@ private:
     std::map<std::string, std::string> m_failures;
     std::map<std::string, std::string> m_skips;
     std::map<std::string, RemovedInPart> m_inPart;
+    std::map<std::string, std::string> m_wentWith;
     std::vector<TrashRequest> m_trashRequests;
     CleanupDestination m_preferred = CleanupDestination::Trash;
     bool m_seesTheDisk = false;

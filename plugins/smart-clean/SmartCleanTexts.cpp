@@ -7,6 +7,7 @@
 #include "core/scan-model/SystemMessageText.h"
 #include "ui-kit/rules/CapacityTexts.h"
 #include "ui-kit/rules/KitTexts.h"
+#include "ui-kit/rules/ReceiptLines.h"
 #include "ui-kit/rules/ReviewRowRules.h"
 
 namespace sorvi::smartclean {
@@ -165,9 +166,9 @@ std::string SmartCleanTexts::partialRowTitle(const std::string& path, const std:
 std::string SmartCleanTexts::stayedLine(const std::string& path, const std::string& home,
                                         const std::optional<std::string>& reason, AppResolvedLanguage language) {
     const bool english = isEnglishLanguage(language);
-    const std::string why = reason && !reason->empty() ? scan::SystemMessageText::in(*reason, language)
-                                                       : std::string(english ? "Unknown reason" : "未知原因");
-    return (english ? "Stayed: " : "保留：") + kit::ReviewRowRules::abbreviatedPath(path, home) + " — " + why;
+    // Named by the entry that stayed (the one inside a folder its cause names), from "~" on.
+    const kit::ReceiptLineItem named = kit::ReceiptLines::failed(path, reason, home, language);
+    return (english ? "Stayed: " : "保留：") + named.name + " — " + named.reason;
 }
 
 std::string SmartCleanTexts::moreStayedLine(std::size_t count, AppResolvedLanguage language) {

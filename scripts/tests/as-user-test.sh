@@ -36,7 +36,7 @@ tests=${SORVI_AS_USER_TESTS:-$(IFS='|'; names=(
   SorviSpaceHistory_qmltests
   # A folder made unwritable, which root writes into all the same.
   ReceiptTableTest.OnEveryPageAnItemInAFolderMadeUnwritable
-  ReceiptTableTest.TheStorageAnalysisAlertOfAMoveOutOfAFolderMadeUnwritable
+  ReceiptTableTest.TheStorageAnalysisAlertOfAMoveOutOfAFolderMadeUnwritable ReceiptCausesTest
   # The worker in a mount namespace of its own, which an ordinary user may not make.
   FolderAnalysisTest WorkerProtocolConformanceTest WorkerProcessTest
 ); echo "${names[*]}")}

@@ -118,6 +118,17 @@ Panel {
                 elide: Text.ElideRight
             }
             KitText {
+                objectName: "wentWith"
+                visible: bannerModel.wentWithText.length > 0
+                width: parent.width
+                text: bannerModel.wentWithText
+                font: Typography.caption
+                color: Theme.muted
+                wrapMode: Text.Wrap
+                maximumLineCount: 3
+                elide: Text.ElideRight
+            }
+            KitText {
                 objectName: "failureExample"
                 visible: bannerModel.failureExample.length > 0
                 width: parent.width

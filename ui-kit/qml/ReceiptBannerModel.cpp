@@ -104,6 +104,7 @@ QString ReceiptBannerModel::trashNote() const { return receiptQ(m_content->trash
 QString ReceiptBannerModel::failureExample() const { return receiptQ(m_content->failureExample); }
 QString ReceiptBannerModel::keptText() const { return receiptQ(m_content->keptText); }
 QString ReceiptBannerModel::goneText() const { return receiptQ(m_content->goneText); }
+QString ReceiptBannerModel::wentWithText() const { return receiptQ(m_content->wentWithText); }
 QString ReceiptBannerModel::openTrashTitle() const { return receiptQ(m_content->openTrashTitle); }
 QString ReceiptBannerModel::skippedAccessibleValue() const {
     return QString::fromStdString(m_content->skippedAccessibleValue);

@@ -39,6 +39,7 @@ class ReceiptBannerModel : public QObject {
     Q_PROPERTY(QString failureExample READ failureExample NOTIFY contentChanged)
     Q_PROPERTY(QString keptText READ keptText NOTIFY contentChanged)
     Q_PROPERTY(QString goneText READ goneText NOTIFY contentChanged)
+    Q_PROPERTY(QString wentWithText READ wentWithText NOTIFY contentChanged)
     // The home folder, written "~" where the banner names a place; the user's home by default.
     Q_PROPERTY(QString homePath READ homePath WRITE setHomePath NOTIFY contentChanged)
     Q_PROPERTY(QString openTrashTitle READ openTrashTitle NOTIFY contentChanged)
@@ -69,6 +70,7 @@ public:
     [[nodiscard]] QString failureExample() const;
     [[nodiscard]] QString keptText() const;
     [[nodiscard]] QString goneText() const;
+    [[nodiscard]] QString wentWithText() const;
     [[nodiscard]] QString homePath() const { return m_home; }
     void setHomePath(const QString& home);
     [[nodiscard]] QString openTrashTitle() const;

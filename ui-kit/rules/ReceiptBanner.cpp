@@ -6,6 +6,7 @@
 #include "core/cleanup/SkipReasonClassifier.h"
 #include "core/scan-model/EnglishCount.h"
 #include "core/scan-model/ListSeparator.h"
+#include "core/scan-model/ReceiptReason.h"
 #include "core/scan-model/SizeText.h"
 #include "core/scan-model/SystemMessageText.h"
 #include "ui-kit/rules/ReceiptLines.h"
@@ -71,11 +72,13 @@ ReceiptBannerContent ReceiptBannerContent::of(const cleanup::CleanupExecutionRec
         return item.result == cleanup::CleanupItemResult::Failed;
     });
     if (failure != receipt.itemReceipts.end()) {
-        c.failureExample = (en ? "Example: " : "例如：") + ReviewRowRules::displayName(failure->path) + " — " +
-                           itemReason(*failure, language);
+        // Named by the entry that failed, from "~" on; the reason through the one cause rule.
+        const ReceiptLineItem failed = ReceiptLines::failed(failure->path, failure->reason, home, language);
+        c.failureExample = (en ? "Example: " : "例如：") + failed.name + " — " + failed.reason;
     }
     // What stayed, by reason in the order the reasons first come: the kind's title, or the
-    // item's own reason where it is of no kind (a page's own reason, already in its language).
+    // item's own reason where it is of no kind (a page's own reason, already in its language),
+    // each named by where it is (the home folder written "~"), as the gone line names them.
     // What was already gone did not stay: it has its own line, naming where it was.
     std::vector<ReceiptLineItem> kept;
     std::vector<std::string> gone;
@@ -85,8 +88,19 @@ ReceiptBannerContent ReceiptBannerContent::of(const cleanup::CleanupExecutionRec
             gone.push_back(item.path);
             continue;
         }
-        kept.push_back({ReviewRowRules::displayName(item.path), keptReason(item, language), {}});
+        kept.push_back({ReviewRowRules::abbreviatedPath(item.path, home), keptReason(item, language), {}});
     }
+    // A row not taken on its own whose files went with a chosen folder above it: neither kept
+    // nor failed.
+    std::vector<ReceiptLines::WentWith> wentWith;
+    const std::string withFolder = scan::ReceiptReasons::stored(scan::ReceiptReason::WentWithFolderAbove) + ": ";
+    for (const cleanup::CleanupItemReceipt& item : receipt.itemReceipts) {
+        if (item.result != cleanup::CleanupItemResult::Succeeded || !item.reason || !item.reason->starts_with(withFolder)) {
+            continue;
+        }
+        wentWith.push_back({item.path, item.reason->substr(withFolder.size())});
+    }
+    c.wentWithText = ReceiptLines::wentWith(wentWith, home, language);
     c.keptText = ReceiptLines::kept(kept, language);
     c.goneText = ReceiptLines::gone(gone, home, language);
     const std::vector<cleanup::CleanupSkipGroup> groups = cleanup::CleanupSkipClassifier::groups(receipt);

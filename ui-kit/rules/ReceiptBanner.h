@@ -34,7 +34,8 @@ struct ReceiptBannerContent {
     std::optional<std::string> failedText;    // "Failed 2" when failedCount >= 1
     std::optional<std::string> estimateText;  // "Estimated before 1.2 GB" unless unavailable
     std::optional<std::string> trashNote;     // when items went to the Trash
-    std::optional<std::string> failureExample;// "Example: name — reason" of the first failure
+    // "Example: ~/place — reason" of the first failure: the entry that failed, from "~" on.
+    std::optional<std::string> failureExample;
     // What the run left where it was and why, by skip group: "Kept: a, b — <title>; c — <title>".
     // Shown whenever an item receipt is skipped, whatever the counts say (a page that counts
     // rows counts a row that kept one file and removed the rest as succeeded). An item found
@@ -43,6 +44,9 @@ struct ReceiptBannerContent {
     // "Already gone: ~/code/app/node_modules": the items another program removed before the run
     // came to them (ReceiptLines::gone).
     std::optional<std::string> goneText;
+    // The chosen rows not taken on their own whose files went with a chosen folder above them
+    // (ReceiptLines::wentWith).
+    std::optional<std::string> wentWithText;
     std::optional<std::string> openTrashTitle;// the button, when items went to the Trash
     // The skip tooltip: either groups, or the two fallback lines when no group was derived.
     std::vector<ReceiptSkipGroupText> skipGroups;

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/scan-model/ListSeparator.h"
+#include "core/scan-model/SystemMessageText.h"
 #include "ui-kit/rules/ReviewRowRules.h"
 
 namespace sorvi::kit {
@@ -75,6 +76,41 @@ std::optional<std::string> ReceiptLines::gone(const std::vector<std::string>& pa
     for (const std::string& path : paths) items.push_back({ReviewRowRules::abbreviatedPath(path, home), {}, {}});
     const bool en = language == scan::AppResolvedLanguage::English;
     return goneTitle(language) + (en ? ": " : "：") + grouped(items, language).front().names;
+}
+
+ReceiptLineItem ReceiptLines::failed(std::string_view path, const std::optional<std::string>& reason,
+                                     std::string_view home, scan::AppResolvedLanguage language) {
+    const bool en = language == scan::AppResolvedLanguage::English;
+    if (!reason || reason->empty()) {
+        return {ReviewRowRules::abbreviatedPath(path, home), en ? "Unknown reason" : "未知原因", {}};
+    }
+    const auto cause = scan::SystemMessageText::entryCauseOf(*reason);
+    if (!cause) return {ReviewRowRules::abbreviatedPath(path, home), scan::SystemMessageText::in(*reason, language), {}};
+    std::string why = scan::SystemMessageText::in(cause->reason, language);
+    if (cause->entriesInside > 1) {
+        const std::string count = std::to_string(cause->entriesInside);
+        const std::string folder = ReviewRowRules::abbreviatedPath(path, home);
+        why += en ? " (" + count + " entries inside " + folder + " could not be removed)"
+                  : "（" + folder + " 里有 " + count + " 项无法删除）";
+    }
+    // A cause stored as the home wrote it ("~/…") stays so; a whole path is written from "~" on.
+    return {ReviewRowRules::abbreviatedPath(cause->path, home), std::move(why), {}};
+}
+
+std::optional<std::string> ReceiptLines::wentWith(const std::vector<WentWith>& items, std::string_view home,
+                                                  scan::AppResolvedLanguage language) {
+    if (items.empty()) return std::nullopt;
+    const bool en = language == scan::AppResolvedLanguage::English;
+    std::string line;
+    for (const WentWith& item : items) {
+        const std::string row = ReviewRowRules::abbreviatedPath(item.path, home);
+        const std::string folder = ReviewRowRules::abbreviatedPath(item.folder, home);
+        if (!line.empty()) line += en ? " " : "";
+        line += en ? row + " was not taken on its own: a folder on its way became a symbolic link; its files went with " +
+                         folder + "."
+                   : row + " 没有单独清理：它路径上的一个文件夹变成了符号链接，它的文件已随 " + folder + " 一同移除。";
+    }
+    return line;
 }
 
 }  // namespace sorvi::kit

@@ -54,6 +54,23 @@ struct ReceiptLines {
     // without paths.
     [[nodiscard]] static std::optional<std::string> gone(const std::vector<std::string>& paths, std::string_view home,
                                                          scan::AppResolvedLanguage language);
+
+    // An item that failed or stayed, as a line names it: by the entry its cause names (the entry
+    // inside a folder that could not be removed), else by `path`, from "~" on; and why, through
+    // the one cause rule in `language` ("Permission denied" / "没有权限"), with how many entries
+    // of the folder stayed when the cause counts them. No reason: "Unknown reason" / "未知原因".
+    [[nodiscard]] static ReceiptLineItem failed(std::string_view path, const std::optional<std::string>& reason,
+                                                std::string_view home, scan::AppResolvedLanguage language);
+
+    // A chosen row not taken on its own, whose files went with a chosen folder above it.
+    struct WentWith {
+        std::string path;
+        std::string folder;
+    };
+    // "~/.cache/mozilla/firefox was not taken on its own: a folder on its way became a symbolic
+    // link; its files went with ~/.cache" (one sentence each); none without items.
+    [[nodiscard]] static std::optional<std::string> wentWith(const std::vector<WentWith>& items, std::string_view home,
+                                                             scan::AppResolvedLanguage language);
 };
 
 }  // namespace sorvi::kit

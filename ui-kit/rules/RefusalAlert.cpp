@@ -5,6 +5,7 @@
 #include "core/cleanup/CleanupReceipt.h"
 #include "core/cleanup/SkipReasonClassifier.h"
 #include "ui-kit/rules/ReceiptBanner.h"
+#include "ui-kit/rules/ReceiptLines.h"
 #include "ui-kit/rules/ReviewRowRules.h"
 
 namespace sorvi::kit {
@@ -41,7 +42,13 @@ std::string RefusalAlert::text(const cleanup::CleanupItemReceipt& item, scan::Cl
     const bool en = language == scan::AppResolvedLanguage::English;
     const bool trash = destination == scan::CleanupDestination::Trash;
     std::string out = en ? (trash ? "Not moved to Trash: " : "Not deleted: ") : (trash ? "没有移到回收站：" : "没有删除：");
-    out += ReviewRowRules::abbreviatedPath(item.path, home) + " — " + ReceiptBannerContent::itemReason(item, language);
+    if (item.result == cleanup::CleanupItemResult::Failed) {
+        // A failure is named as the banner's example names it: the entry that failed, from "~" on.
+        const ReceiptLineItem failed = ReceiptLines::failed(item.path, item.reason, home, language);
+        out += failed.name + " — " + failed.reason;
+    } else {
+        out += ReviewRowRules::abbreviatedPath(item.path, home) + " — " + ReceiptBannerContent::itemReason(item, language);
+    }
     if (!endsASentence(out)) out += en ? "." : "。";
     std::optional<std::string> after = advice;
     if (!after) {

@@ -33,7 +33,7 @@ int runProjectCleanupSnapshot(int argc, char** argv) {
     fake.engine().setOutcome(outcome, sorvi::engine::ScanKind::projectArtifacts("/home/you"));
     if (!snapshot.isState("before") && !snapshot.isState("previewing")) snapshot.settle(model.runScan());
     if (snapshot.isState("receipt")) {
-        fake.cleanup().setFailures({{"/home/you/Projects/py/.venv", "protected by the protection list"}});
+        fake.cleanup().setFailures({{"/home/you/Projects/py/.venv", "Permission denied"}});
         snapshot.settle(model.runMoveToTrash({"/home/you/Projects/web/node_modules", "/home/you/Projects/py/.venv",
                                               "/home/you/Projects/py/__pycache__"}));
         snapshot.settle(model.datingDone());

@@ -1,5 +1,6 @@
 // sorvi-smart-clean-snapshot: renders the Smart Clean page over in-memory services in one state.
-//   sorvi-smart-clean-snapshot --out FILE.png --state empty|scanning|results|live|confirming|receipt|keptandgone
+//   sorvi-smart-clean-snapshot --out FILE.png --state empty|scanning|results|live|confirming|receipt|keptandgone|
+//                                                     entryfailed|unreadable|wentwith
 //                              [--language chinese|english] [--theme light|dark]
 //                              [--destination trash|permanent] [--bucket 0|1|2] [--width N] [--height N]
 // Rows are sample paths under /home/you; nothing on disk is read or changed.
@@ -9,6 +10,7 @@
 #include <QtQml/qqmlextensionplugin.h>
 
 #include "core/cleanup/RemovalPreCheck.h"
+#include "core/scan-model/SystemMessageText.h"
 #include "plugin-kit/fakes/FakePluginContext.h"
 #include "plugins/smart-clean/SmartCleanModel.h"
 #include "plugins/smart-clean/SmartCleanPlugin.h"
@@ -121,6 +123,25 @@ int runSmartCleanSnapshot(int argc, char** argv) {
     if (snapshot.isState("keptandgone")) {
         fake.cleanup().setSkips({{"/home/you/.cache/mozilla/firefox", "symbolic link"}, {"/home/you/.cache/pip", "missing"}});
         snapshot.settle(model.runClean({"/home/you/.cache/chromium", "/home/you/.cache/mozilla/firefox", "/home/you/.cache/pip"},
+                                       fake.cleanup().preferredDestination()));
+    }
+    // entryfailed: a file inside a folder made unwritable after the preview stayed (the cause
+    // names it, as the permanent road stores it); unreadable: a row's folder that can no longer
+    // be listed; wentwith: the Firefox row behind a link, its files gone with ~/.cache.
+    const std::vector<std::string> three{"/home/you/.cache/chromium", "/home/you/.cache/mozilla/firefox",
+                                         "/home/you/.cache/pip"};
+    if (snapshot.isState("entryfailed")) {
+        fake.cleanup().setFailures({{"/home/you/.cache/pip", sorvi::scan::SystemMessageText::entriesInsideCause(
+                                                                  1, "/home/you/.cache/pip/http/ab/data.bin", "Permission denied")}});
+        snapshot.settle(model.runClean(three, fake.cleanup().preferredDestination()));
+    }
+    if (snapshot.isState("unreadable")) {
+        fake.cleanup().setFailures({{"/home/you/.cache/pip", "could not be read: Permission denied"}});
+        snapshot.settle(model.runClean(three, fake.cleanup().preferredDestination()));
+    }
+    if (snapshot.isState("wentwith")) {
+        fake.cleanup().setWentWith({{"/home/you/.cache/mozilla/firefox", "/home/you/.cache"}});
+        snapshot.settle(model.runClean({"/home/you/.cache", "/home/you/.cache/mozilla/firefox"},
                                        fake.cleanup().preferredDestination()));
     }
     if (snapshot.isState("scanning")) {

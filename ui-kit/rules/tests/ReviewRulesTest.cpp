@@ -344,8 +344,9 @@ TEST(ReceiptBannerTest, FirstFailureAndSkipGroups) {
     EXPECT_EQ(en.symbol, "exclamationmark.triangle.fill");
     EXPECT_EQ(en.failedText, "Failed 2");
     EXPECT_EQ(en.skippedText, "Skipped 2");
-    EXPECT_EQ(en.failureExample, "Example: first.tmp — Unknown reason");
-    EXPECT_EQ(ReceiptBannerContent::of(r, Zh).failureExample, "例如：first.tmp — 未知原因");
+    // The item that failed, named by its path from "~" (whole without a home).
+    EXPECT_EQ(en.failureExample, "Example: /h/first.tmp — Unknown reason");
+    EXPECT_EQ(ReceiptBannerContent::of(r, Zh, "/h").failureExample, "例如：~/first.tmp — 未知原因");
     ASSERT_EQ(en.skipGroups.size(), 2u);
     EXPECT_EQ(en.skipGroups[0].heading, "Cleanup protection list (1)");
     EXPECT_EQ(en.skipGroups[0].examples, "Example: kept.txt");
@@ -355,8 +356,8 @@ TEST(ReceiptBannerTest, FirstFailureAndSkipGroups) {
     EXPECT_NE(en.skippedAccessibleValue.find("Skipped 2 items."), std::string::npos);
     // What stayed is named on the banner itself, with the reason; what was already gone did not
     // stay, and is named by where it was.
-    EXPECT_EQ(en.keptText, "Kept: kept.txt — Cleanup protection list");
-    EXPECT_EQ(ReceiptBannerContent::of(r, Zh).keptText, "保留了：kept.txt — 清理保护名单");
+    EXPECT_EQ(ReceiptBannerContent::of(r, En, "/h").keptText, "Kept: ~/kept.txt — Cleanup protection list");
+    EXPECT_EQ(ReceiptBannerContent::of(r, Zh, "/h").keptText, "保留了：~/kept.txt — 清理保护名单");
     EXPECT_EQ(ReceiptBannerContent::of(r, En, "/h").goneText, "Already gone: ~/old.txt");
     EXPECT_EQ(ReceiptBannerContent::of(r, Zh, "/h").goneText, "已经不在原处：~/old.txt");
 
@@ -381,28 +382,29 @@ TEST(ReceiptBannerTest, AKeptItemIsNamedWhateverTheCountsSay) {
     auto r = receipt(1, 1, 0, 0, scan::CleanupDestination::Trash);
     r.itemReceipts = {{"/h/.claude/debug/a.txt", cleanup::CleanupItemResult::Succeeded, std::nullopt},
                       {"/h/.claude/debug/old.txt", cleanup::CleanupItemResult::Skipped, std::string("changed since scan")}};
-    EXPECT_EQ(ReceiptBannerContent::of(r, En).keptText, "Kept: old.txt — Changed since scan");
-    EXPECT_EQ(ReceiptBannerContent::of(r, Zh).keptText, "保留了：old.txt — 扫描后有变化");
+    EXPECT_EQ(ReceiptBannerContent::of(r, En, "/h").keptText, "Kept: ~/.claude/debug/old.txt — Changed since scan");
+    EXPECT_EQ(ReceiptBannerContent::of(r, Zh, "/h").keptText, "保留了：~/.claude/debug/old.txt — 扫描后有变化");
 
     auto many = receipt(5, 0, 5, 0, scan::CleanupDestination::Trash);
     for (const char* name : {"a", "b", "c", "d", "e"})
         many.itemReceipts.push_back({std::string("/h/") + name, cleanup::CleanupItemResult::Skipped, std::string("changed since scan")});
-    EXPECT_EQ(ReceiptBannerContent::of(many, En).keptText, "Kept: a, b, c and 2 more — Changed since scan");
-    EXPECT_EQ(ReceiptBannerContent::of(many, Zh).keptText, "保留了：a、b、c 等 5 项 — 扫描后有变化");
+    EXPECT_EQ(ReceiptBannerContent::of(many, En, "/h").keptText, "Kept: ~/a, ~/b, ~/c and 2 more — Changed since scan");
+    EXPECT_EQ(ReceiptBannerContent::of(many, Zh, "/h").keptText, "保留了：~/a、~/b、~/c 等 5 项 — 扫描后有变化");
     EXPECT_FALSE(ReceiptBannerContent::of(receipt(2, 2, 0, 0, scan::CleanupDestination::Trash), En).keptText);
 
     // A page's own reason, of no kind, is its own explanation (not "Other reason").
     auto own = receipt(1, 0, 1, 0, scan::CleanupDestination::Trash);
     own.itemReceipts = {{"/h/.var/app/org.gnome.Maps", cleanup::CleanupItemResult::Skipped,
                          std::string("Kept: the application itself was not uninstalled")}};
-    EXPECT_EQ(ReceiptBannerContent::of(own, En).keptText, "Kept: org.gnome.Maps — Kept: the application itself was not uninstalled");
+    EXPECT_EQ(ReceiptBannerContent::of(own, En, "/h").keptText,
+              "Kept: ~/.var/app/org.gnome.Maps — Kept: the application itself was not uninstalled");
     own.itemReceipts.front().reason = "已保留：应用本身没有卸载";
-    EXPECT_EQ(ReceiptBannerContent::of(own, Zh).keptText, "保留了：org.gnome.Maps — 已保留：应用本身没有卸载");
+    EXPECT_EQ(ReceiptBannerContent::of(own, Zh, "/h").keptText, "保留了：~/.var/app/org.gnome.Maps — 已保留：应用本身没有卸载");
 }
 
 // Gone is not kept: an item another program removed before the run came to it is named on a
 // line of its own by where it was (the home written "~"), not among what the run kept. A Project
-// Cleanup row, whose name alone ("node_modules") says nothing, reads as its place.
+// Cleanup row, whose name alone ("node_modules") says nothing, reads as its place, kept or gone.
 TEST(ReceiptBannerTest, AnItemAlreadyGoneIsNamedByWhereItWasNotAsKept) {
     auto r = receipt(3, 1, 2, 0, scan::CleanupDestination::Trash);
     r.itemReceipts = {{"/home/u/code/web/node_modules", cleanup::CleanupItemResult::Succeeded, std::nullopt},
@@ -410,10 +412,10 @@ TEST(ReceiptBannerTest, AnItemAlreadyGoneIsNamedByWhereItWasNotAsKept) {
                       {"/home/u/code/api/node_modules", cleanup::CleanupItemResult::Skipped, std::string("in use by a project")}};
     const auto en = ReceiptBannerContent::of(r, En, "/home/u");
     EXPECT_EQ(en.goneText, "Already gone: ~/code/app/node_modules");
-    EXPECT_EQ(en.keptText, "Kept: node_modules — Still in use");
+    EXPECT_EQ(en.keptText, "Kept: ~/code/api/node_modules — Still in use");
     const auto zh = ReceiptBannerContent::of(r, Zh, "/home/u");
     EXPECT_EQ(zh.goneText, "已经不在原处：~/code/app/node_modules");
-    EXPECT_EQ(zh.keptText, "保留了：node_modules — 还在使用");
+    EXPECT_EQ(zh.keptText, "保留了：~/code/api/node_modules — 还在使用");
     // Only gone: no Kept line. Outside the home the path stays whole.
     r.itemReceipts.pop_back();
     EXPECT_FALSE(ReceiptBannerContent::of(r, En, "/home/u").keptText);

@@ -49,6 +49,7 @@ void expectSameShownBanner(const CleanupExecutionReceipt& a, const CleanupExecut
         EXPECT_EQ(x.openTrashTitle, y.openTrashTitle);
         EXPECT_EQ(x.keptText, y.keptText);
         EXPECT_EQ(x.goneText, y.goneText);
+        EXPECT_EQ(x.wentWithText, y.wentWithText);
         EXPECT_EQ(x.failureExample, y.failureExample);
         EXPECT_EQ(x.skipGroups, y.skipGroups);
         EXPECT_EQ(x.skippedAccessibleValue, y.skippedAccessibleValue);
@@ -72,10 +73,10 @@ TEST(ShownReceiptBannerTest, EveryCountingNamesWhatWasKeptWhatWasGoneAndTheTrash
     asCounted.counting = ShownReceipt::Counting::AsCounted;
     for (const ShownReceipt::Options& options : {ShownReceipt::Options{}, byRow, asCounted}) {
         const auto en = ReceiptBannerContent::of(ShownReceipt::of(receipt, options).receipt(), kShownEn, "/home/u");
-        EXPECT_EQ(en.keptText, "Kept: f1.txt — Changed since scan");
+        EXPECT_EQ(en.keptText, "Kept: ~/a/f1.txt — Changed since scan");
         EXPECT_EQ(en.goneText, "Already gone: ~/b/f2.txt, ~/d/f5.txt");
         EXPECT_EQ(en.trashNote, "Moved to Trash. You can restore from Trash.");
-        EXPECT_EQ(en.failureExample, "Example: f4.txt — Permission denied");
+        EXPECT_EQ(en.failureExample, "Example: ~/c/f4.txt — Permission denied");
     }
 }
 

@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "core/scan-model/AppLocalization.h"
+#include "core/scan-model/SystemMessageText.h"
 #include "platform/testing/BuildPath.h"
 #include "ui-kit/rules/FeatureNotices.h"
 #include "ui-kit/rules/KitTexts.h"
@@ -256,6 +257,48 @@ TEST(SourceTextsTest, ChineseTextsTakeTheSystemsCauseThroughTheMessageRule) {
         for (const std::string& expression : rawCausesAfterChinese(file.text)) {
             ADD_FAILURE() << file.path << ": a Chinese text joined to " << expression
                           << "; take the cause through scan::SystemMessageText";
+        }
+    }
+    EXPECT_GT(files.size(), 500u);
+}
+
+// No line a person reads names a system call. A cause that carries one (a platform error's
+// "unlinkat ~/x: Permission denied") reads in words through the one cause rule, in both
+// languages; and no text of ours writes one: a literal with Chinese in it (a text a person
+// reads) holds none of the names the rule words.
+TEST(SourceTextsTest, NoTextAPersonReadsNamesASystemCall) {
+    const std::vector<std::string_view> calls = scan::SystemMessageText::systemCallNames();
+    ASSERT_FALSE(calls.empty());
+    const auto namesCall = [&calls](const std::string& line) -> std::optional<std::string_view> {
+        for (const std::string_view call : calls) {
+            for (std::size_t at = line.find(call); at != std::string::npos; at = line.find(call, at + 1)) {
+                const bool starts = at == 0 || std::isalnum(static_cast<unsigned char>(line[at - 1])) == 0;
+                const std::size_t end = at + call.size();
+                const bool ends = end == line.size() || std::isalnum(static_cast<unsigned char>(line[end])) == 0;
+                if (starts && ends) return call;
+            }
+        }
+        return std::nullopt;
+    };
+    for (const std::string_view call : calls) {
+        const std::string cause = std::string(call) + " /tmp/x: Permission denied";
+        for (const auto language : {scan::AppResolvedLanguage::English, scan::AppResolvedLanguage::Chinese}) {
+            const std::string shown = scan::SystemMessageText::in(cause, language);
+            EXPECT_FALSE(namesCall(shown)) << cause << " reads " << shown;
+        }
+    }
+    const std::regex literal(R"re("((?:[^"\\\n]|\\.)*)")re");
+    const std::vector<SourceFile> files = productSources();
+    for (const SourceFile& file : files) {
+        if (file.path.starts_with("platform/")) continue;  // the operations' own names
+        for (std::sregex_iterator it(file.text.begin(), file.text.end(), literal), end; it != end; ++it) {
+            const std::string text = (*it)[1].str();
+            const bool chinese = std::any_of(text.begin(), text.end(), [](char c) {
+                const auto byte = static_cast<unsigned char>(c);
+                return byte >= 0xE4 && byte <= 0xE9;
+            });
+            if (!chinese) continue;
+            if (const auto call = namesCall(text)) ADD_FAILURE() << file.path << ": \"" << text << "\" names " << *call;
         }
     }
     EXPECT_GT(files.size(), 500u);

@@ -376,6 +376,9 @@ BannerTexts bannerOf(const QVariantMap& receipt, bool english, const std::string
 
 std::string nameOf(const std::string& path) { return std::filesystem::path(path).filename().string(); }
 
+// A place below `home` as the banner names it: from "~" on, so a person can find it.
+std::string fromHome(const std::string& path, const std::string& home) { return "~" + path.substr(home.size()); }
+
 // The receipt of one removal of the three items.
 void expectOneReceipt(const QVariantMap& receipt, const std::string& home, const std::string& kept,
                       const std::string& goneRelative, bool inTrash, bool rowsHoldSeveral) {
@@ -401,8 +404,8 @@ void expectOneReceipt(const QVariantMap& receipt, const std::string& home, const
     EXPECT_EQ(zh.trashNote, inTrash ? "已移到回收站，可从回收站恢复。" : "");
     EXPECT_EQ(en.openTrash, inTrash ? "Open Trash" : "");
     EXPECT_EQ(zh.openTrash, inTrash ? "打开回收站" : "");
-    EXPECT_TRUE(en.kept.starts_with("Kept: " + nameOf(kept) + " — ")) << en.kept;
-    EXPECT_TRUE(zh.kept.starts_with("保留了：" + nameOf(kept) + " — ")) << zh.kept;
+    EXPECT_TRUE(en.kept.starts_with("Kept: " + fromHome(kept, home) + " — ")) << en.kept;
+    EXPECT_TRUE(zh.kept.starts_with("保留了：" + fromHome(kept, home) + " — ")) << zh.kept;
     EXPECT_EQ(en.gone, "Already gone: ~/" + goneRelative);
     EXPECT_EQ(zh.gone, "已经不在原处：~/" + goneRelative);
 }
@@ -432,7 +435,8 @@ void expectEachReceipt(const std::vector<QVariantMap>& receipts, const std::stri
             EXPECT_EQ(texts.trashNote, "") << "nothing went, yet the banner speaks of the Trash";
             EXPECT_EQ(texts.openTrash, "");
         }
-        EXPECT_TRUE(keptTexts.kept.starts_with((english ? "Kept: " : "保留了：") + nameOf(kept) + " — ")) << keptTexts.kept;
+        EXPECT_TRUE(keptTexts.kept.starts_with((english ? "Kept: " : "保留了：") + fromHome(kept, home) + " — "))
+            << keptTexts.kept;
         EXPECT_EQ(keptTexts.gone, "");
         EXPECT_EQ(goneTexts.kept, "");
         EXPECT_EQ(goneTexts.gone, (english ? "Already gone: ~/" : "已经不在原处：~/") + goneRelative);
@@ -563,9 +567,17 @@ void expectTheRoadsFailureOnEveryPage(RoadFailure failure) {
         EXPECT_EQ(zh.failed, "失败 " + f);
         EXPECT_TRUE(en.failureExample.starts_with("Example: ")) << en.failureExample;
         EXPECT_TRUE(zh.failureExample.starts_with("例如：")) << zh.failureExample;
+        // The entry that failed, named from "~": the item, or what failed of it (the entry of a
+        // location row the road could not move).
         if (!row.rowsHoldSeveral) {
-            EXPECT_TRUE(en.failureExample.starts_with("Example: " + nameOf(went) + " — ")) << en.failureExample;
-            EXPECT_TRUE(zh.failureExample.starts_with("例如：" + nameOf(went) + " — ")) << zh.failureExample;
+            EXPECT_TRUE(en.failureExample.starts_with("Example: ~/" + row.items.went)) << en.failureExample;
+            EXPECT_TRUE(zh.failureExample.starts_with("例如：~/" + row.items.went)) << zh.failureExample;
+            EXPECT_NE(en.failureExample.find(" — "), std::string::npos) << en.failureExample;
+        }
+        for (const std::string& line : {en.failureExample, zh.failureExample}) {
+            for (const char* call : {"unlinkat", "openat", "renameat", "fstatat", "mkdirat"}) {
+                EXPECT_EQ(line.find(call), std::string::npos) << line;
+            }
         }
         if (succeeded == 0) {
             EXPECT_EQ(en.trashNote, "") << "nothing went, yet the banner speaks of the Trash";
@@ -748,7 +760,7 @@ TEST(ReceiptTableTest, AMixedCodingAgentsCleanTellsEachRoadsTruth) {
         // The history row kept a transcript: not a success.
         EXPECT_EQ(trash.counts, english ? "Requested 1 · Succeeded 0" : "请求 1 项 · 成功 0");
         EXPECT_EQ(trash.skipped, english ? "Skipped 1" : "跳过 1");
-        EXPECT_TRUE(trash.kept.starts_with((english ? "Kept: " : "保留了：") + nameOf(held) + " — ")) << trash.kept;
+        EXPECT_TRUE(trash.kept.starts_with((english ? "Kept: ~/" : "保留了：~/") + held + " — ")) << trash.kept;
         EXPECT_EQ(trash.trashNote, english ? "Moved to Trash. You can restore from Trash." : "已移到回收站，可从回收站恢复。");
         EXPECT_EQ(trash.failed, "");
     }

@@ -23,10 +23,10 @@ TEST(SettingNotSavedTest, TellsTheCauseWithTheHomeWrittenAsTilde) {
                   "lock ~/.config/Sorvi/settings.json.lock" + denied, "lock ~/.config/Sorvi/settings.json.lock" + deniedZh},
              Case{platform::Error::fromErrno(EACCES, "lock", "/home/u//.config/./Sorvi/settings.json.lock"), "/home/u/",
                   "lock ~/.config/Sorvi/settings.json.lock" + denied, "lock ~/.config/Sorvi/settings.json.lock" + deniedZh},
-             Case{platform::Error::fromErrno(EACCES, "mkdir", "/home/u"), "/home/u", "mkdir ~" + denied, "创建文件夹 ~" + deniedZh},
+             Case{platform::Error::fromErrno(EACCES, "mkdir", "/home/u"), "/home/u", "create folder ~" + denied, "创建文件夹 ~" + deniedZh},
              // Every step of the store's atomic write reads in Chinese.
              Case{platform::Error::fromErrno(EIO, "fsync", "/home/u/.config/Sorvi/s.json"), "/home/u",
-                  "fsync ~/.config/Sorvi/s.json: Input/output error", "写入 ~/.config/Sorvi/s.json：读写出错"},
+                  "write ~/.config/Sorvi/s.json: Input/output error", "写入 ~/.config/Sorvi/s.json：读写出错"},
              Case{platform::Error::fromErrno(EISDIR, "open lock file", "/home/u/.config/Sorvi/s.json.lock"), "/home/u",
                   "open lock file ~/.config/Sorvi/s.json.lock: Is a directory",
                   "打开锁文件 ~/.config/Sorvi/s.json.lock：是文件夹"},

@@ -221,10 +221,11 @@ Item {
             const kept = findChild(findChild(page, "reportBody"), "kept")
             verify(kept, "the receipt has no line for what it kept")
             tryCompare(kept, "visible", true, 30000)
-            compare(kept.text, "Kept: session-0.jsonl — Changed since scan")
+            // Named by its place (whole here: the sample home is not the home the test runs in).
+            compare(kept.text, "Kept: /home/you/.claude/projects/app/session-0.jsonl — Changed since scan")
             verify(kept.height > 0 && kept.width > 0)
             Localization.preference = "chinese"
-            tryCompare(kept, "text", "保留了：session-0.jsonl — 扫描后有变化", 30000)
+            tryCompare(kept, "text", "保留了：/home/you/.claude/projects/app/session-0.jsonl — 扫描后有变化", 30000)
             Localization.preference = "english"
         }
 

@@ -39,7 +39,9 @@ class CodingAgentsPageState : public QObject {
     // The three tiles ({bucket, name, symbol, count, unit, bytesText, selected, selectedText,
     // accessibleName}) and the list of the current bucket: a group header ({kind "group", agentID,
     // name, state, chip, bytesText}) before its entry rows ({kind "entry", id, title, note, symbol,
-    // kept, selectable, bytesText, revealPath, accessibleName, …}).
+    // kept, selectable, locked, lockedNote, bytesText, revealPath, accessibleName, …}). An entry
+    // whose road refuses every member it counts is `locked` (never chosen) and `lockedNote` says
+    // why; one whose road refuses some says which stay in place.
     Q_PROPERTY(QVariantList tiles READ tiles NOTIFY changed)
     Q_PROPERTY(QVariantList rows READ rows NOTIFY rowsChanged)
     Q_PROPERTY(QStringList shownIDs READ shownIDs NOTIFY rowsChanged)
@@ -155,6 +157,8 @@ Q_SIGNALS:
 private:
     [[nodiscard]] const CodingAgentReport* report() const;
     [[nodiscard]] const CodingAgentEntry* entryWithID(const QString& id) const;
+    // The cleanup method chosen now (the settings' answer), and whether it is the Trash.
+    [[nodiscard]] scan::CleanupDestination method() const;
     [[nodiscard]] bool movesToTrash() const;
     void onReportChanged();
     void onLastCleanDateChanged();

@@ -96,6 +96,16 @@ RemovalPreCheck RemovalPreCheck::forTrashRoad(std::string_view home, FolderPermi
     return RemovalPreCheck(scan::ScanPathGuard::allowedTrashRoots(home), std::move(permission), std::move(trash));
 }
 
+RemovalPreCheck RemovalPreCheck::forPermanentRoad(std::string_view home, FolderPermission permission) {
+    return RemovalPreCheck(scan::ScanPathGuard::allowedTrashRoots(home), std::move(permission));
+}
+
+RemovalPreCheck RemovalPreCheck::permanentRoad() const {
+    RemovalPreCheck out = *this;
+    out.m_trash = nullptr;
+    return out;
+}
+
 std::optional<RemovalRefusal> RemovalPreCheck::trashRefusal(const std::string& folder) const {
     if (!m_trash || folder.empty() || m_trash(folder)) return std::nullopt;
     return RemovalRefusal{scan::NonDeletableRationale::NoTrashOnDisk,
@@ -124,22 +134,42 @@ std::optional<RemovalRefusal> RemovalPreCheck::permissionRefusal(const std::vect
     return std::nullopt;
 }
 
+std::pair<std::optional<RemovalRefusal>, std::string> RemovalPreCheck::permanentRefusal(
+    const std::string& standard, bool isFolder, bool contents, const std::vector<std::string>& innerFolders) const {
+    // Taking an entry out asks its folder; emptying a folder that stays asks the folder itself.
+    std::vector<std::string> folders{contents ? standard : platform::parentPath(standard)};
+    if (isFolder && !contents) folders.push_back(standard);
+    if (auto outside = scopeRefusal(standard)) return {std::move(outside), folders.front()};
+    return {permissionRefusal(folders, innerFolders), folders.front()};
+}
+
+RoadRefusals RemovalPreCheck::bothRoads(std::string_view path, bool isFolder, bool contents,
+                                        const std::vector<std::string>& innerFolders) const {
+    const std::string standard = platform::standardizePath(path);
+    auto [permanent, left] = permanentRefusal(standard, isFolder, contents, innerFolders);
+    RoadRefusals out;
+    out.trash = permanent ? permanent : trashRefusal(left);
+    out.permanent = std::move(permanent);
+    return out;
+}
+
 std::optional<RemovalRefusal> RemovalPreCheck::refusal(std::string_view path, bool isFolder,
                                                        const std::vector<std::string>& innerFolders) const {
-    const std::string standard = platform::standardizePath(path);
-    if (auto outside = scopeRefusal(standard)) return outside;
-    std::vector<std::string> folders{platform::parentPath(standard)};
-    if (isFolder) folders.push_back(standard);
-    if (auto denied = permissionRefusal(folders, innerFolders)) return denied;
-    return trashRefusal(folders.front());
+    return refusals(path, isFolder, innerFolders).on(road());
 }
 
 std::optional<RemovalRefusal> RemovalPreCheck::contentsRefusal(std::string_view folder,
                                                                const std::vector<std::string>& innerFolders) const {
-    const std::string standard = platform::standardizePath(folder);
-    if (auto outside = scopeRefusal(standard)) return outside;
-    if (auto denied = permissionRefusal({standard}, innerFolders)) return denied;
-    return trashRefusal(standard);
+    return contentsRefusals(folder, innerFolders).on(road());
+}
+
+RoadRefusals RemovalPreCheck::refusals(std::string_view path, bool isFolder,
+                                       const std::vector<std::string>& innerFolders) const {
+    return bothRoads(path, isFolder, false, innerFolders);
+}
+
+RoadRefusals RemovalPreCheck::contentsRefusals(std::string_view folder, const std::vector<std::string>& innerFolders) const {
+    return bothRoads(folder, true, true, innerFolders);
 }
 
 }  // namespace sorvi::cleanup

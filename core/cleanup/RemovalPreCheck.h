@@ -4,9 +4,11 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "core/scan-model/AppLocalization.h"
+#include "core/scan-model/CleanupDestination.h"
 #include "core/scan-model/DeletionDisposition.h"
 #include "core/scan-model/ScanItem.h"
 
@@ -34,6 +36,10 @@ struct RemovalRefusal {
 
     friend bool operator==(const RemovalRefusal&, const RemovalRefusal&) = default;
 };
+
+// What each road would refuse of one entry: `trash` for a move to the Trash, `permanent` for a
+// deletion for good. A page shows the one of the method chosen now (on(method)).
+using RoadRefusals = scan::PerRoad<std::optional<RemovalRefusal>>;
 
 // The one question a page asks before it offers a removal: would the removal road refuse this
 // entry for a reason the scan already knows? It asks what the road asks first, with the same
@@ -80,6 +86,16 @@ public:
     // The same with the Trash's answer given.
     [[nodiscard]] static RemovalPreCheck forTrashRoad(std::string_view home, FolderPermission permission,
                                                       TrashPresence trash);
+    // The host's guarded road when it deletes for good: the same roots and permissions, no
+    // question about the disk's Trash.
+    [[nodiscard]] static RemovalPreCheck forPermanentRoad(std::string_view home, FolderPermission permission = {});
+
+    // The road this check asks for: Trash when it asks the disk's Trash, else Permanent.
+    [[nodiscard]] scan::CleanupDestination road() const noexcept {
+        return m_trash ? scan::CleanupDestination::Trash : scan::CleanupDestination::Permanent;
+    }
+    // This check for the permanent road of the same roots: the same questions without the Trash's.
+    [[nodiscard]] RemovalPreCheck permanentRoad() const;
 
     // The refusal the road will give the entry at `path`, a folder when `isFolder`, holding the
     // folders `innerFolders` as far as the scan knows; none when the road would take it up.
@@ -90,6 +106,17 @@ public:
     [[nodiscard]] std::optional<RemovalRefusal> contentsRefusal(std::string_view folder,
                                                                 const std::vector<std::string>& innerFolders = {}) const;
 
+    // refusal() for both roads of these roots at once, each folder asked once: `permanent` is
+    // what the checks without the Trash question give, `trash` the same then the Trash question.
+    // A check made without a TrashPresence asks no Trash question, so its two answers are the
+    // same: a page that may move to the Trash asks a check made for the Trash road
+    // (forTrashRoad, PluginTrash::listingPreCheck).
+    [[nodiscard]] RoadRefusals refusals(std::string_view path, bool isFolder,
+                                        const std::vector<std::string>& innerFolders = {}) const;
+    // contentsRefusal() for both roads.
+    [[nodiscard]] RoadRefusals contentsRefusals(std::string_view folder,
+                                                const std::vector<std::string>& innerFolders = {}) const;
+
     [[nodiscard]] const std::vector<std::string>& allowedRoots() const noexcept { return m_roots; }
 
 private:
@@ -97,6 +124,12 @@ private:
     [[nodiscard]] std::optional<RemovalRefusal> permissionRefusal(const std::vector<std::string>& folders,
                                                                   const std::vector<std::string>& innerFolders) const;
     [[nodiscard]] std::optional<RemovalRefusal> trashRefusal(const std::string& folder) const;
+    // The permanent road's refusal (scope, then permissions) of `standard`, and the folder its
+    // Trash question is asked for.
+    [[nodiscard]] std::pair<std::optional<RemovalRefusal>, std::string> permanentRefusal(
+        const std::string& standard, bool isFolder, bool contents, const std::vector<std::string>& innerFolders) const;
+    [[nodiscard]] RoadRefusals bothRoads(std::string_view path, bool isFolder, bool contents,
+                                         const std::vector<std::string>& innerFolders) const;
 
     std::vector<std::string> m_roots;
     FolderPermission m_permission;

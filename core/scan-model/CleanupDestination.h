@@ -32,4 +32,22 @@ inline constexpr CleanupDestination kDefaultCleanupDestination = CleanupDestinat
     return destination == CleanupDestination::Trash ? DeletionMethod::MoveToTrash : DeletionMethod::Permanent;
 }
 
+// One value for each road a removal can take: moving to the Trash, or deleting for good. What a
+// scan decides for both roads before the page knows (or while the person changes) the method;
+// the page reads the one of the road chosen now with on().
+template <typename T>
+struct PerRoad {
+    T trash{};
+    T permanent{};
+
+    [[nodiscard]] constexpr const T& on(CleanupDestination road) const noexcept {
+        return road == CleanupDestination::Trash ? trash : permanent;
+    }
+    [[nodiscard]] constexpr T& on(CleanupDestination road) noexcept {
+        return road == CleanupDestination::Trash ? trash : permanent;
+    }
+
+    friend bool operator==(const PerRoad&, const PerRoad&) = default;
+};
+
 }  // namespace sorvi::scan

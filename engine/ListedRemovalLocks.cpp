@@ -67,26 +67,21 @@ previews::PurgePreviewReport projectLocks(previews::PurgePreviewReport report, c
     for (previews::PurgePreviewEntry& entry : report.entries) {
         if (!entry.identity) continue;
         const bool folder = scan::isSameObjectKind(entry.identity->kind, scan::ScanItemKind::Directory);
-        entry.removalRefusal = check.refusal(entry.path, folder);
+        entry.removalRefusal = check.refusals(entry.path, folder).trash;
     }
     return report;
 }
 
 // A coding agent's member goes by its entry's road: the Trash, or for a suggested entry the
-// method the person chose, which can change while the report shows; both answers are kept. A
-// member the scan could not read the identity of is never removed and needs no lock.
+// method the person chose, which can change while the report shows; both roads' answers are
+// kept (CodingAgentEntry::refusalOf picks). A member the scan could not read the identity of is
+// never removed and needs no lock.
 codingagents::CodingAgentReport agentLocks(const codingagents::CodingAgentReport& report, const RemovalPreCheck& check) {
     using codingagents::CodingAgentEntry;
-    return report.withRemovalRefusals([&check](const CodingAgentEntry& entry, const CodingAgentEntry::Member& member) {
-        CodingAgentEntry::Refusals refusals;
-        if (!member.identity()) return refusals;
+    return report.withRemovalRefusals([&check](const CodingAgentEntry&, const CodingAgentEntry::Member& member) {
+        if (!member.identity()) return cleanup::RoadRefusals{};
         const bool folder = scan::isSameObjectKind(member.identity()->kind, scan::ScanItemKind::Directory);
-        refusals.trash = check.refusal(member.path(), folder);
-        if (entry.handling().kind() == CodingAgentEntry::Handling::Case::Suggested && refusals.trash &&
-            refusals.trash->rationale != scan::NonDeletableRationale::NoTrashOnDisk) {
-            refusals.deletion = refusals.trash;
-        }
-        return refusals;
+        return check.refusals(member.path(), folder);
     });
 }
 

@@ -17,7 +17,8 @@ namespace sorvi::engine {
 // application file and leftovers; never a system application, nor a Flatpak application, which
 // Flatpak's own uninstall removes) are checked against the host's Trash road. The Smart Clean
 // preview asks the check itself, with the roots of its catalogue's locations, as it lists them.
-// Project folders and coding agents' data are not locked here yet.
+// Project folders are checked against the Trash road (Project Cleanup moves to the Trash only);
+// coding agents' data keep both roads' answers, since a suggested entry follows the method.
 [[nodiscard]] AppScanResult withListedRemovalLocks(AppScanResult report, const cleanup::RemovalPreCheck& check);
 
 }  // namespace sorvi::engine

@@ -63,15 +63,6 @@ public:
         LocalizedText m_reason;  // empty unless kept, so defaulted equality is by case and text
     };
 
-    // Why each removal road will refuse a member, known when the scan listed it
-    // (cleanup::RemovalPreCheck): a transcript in a folder `sudo` left to root is refused by both,
-    // one on a disk without a Trash for the user by the Trash alone. None: the road takes it up.
-    struct Refusals {
-        std::optional<cleanup::RemovalRefusal> trash;
-        std::optional<cleanup::RemovalRefusal> deletion;
-        friend bool operator==(const Refusals&, const Refusals&) = default;
-    };
-
     // One path of an entry. Negative byte counts are stored as 0.
     class Member {
     public:
@@ -86,13 +77,16 @@ public:
         // compares with what lies there then. None: the path is never removed. A witness of the
         // object, not part of what the member says: equality leaves it out.
         [[nodiscard]] const std::optional<scan::ObjectIdentity>& identity() const noexcept { return m_identity; }
-        // The refusal of the road `road` (Trash or permanent deletion); none: that road takes it.
+        // Why each removal road will refuse the member, known when the scan listed it
+        // (cleanup::RemovalPreCheck): a transcript in a folder `sudo` left to root is refused by
+        // both roads, one on a disk without a Trash for the user by the Trash alone.
+        [[nodiscard]] const cleanup::RoadRefusals& refusals() const noexcept { return m_refusals; }
+        // The refusal of the road `road`; none: that road takes the member up.
         [[nodiscard]] const std::optional<cleanup::RemovalRefusal>& refusal(scan::CleanupDestination road) const noexcept {
-            return road == scan::CleanupDestination::Trash ? m_refusals.trash : m_refusals.deletion;
+            return m_refusals.on(road);
         }
-        [[nodiscard]] const Refusals& refusals() const noexcept { return m_refusals; }
         // The same member refused as `refusals` says.
-        [[nodiscard]] Member refusedBy(Refusals refusals) const {
+        [[nodiscard]] Member refusedBy(cleanup::RoadRefusals refusals) const {
             Member copy = *this;
             copy.m_refusals = std::move(refusals);
             return copy;
@@ -108,7 +102,7 @@ public:
         std::int64_t m_bytes;
         std::optional<Date> m_modified;
         std::optional<scan::ObjectIdentity> m_identity;
-        Refusals m_refusals;
+        cleanup::RoadRefusals m_refusals;
     };
 
     CodingAgentEntry(std::string id, std::string agentID, Kind kind, LocalizedText title,

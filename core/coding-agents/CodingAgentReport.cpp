@@ -70,7 +70,7 @@ std::set<std::string> CodingAgentReport::defaultSelection() const {
 }
 
 CodingAgentReport CodingAgentReport::withRemovalRefusals(
-    const std::function<CodingAgentEntry::Refusals(const CodingAgentEntry&, const CodingAgentEntry::Member&)>& refusalsOf)
+    const std::function<cleanup::RoadRefusals(const CodingAgentEntry&, const CodingAgentEntry::Member&)>& refusalsOf)
     const {
     CodingAgentReport out = *this;
     for (CodingAgentEntry& entry : out.m_entries) {

@@ -75,7 +75,7 @@ public:
     // `refusalsOf` says for it (CodingAgentEntry::Member::refusedBy); kept entries, the figures
     // and the order stay. A page then shows what its road refuses locked, and a clean leaves it.
     [[nodiscard]] CodingAgentReport withRemovalRefusals(
-        const std::function<CodingAgentEntry::Refusals(const CodingAgentEntry&, const CodingAgentEntry::Member&)>&
+        const std::function<cleanup::RoadRefusals(const CodingAgentEntry&, const CodingAgentEntry::Member&)>&
             refusalsOf) const;
 
     // One scan item per member: the counted members of suggested and review entries (history

@@ -312,8 +312,8 @@ TEST(CodingAgentsPageState, WhatTheChosenRoadRefusesIsLockedLeftOutOfFiguresAndN
     const RemovalRefusal denied{scan::NonDeletableRationale::PermissionDenied, "permission denied"};
     const RemovalRefusal noTrash{scan::NonDeletableRationale::NoTrashOnDisk,
                                  scan::ReceiptReasons::stored(scan::ReceiptReason::NoTrashOnDisk)};
-    const auto refused = [](Member member, std::optional<RemovalRefusal> trash, std::optional<RemovalRefusal> deletion) {
-        return member.refusedBy({std::move(trash), std::move(deletion)});
+    const auto refused = [](Member member, std::optional<RemovalRefusal> trash, std::optional<RemovalRefusal> permanent) {
+        return member.refusedBy({std::move(trash), std::move(permanent)});
     };
     CodingAgentReport scanned(
         {agent("claude", "Claude Code", State::Installed, 9000)},

@@ -18,25 +18,34 @@ struct Overloaded : Cases... {
 template <typename... Cases>
 Overloaded(Cases...) -> Overloaded<Cases...>;
 
-// The rationale of the road's refusal of a file (or a folder, whole), none when it takes it up.
-std::optional<scan::NonDeletableRationale> refusalOf(const RemovalPreCheck& check, const std::string& path,
-                                                     bool isFolder) {
-    const auto refusal = check.refusal(path, isFolder);
+using Road = scan::CleanupDestination;
+
+std::optional<scan::NonDeletableRationale> rationaleOf(const std::optional<cleanup::RemovalRefusal>& refusal) {
     return refusal ? std::optional(refusal->rationale) : std::nullopt;
 }
 
-// `item` blocked for the road's refusal when it is offered now and the road refuses it.
+// The rationale of the Trash road's refusal of a file (or a folder, whole), none when it takes it
+// up: for a page that only moves to the Trash.
+std::optional<scan::NonDeletableRationale> refusalOf(const RemovalPreCheck& check, const std::string& path,
+                                                     bool isFolder) {
+    return rationaleOf(check.refusals(path, isFolder).trash);
+}
+
+// `item` blocked for the Trash road's refusal when it is offered now and the road refuses it.
 scan::ScanItem lockedItem(const RemovalPreCheck& check, const scan::ScanItem& item) {
     if (item.deletionDisposition().kind() == scan::DeletionDisposition::Kind::Blocked) return item;
     const bool isFolder = item.kind() == scan::ScanItemKind::Directory;
-    const auto refusal = check.refusal(item.path(), isFolder);
+    const auto refusal = check.refusals(item.path(), isFolder).trash;
     return refusal ? refusal->applied(item) : item;
 }
 
+// Both roads' refusals: developer data goes by the method chosen in Settings, which the person
+// may change while the list is shown; the page reads the one of its kind's road then.
 previews::CategoryCleanupReport categoryLocks(const previews::CategoryCleanupReport& report,
                                               const RemovalPreCheck& check) {
     return report.withRemovalRefusals([&check](const previews::CategoryCleanupEntry& entry) {
-        return refusalOf(check, entry.path, entry.isDirectory);
+        const cleanup::RoadRefusals refusals = check.refusals(entry.path, entry.isDirectory);
+        return previews::CategoryCleanupEntry::RoadRationales{rationaleOf(refusals.trash), rationaleOf(refusals.permanent)};
     });
 }
 

@@ -13,12 +13,20 @@ namespace sorvi::engine {
 // the scan's own thread, so no page asks it on the window's thread and no scan added later is
 // left out: a new report type does not build until it has a case below.
 //
-// The cases: category and iCloud Drive rows, duplicate copies, installers, and the items of an uninstall row (its
-// application file and leftovers; never a system application, nor a Flatpak application, which
-// Flatpak's own uninstall removes) are checked against the host's Trash road. The Smart Clean
-// preview asks the check itself, with the roots of its catalogue's locations, as it lists them.
-// Project folders are checked against the Trash road (Project Cleanup moves to the Trash only);
-// coding agents' data keep both roads' answers, since a suggested entry follows the method.
+// `check` is the host's Trash road's (RemovalPreCheck::forTrashRoad); its refusals() answer both
+// roads at once, the permanent road being the same questions without the Trash's. An entry of a
+// page whose method the person chooses keeps both answers (cleanup::RoadRefusals, or the
+// rationales of both) and the page shows the one of the method chosen now, so the locks follow a
+// change of method with no new scan and no file-system call; an entry of a page that only moves
+// to the Trash keeps the Trash road's.
+//
+// The cases: category rows (both roads: developer data follows the method), iCloud Drive rows,
+// duplicate copies, installers, and the items of an uninstall row (its application file and
+// leftovers; never a system application, nor a Flatpak application, which Flatpak's own uninstall
+// removes) against the Trash road. The Smart Clean preview asks the same refusals() itself, with
+// the roots of its catalogue's locations, as it lists them. Project folders against the Trash
+// road (Project Cleanup only moves to the Trash); coding agents' data keep both roads' answers
+// (a suggested entry follows the method, every other goes to the Trash).
 [[nodiscard]] AppScanResult withListedRemovalLocks(AppScanResult report, const cleanup::RemovalPreCheck& check);
 
 }  // namespace sorvi::engine

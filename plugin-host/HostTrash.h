@@ -93,7 +93,8 @@ public:
     [[nodiscard]] pluginkit::PluginFuture<pluginkit::CleanupExecutionReceipt> moveToTrash(
         const pluginkit::TrashRequest& request) override;
     // The guarded road's pre-check for the user's home: its Trash roots, the folders'
-    // permissions (the environment's removalPermission) and the disks' Trash.
+    // permissions (the environment's removalPermission) and the disks' Trash; its refusals()
+    // answer the permanent destination too (the same roots, no Trash question).
     [[nodiscard]] std::optional<cleanup::RemovalPreCheck> listingPreCheck() const override;
     [[nodiscard]] scan::CleanupDestination preferredDestination() const override;
     [[nodiscard]] pluginkit::PluginFuture<pluginkit::CleanupExecutionReceipt> remove(

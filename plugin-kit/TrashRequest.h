@@ -107,8 +107,11 @@ public:
     // The one pre-check of the road a request without a route takes (the guarded road into the
     // Trash), for a feature that lists files itself to lock what that road will refuse for a
     // reason known now. Reads the file system (the road's roots, the folders' permissions, the
-    // disks' Trash): ask it and its answers in a task body, never on the main thread. None: this
-    // Trash knows no road in advance (nothing is locked; every removal still checks everything).
+    // disks' Trash): ask it and its answers in a task body, never on the main thread. A feature
+    // whose removal follows the method chosen in Settings asks refusals() for both roads (the
+    // guarded road deleting for good asks the same without the Trash question) and keeps both with
+    // each row, showing the one of the method chosen now. None: this Trash knows no road in
+    // advance (nothing is locked; every removal still checks everything).
     [[nodiscard]] virtual std::optional<cleanup::RemovalPreCheck> listingPreCheck() const { return std::nullopt; }
 };
 

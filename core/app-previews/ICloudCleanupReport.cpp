@@ -81,7 +81,8 @@ ICloudCleanupReport ICloudCleanupReport::withRemovalRefusals(
     const {
     ICloudCleanupReport out = *this;
     for (auto* entries : {&out.m_entries, &out.m_accountingEntries}) {
-        for (auto& entry : *entries) entry.setRemovalRefusal(refusalOf(entry));
+        // The page moves to the Trash only: the Trash road's refusal is the one it shows.
+        for (auto& entry : *entries) entry.setRemovalRefusals({.trash = refusalOf(entry), .permanent = std::nullopt});
     }
     return out;
 }

@@ -56,8 +56,9 @@ public:
     // The report without the given paths (moved to the Trash), totals and counts recomputed,
     // the inaccessible count kept.
     [[nodiscard]] ICloudCleanupReport removing(const std::set<std::string>& paths) const;
-    // The report with each entry (shown or counted) given the refusal `refusalOf` answers for it
-    // (previews::CategoryCleanupEntry::removalRefusal); the figures and the order stay.
+    // The report with each entry (shown or counted) given the Trash road's refusal `refusalOf`
+    // answers for it (previews::CategoryCleanupEntry::removalRefusal(Trash)); the figures and the
+    // order stay.
     [[nodiscard]] ICloudCleanupReport withRemovalRefusals(
         const std::function<std::optional<scan::NonDeletableRationale>(const previews::CategoryCleanupEntry&)>& refusalOf)
         const;

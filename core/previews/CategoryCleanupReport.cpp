@@ -328,7 +328,7 @@ bool operator==(const CategoryCleanupEntry& a, const CategoryCleanupEntry& b) {
            a.nameView() == b.nameView() && a.source() == b.source() && a.localByteCount() == b.localByteCount() &&
            a.isDownloaded() == b.isDownloaded() && a.fileIdentity() == b.fileIdentity() &&
            a.heldAccountingObjects() == b.heldAccountingObjects() && a.capacity() == b.capacity() &&
-           a.removalRefusal() == b.removalRefusal();
+           a.removalRefusals() == b.removalRefusals();
 }
 
 CategoryCleanupEntry CategoryCleanupEntry::make(std::string name, std::string path, std::string source,
@@ -466,18 +466,23 @@ std::optional<std::string> CategoryCleanupEntry::localSizeText() const {
     return scan::SizeText::bytes(*local);
 }
 
-std::optional<scan::NonDeletableRationale> CategoryCleanupEntry::removalRefusal() const noexcept {
-    return m_held ? m_held->removalRefusal : std::nullopt;
+std::optional<scan::NonDeletableRationale> CategoryCleanupEntry::removalRefusal(
+    scan::CleanupDestination road) const noexcept {
+    return m_held ? m_held->removalRefusals.on(road) : std::nullopt;
 }
 
-void CategoryCleanupEntry::setRemovalRefusal(std::optional<scan::NonDeletableRationale> rationale) {
-    if (!rationale && !m_held) return;
-    held().removalRefusal = rationale;
+CategoryCleanupEntry::RoadRationales CategoryCleanupEntry::removalRefusals() const noexcept {
+    return m_held ? m_held->removalRefusals : RoadRationales{};
 }
 
-ScanItem CategoryCleanupEntry::reviewScanItem(std::optional<CategoryCleanupKind> kind) const {
+void CategoryCleanupEntry::setRemovalRefusals(const RoadRationales& refusals) {
+    if (refusals == RoadRationales{} && !m_held) return;
+    held().removalRefusals = refusals;
+}
+
+ScanItem CategoryCleanupEntry::reviewScanItem(std::optional<CategoryCleanupKind> kind, scan::CleanupDestination road) const {
     ScanItem item = scannedReviewItem(kind);
-    const auto refusal = removalRefusal();
+    const auto refusal = removalRefusal(road);
     if (!refusal) return item;
     scan::ScanItemFields fields = item.fields();
     fields.deletionDisposition = scan::DeletionDisposition::blocked(*refusal);
@@ -554,6 +559,12 @@ CategoryCleanupSummary CategoryCleanupSummary::make(CategoryCleanupKind kind, st
     return summary;
 }
 
+CapacitySummary CategoryCleanupSummary::offered(scan::CleanupDestination road) const {
+    const auto& counted = offeredCapacity.on(road);
+    if (!counted) return capacity;
+    return CapacitySummary{capacity.logical, capacity.allocated, counted->reclaimable};
+}
+
 CategoryCleanupSummary CategoryCleanupSummary::empty(CategoryCleanupKind kind, std::int64_t inaccessibleRootCount) {
     return make(kind, {}, 0, 0, inaccessibleRootCount);
 }
@@ -566,14 +577,17 @@ CategoryCleanupReport::CategoryCleanupReport(std::vector<CategoryCleanupSummary>
     m_summaries = std::move(summaries);
 }
 
-CategoryCleanupReport CategoryCleanupReport::deduplicating(std::vector<CategoryCleanupSummary> summaries) {
-    std::stable_sort(summaries.begin(), summaries.end(), [](const auto& a, const auto& b) {
-        return deduplicationPriority(a.kind) < deduplicationPriority(b.kind);
-    });
+namespace {
+
+// The capacity of each summary, in the order given (the priority of deduplication): every
+// file-system object of the entries `counted` takes is counted once, by the first summary that
+// holds it.
+std::vector<CapacitySummary> deduplicatedCapacities(const std::vector<CategoryCleanupSummary>& summaries,
+                                                    const std::function<bool(const CategoryCleanupEntry&)>& counted) {
     std::unordered_set<ObjectKey, ObjectKeyHash> seen;
-    std::vector<CategoryCleanupSummary> complete;
-    complete.reserve(summaries.size());
-    for (CategoryCleanupSummary& input : summaries) {
+    std::vector<CapacitySummary> capacities;
+    capacities.reserve(summaries.size());
+    for (const CategoryCleanupSummary& input : summaries) {
         // Rows kept compact are counted from their figures (WalkedTotals) when their paths are
         // standard and no other item of the summary has the same path; otherwise the summary is
         // counted from every object, made for the count.
@@ -582,6 +596,7 @@ CategoryCleanupReport CategoryCleanupReport::deduplicating(std::vector<CategoryC
         std::unordered_set<std::string_view> walkedPaths;
         bool walkedAlone = true;
         for (const CategoryCleanupEntry& entry : input.entries) {
+            if (counted && !counted(entry)) continue;
             for (const CategoryAccountingObject& object : entry.heldAccountingObjects()) {
                 if (seen.insert(keyOf(object)).second) collected.push_back(object.scanItem);
             }
@@ -605,7 +620,23 @@ CategoryCleanupReport CategoryCleanupReport::deduplicating(std::vector<CategoryC
             }
         }
         const scan::ScanItemAccounting accounting = scan::ScanItemAccounting::aggregate(collected);
-        const CapacitySummary capacity = walkedTotals.over(accounting);
+        capacities.push_back(walkedTotals.over(accounting));
+    }
+    return capacities;
+}
+
+}  // namespace
+
+CategoryCleanupReport CategoryCleanupReport::deduplicating(std::vector<CategoryCleanupSummary> summaries) {
+    std::stable_sort(summaries.begin(), summaries.end(), [](const auto& a, const auto& b) {
+        return deduplicationPriority(a.kind) < deduplicationPriority(b.kind);
+    });
+    const std::vector<CapacitySummary> capacities = deduplicatedCapacities(summaries, {});
+    std::vector<CategoryCleanupSummary> complete;
+    complete.reserve(summaries.size());
+    for (std::size_t index = 0; index < summaries.size(); ++index) {
+        CategoryCleanupSummary& input = summaries[index];
+        const CapacitySummary& capacity = capacities[index];
         const std::int64_t total = capacity.allocated.bytes().value_or(0);
         const auto count = static_cast<std::int64_t>(input.entries.size());
         complete.push_back(CategoryCleanupSummary::make(input.kind, std::move(input.entries), total, count,
@@ -628,7 +659,41 @@ CategoryCleanupReport CategoryCleanupReport::deduplicating(std::vector<CategoryC
     sortByDisplayOrder(report.m_summaries);
     sortByDisplayOrder(complete);
     report.m_completeSummaries = std::move(complete);
+    report.countOffered();
     return report;
+}
+
+void CategoryCleanupReport::countOffered() {
+    std::vector<CategoryCleanupSummary*> byPriority;
+    for (CategoryCleanupSummary& summary : m_completeSummaries) byPriority.push_back(&summary);
+    std::stable_sort(byPriority.begin(), byPriority.end(), [](const auto* a, const auto* b) {
+        return deduplicationPriority(a->kind) < deduplicationPriority(b->kind);
+    });
+    for (const scan::CleanupDestination road : {scan::CleanupDestination::Trash, scan::CleanupDestination::Permanent}) {
+        const auto offeredOn = [road](const CategoryCleanupEntry& entry) { return !entry.removalRefusal(road); };
+        bool anyLocked = false;
+        for (const CategoryCleanupSummary& summary : m_completeSummaries) {
+            anyLocked = anyLocked || !std::all_of(summary.entries.begin(), summary.entries.end(), offeredOn);
+        }
+        std::vector<CapacitySummary> capacities;
+        if (anyLocked) {
+            std::vector<CategoryCleanupSummary> ordered;
+            ordered.reserve(byPriority.size());
+            // Only the entries are read: the copies keep none (an index holds many rows).
+            ordered.resize(byPriority.size());
+            for (std::size_t index = 0; index < byPriority.size(); ++index) ordered[index].entries.swap(byPriority[index]->entries);
+            capacities = deduplicatedCapacities(ordered, offeredOn);
+            for (std::size_t index = 0; index < byPriority.size(); ++index) ordered[index].entries.swap(byPriority[index]->entries);
+        }
+        for (std::size_t index = 0; index < byPriority.size(); ++index) {
+            CategoryCleanupSummary& summary = *byPriority[index];
+            const bool locksHere = anyLocked && !std::all_of(summary.entries.begin(), summary.entries.end(), offeredOn);
+            summary.offeredCapacity.on(road) = locksHere ? std::optional(capacities[index]) : std::nullopt;
+            for (CategoryCleanupSummary& visible : m_summaries) {
+                if (visible.kind == summary.kind) visible.offeredCapacity = summary.offeredCapacity;
+            }
+        }
+    }
 }
 
 const CategoryCleanupSummary* CategoryCleanupReport::summary(CategoryCleanupKind kind) const {
@@ -674,14 +739,26 @@ CategoryCleanupReport CategoryCleanupReport::removing(const std::set<std::string
 }
 
 CategoryCleanupReport CategoryCleanupReport::withRemovalRefusals(
-    const std::function<std::optional<scan::NonDeletableRationale>(const CategoryCleanupEntry&)>& refusalOf) const {
+    const std::function<CategoryCleanupEntry::RoadRationales(const CategoryCleanupEntry&)>& refusalOf) const {
     CategoryCleanupReport out = *this;
     for (auto* summaries : {&out.m_summaries, &out.m_completeSummaries}) {
         for (CategoryCleanupSummary& summary : *summaries) {
-            for (CategoryCleanupEntry& entry : summary.entries) entry.setRemovalRefusal(refusalOf(entry));
+            for (CategoryCleanupEntry& entry : summary.entries) entry.setRemovalRefusals(refusalOf(entry));
         }
     }
+    out.countOffered();
     return out;
+}
+
+CapacitySummary CategoryCleanupReport::capacity(const std::set<std::string>& paths, scan::CleanupDestination method) const {
+    std::set<std::string> offered;
+    for (const CategoryCleanupSummary& summary : m_completeSummaries) {
+        const scan::CleanupDestination road = destination(summary.kind, method);
+        for (const CategoryCleanupEntry& entry : summary.entries) {
+            if (paths.contains(entry.path) && !entry.removalRefusal(road)) offered.insert(entry.path);
+        }
+    }
+    return capacity(offered);
 }
 
 }  // namespace sorvi::previews

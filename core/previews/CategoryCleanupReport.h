@@ -12,6 +12,7 @@
 
 #include "core/previews/CategoryCleanupKind.h"
 #include "core/scan-model/CapacitySummary.h"
+#include "core/scan-model/CleanupDestination.h"
 #include "core/scan-model/FileIdentity.h"
 #include "core/scan-model/ScanItem.h"
 #include "platform/FileInspector.h"
@@ -146,13 +147,17 @@ public:
     [[nodiscard]] std::string sizeText() const;
     [[nodiscard]] std::optional<std::string> localSizeText() const;
     // The scan item that stands for the row in review lists and removal plans; with a kind,
-    // re-sourced to that category.
-    [[nodiscard]] scan::ScanItem reviewScanItem(std::optional<CategoryCleanupKind> kind = std::nullopt) const;
-    // Why the removal road will refuse the row, when that was known as it was listed
-    // (PermissionDenied, OutsideAllowedScope): the row is shown locked, never offered, and its
-    // review item is blocked for that rationale. None for a row that may be offered.
-    [[nodiscard]] std::optional<scan::NonDeletableRationale> removalRefusal() const noexcept;
-    void setRemovalRefusal(std::optional<scan::NonDeletableRationale> rationale);
+    // re-sourced to that category; blocked for the refusal of `road` when it has one.
+    [[nodiscard]] scan::ScanItem reviewScanItem(std::optional<CategoryCleanupKind> kind = std::nullopt,
+                                                scan::CleanupDestination road = scan::CleanupDestination::Trash) const;
+    // Why each removal road will refuse the row, as known when it was listed (PermissionDenied,
+    // OutsideAllowedScope, NoTrashOnDisk for the Trash road only). A page reads the one of the
+    // road it removes by now: the row is shown locked, never offered, and counted in no figure
+    // of what may be freed. None for a row that road may take.
+    using RoadRationales = scan::PerRoad<std::optional<scan::NonDeletableRationale>>;
+    [[nodiscard]] std::optional<scan::NonDeletableRationale> removalRefusal(scan::CleanupDestination road) const noexcept;
+    [[nodiscard]] RoadRationales removalRefusals() const noexcept;
+    void setRemovalRefusals(const RoadRationales& refusals);
 
     // Equal values: the same fields, the accounting kept the same way (a compact row and a row
     // holding the same object differ here; compare allAccountingObjects to compare the rows).
@@ -170,7 +175,7 @@ private:
         std::optional<scan::FileIdentity> fileIdentity;
         std::optional<CategoryWalkedFile> walked;  // a compact row's figures when they do not fit beside it
         std::optional<scan::ObjectIdentity> folderIdentity{};
-        std::optional<scan::NonDeletableRationale> removalRefusal{};
+        RoadRationales removalRefusals{};
 
         friend bool operator==(const Held&, const Held&) = default;
     };
@@ -214,6 +219,15 @@ struct CategoryCleanupSummary {
     std::int64_t discoveredCount = 0;  // more than entries.size() when the list was cut
     std::int64_t inaccessibleRootCount = 0;
     scan::CapacitySummary capacity;
+    // What of `capacity` each road may free: none when the road locks no entry of the summary,
+    // else the capacity of the entries it offers (each object counted once over the report, as
+    // `capacity` counts). Kept by the report as its refusals change (CategoryCleanupReport).
+    scan::PerRoad<std::optional<scan::CapacitySummary>> offeredCapacity{};
+
+    // The summary's figures as a page removing by `road` shows them: the file size and disk
+    // usage of what is listed, and reclaimable only what that road offers (a locked entry is
+    // never counted as something that may be freed).
+    [[nodiscard]] scan::CapacitySummary offered(scan::CleanupDestination road) const;
 
     // Without a capacity: logical unavailable, allocated exact and reclaimable upper bound of
     // the total (0 when negative).
@@ -253,17 +267,23 @@ public:
     [[nodiscard]] const CategoryCleanupSummary* summary(CategoryCleanupKind kind) const;
     // The capacity of the entries whose paths are chosen (all entries, not only visible ones).
     [[nodiscard]] scan::CapacitySummary capacity(const std::set<std::string>& paths) const;
+    // The same of the chosen entries a page removing with `method` offers: an entry its
+    // category's road (destination(kind, method)) refuses is left out.
+    [[nodiscard]] scan::CapacitySummary capacity(const std::set<std::string>& paths, scan::CleanupDestination method) const;
     [[nodiscard]] std::int64_t accountedByteCount(const std::set<std::string>& paths) const;
     // A report without the cleaned paths, deduplicated again.
     [[nodiscard]] CategoryCleanupReport removing(const std::set<std::string>& paths) const;
-    // The report with each entry (shown or kept aside) given the refusal `refusalOf` answers for
-    // it; the figures and the order stay.
+    // The report with each entry (shown or kept aside) given the refusals `refusalOf` answers for
+    // it; the order and the listed figures stay, what each road offers follows the refusals.
     [[nodiscard]] CategoryCleanupReport withRemovalRefusals(
-        const std::function<std::optional<scan::NonDeletableRationale>(const CategoryCleanupEntry&)>& refusalOf) const;
+        const std::function<CategoryCleanupEntry::RoadRationales(const CategoryCleanupEntry&)>& refusalOf) const;
 
     friend bool operator==(const CategoryCleanupReport&, const CategoryCleanupReport&) = default;
 
 private:
+    // Sets each summary's offeredCapacity from its entries' refusals.
+    void countOffered();
+
     std::vector<CategoryCleanupSummary> m_summaries;
     std::vector<CategoryCleanupSummary> m_completeSummaries;
 };

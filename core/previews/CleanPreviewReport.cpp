@@ -4,6 +4,7 @@
 #include <set>
 #include <utility>
 
+#include "core/scan-model/CapacitySummary.h"
 #include "core/scan-model/ScanItemID.h"
 
 namespace sorvi::previews {
@@ -44,6 +45,12 @@ CleanPreviewEntry CleanPreviewEntry::withTexts(std::optional<CleanPreviewEntryTe
 CleanPreviewEntry CleanPreviewEntry::withIdentity(std::optional<scan::ObjectIdentity> identity) const {
     CleanPreviewEntry entry = *this;
     entry.m_identity = std::move(identity);
+    return entry;
+}
+
+CleanPreviewEntry CleanPreviewEntry::withRoadLocks(RoadLocks locks) const {
+    CleanPreviewEntry entry = *this;
+    entry.m_roadLocks = std::move(locks);
     return entry;
 }
 
@@ -112,6 +119,47 @@ CleanPreviewReport::CleanPreviewReport(std::vector<Entry> entries, Clock::time_p
       m_observedAllocatedBytes(nonNegative(observedAllocatedBytes)),
       m_hasPartialCapacityEvidence(hasPartialCapacityEvidence),
       m_protectionListUnreadable(protectionListUnreadable) {}
+
+CleanPreviewReport CleanPreviewReport::onRoad(scan::CleanupDestination method) const {
+    const auto lockOf = [method](const Entry& entry) -> const std::optional<scan::LocalizedText>& {
+        static const std::optional<scan::LocalizedText> none;
+        if (!isRemovableStatus(entry.status())) return none;
+        return entry.roadLocks().on(isTrashSection(entry.section()) ? scan::CleanupDestination::Permanent : method);
+    };
+    if (std::none_of(m_entries.begin(), m_entries.end(), [&](const Entry& entry) { return lockOf(entry).has_value(); }))
+        return *this;
+    std::vector<Entry> entries;
+    entries.reserve(m_entries.size());
+    std::vector<scan::ScanItem> removable;
+    for (const Entry& entry : m_entries) {
+        const auto& lock = lockOf(entry);
+        if (!lock) {
+            if (isRemovableStatus(entry.status())) removable.push_back(entry.reviewScanItem());
+            entries.push_back(entry);
+            continue;
+        }
+        scan::LocalizedText note = *lock;
+        std::optional<scan::LocalizedText> own;
+        if (entry.texts() && entry.texts()->note) own = entry.texts()->note;
+        else if (entry.note()) own = scan::LocalizedText{*entry.note(), *entry.note()};
+        if (own) note = scan::LocalizedText{note.zh + " · " + own->zh, note.en + " · " + own->en};
+        std::optional<CleanPreviewEntryTexts> texts;
+        if (entry.texts()) texts = CleanPreviewEntryTexts{entry.texts()->section, note, entry.texts()->message};
+        entries.push_back(Entry(entry.id(), entry.section(), entry.path(),
+                                scan::AppLocalization::currentText(note.zh, note.en), EntryStatus::Skipped,
+                                entry.allocatedBytes(), entry.measuredItemCount(), entry.isCapacityPartial(),
+                                entry.excludedDescendantPaths())
+                              .withTexts(std::move(texts))
+                              .withIdentity(entry.identity())
+                              .withRoadLocks(entry.roadLocks()));
+    }
+    // An estimate the preview could not make stays unavailable; else it is what is left to offer.
+    const scan::AggregateReclaimable estimate = m_estimatedReclaimable.bytes()
+                                                    ? scan::CapacitySummary::aggregate(removable).reclaimable
+                                                    : m_estimatedReclaimable;
+    return CleanPreviewReport(std::move(entries), m_generatedAt, m_summary, estimate, m_observedAllocatedBytes,
+                              m_hasPartialCapacityEvidence, m_protectionListUnreadable);
+}
 
 std::size_t CleanPreviewReport::sectionCount() const {
     std::set<std::string_view> sections;

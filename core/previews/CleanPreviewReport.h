@@ -10,6 +10,7 @@
 
 #include "core/scan-model/AggregateReclaimable.h"
 #include "core/scan-model/AppLocalization.h"
+#include "core/scan-model/CleanupDestination.h"
 #include "core/scan-model/RawValue.h"
 #include "core/scan-model/ScanItem.h"
 
@@ -89,6 +90,14 @@ public:
     [[nodiscard]] const std::optional<scan::ObjectIdentity>& identity() const noexcept { return m_identity; }
     // This row with `identity`, everything else unchanged.
     [[nodiscard]] CleanPreviewEntry withIdentity(std::optional<scan::ObjectIdentity> identity) const;
+    // What a road would refuse of a row the preview offers, as the preview found it, in both
+    // languages (cleanup::RemovalRefusal::text): a removable row refused by one road only (a move
+    // to the Trash from a disk without a Trash for the user) is kept removable here and shown
+    // locked by CleanPreviewReport::onRoad when the person's method takes that road.
+    using RoadLocks = scan::PerRoad<std::optional<scan::LocalizedText>>;
+    [[nodiscard]] const RoadLocks& roadLocks() const noexcept { return m_roadLocks; }
+    // This row with `locks`, everything else unchanged.
+    [[nodiscard]] CleanPreviewEntry withRoadLocks(RoadLocks locks) const;
     // The section, the note and the path field (a skipped row's message) in `language`; the
     // texts as made when the row has no others.
     [[nodiscard]] const std::string& sectionIn(scan::AppResolvedLanguage language) const;
@@ -106,7 +115,8 @@ public:
         return a.m_id == b.m_id && a.m_section == b.m_section && a.m_path == b.m_path && a.m_note == b.m_note &&
                a.m_status == b.m_status && a.m_allocatedBytes == b.m_allocatedBytes &&
                a.m_measuredItemCount == b.m_measuredItemCount && a.m_isCapacityPartial == b.m_isCapacityPartial &&
-               a.m_excludedDescendantPaths == b.m_excludedDescendantPaths && a.m_texts == b.m_texts;
+               a.m_excludedDescendantPaths == b.m_excludedDescendantPaths && a.m_texts == b.m_texts &&
+               a.m_roadLocks == b.m_roadLocks;
     }
 
 private:
@@ -121,6 +131,7 @@ private:
     std::vector<std::string> m_excludedDescendantPaths;
     std::optional<CleanPreviewEntryTexts> m_texts;
     std::optional<scan::ObjectIdentity> m_identity;
+    RoadLocks m_roadLocks;
 };
 
 // The result of a Smart Clean preview. It travels unchanged from the preview to the review
@@ -149,6 +160,13 @@ public:
     }
     [[nodiscard]] bool hasPartialCapacityEvidence() const noexcept { return m_hasPartialCapacityEvidence; }
     [[nodiscard]] bool isProtectionListUnreadable() const noexcept { return m_protectionListUnreadable; }
+
+    // The report as a page removing with the cleanup method `method` shows it: each removable row
+    // that the road it takes (the Trash section's rows are emptied for good whatever the method)
+    // refuses (CleanPreviewEntry::roadLocks) is skipped with the refusal's reason before its own
+    // note, and the estimate counts only the rows left removable. Pure: no file system is read,
+    // so a page applies it again when the method changes. The report itself when nothing is locked.
+    [[nodiscard]] CleanPreviewReport onRoad(scan::CleanupDestination method) const;
 
     // The number of distinct section texts over all rows, whatever their status.
     [[nodiscard]] std::size_t sectionCount() const;

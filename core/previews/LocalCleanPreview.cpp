@@ -264,19 +264,25 @@ CleanPreviewEntry underProtection(CleanPreviewEntry entry, const cleanup::Cleanu
 
 // A removable row whose contents its cleanup would be refused for a reason known now (the user
 // may not change the location: a folder another user owns, or a read-only one) is not offered:
-// it is skipped and says why, as a row the protection list covers does.
+// it is skipped and says why, as a row the protection list covers does. A row only a move to the
+// Trash would refuse (its disk has no Trash for the user) stays removable and keeps that lock:
+// the page shows it locked when the person's method is the Trash (CleanPreviewReport::onRoad).
 CleanPreviewEntry underRemovalCheck(CleanPreviewEntry entry, const cleanup::RemovalPreCheck& check) {
     if (!isRemovableStatus(entry.status())) return entry;
     const auto status = platform::lstatPath(entry.path());
     if (!status) return entry;  // nothing there to ask about: the cleanup tells it
-    const std::optional<cleanup::RemovalRefusal> refusal =
-        status->isDirectory() ? check.contentsRefusal(entry.path()) : check.refusal(entry.path(), false);
-    if (!refusal) return entry;
+    const cleanup::RoadRefusals refusals =
+        status->isDirectory() ? check.contentsRefusals(entry.path()) : check.refusals(entry.path(), false);
+    if (!refusals.permanent) {
+        if (!refusals.trash) return entry;
+        return entry.withRoadLocks({.trash = refusals.trash->text(), .permanent = std::nullopt});
+    }
+    const cleanup::RemovalRefusal& refusal = *refusals.permanent;
     const std::optional<CleanPreviewEntryTexts>& texts = entry.texts();
     std::optional<scan::LocalizedText> entryNote;
     if (texts && texts->note) entryNote = texts->note;
     else if (entry.note()) entryNote = sameInBoth(*entry.note());
-    scan::LocalizedText note = entryNote ? joinNote({refusal->text(), *entryNote}) : refusal->text();
+    scan::LocalizedText note = entryNote ? joinNote({refusal.text(), *entryNote}) : refusal.text();
     std::optional<CleanPreviewEntryTexts> kept;
     if (texts) kept = CleanPreviewEntryTexts{texts->section, note, texts->message};
     return CleanPreviewEntry(entry.id(), entry.section(), entry.path(), currentOf(note), Status::Skipped,
@@ -311,8 +317,9 @@ std::optional<CleanPreviewEntry> withOwnContent(CleanPreviewEntry entry, const c
     const auto staying = measurement.stayingFoldersByPath.find(entry.path());
     if (staying == measurement.stayingFoldersByPath.end()) return std::nullopt;
     std::optional<cleanup::RemovalRefusal> refusal;
+    // What stays whatever the road: folders the user may not empty.
     for (const std::string& folder : staying->second) {
-        if ((refusal = check.contentsRefusal(folder))) break;
+        if ((refusal = check.contentsRefusals(folder).permanent)) break;
     }
     if (!refusal) return std::nullopt;
     const auto& figures = measurement.summariesByPath.at(entry.path());
@@ -678,7 +685,7 @@ SmartCleanTraversalPlan::Result LocalCleanPreview::measureLocations(const Option
     // the one pre-check is asked of each folder the walk meets, and what it refuses is counted
     // apart from the row.
     const cleanup::RemovalPreCheck removal(catalogueLocations(layout, trash), options.removalPermission);
-    const auto stays = [&removal](const std::string& folder) { return removal.contentsRefusal(folder).has_value(); };
+    const auto stays = [&removal](const std::string& folder) { return removal.contentsRefusals(folder).permanent.has_value(); };
 
     if (options.preferNativeScanner && !isCancelled(options.cancellation)) {
         // Before the worker reads anything: the locations it measured are held to it.
@@ -800,8 +807,11 @@ CleanPreviewReport LocalCleanPreview::snapshot(const Options& options) {
     }
 
     for (CleanPreviewEntry& entry : entries) entry = underProtection(std::move(entry), protection);
-    // The question the cleanup asks first: its locations are the roots it removes in.
-    const cleanup::RemovalPreCheck removal(catalogueLocations(layout, trash), options.removalPermission);
+    // The question the cleanup asks first: its locations are the roots it removes in; both roads
+    // are asked, the Trash's with the disks' Trash.
+    const cleanup::RemovalPreCheck removal(
+        catalogueLocations(layout, trash), options.removalPermission,
+        options.trashPresence ? options.trashPresence : cleanup::RemovalPreCheck::systemTrashPresence(layout.home()));
     for (CleanPreviewEntry& entry : entries) entry = underRemovalCheck(std::move(entry), removal);
     Entries offered;
     offered.reserve(entries.size());

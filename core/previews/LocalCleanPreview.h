@@ -90,6 +90,10 @@ struct LocalCleanPreview {
         // Whether the user may take entries out of a folder (RemovalPreCheck); default: the
         // system's answer for the user running the preview. Tests inject another user's answer.
         std::function<bool(const std::string& folder)> removalPermission;
+        // Whether a move to the Trash from a folder finds a Trash for the user
+        // (RemovalPreCheck::TrashPresence); default: the system's answer for the home. A row
+        // only the Trash road refuses keeps that lock (CleanPreviewEntry::roadLocks).
+        std::function<bool(const std::string& folder)> trashPresence;
     };
 
     // Never fails: cancellation and unreadable places show in the report. Without a token and

@@ -23,10 +23,13 @@ using scan::NonDeletableRationale;
 
 // What a run with `report` published, the folder `locked` refused to the user (the removal road
 // asks the same of the system; here the answer is given so that the test runs as any user).
-AppScanResult published(AppScanResult report, const std::string& home, const std::string& locked) {
+// `noTrash`: a folder whose disk has no Trash for the user (none: every disk has one).
+AppScanResult published(AppScanResult report, const std::string& home, const std::string& locked,
+                        const std::string& noTrash = {}) {
     auto stream = std::make_shared<EngineSignalStream>();
     AppScanRun run{ScanKind::uninstall(), std::make_shared<scan::ScanCancellationToken>(), stream, home, {}};
     run.places.removalPermission = [locked](const std::string& folder) { return folder != locked; };
+    run.places.trashPresence = [noTrash](const std::string& folder) { return noTrash.empty() || folder != noTrash; };
     run.publish(std::move(report));
     run.finish(false);
     std::optional<AppScanResult> out;
@@ -90,8 +93,10 @@ TEST(ListedRemovalLocksTest, CategoryRowsAndInstallersTheRoadRefusesAreLockedWit
     std::map<std::string, std::optional<NonDeletableRationale>> refusals;
     for (const auto& summary : shownCategory.summaries())
         for (const auto& entry : summary.entries) {
-            refusals[entry.path] = entry.removalRefusal();
-            EXPECT_EQ(entry.reviewScanItem().deletionDisposition().blockedReason(), entry.removalRefusal()) << entry.path;
+            refusals[entry.path] = entry.removalRefusal(scan::CleanupDestination::Trash);
+            // A folder the user may not change refuses both roads alike.
+            EXPECT_EQ(entry.removalRefusal(scan::CleanupDestination::Permanent), refusals[entry.path]) << entry.path;
+            EXPECT_EQ(entry.reviewScanItem().deletionDisposition().blockedReason(), refusals[entry.path]) << entry.path;
         }
     EXPECT_EQ(refusals[own], std::nullopt);
     EXPECT_EQ(refusals[rootCopy], NonDeletableRationale::PermissionDenied);
@@ -100,7 +105,7 @@ TEST(ListedRemovalLocksTest, CategoryRowsAndInstallersTheRoadRefusesAreLockedWit
     const auto afterRemoval = shownCategory.removing({own});
     ASSERT_FALSE(afterRemoval.summaries().empty());
     for (const auto& entry : afterRemoval.summaries().front().entries)
-        EXPECT_TRUE(entry.removalRefusal().has_value()) << entry.path;
+        EXPECT_TRUE(entry.removalRefusal(scan::CleanupDestination::Trash).has_value()) << entry.path;
 
     const std::string driver = home / "Downloads/sudo-saved/vendor-driver.deb";
     const std::string ownInstaller = home / "Downloads/tool_1.0_amd64.deb";
@@ -115,6 +120,47 @@ TEST(ListedRemovalLocksTest, CategoryRowsAndInstallersTheRoadRefusesAreLockedWit
                   entry.path == driver ? std::optional(NonDeletableRationale::PermissionDenied) : std::nullopt)
             << entry.path;
     }
+}
+
+// A category row keeps what each road refuses: developer data on a disk without a Trash for the
+// user is locked for a move to the Trash and offered for deleting for good, and only the road that
+// offers it counts it as reclaimable.
+TEST(ListedRemovalLocksTest, ACategoryRowKeepsEachRoadsRefusalAndItsFigures) {
+    const testing::TempDir home{"sorvi-locks"};
+    const std::string disk = home / ".config/Code/Cache";
+    const std::string onDisk = disk + "/data_1";
+    const std::string own = home / ".config/Code/CachedData/bundle.js";
+    const std::string rootCopy = home / ".config/Code/rootcache/blob";
+    std::vector<previews::CategoryCleanupEntry> entries;
+    for (const auto& path : {onDisk, own, rootCopy})
+        entries.push_back(previews::CategoryCleanupEntry::make("", path, "developer", 4096, std::nullopt, false,
+                                                               std::nullopt, std::nullopt, std::nullopt, std::nullopt));
+    auto category = previews::CategoryCleanupReport::deduplicating(
+        {previews::CategoryCleanupSummary::make(previews::CategoryCleanupKind::Developer, entries, 3 * 4096, 3, 0)});
+    const auto shown = std::get<previews::CategoryCleanupReport>(
+        published(std::move(category), home.path(), home / ".config/Code/rootcache", disk));
+    const auto* summary = shown.summary(previews::CategoryCleanupKind::Developer);
+    ASSERT_NE(summary, nullptr);
+    std::map<std::string, previews::CategoryCleanupEntry::RoadRationales> refusals;
+    for (const auto& entry : summary->entries) refusals[entry.path] = entry.removalRefusals();
+    using Rationales = previews::CategoryCleanupEntry::RoadRationales;
+    EXPECT_EQ(refusals[onDisk], (Rationales{NonDeletableRationale::NoTrashOnDisk, std::nullopt}));
+    EXPECT_EQ(refusals[own], Rationales{});
+    EXPECT_EQ(refusals[rootCopy], (Rationales{NonDeletableRationale::PermissionDenied, NonDeletableRationale::PermissionDenied}));
+    // Listed figures stay; what may be freed is what each road offers.
+    EXPECT_EQ(summary->offered(scan::CleanupDestination::Trash).allocated, summary->capacity.allocated);
+    EXPECT_EQ(summary->offered(scan::CleanupDestination::Trash).reclaimable, scan::AggregateReclaimable::upperBound(4096));
+    EXPECT_EQ(summary->offered(scan::CleanupDestination::Permanent).reclaimable,
+              scan::AggregateReclaimable::upperBound(2 * 4096));
+    // The same after a removal rebuilds the report.
+    const auto after = shown.removing({own});
+    ASSERT_NE(after.summary(previews::CategoryCleanupKind::Developer), nullptr);
+    EXPECT_EQ(after.summary(previews::CategoryCleanupKind::Developer)->offered(scan::CleanupDestination::Trash).reclaimable,
+              scan::AggregateReclaimable::exact(0));
+    EXPECT_EQ(shown.capacity({onDisk, own, rootCopy}, scan::CleanupDestination::Permanent).reclaimable,
+              scan::AggregateReclaimable::upperBound(2 * 4096));
+    EXPECT_EQ(shown.capacity({onDisk, own, rootCopy}, scan::CleanupDestination::Trash).reclaimable,
+              scan::AggregateReclaimable::upperBound(4096));
 }
 
 }  // namespace

@@ -104,8 +104,10 @@ CategoryCleanupModel::CategoryCleanupModel(std::shared_ptr<pluginkit::PluginCont
 
 CategoryCleanupModel::~CategoryCleanupModel() = default;
 
+scan::CleanupDestination CategoryCleanupModel::method() const { return m_context->deletion().preferredDestination(); }
+
 scan::CleanupDestination CategoryCleanupModel::destination(CategoryCleanupKind kind) const {
-    return previews::destination(kind, m_context->deletion().preferredDestination());
+    return previews::destination(kind, method());
 }
 
 void CategoryCleanupModel::setReport(std::optional<CategoryCleanupReport> report) {
@@ -148,17 +150,19 @@ QFuture<void> CategoryCleanupModel::runScan() {
 }
 
 pluginkit::TrashRequest CategoryCleanupModel::removalRequest(const std::optional<CategoryCleanupReport>& report,
-                                                             CategoryCleanupKind kind, std::vector<std::string> paths) {
+                                                             CategoryCleanupKind kind, std::vector<std::string> paths,
+                                                             scan::CleanupDestination method) {
     const std::set<std::string> chosen(paths.begin(), paths.end());
     // The host's route keeps every path outside the category's allowed locations back
     // ("outside allowed scope") and removes the rest on its guarded road.
     pluginkit::TrashRequest request;
-    request.estimatedBytes = report ? report->capacity(chosen).reclaimable : scan::AggregateReclaimable::unavailable();
+    request.estimatedBytes =
+        report ? report->capacity(chosen, method).reclaimable : scan::AggregateReclaimable::unavailable();
     request.scope = cleanup::CleanupPlanScope::CategoryClean;
     request.source = scan::ScanItemSource::category(previews::rawValue(kind));
     request.rationale = scan::DeletionRationale::UserSelected;
     // What the scan saw of the chosen entries: the host skips one that was replaced since.
-    if (report) request.knownItems = CategoryCleanupRules::knownItems(*report, kind, paths);
+    if (report) request.knownItems = CategoryCleanupRules::knownItems(*report, kind, paths, previews::destination(kind, method));
     request.paths = std::move(paths);
     request.route = CategoryCleanupPlugin::removalRoute;
     request.carry(kind);
@@ -173,7 +177,7 @@ QFuture<void> CategoryCleanupModel::runRemoval(std::vector<std::string> paths, C
                   false};
     auto task = m_context->tasks().run<cleanup::CleanupExecutionReceipt>(
         std::move(spec),
-        [context, request = removalRequest(m_report, kind, std::move(paths)), target](
+        [context, request = removalRequest(m_report, kind, std::move(paths), method()), target](
             TaskHandle<pluginkit::PluginTasks::NoItem>&) -> PluginResult<cleanup::CleanupExecutionReceipt> {
             auto removal = pluginkit::awaitResult(context->deletion().remove(request, target));
             if (!removal.ok()) return removal.error();
@@ -260,7 +264,7 @@ QString CategoryCleanupModel::emptyText(int category) const {
 
 QString CategoryCleanupModel::summaryLine(int category) const {
     const auto* summary = summaryAt(category);
-    return summary ? textOf(CategoryCleanupTexts::summaryLine(*summary, language())) : QString();
+    return summary ? textOf(CategoryCleanupTexts::summaryLine(*summary, method(), language())) : QString();
 }
 
 QVariantList CategoryCleanupModel::entryRows(int category) const {
@@ -268,17 +272,19 @@ QVariantList CategoryCleanupModel::entryRows(int category) const {
     const auto* summary = summaryAt(category);
     if (summary == nullptr) return rows;
     const CategoryCleanupKind kind = categoryAt(category);
+    // The locks of the road the kind takes under the method chosen now.
+    const scan::CleanupDestination road = destination(kind);
     for (const auto& entry : summary->entries) {
-        const scan::ScanItem item = entry.reviewScanItem(kind);
+        const scan::ScanItem item = entry.reviewScanItem(kind, road);
         QVariantMap row{{QStringLiteral("id"), textOf(entry.path)},
                         {QStringLiteral("path"), textOf(entry.path)},
                         {QStringLiteral("name"), textOf(entry.name())},
                         {QStringLiteral("kind"), entry.isDirectory ? QStringLiteral("directory") : QStringLiteral("file")},
-                        {QStringLiteral("disposition"), entry.removalRefusal() ? QStringLiteral("blocked") : QStringLiteral("allowed")},
+                        {QStringLiteral("disposition"), entry.removalRefusal(road) ? QStringLiteral("blocked") : QStringLiteral("allowed")},
                         {QStringLiteral("rationale"), QStringLiteral("userSelected")},
                         {QStringLiteral("risk"), textOf(std::string(scan::rawValue(item.risk())))}};
         // A row its road refuses: locked, with the refusal's reason.
-        if (const auto refusal = entry.removalRefusal())
+        if (const auto refusal = entry.removalRefusal(road))
             row.insert(QStringLiteral("blockedRationale"), textOf(std::string(scan::rawValue(*refusal))));
         if (auto bytes = entry.capacity().logical.value()) row.insert(QStringLiteral("logicalBytes"), QVariant::fromValue<qint64>(*bytes));
         if (auto bytes = entry.capacity().allocated.value()) row.insert(QStringLiteral("allocatedBytes"), QVariant::fromValue<qint64>(*bytes));
@@ -297,7 +303,7 @@ QStringList CategoryCleanupModel::entryPaths(int category) const {
 
 QStringList CategoryCleanupModel::offeredPaths(int category) const {
     QStringList paths;
-    for (const auto& path : CategoryCleanupRules::offeredPaths(summaryAt(category))) paths.push_back(textOf(path));
+    for (const auto& path : CategoryCleanupRules::offeredPaths(summaryAt(category), method())) paths.push_back(textOf(path));
     return paths;
 }
 
@@ -305,7 +311,7 @@ QStringList CategoryCleanupModel::narrowed(int category, const QStringList& sele
     std::vector<std::string> chosen;
     for (const QString& path : selected) chosen.push_back(path.toStdString());
     QStringList out;
-    for (const auto& path : CategoryCleanupRules::narrowedSelection(chosen, summaryAt(category))) out.push_back(textOf(path));
+    for (const auto& path : CategoryCleanupRules::narrowedSelection(chosen, summaryAt(category), method())) out.push_back(textOf(path));
     return out;
 }
 
@@ -315,7 +321,7 @@ QString CategoryCleanupModel::selectionDetail(const QStringList& selected) const
     // Without a report: every figure exact 0.
     scan::CapacitySummary capacity{scan::ByteMeasurement::exact(0), scan::ByteMeasurement::exact(0),
                                    scan::AggregateReclaimable::exact(0)};
-    if (m_report) capacity = m_report->capacity(chosen);
+    if (m_report) capacity = m_report->capacity(chosen, method());
     return textOf(kit::CapacityTexts::selectionDetail(capacity, language()));
 }
 

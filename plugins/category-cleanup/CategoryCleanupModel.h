@@ -91,10 +91,11 @@ class CategoryCleanupModel : public QObject {
 public:
     static const pluginkit::PluginSettingKey<double> lastScanDateKey;
 
-    // The request that removes `paths` of category `kind` to `target`: each with what `report`'s
-    // scan saw of it.
+    // The request that removes `paths` of category `kind` with the cleanup method `method`: each
+    // with what `report`'s scan saw of it, its estimate what the kind's road offers of them.
     [[nodiscard]] static pluginkit::TrashRequest removalRequest(const std::optional<CategoryCleanupReport>& report,
-                                                                CategoryCleanupKind kind, std::vector<std::string> paths);
+                                                                CategoryCleanupKind kind, std::vector<std::string> paths,
+                                                                scan::CleanupDestination method);
 
     explicit CategoryCleanupModel(std::shared_ptr<pluginkit::PluginContext> context, QObject* parent = nullptr);
     ~CategoryCleanupModel() override;
@@ -105,6 +106,9 @@ public:
     }
     [[nodiscard]] const scan::ScanProgress& progress() const noexcept { return m_progress; }
     [[nodiscard]] double lastScanDate() const noexcept { return m_lastScanDate; }
+    // The cleanup method chosen in Settings, read now: every read of the rows, the offered paths
+    // and the figures follows it, so the locks follow a change of method without a new scan.
+    [[nodiscard]] scan::CleanupDestination method() const;
     // Where a removal of `kind` goes: developer data follows the method chosen in Settings (read
     // now), every other category goes to the Trash.
     [[nodiscard]] scan::CleanupDestination destination(CategoryCleanupKind kind) const;

@@ -38,19 +38,24 @@ struct CategoryCleanupRules {
                                                          const std::function<bool(std::string_view)>& isAllowed);
 
     // The scan items of the chosen entries of `kind` as the scan saw them (identity included),
-    // one per chosen path that the category lists; paths without an entry give none.
+    // blocked where `road` refuses them, one per chosen path that the category lists; paths
+    // without an entry give none.
     [[nodiscard]] static std::vector<std::shared_ptr<const scan::ScanItem>> knownItems(
-        const CategoryCleanupReport& report, CategoryCleanupKind kind, const std::vector<std::string>& paths);
+        const CategoryCleanupReport& report, CategoryCleanupKind kind, const std::vector<std::string>& paths,
+        scan::CleanupDestination road);
 
     // The paths a selection may hold, in the order of the list: every listed row but those
-    // locked because their removal would be refused (CategoryCleanupEntry::removalRefusal).
+    // locked because the road the summary's kind takes under the cleanup method `method`
+    // (previews::destination) would refuse them (CategoryCleanupEntry::removalRefusal).
     // Select All takes these.
-    [[nodiscard]] static std::vector<std::string> offeredPaths(const previews::CategoryCleanupSummary* summary);
+    [[nodiscard]] static std::vector<std::string> offeredPaths(const previews::CategoryCleanupSummary* summary,
+                                                               scan::CleanupDestination method);
 
-    // The selection kept when the listed entries change: the selected paths that are still
-    // listed and offered, in the order of the list (empty without a summary).
+    // The selection kept when the listed entries or the method change: the selected paths that
+    // are still listed and offered, in the order of the list (empty without a summary).
     [[nodiscard]] static std::vector<std::string> narrowedSelection(const std::vector<std::string>& selected,
-                                                                    const previews::CategoryCleanupSummary* summary);
+                                                                    const previews::CategoryCleanupSummary* summary,
+                                                                    scan::CleanupDestination method);
 
     // The report a scan leaves: the scan's category report when it gave one (also a partial or
     // empty one), else the report from before the scan.

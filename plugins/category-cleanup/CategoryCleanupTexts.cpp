@@ -107,9 +107,10 @@ std::string CategoryCleanupTexts::tabStatus(const previews::CategoryCleanupSumma
 }
 
 std::string CategoryCleanupTexts::summaryLine(const previews::CategoryCleanupSummary& summary,
-                                              AppResolvedLanguage language) {
+                                              scan::CleanupDestination method, AppResolvedLanguage language) {
+    const scan::CapacitySummary offered = summary.offered(previews::destination(summary.kind, method));
     std::string line = itemsText(summary.discoveredCount, language) + " · " +
-                       kit::CapacityTexts::summaryDetail(summary.capacity, language);
+                       kit::CapacityTexts::summaryDetail(offered, language);
     if (summary.isTruncated()) {
         const std::string listed = std::to_string(summary.entries.size());
         line += isEnglish(language) ? " · Showing the largest " + listed : " · 显示最大的 " + listed + " 项";

@@ -47,9 +47,11 @@ struct CategoryCleanupTexts {
     // "<size> · <discovered> items".
     [[nodiscard]] static std::string tabStatus(const previews::CategoryCleanupSummary* summary, bool isScanning,
                                                AppResolvedLanguage language);
-    // "<discovered> items · <capacity>[ · Showing the largest n][ · Some locations were unreadable…]".
+    // "<discovered> items · <capacity>[ · Showing the largest n][ · Some locations were unreadable…]",
+    // the capacity as a page removing with the cleanup method `method` offers it: what the kind's
+    // road locks is not reclaimable (CategoryCleanupSummary::offered).
     [[nodiscard]] static std::string summaryLine(const previews::CategoryCleanupSummary& summary,
-                                                 AppResolvedLanguage language);
+                                                 scan::CleanupDestination method, AppResolvedLanguage language);
     [[nodiscard]] static CategoryReviewArea reviewArea(const previews::CategoryCleanupSummary* summary, bool running);
     // The empty state's text of a summary without entries: the Full Disk Access advice when a
     // location was unreadable, else the category's own text.

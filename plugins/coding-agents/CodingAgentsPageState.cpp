@@ -168,7 +168,12 @@ QString CodingAgentsPageState::confirmationMessage() const {
                                                              movesToTrash(), language()));
 }
 
+void CodingAgentsPageState::refreshMethod() {
+    if (method() != m_inputs.method) recomputeAll();
+}
+
 void CodingAgentsPageState::cleanSelection() {
+    refreshMethod();
     if (!m_model || m_figures.effectiveSelection.empty()) return;
     // The runs' futures are dropped here and below: each run tells its outcome, failures with
     // their cause, on the page itself; the futures are for tests to wait on.

@@ -98,7 +98,10 @@ public:
     Q_INVOKABLE [[nodiscard]] bool isSelected(const QString& id) const;
     // The confirmation's body, built now (the cleanup method is read now).
     Q_INVOKABLE [[nodiscard]] QString confirmationMessage() const;
-    // Starts the clean of the effective selection as it is now.
+    // Reads the cleanup method anew (the person may have changed it in Settings): the locks, the
+    // figures and the selection follow the road it takes. Every recompute reads it too.
+    Q_INVOKABLE void refreshMethod();
+    // Starts the clean of the effective selection as it is now, the method read anew first.
     Q_INVOKABLE void cleanSelection();
     Q_INVOKABLE void scan();
     Q_INVOKABLE void cancelTask();

@@ -284,11 +284,11 @@ QVariantList ICloudCleanupModel::entryRows(int filter) const {
                         {QStringLiteral("path"), textOf(entry->path)},
                         {QStringLiteral("name"), textOf(entry->name())},
                         {QStringLiteral("kind"), QStringLiteral("file")},
-                        {QStringLiteral("disposition"), entry->removalRefusal() ? QStringLiteral("blocked") : QStringLiteral("allowed")},
+                        {QStringLiteral("disposition"), entry->removalRefusal(scan::CleanupDestination::Trash) ? QStringLiteral("blocked") : QStringLiteral("allowed")},
                         {QStringLiteral("rationale"), QStringLiteral("cloudUserSelected")},
                         {QStringLiteral("risk"), textOf(std::string(scan::rawValue(item.risk())))}};
         // A file its road refuses: locked, with the refusal's reason.
-        if (const auto refusal = entry->removalRefusal())
+        if (const auto refusal = entry->removalRefusal(scan::CleanupDestination::Trash))
             row.insert(QStringLiteral("blockedRationale"), textOf(std::string(scan::rawValue(*refusal))));
         if (auto bytes = entry->capacity().logical.value()) row.insert(QStringLiteral("logicalBytes"), QVariant::fromValue<qint64>(*bytes));
         if (auto bytes = entry->capacity().allocated.value()) row.insert(QStringLiteral("allocatedBytes"), QVariant::fromValue<qint64>(*bytes));
@@ -306,7 +306,7 @@ QStringList ICloudCleanupModel::entryPaths(int filter) const {
 QStringList ICloudCleanupModel::offeredPaths(int filter) const {
     QStringList paths;
     for (const auto* entry : visibleEntries(m_report ? &*m_report : nullptr, filterAt(filter)))
-        if (!entry->removalRefusal()) paths.push_back(textOf(entry->path));
+        if (!entry->removalRefusal(scan::CleanupDestination::Trash)) paths.push_back(textOf(entry->path));
     return paths;
 }
 
@@ -320,7 +320,7 @@ QStringList ICloudCleanupModel::narrowed(const QStringList& selected) const {
     QStringList out;
     if (!m_report) return out;
     for (const auto& entry : m_report->entries()) {
-        if (chosen.contains(entry.path) && !entry.removalRefusal()) out.push_back(textOf(entry.path));
+        if (chosen.contains(entry.path) && !entry.removalRefusal(scan::CleanupDestination::Trash)) out.push_back(textOf(entry.path));
     }
     return out;
 }

@@ -153,7 +153,9 @@ QFuture<void> SmartCleanModel::runPreview() {
 QFuture<void> SmartCleanModel::runClean(std::vector<std::string> paths, scan::CleanupDestination destination) {
     if (paths.empty()) return QtFuture::makeReadyFuture();
     auto context = m_context;
-    std::optional<CleanPreviewReport> captured = m_report;
+    // The report the executor gets offers only what the road of this removal takes.
+    std::optional<CleanPreviewReport> captured;
+    if (m_preview) captured = m_preview->onRoad(destination);
     const bool toTrash = destination == scan::CleanupDestination::Trash;
     TaskSpec spec{toTrash ? scan::LocalizedText{"正在移到回收站", "Moving to Trash"}
                           : scan::LocalizedText{"正在清理", "Cleaning"},
@@ -165,7 +167,7 @@ QFuture<void> SmartCleanModel::runClean(std::vector<std::string> paths, scan::Cl
             CleanPreviewReport report = captured ? *captured : emptyCleanReport();
             if (report.entries().empty()) {
                 const auto first = pluginkit::awaitOutcome(context->engine().scan(engine::ScanKind::smartClean(), handle.control()));
-                if (auto fresh = smartCleanReportOf(first)) report = std::move(*fresh);
+                if (auto fresh = smartCleanReportOf(first)) report = fresh->onRoad(destination);
             }
             pluginkit::TrashRequest request = cleanupRequest(paths, report);
             request.afterRecord = lastCleanRecord(context->settingsObject());
@@ -182,8 +184,8 @@ QFuture<void> SmartCleanModel::runClean(std::vector<std::string> paths, scan::Cl
         // Without a closing report the removed rows must not stay listed and selected.
         if (run.refreshed) {
             showReport(withoutEmptied(*run.refreshed, run.receipt));
-        } else if (m_report) {
-            showReport(pruned(*m_report, run.receipt));
+        } else if (m_preview) {
+            showReport(pruned(*m_preview, run.receipt));
         }
         // The removal wrote the figures; the page shows what was written.
         m_lastCleanDate = m_context->settings().get(lastCleanDateKey);
@@ -279,6 +281,7 @@ CleanPreviewReport SmartCleanModel::pruned(const CleanPreviewReport& report,
             entries.push_back(CleanPreviewEntry(entry.id(), entry.section(), entry.path(), entry.note(), entry.status(),
                                                 stayed, std::nullopt, true, entry.excludedDescendantPaths())
                                   .withTexts(entry.texts())
+                                  .withRoadLocks(entry.roadLocks())
                                   .withIdentity(entry.identity()));
         }
         left = CleanPreviewReport(std::move(entries), report.generatedAt(), report.summary(),
@@ -348,8 +351,10 @@ void SmartCleanModel::showReport(CleanPreviewReport report) {
         for (const QString& path : before) paths.insert(path.toStdString());
         return paths;
     }();
-    m_plan = SmartCleanReviewPlan::make(report);
-    m_report = std::move(report);
+    m_preview = std::move(report);
+    CleanPreviewReport shown = m_preview->onRoad(m_destination);
+    m_plan = SmartCleanReviewPlan::make(shown);
+    m_report = std::move(shown);
     const std::set<std::string> defaults = m_plan->defaultSelectedPaths();
     std::set<std::string> carried;
     for (const auto* bucket : {&m_plan->suggested, &m_plan->needsReview}) {
@@ -372,6 +377,8 @@ void SmartCleanModel::refreshDestination() {
     const auto now = m_context->deletion().preferredDestination();
     if (now == m_destination) return;
     m_destination = now;
+    // The locks follow the method: the rows its road refuses are shown locked, the others offered.
+    if (m_preview) showReport(*m_preview);
     Q_EMIT textsChanged();
 }
 

@@ -155,7 +155,8 @@ public:
     Q_INVOKABLE void clean(const QStringList& paths, const QString& destination);
     Q_INVOKABLE void cancelTask();
     Q_INVOKABLE void openPlugin(const QString& pluginId);
-    // Reads the cleanup method chosen in Settings again.
+    // Reads the cleanup method chosen in Settings again; a changed method shows the preview with
+    // the locks of its road (previews::CleanPreviewReport::onRoad), no new preview needed.
     Q_INVOKABLE void refreshDestination();
     // Selects every row of both selectable buckets / none of them.
     Q_INVOKABLE void selectAll();
@@ -229,11 +230,13 @@ Q_SIGNALS:
 
 private:
     [[nodiscard]] scan::AppResolvedLanguage language() const noexcept;
-    // Shows a new report, carrying the selection over.
+    // Shows a new report as the road of the method chosen now offers it, carrying the selection over.
     void showReport(previews::CleanPreviewReport report);
     [[nodiscard]] std::vector<scan::ScanItem> selectedItems() const;
 
     std::shared_ptr<pluginkit::PluginContext> m_context;
+    // The preview as it came, with the locks of both roads; m_report is it as the chosen road offers it.
+    std::optional<previews::CleanPreviewReport> m_preview;
     std::optional<previews::CleanPreviewReport> m_report;
     std::optional<previews::SmartCleanReviewPlan> m_plan;
     std::optional<cleanup::CleanupExecutionReceipt> m_lastReceipt;

@@ -91,11 +91,29 @@ TEST(RemovalPreCheckTest, TheTrashRoadRefusesAnEntryWhoseDiskHasNoTrashForTheUse
         {"a file outside the road's roots", "/srv/usb/a.iso", false,
          RemovalRefusal{NonDeletableRationale::OutsideAllowedScope, "outside allowed scope"}, {}},
     };
+    const RemovalPreCheck permanent = RemovalPreCheck::forPermanentRoad("/home/u", permission);
     for (const Case& c : cases) {
         asked.clear();
         EXPECT_EQ(check.refusal(c.path, c.isFolder), c.expected) << c.name;
         EXPECT_EQ(asked, c.asked) << c.name;
+        // Both roads at once: deleting for good asks the same without the Trash's question, so a
+        // disk without a Trash refuses only the Trash road; every other refusal is both roads'.
+        asked.clear();
+        const RoadRefusals both = check.refusals(c.path, c.isFolder);
+        EXPECT_EQ(asked, c.asked) << c.name;
+        EXPECT_EQ(both.trash, c.expected) << c.name;
+        const std::optional<RemovalRefusal> deleting = c.expected == noTrash ? std::nullopt : c.expected;
+        EXPECT_EQ(both.permanent, deleting) << c.name;
+        EXPECT_EQ(both.on(scan::CleanupDestination::Permanent), deleting) << c.name;
+        asked.clear();
+        EXPECT_EQ(permanent.refusal(c.path, c.isFolder), deleting) << c.name;
+        EXPECT_EQ(check.permanentRoad().refusal(c.path, c.isFolder), deleting) << c.name;
+        EXPECT_TRUE(asked.empty()) << c.name << ": the permanent road asked the Trash";
     }
+    EXPECT_EQ(check.road(), scan::CleanupDestination::Trash);
+    EXPECT_EQ(permanent.road(), scan::CleanupDestination::Permanent);
+    EXPECT_EQ(check.contentsRefusals("/home/u/usb/docs").permanent, std::nullopt);
+    EXPECT_EQ(check.contentsRefusals("/home/u/usb/docs").trash, noTrash);
     // Emptying a location on the disk moves what it holds to the Trash of that disk.
     asked.clear();
     EXPECT_EQ(check.contentsRefusal("/home/u/usb/cache"), noTrash);

@@ -630,5 +630,46 @@ TEST_F(LinuxHomeSmartCleanTest, HiddenSpaceNoticesLookInTheLinuxFolders) {
     EXPECT_EQ(report.insights[1].byteCount, allocatedBelow(at(".cache/yarn")));
 }
 
+// A cache on a disk without a Trash for the user: deleting for good empties it, a move to the
+// Trash is refused. The preview keeps it offered with the Trash road's lock; shown for the Trash
+// it is skipped with the reason and counted in no estimate, shown for deleting it is offered. The
+// Trash's own rows are emptied for good whatever the method, so they are never locked so.
+TEST_F(LinuxHomeSmartCleanTest, ACacheOnADiskWithoutATrashIsLockedOnlyWhenTheMethodIsTheTrash) {
+    LocalCleanPreview::Options o;
+    o.layout = layout();
+    o.preferNativeScanner = false;
+    o.runningApps = RunningProcessNames{};
+    o.freedesktopTrash = at(".local/share/Trash");
+    const std::string yarn = at(".cache/yarn");
+    const std::string trash = at(".local/share/Trash");
+    o.trashPresence = [&](const std::string& folder) {
+        return !platform::isWithin(folder, yarn) && !platform::isWithin(folder, trash);
+    };
+    const CleanPreviewReport report = LocalCleanPreview::snapshot(o);
+    const scan::LocalizedText noTrash{"不能移到回收站：这个磁盘上没有你可用的回收站",
+                                      "Can't be moved to Trash: this disk has no Trash for you"};
+    const CleanPreviewEntry* row = rowAt(report, yarn);
+    ASSERT_NE(row, nullptr);
+    EXPECT_EQ(row->status(), Status::Cleanable);
+    EXPECT_EQ(row->roadLocks(), (CleanPreviewEntry::RoadLocks{noTrash, std::nullopt}));
+
+    const CleanPreviewReport forTrash = report.onRoad(scan::CleanupDestination::Trash);
+    const CleanPreviewEntry* locked = rowAt(forTrash, yarn);
+    ASSERT_NE(locked, nullptr);
+    EXPECT_EQ(locked->status(), Status::Skipped);
+    ASSERT_TRUE(locked->texts() && locked->texts()->note);
+    EXPECT_TRUE(locked->texts()->note->en.starts_with(noTrash.en)) << locked->texts()->note->en;
+    EXPECT_TRUE(locked->texts()->note->zh.starts_with(noTrash.zh)) << locked->texts()->note->zh;
+    EXPECT_EQ(locked->allocatedBytes(), row->allocatedBytes()) << "still measured, so the page can tell its size";
+    ASSERT_TRUE(report.estimatedReclaimable().bytes() && forTrash.estimatedReclaimable().bytes());
+    EXPECT_EQ(*forTrash.estimatedReclaimable().bytes(), *report.estimatedReclaimable().bytes() - *row->allocatedBytes());
+    for (const CleanPreviewEntry& entry : forTrash.entries()) {
+        if (isTrashSection(entry.section())) {
+            EXPECT_TRUE(isRemovableStatus(entry.status())) << entry.path();
+        }
+    }
+    EXPECT_EQ(report.onRoad(scan::CleanupDestination::Permanent), report);
+}
+
 }  // namespace
 }  // namespace sorvi::previews

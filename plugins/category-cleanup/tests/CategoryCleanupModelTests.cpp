@@ -92,15 +92,15 @@ TEST(CategoryCleanupTexts, SummaryLineAddsTruncationAndUnreadableLocations) {
     const auto unreadable = summary(Kind::Videos, {entry("/h/Videos/a.mkv", 4096)}, 900, 2);
     const std::string detailEn = kit::CapacityTexts::summaryDetail(plain.capacity, kEnglish);
     const std::string detailZh = kit::CapacityTexts::summaryDetail(plain.capacity, kChinese);
-    EXPECT_EQ(CategoryCleanupTexts::summaryLine(plain, kEnglish), "1 item · " + detailEn);
-    EXPECT_EQ(CategoryCleanupTexts::summaryLine(plain, kChinese), "1 项 · " + detailZh);
-    EXPECT_EQ(CategoryCleanupTexts::summaryLine(cut, kEnglish),
+    EXPECT_EQ(CategoryCleanupTexts::summaryLine(plain, scan::CleanupDestination::Trash, kEnglish), "1 item · " + detailEn);
+    EXPECT_EQ(CategoryCleanupTexts::summaryLine(plain, scan::CleanupDestination::Trash, kChinese), "1 项 · " + detailZh);
+    EXPECT_EQ(CategoryCleanupTexts::summaryLine(cut, scan::CleanupDestination::Trash, kEnglish),
               "900 items · " + kit::CapacityTexts::summaryDetail(cut.capacity, kEnglish) + " · Showing the largest 2");
-    EXPECT_EQ(CategoryCleanupTexts::summaryLine(cut, kChinese),
+    EXPECT_EQ(CategoryCleanupTexts::summaryLine(cut, scan::CleanupDestination::Trash, kChinese),
               "900 项 · " + kit::CapacityTexts::summaryDetail(cut.capacity, kChinese) + " · 显示最大的 2 项");
-    EXPECT_EQ(CategoryCleanupTexts::summaryLine(unreadable, kEnglish),
+    EXPECT_EQ(CategoryCleanupTexts::summaryLine(unreadable, scan::CleanupDestination::Trash, kEnglish),
               "900 items · " + detailEn + " · Showing the largest 1 · Some locations were unreadable; totals may be incomplete");
-    EXPECT_EQ(CategoryCleanupTexts::summaryLine(unreadable, kChinese),
+    EXPECT_EQ(CategoryCleanupTexts::summaryLine(unreadable, scan::CleanupDestination::Trash, kChinese),
               "900 项 · " + detailZh + " · 显示最大的 1 项 · 部分位置无法读取，合计可能不完整");
 }
 
@@ -211,9 +211,9 @@ TEST(CategoryCleanupTexts, FixedTextsNameNoOtherSystem) {
 
 TEST(CategoryCleanupRules, SelectionIsNarrowedToTheListedEntriesInListOrder) {
     const auto listed = summary(Kind::Photos, {entry("/p/b.jpg", 30), entry("/p/a.jpg", 20), entry("/p/c.jpg", 10)});
-    EXPECT_EQ(CategoryCleanupRules::narrowedSelection({"/p/c.jpg", "/gone.jpg", "/p/b.jpg"}, &listed),
+    EXPECT_EQ(CategoryCleanupRules::narrowedSelection({"/p/c.jpg", "/gone.jpg", "/p/b.jpg"}, &listed, CleanupDestination::Trash),
               (std::vector<std::string>{"/p/b.jpg", "/p/c.jpg"}));
-    EXPECT_TRUE(CategoryCleanupRules::narrowedSelection({"/p/a.jpg"}, nullptr).empty());
+    EXPECT_TRUE(CategoryCleanupRules::narrowedSelection({"/p/a.jpg"}, nullptr, CleanupDestination::Trash).empty());
 }
 
 // ---- model -------------------------------------------------------------------------------

@@ -331,7 +331,7 @@ TEST(CodingAgentsPageState, WhatTheChosenRoadRefusesIsLockedLeftOutOfFiguresAndN
     Page page(scanned);
     page.fake.cleanup().setPreferred(CleanupDestination::Permanent);
     CodingAgentsPageState& state = page.state;
-    state.setBucket(CodingAgentBucket::Review);  // a recompute: the method is read anew
+    state.refreshMethod();
     const auto row = [&](const std::string& id) {
         for (const auto bucket : kBuckets) {
             state.setBucket(bucket);
@@ -371,7 +371,7 @@ TEST(CodingAgentsPageState, WhatTheChosenRoadRefusesIsLockedLeftOutOfFiguresAndN
 
     // Moved to the Trash: the disk without a Trash locks the cache whole, and it leaves the selection.
     page.fake.cleanup().setPreferred(CleanupDestination::Trash);
-    state.setBucket(CodingAgentBucket::Suggested);
+    state.refreshMethod();
     EXPECT_EQ(state.entryFigures().displayedBytes, (std::vector<std::int64_t>{1000, 0, 10, 0}));
     EXPECT_TRUE(row("claude-cache").value("locked").toBool());
     EXPECT_EQ(row("claude-cache").value("lockedNote").toString().toStdString(), noTrash.text().en);

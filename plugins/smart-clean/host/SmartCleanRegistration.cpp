@@ -40,6 +40,9 @@ void smartCleanScan(const engine::AppScanRun& run) {
         options.home = run.home;
         options.layout = *run.places.layout;
         options.freedesktopTrash = run.places.freedesktopTrash;
+        // The listings' answers of the run: the same as every other page's locks.
+        options.removalPermission = run.places.removalPermission;
+        options.trashPresence = run.places.trashPresence;
         options.onProgress = progress;
         return previews::CleanPreviewService::snapshot(std::move(options), run.token);
     }();

@@ -43,6 +43,10 @@
 #include "plugins/photo-cleanup/PhotoCleanupPlugin.h"
 #include "plugins/project-cleanup/ProjectCleanupModel.h"
 #include "plugins/project-cleanup/ProjectCleanupPlugin.h"
+#include "core/previews/LocalCleanPreview.h"
+#include "plugins/smart-clean/SmartCleanModel.h"
+#include "plugins/smart-clean/SmartCleanPlugin.h"
+#include "ui-kit/rules/CapacityTexts.h"
 #include "plugins/uninstall/UninstallModel.h"
 #include "plugins/uninstall/UninstallPlugin.h"
 #include "ui-kit/qml/ReviewListModel.h"
@@ -362,24 +366,13 @@ Listed projectsPage(PageHost& host, const Said& said) {
     return listed;
 }
 
-// The Coding Agents page: an entry's member is shown locked when its row says the refusal (the
-// row locked with the reason, or the member named as staying in place); Select All in every
-// bucket takes no locked row, and the clean of what it took never asks for a locked member.
-Listed codingAgentsPage(PageHost& host, const Said& said) {
-    codingagentsfeature::CodingAgentsModel model(host.context, features::codingAgentsLiveChecks());
-    EXPECT_TRUE(settled(model.runScan()));
-    codingagentsfeature::CodingAgentsPageState state;
-    state.setModel(&model);
+// What the Coding Agents page shows now: each member of an entry it may clean, locked when its
+// row says the refusal of the member's road for the method chosen now (the row locked with the
+// reason, or the member named as staying in place). A locked row is never chosen.
+Listed codingAgentsRows(codingagentsfeature::CodingAgentsModel& model, codingagentsfeature::CodingAgentsPageState& state,
+                        scan::CleanupDestination method, const Said& said) {
     Listed listed;
-    if (!model.report()) return listed;
-    const auto method = host.context->deletion().preferredDestination();
-    for (const auto bucket : codingagentsfeature::kBuckets) {
-        state.setBucket(bucket);
-        if (state.figures().selectAll == codingagentsfeature::SelectAllAction::SelectAll) state.selectAllShown();
-    }
     const auto& report = *model.report();
-    const auto now = report.generatedAt();
-    std::vector<std::string> lockedMembers;
     for (const bool english : {true, false}) {
         state.setEnglish(english);
         std::map<std::string, QVariantMap> rows;
@@ -398,27 +391,49 @@ Listed codingAgentsPage(PageHost& host, const Said& said) {
             const QString note = row.value(QStringLiteral("lockedNote")).toString();
             EXPECT_FALSE(rowLocked && state.figures().effectiveSelection.contains(entry.id())) << entry.id();
             EXPECT_FALSE(rowLocked && row.value(QStringLiteral("selectable")).toBool()) << entry.id();
-            for (const auto& member : entry.members(model.retentionDays(), now)) {
-                const bool refused = entry.refusalOf(member, method).has_value();
-                if (refused && english) lockedMembers.push_back(member.path());
-                const bool locked = refused && holds(note, said, english);
+            for (const auto& member : entry.members(model.retentionDays(), report.generatedAt())) {
+                const bool locked = entry.refusalOf(member, method).has_value() && holds(note, said, english);
                 const auto [at, fresh] = listed.try_emplace(member.path(), locked);
                 if (!fresh) at->second = at->second && locked;
             }
         }
     }
     // A locked member counts in no figure.
-    for (const auto& entry : report.entries()) {
-        const auto offered = entry.offeredMembers(model.retentionDays(), now, method);
+    for (std::size_t index = 0; index < report.entries().size(); ++index) {
+        const auto& entry = report.entries()[index];
+        if (entry.handling().isKept()) continue;
         std::int64_t bytes = 0;
-        for (const auto& member : offered) bytes += member.bytes();
-        const auto index = static_cast<std::size_t>(&entry - report.entries().data());
-        if (!entry.handling().isKept()) {
-            EXPECT_EQ(state.entryFigures().displayedBytes[index], bytes) << entry.id();
-        }
+        for (const auto& member : entry.offeredMembers(model.retentionDays(), report.generatedAt(), method))
+            bytes += member.bytes();
+        EXPECT_EQ(state.entryFigures().displayedBytes[index], bytes) << entry.id();
     }
+    return listed;
+}
+
+void selectAllEverywhere(codingagentsfeature::CodingAgentsPageState& state) {
+    for (const auto bucket : codingagentsfeature::kBuckets) {
+        state.setBucket(bucket);
+        if (state.figures().selectAll == codingagentsfeature::SelectAllAction::SelectAll) state.selectAllShown();
+    }
+}
+
+// The Coding Agents page: Select All in every bucket takes no locked row, and the clean of what
+// it took never asks for a locked member.
+Listed codingAgentsPage(PageHost& host, const Said& said) {
+    codingagentsfeature::CodingAgentsModel model(host.context, features::codingAgentsLiveChecks());
+    EXPECT_TRUE(settled(model.runScan()));
+    codingagentsfeature::CodingAgentsPageState state;
+    state.setModel(&model);
+    if (!model.report()) return {};
+    const auto method = host.context->deletion().preferredDestination();
+    selectAllEverywhere(state);
+    const Listed listed = codingAgentsRows(model, state, method, said);
     EXPECT_FALSE(state.figures().effectiveSelection.empty()) << "Select All took nothing";
-    // The clean of the selection never asks for a locked member: still there, in no receipt.
+    std::vector<std::string> lockedMembers;
+    for (const auto& entry : model.report()->entries()) {
+        for (const auto& member : entry.members())
+            if (entry.refusalOf(member, method)) lockedMembers.push_back(member.path());
+    }
     settled(model.runClean(state.figures().effectiveSelection));
     const std::set<std::string> told = receiptPaths(model.receipts());
     for (const auto& path : lockedMembers) {
@@ -550,6 +565,184 @@ TEST(ListedRemovalLocksPagesTest, AFileOnADiskWithoutATrashSaysSoOnEveryPage) {
         EXPECT_TRUE(std::any_of(listed.begin(), listed.end(), [](const auto& row) { return !row.second; }))
             << "the page offers nothing: every row locked is no lock";
         for (const auto& folder : sudo.lockedFolders) (void)::chmod(folder.c_str(), 0755);
+    }
+}
+
+// The pages whose removal method the person chooses in Settings ("move to Trash" or "delete
+// permanently"), each listing a file of a disk without a Trash for the user, read under a method
+// and again after each change of method, with no new scan.
+struct MethodPage {
+    std::string plugin;
+    pluginkit::PluginMetadata metadata;
+    // Lays out the page's files, the disk's among them, and says the disk's folder and what the
+    // page lists from it.
+    std::function<std::pair<std::string, std::string>(PageHost&)> prepare;
+    // Scans once, then reads the page after the host's method becomes each of `methods`.
+    std::function<std::vector<Listed>(PageHost&, const Said&, const std::vector<scan::CleanupDestination>&)> run;
+};
+
+// Developer caches follow the chosen method: the Developer tab lists an editor's caches, one on the
+// disk without a Trash. Its header counts as reclaimable only what the road of the method offers.
+std::vector<Listed> categoryUnderMethods(PageHost& host, const Said& said,
+                                         const std::vector<scan::CleanupDestination>& methods) {
+    categorycleanup::CategoryCleanupModel model(host.context);
+    host.setMethod(methods.front());
+    EXPECT_TRUE(settled(model.runScan()));
+    std::vector<Listed> out;
+    for (const auto method : methods) {
+        host.setMethod(method);
+        Listed listed;
+        for (int category = 0; category < model.categoryCount(); ++category) {
+            reviewRows(model.entryRows(category), model.offeredPaths(category), said, listed);
+            EXPECT_EQ(model.narrowed(category, model.entryPaths(category)), model.offeredPaths(category));
+            if (model.summaryLine(category).isEmpty()) continue;  // nothing listed in this tab
+            // The header's "at most … reclaimable" is what Select All takes, locked rows left out.
+            std::set<std::string> offered;
+            for (const QString& path : model.offeredPaths(category)) offered.insert(path.toStdString());
+            for (const bool english : {true, false}) {
+                model.setEnglish(english);
+                const std::string reclaimable = kit::CapacityTexts::reclaimableDetail(
+                    model.report()->capacity(offered).reclaimable,
+                    english ? scan::AppResolvedLanguage::English : scan::AppResolvedLanguage::Chinese);
+                EXPECT_NE(model.summaryLine(category).toStdString().find(reclaimable), std::string::npos)
+                    << model.summaryLine(category).toStdString() << " does not say " << reclaimable;
+                EXPECT_EQ(model.selectionDetail(model.entryPaths(category)), model.selectionDetail(model.offeredPaths(category)));
+            }
+        }
+        out.push_back(std::move(listed));
+    }
+    return out;
+}
+
+std::pair<std::string, std::string> categoryFiles(PageHost& host) {
+    host.home.writeFile(".config/Code/Cache/Cache_Data/data_1", std::string(20000, 'c'));
+    host.home.writeFile(".config/Code/CachedData/abc123/bundle.js", std::string(9000, 'b'));
+    return {host.home / ".config/Code/Cache", host.home / ".config/Code/Cache/Cache_Data"};
+}
+
+// Smart Clean's preview lists a cache location of its catalogue that lies on the disk: a row its
+// clean empties, selectable or shown excluded with the reason.
+std::vector<Listed> smartCleanUnderMethods(PageHost& host, const Said& said,
+                                           const std::vector<scan::CleanupDestination>& methods) {
+    host.setMethod(methods.front());
+    smartclean::SmartCleanModel model(host.context);
+    EXPECT_TRUE(settled(model.runPreview()));
+    std::vector<Listed> out;
+    for (const auto method : methods) {
+        host.setMethod(method);
+        model.refreshDestination();  // as the page does when it is shown and before it asks to clean
+        model.selectAll();
+        const QStringList selected = model.selectedPaths();
+        const QVariantList buckets = model.bucketPaths();
+        Listed listed;
+        for (int bucket = 0; bucket < 2; ++bucket) {
+            for (const QVariant& path : buckets.at(bucket).toList()) {
+                listed[path.toString().toStdString()] = false;
+                EXPECT_TRUE(selected.contains(path.toString())) << path.toString().toStdString();
+            }
+        }
+        const QVariantList excluded = buckets.at(2).toList();
+        const QVariantList rows = model.excludedRows();
+        EXPECT_EQ(rows.size(), excluded.size());
+        for (qsizetype row = 0; row < std::min(rows.size(), excluded.size()); ++row) {
+            const std::string path = excluded.at(row).toString().toStdString();
+            const std::string detail = rows.at(row).toMap().value(QStringLiteral("detail")).toString().toStdString();
+            listed[path] = detail.find(said.en) != std::string::npos || detail.find(said.zh) != std::string::npos;
+            EXPECT_FALSE(selected.contains(excluded.at(row).toString())) << path;
+        }
+        out.push_back(std::move(listed));
+    }
+    return out;
+}
+
+std::pair<std::string, std::string> smartCleanFiles(PageHost& host) {
+    // Two cache locations the preview measures, the first on the disk without a Trash.
+    std::vector<std::string> locations;
+    for (const std::string& candidate : previews::LocalCleanPreview::traversalLocations(*host.environment.layout, {})) {
+        if (platform::isWithin(candidate, host.home / ".cache") && candidate != host.home / ".cache") locations.push_back(candidate);
+        if (locations.size() == 2) break;
+    }
+    EXPECT_EQ(locations.size(), 2u) << "the catalogue names too few cache locations in the home";
+    for (const std::string& location : locations)
+        host.home.writeFile(location.substr(host.home.path().size() + 1) + "/entry", std::string(30000, 'c'));
+    return {locations.at(0), locations.at(0)};
+}
+
+// Coding Agents' suggested entries follow the chosen method: a cache on the disk without a Trash
+// is deleted for good or locked for the Trash; its transcripts go to the Trash whatever the method.
+std::vector<Listed> codingAgentsUnderMethods(PageHost& host, const Said& said,
+                                             const std::vector<scan::CleanupDestination>& methods) {
+    host.setMethod(methods.front());
+    codingagentsfeature::CodingAgentsModel model(host.context, features::codingAgentsLiveChecks());
+    EXPECT_TRUE(settled(model.runScan()));
+    codingagentsfeature::CodingAgentsPageState state;
+    state.setModel(&model);
+    std::vector<Listed> out;
+    if (!model.report()) return out;
+    for (const auto method : methods) {
+        host.setMethod(method);
+        state.refreshMethod();  // as the page does before it asks to clean
+        selectAllEverywhere(state);
+        out.push_back(codingAgentsRows(model, state, method, said));
+    }
+    return out;
+}
+
+std::pair<std::string, std::string> codingAgentsFiles(PageHost& host) {
+    host.home.writeFile(".local/share/claude/versions/2.0.14", "release");
+    std::filesystem::create_directories(host.home / ".local/bin");
+    std::filesystem::create_symlink(host.home / ".local/share/claude/versions/2.0.14", host.home / ".local/bin/claude");
+    const auto now = std::chrono::system_clock::now();
+    for (const std::string relative : {".claude/statsig/cache.json", ".claude/debug/session.txt"}) {
+        host.home.writeFile(relative, std::string(6000, 'c'));
+        codingagents::testsupport::setModified(host.home / relative, codingagents::testsupport::daysBefore(now, 3));
+    }
+    return {host.home / ".claude/statsig", host.home / ".claude/statsig/cache.json"};
+}
+
+std::vector<MethodPage> methodPages() {
+    return {
+        {codingagentsfeature::CodingAgentsPlugin::metadata().id.rawValue,
+         codingagentsfeature::CodingAgentsPlugin::metadata(), codingAgentsFiles, codingAgentsUnderMethods},
+        {categorycleanup::CategoryCleanupPlugin::metadata().id.rawValue, categorycleanup::CategoryCleanupPlugin::metadata(),
+         categoryFiles, categoryUnderMethods},
+        {smartclean::SmartCleanPlugin::metadata().id.rawValue, smartclean::SmartCleanPlugin::metadata(), smartCleanFiles,
+         smartCleanUnderMethods},
+    };
+}
+
+// On every page with a method, a file of a disk without a Trash for the user is locked with the
+// disk's reason while the method is "move to Trash" and offered while it is "delete permanently",
+// whichever the page was scanned under: the locks follow a change of method without a new scan.
+TEST(ListedRemovalLocksPagesTest, ADiskWithoutATrashLocksOnlyForTheTrashOnEveryPageWithAMethod) {
+    const workerclient::testing::UsingWorker worker(sorvi::testing::buildPath(SORVI_WORKER));
+    const Said noTrash{"不能移到回收站：这个磁盘上没有你可用的回收站", "Can't be moved to Trash: this disk has no Trash for you"};
+    using scan::CleanupDestination;
+    for (const MethodPage& page : methodPages()) {
+        for (const auto& methods : std::vector<std::vector<CleanupDestination>>{
+                 {CleanupDestination::Trash, CleanupDestination::Permanent, CleanupDestination::Trash},
+                 {CleanupDestination::Permanent, CleanupDestination::Trash}}) {
+            SCOPED_TRACE(page.plugin + (methods.front() == CleanupDestination::Trash ? " scanned for the Trash"
+                                                                                      : " scanned for deleting"));
+            std::string disk;
+            std::optional<PageHost> host;
+            host.emplace(
+                page.metadata, std::nullopt, [](const std::string&) { return true; },
+                [&disk](const std::string& folder) { return disk.empty() || !platform::isWithin(folder, disk); });
+            const auto [folder, onDisk] = page.prepare(*host);
+            disk = folder;
+            const std::vector<Listed> shown = page.run(*host, noTrash, methods);
+            ASSERT_EQ(shown.size(), methods.size());
+            for (std::size_t index = 0; index < methods.size(); ++index) {
+                const bool toTrash = methods[index] == CleanupDestination::Trash;
+                SCOPED_TRACE(toTrash ? "move to Trash" : "delete permanently");
+                ASSERT_TRUE(shown[index].contains(onDisk)) << onDisk << " is not listed";
+                EXPECT_EQ(shown[index].at(onDisk), toTrash)
+                    << onDisk << (toTrash ? " is offered, yet the Trash road refuses it" : " is locked, yet deleting takes it");
+                EXPECT_TRUE(std::any_of(shown[index].begin(), shown[index].end(), [](const auto& row) { return !row.second; }))
+                    << "the page offers nothing: every row locked is no lock";
+            }
+        }
     }
 }
 

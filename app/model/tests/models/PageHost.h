@@ -86,8 +86,8 @@ struct PageHost : pluginhost::testing::RouteTestHost {
         engineInstance = std::make_shared<engine::SorviEngine>(engine::SorviEngineConfiguration(2, 2.0),
                                                                engine::liveEngineDependencies(live));
         environment.defaults = defaults;  // where a grant the person gives is kept
-        pluginhost::HostTrash::PreferredDestination method;
-        if (preferred) method = [destination = *preferred] { return destination; };
+        if (preferred) *m_method = *preferred;
+        pluginhost::HostTrash::PreferredDestination method = [chosen = m_method] { return *chosen; };
         auto hostTrash = std::make_shared<pluginhost::HostTrash>(metadata.id, history, environment, method, nullptr);
         pluginkit::PluginServices services = fake.services();
         services.trash = hostTrash;
@@ -95,6 +95,9 @@ struct PageHost : pluginhost::testing::RouteTestHost {
         services.engine = std::make_shared<pluginhost::HostScanning>(engineInstance);
         context = std::make_shared<pluginkit::PluginContext>(metadata, std::move(services));
     }
+
+    // The person chooses another cleanup method in Settings: the pages read it from now on.
+    void setMethod(scan::CleanupDestination method) const { *m_method = method; }
 
     // The Trash refuses from now on: where its folder was lies a file, which no user, root
     // included, can move anything into.
@@ -114,6 +117,9 @@ struct PageHost : pluginhost::testing::RouteTestHost {
         return out;
     }
 
+    // The Settings method the host's Trash and deletion answer (permanent until chosen otherwise).
+    std::shared_ptr<scan::CleanupDestination> m_method =
+        std::make_shared<scan::CleanupDestination>(scan::CleanupDestination::Permanent);
     std::optional<HomeVariable> homeVariable;
     std::shared_ptr<pluginkit::InMemoryDefaults> defaults = std::make_shared<pluginkit::InMemoryDefaults>();
     pluginkit::FakePluginContext fake;

@@ -250,7 +250,7 @@ std::vector<RequestRow> requestBuilders() {
              const auto kind = previews::CategoryCleanupKind::Documents;
              return categorycleanup::CategoryCleanupModel::removalRequest(
                  previews::CategoryCleanupReport::deduplicating(std::move(index.summaries)), kind,
-                 {home / "Documents/letters/letter.txt"});
+                 {home / "Documents/letters/letter.txt"}, scan::CleanupDestination::Trash);
          }},
         {categorycleanup::CategoryCleanupPlugin::metadata().id.rawValue,  // a folder row: what it holds is counted
          "Category Cleanup, a folder of the developer scan", "Library/Developer/Xcode/DerivedData/App-abc",
@@ -262,7 +262,7 @@ std::vector<RequestRow> requestBuilders() {
              afterWalk();
              return categorycleanup::CategoryCleanupModel::removalRequest(
                  previews::CategoryCleanupReport::deduplicating({std::move(summary)}), kind,
-                 {home / "Library/Developer/Xcode/DerivedData/App-abc"});
+                 {home / "Library/Developer/Xcode/DerivedData/App-abc"}, scan::CleanupDestination::Permanent);
          },
          [](const TempDir& home, pluginhost::HostTrashEnvironment& environment) {
              // Xcode's build products lie where the Mac layout places them.

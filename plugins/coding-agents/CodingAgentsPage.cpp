@@ -50,6 +50,7 @@ EntryFigures CodingAgentsPage::entryFigures(const CodingAgentReport& report, std
                         locked.firstPath = member.path();
                         locked.refusal = refusal;
                     }
+                    locked.bytes += member.bytes();
                     continue;
                 }
                 counted += member.bytes();

@@ -40,9 +40,11 @@ struct PageInputs {
 };
 
 // The members of an entry its road refuses (CodingAgentEntry::refusalOf), among those it counts:
-// how many, the first of them and its refusal. Empty: none.
+// how many, what they hold (shown on a row locked whole, counted in no figure), the first of them
+// and its refusal. Empty: none.
 struct LockedMembers {
     std::size_t count = 0;
+    std::int64_t bytes = 0;
     std::string firstPath;
     std::optional<cleanup::RemovalRefusal> refusal;
 };

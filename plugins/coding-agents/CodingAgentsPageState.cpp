@@ -376,6 +376,8 @@ void CodingAgentsPageState::rebuildRows() {
             const std::string note = CodingAgentsPageTexts::noteLine(entry, m_inputs.retentionDays, now, lang);
             const LockedMembers& locked = m_entries.locked[i];
             const bool wholeLocked = locked.count > 0 && !m_entries.selectable[i];
+            // A row locked whole shows what it holds, in the quiet colour of a row not chosen.
+            const std::int64_t shownBytes = wholeLocked ? locked.bytes : bytes;
             const auto bucket = bucketOf(entry);
             m_shownIDs.push_back(textOf(entry.id()));
             m_rows.push_back(QVariantMap{
@@ -390,14 +392,14 @@ void CodingAgentsPageState::rebuildRows() {
                 {QStringLiteral("selectable"), static_cast<bool>(m_entries.selectable[i])},
                 {QStringLiteral("locked"), wholeLocked},
                 {QStringLiteral("lockedNote"), textOf(CodingAgentsPageTexts::lockedNote(locked, wholeLocked, home, lang))},
-                {QStringLiteral("bytesText"), sizeText(bytes)},
+                {QStringLiteral("bytesText"), sizeText(shownBytes)},
                 {QStringLiteral("revealPath"), textOf(entry.revealPath())},
                 {QStringLiteral("history"), entry.kind() == CodingAgentEntry::Kind::History},
                 {QStringLiteral("memberCount"), static_cast<int>(entry.members().size())},
                 {QStringLiteral("accessibleName"),
                  textOf(CodingAgentsPageTexts::rowAccessibilityLabel(
                      entry, locked.count > 0 ? note + " " + CodingAgentsPageTexts::lockedNote(locked, wholeLocked, home, lang) : note,
-                     bytes, lang))},
+                     shownBytes, lang))},
             });
         }
     }

@@ -308,7 +308,8 @@ void ProjectCleanupList::show(ProjectCleanupRows rows) {
         m_selectedCount = 0;
         if (ticked.empty()) return;
         for (Row& row : m_shown.m_rows) {
-            if (!row.entry || !ticked.contains(entryAt(row).path)) continue;
+            // A row its road refuses now loses its tick.
+            if (!row.entry || row.locked || !ticked.contains(entryAt(row).path)) continue;
             row.selected = true;
             ++m_selectedInGroup[row.group];
             ++m_selectedCount;

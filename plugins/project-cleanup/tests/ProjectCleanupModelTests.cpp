@@ -392,6 +392,16 @@ TEST_F(ProjectCleanupModelTest, ALockedEntryIsNeverTickedCountedNorSent) {
                                                            ProjectCleanupPreviewScope::of(*model.report()));
     EXPECT_EQ(split.allowed, std::vector<std::string>{venv.path});
     EXPECT_EQ(split.rejected, std::vector<cleanup::CleanupItemReceipt>{refused});
+
+    // Ticked, then found locked by the next preview of the same rows: the tick goes.
+    auto ownNowLocked = own;
+    ownNowLocked.removalRefusal = rooted.removalRefusal;
+    primeScan("/p", report("/p", {own, rooted, venv}));
+    settled(model.runScan());
+    list.setSelectedPaths({QString::fromStdString(own.path), QString::fromStdString(venv.path)});
+    primeScan("/p", report("/p", {ownNowLocked, rooted, venv}));
+    settled(model.runScan());
+    EXPECT_EQ(list.selectedPathList(), QStringList{"/p/webapp/.venv"});
 }
 
 TEST_F(ProjectCleanupModelTest, AnEmptyRemovalStartsNothingAndARefusedPreviewKeepsTheReport) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/app-previews/DuplicateKeepPolicy.h"
+#include "core/scan-model/ObjectIdentity.h"
 
 namespace sorvi::engine {
 
@@ -68,6 +69,31 @@ apppreviews::DuplicateScanReport duplicateLocks(apppreviews::DuplicateScanReport
     return report;
 }
 
+// A project's build or dependency folder goes whole to the Trash: the road asks for its folder
+// and for the folder itself. One the scan could not read the identity of is never removed and
+// needs no lock.
+previews::PurgePreviewReport projectLocks(previews::PurgePreviewReport report, const RemovalPreCheck& check) {
+    for (previews::PurgePreviewEntry& entry : report.entries) {
+        if (!entry.identity) continue;
+        const bool folder = scan::isSameObjectKind(entry.identity->kind, scan::ScanItemKind::Directory);
+        entry.removalRefusal = check.refusals(entry.path, folder).trash;
+    }
+    return report;
+}
+
+// A coding agent's member goes by its entry's road: the Trash, or for a suggested entry the
+// method the person chose, which can change while the report shows; both roads' answers are
+// kept (CodingAgentEntry::refusalOf picks). A member the scan could not read the identity of is
+// never removed and needs no lock.
+codingagents::CodingAgentReport agentLocks(const codingagents::CodingAgentReport& report, const RemovalPreCheck& check) {
+    using codingagents::CodingAgentEntry;
+    return report.withRemovalRefusals([&check](const CodingAgentEntry&, const CodingAgentEntry::Member& member) {
+        if (!member.identity()) return cleanup::RoadRefusals{};
+        const bool folder = scan::isSameObjectKind(member.identity()->kind, scan::ScanItemKind::Directory);
+        return check.refusals(member.path(), folder);
+    });
+}
+
 apppreviews::InstallerPreviewReport installerLocks(const apppreviews::InstallerPreviewReport& report,
                                                    const RemovalPreCheck& check) {
     std::vector<apppreviews::InstallerPreviewEntry> entries = report.entries();
@@ -100,7 +126,9 @@ AppScanResult withListedRemovalLocks(AppScanResult report, const RemovalPreCheck
             [&check](apppreviews::DuplicateScanReport&& duplicates) -> AppScanResult {
                 return duplicateLocks(std::move(duplicates), check);
             },
-            [](previews::PurgePreviewReport&& projects) -> AppScanResult { return std::move(projects); },
+            [&check](previews::PurgePreviewReport&& projects) -> AppScanResult {
+                return projectLocks(std::move(projects), check);
+            },
             [&check](apppreviews::InstallerPreviewReport&& installers) -> AppScanResult {
                 return installerLocks(installers, check);
             },
@@ -112,7 +140,7 @@ AppScanResult withListedRemovalLocks(AppScanResult report, const RemovalPreCheck
                     return refusalOf(check, entry.path, entry.isDirectory);
                 });
             },
-            [](codingagents::CodingAgentReport&& agents) -> AppScanResult { return std::move(agents); },
+            [&check](codingagents::CodingAgentReport&& agents) -> AppScanResult { return agentLocks(agents, check); },
         },
         std::move(report));
 }

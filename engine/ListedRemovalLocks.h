@@ -24,8 +24,9 @@ namespace sorvi::engine {
 // duplicate copies, installers, and the items of an uninstall row (its application file and
 // leftovers; never a system application, nor a Flatpak application, which Flatpak's own uninstall
 // removes) against the Trash road. The Smart Clean preview asks the same refusals() itself, with
-// the roots of its catalogue's locations, as it lists them. Project folders and coding agents'
-// data are not locked here yet.
+// the roots of its catalogue's locations, as it lists them. Project folders against the Trash
+// road (Project Cleanup only moves to the Trash); coding agents' data keep both roads' answers
+// (a suggested entry follows the method, every other goes to the Trash).
 [[nodiscard]] AppScanResult withListedRemovalLocks(AppScanResult report, const cleanup::RemovalPreCheck& check);
 
 }  // namespace sorvi::engine

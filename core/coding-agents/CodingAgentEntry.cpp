@@ -33,6 +33,13 @@ std::vector<CodingAgentEntry::Member> CodingAgentEntry::members(std::int64_t ret
     return counted;
 }
 
+std::vector<CodingAgentEntry::Member> CodingAgentEntry::offeredMembers(std::int64_t retentionDays, Date now,
+                                                                      scan::CleanupDestination method) const {
+    std::vector<Member> offered = members(retentionDays, now);
+    std::erase_if(offered, [&](const Member& member) { return refusalOf(member, method).has_value(); });
+    return offered;
+}
+
 std::int64_t CodingAgentEntry::bytes(std::int64_t retentionDays, Date now) const {
     std::int64_t sum = 0;
     for (const Member& member : members(retentionDays, now)) sum += member.bytes();

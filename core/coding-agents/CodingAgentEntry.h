@@ -8,7 +8,9 @@
 #include <string_view>
 #include <vector>
 
+#include "core/cleanup/RemovalPreCheck.h"
 #include "core/scan-model/AppLocalization.h"
+#include "core/scan-model/CleanupDestination.h"
 #include "core/scan-model/ObjectIdentity.h"
 #include "core/scan-model/RawValue.h"
 
@@ -75,9 +77,24 @@ public:
         // compares with what lies there then. None: the path is never removed. A witness of the
         // object, not part of what the member says: equality leaves it out.
         [[nodiscard]] const std::optional<scan::ObjectIdentity>& identity() const noexcept { return m_identity; }
+        // Why each removal road will refuse the member, known when the scan listed it
+        // (cleanup::RemovalPreCheck): a transcript in a folder `sudo` left to root is refused by
+        // both roads, one on a disk without a Trash for the user by the Trash alone.
+        [[nodiscard]] const cleanup::RoadRefusals& refusals() const noexcept { return m_refusals; }
+        // The refusal of the road `road`; none: that road takes the member up.
+        [[nodiscard]] const std::optional<cleanup::RemovalRefusal>& refusal(scan::CleanupDestination road) const noexcept {
+            return m_refusals.on(road);
+        }
+        // The same member refused as `refusals` says.
+        [[nodiscard]] Member refusedBy(cleanup::RoadRefusals refusals) const {
+            Member copy = *this;
+            copy.m_refusals = std::move(refusals);
+            return copy;
+        }
 
         friend bool operator==(const Member& a, const Member& b) {
-            return a.m_path == b.m_path && a.m_bytes == b.m_bytes && a.m_modified == b.m_modified;
+            return a.m_path == b.m_path && a.m_bytes == b.m_bytes && a.m_modified == b.m_modified &&
+                   a.m_refusals == b.m_refusals;
         }
 
     private:
@@ -85,6 +102,7 @@ public:
         std::int64_t m_bytes;
         std::optional<Date> m_modified;
         std::optional<scan::ObjectIdentity> m_identity;
+        cleanup::RoadRefusals m_refusals;
     };
 
     CodingAgentEntry(std::string id, std::string agentID, Kind kind, LocalizedText title,
@@ -106,6 +124,16 @@ public:
     [[nodiscard]] bool isCleanable() const noexcept { return !m_handling.isKept(); }
     // Review entries go to the Trash; suggested ones follow the chosen cleanup method.
     [[nodiscard]] bool goesToTrash() const noexcept { return m_handling.kind() == Handling::Case::Review; }
+    // The road the entry's members go by when `method` is the chosen cleanup method: the Trash
+    // for every entry but a suggested one, which goes by the method.
+    [[nodiscard]] scan::CleanupDestination road(scan::CleanupDestination method) const noexcept {
+        return m_handling.kind() == Handling::Case::Suggested ? method : scan::CleanupDestination::Trash;
+    }
+    // The refusal of a member of this entry on the entry's road for `method`; none: offered.
+    [[nodiscard]] const std::optional<cleanup::RemovalRefusal>& refusalOf(const Member& member,
+                                                                         scan::CleanupDestination method) const noexcept {
+        return member.refusal(road(method));
+    }
     // History entries count only members older than the retention cut-off.
     [[nodiscard]] bool isAgeFiltered() const noexcept { return m_kind == Kind::History; }
 
@@ -114,6 +142,9 @@ public:
     // All members, except that a history entry keeps only members dated strictly before the
     // cut-off (an undated history member never counts). Members keep their order.
     [[nodiscard]] std::vector<Member> members(std::int64_t retentionDays, Date now) const;
+    // The same less the members the entry's road for `method` refuses: what a clean may take.
+    [[nodiscard]] std::vector<Member> offeredMembers(std::int64_t retentionDays, Date now,
+                                                     scan::CleanupDestination method) const;
     [[nodiscard]] std::int64_t bytes(std::int64_t retentionDays, Date now) const;
     // Every member, without the age filter.
     [[nodiscard]] std::int64_t totalBytes() const;

@@ -69,6 +69,22 @@ std::set<std::string> CodingAgentReport::defaultSelection() const {
     return selection;
 }
 
+CodingAgentReport CodingAgentReport::withRemovalRefusals(
+    const std::function<cleanup::RoadRefusals(const CodingAgentEntry&, const CodingAgentEntry::Member&)>& refusalsOf)
+    const {
+    CodingAgentReport out = *this;
+    for (CodingAgentEntry& entry : out.m_entries) {
+        if (entry.handling().isKept()) continue;
+        std::vector<CodingAgentEntry::Member> members;
+        members.reserve(entry.members().size());
+        for (const CodingAgentEntry::Member& member : entry.members()) {
+            members.push_back(member.refusedBy(refusalsOf(entry, member)));
+        }
+        entry = entry.replacingMembers(std::move(members));
+    }
+    return out;
+}
+
 CodingAgentReport CodingAgentReport::removing(const std::set<std::string>& paths) const {
     if (paths.empty()) return *this;
     std::map<std::string, std::int64_t> removedBytes;

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <set>
 #include <string>
@@ -69,6 +70,13 @@ public:
     // A new report without the given member paths: emptied entries are dropped, the agents'
     // totals shrink by the removed bytes (never below 0) and the agents are sorted again.
     [[nodiscard]] CodingAgentReport removing(const std::set<std::string>& paths) const;
+
+    // The report with each member of an entry that may be cleaned (not kept) refused as
+    // `refusalsOf` says for it (CodingAgentEntry::Member::refusedBy); kept entries, the figures
+    // and the order stay. A page then shows what its road refuses locked, and a clean leaves it.
+    [[nodiscard]] CodingAgentReport withRemovalRefusals(
+        const std::function<cleanup::RoadRefusals(const CodingAgentEntry&, const CodingAgentEntry::Member&)>&
+            refusalsOf) const;
 
     // One scan item per member: the counted members of suggested and review entries (history
     // aged against generatedAt, never the current time) and all members of kept entries.

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "core/cleanup/RemovalPreCheck.h"
 #include "core/scan-model/ScanItem.h"
 
 namespace sorvi::scan {
@@ -32,6 +33,10 @@ struct PurgePreviewEntry {
     // The folder's own whole identity as the scan read it (purgeFolderIdentity): what a removal
     // compares with the folder then. None when it could not be read: the folder is never removed.
     std::optional<scan::ObjectIdentity> identity;
+    // Why the removal road will refuse the folder, known when the scan listed it (a folder that
+    // `sudo npm install` left to root): the page shows it locked with the reason, never offers
+    // or selects it, leaves it out of its figures and never asks the road for it. None: offered.
+    std::optional<cleanup::RemovalRefusal> removalRefusal;
 
     // byteCount is stored as max(byteCount, 0). With items, completeness is the given value or,
     // when absent, derived from the items (every item measured, sized and evaluated). Without

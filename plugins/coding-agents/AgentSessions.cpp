@@ -57,6 +57,13 @@ std::string AgentSession::primaryPath() const {
     return members.empty() ? std::string() : members.front().path();
 }
 
+std::optional<cleanup::RemovalRefusal> AgentSession::lock() const {
+    for (const CodingAgentEntry::Member& member : members) {
+        if (const auto& refusal = member.refusal(scan::CleanupDestination::Trash)) return refusal;
+    }
+    return std::nullopt;
+}
+
 std::string AgentSession::title() const {
     if (summary && summary->title) return *summary->title;
     return std::string(platform::lastPathComponent(primaryPath()));

@@ -62,6 +62,9 @@ struct AgentSession {
     [[nodiscard]] std::string primaryPath() const;
     // The summary's title, else the primary path's file name.
     [[nodiscard]] std::string title() const;
+    // Why the Trash road (a move of sessions always goes there) refuses the session: the first
+    // refusal among its members; none when it takes them all. A locked session is never marked.
+    [[nodiscard]] std::optional<cleanup::RemovalRefusal> lock() const;
 
     friend bool operator==(const AgentSession&, const AgentSession&) = default;
 };

@@ -126,6 +126,10 @@ void CodingAgentSessionsModel::setSelectedID(std::optional<std::string> id) {
 }
 
 void CodingAgentSessionsModel::setMarked(std::set<std::string> marked) {
+    // A session the Trash refuses is never marked, however the marks are asked for.
+    for (const AgentSession& session : m_sessions) {
+        if (session.lock()) marked.erase(session.id);
+    }
     if (marked == m_marked) return;
     m_marked = std::move(marked);
     publish();
@@ -217,7 +221,9 @@ void CodingAgentSessionsModel::toggleMark(const QString& id) {
 
 void CodingAgentSessionsModel::markAllListed() {
     std::set<std::string> marked = m_marked;
-    for (const AgentSession& session : listed()) marked.insert(session.id);
+    for (const AgentSession& session : listed()) {
+        if (!session.lock()) marked.insert(session.id);
+    }
     setMarked(std::move(marked));
 }
 
@@ -374,7 +380,10 @@ QVariantMap CodingAgentSessionsModel::rowOf(const AgentSession& session) const {
     }
     std::string subtitle;
     for (const std::string& part : parts) subtitle += (subtitle.empty() ? "" : " · ") + part;
+    const std::optional<cleanup::RemovalRefusal> lock = session.lock();
     return QVariantMap{{"id", sheetText(session.id)},
+                       {"locked", lock.has_value()},
+                       {"lockedReason", lock ? sheetText(lock->text().in(sheetLanguage())) : QString()},
                        {"title", sheetText(session.title())},
                        {"subtitle", sheetText(subtitle)},
                        {"sizeText", sheetSize(session.bytes())},

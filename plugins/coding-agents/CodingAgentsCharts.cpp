@@ -110,7 +110,7 @@ TimelineSummary timelineSummary(const std::vector<CodingAgentEntry>& entries, st
     TimelineSummary summary;
     for (const CodingAgentEntry& entry : entries) {
         if (entry.handling().isKept()) continue;
-        for (const auto& member : entry.members(days, now)) {
+        for (const auto& member : entry.offeredMembers(days, now, scan::CleanupDestination::Trash)) {
             ++summary.count;
             summary.bytes += member.bytes();
         }

@@ -135,7 +135,9 @@ using TimelineBins = std::array<TimelineBin, kTimelineBins>;
 [[nodiscard]] std::int64_t timelinePeak(const TimelineBins& bins);
 
 // What the choice would clean: the members older than `days` of the entries that are not
-// kept (a kept entry's members are charted but a clean never takes them).
+// kept (a kept entry's members are charted but a clean never takes them), less those the Trash
+// road refuses (the timeline charts history, which always goes to the Trash; a locked transcript
+// is charted but a clean never takes it).
 struct TimelineSummary {
     std::int64_t count = 0;
     std::int64_t bytes = 0;

@@ -99,6 +99,26 @@ std::int64_t freedBytes(const std::vector<CodingAgentEntry>& entries, const std:
     return bytes;
 }
 
+OfferedEntries offeredEntries(const std::vector<CodingAgentEntry>& entries, CleanupDestination method) {
+    OfferedEntries offered;
+    for (const CodingAgentEntry& entry : entries) {
+        std::vector<CodingAgentEntry::Member> members;
+        for (const CodingAgentEntry::Member& member : entry.members()) {
+            if (const auto& refusal = entry.refusalOf(member, method)) {
+                offered.locked.push_back({member.path(), cleanup::CleanupItemResult::Skipped, refusal->reason});
+            } else {
+                members.push_back(member);
+            }
+        }
+        if (members.size() == entry.members().size()) {
+            offered.entries.push_back(entry);
+        } else if (!members.empty()) {
+            offered.entries.push_back(entry.replacingMembers(std::move(members)));
+        }
+    }
+    return offered;
+}
+
 CleanRun runClean(const std::vector<CodingAgentEntry>& entries, std::int64_t retentionDays, Date now,
                   const ItemIndex& items, CleanupDestination destination, const CleanServices& services,
                   bool accountForEveryMember) {

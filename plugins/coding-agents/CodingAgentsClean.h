@@ -103,6 +103,16 @@ struct CleanRun {
     std::optional<PluginError> error;
 };
 
+// The chosen entries as a clean may take them with `method` the chosen cleanup method: each less
+// the members its road refuses (CodingAgentEntry::refusalOf; the removal is never asked for
+// them), an entry left with none dropped; and a skipped receipt with the refusal's reason for
+// each member left out, for a clean that accounts for every member it was given.
+struct OfferedEntries {
+    std::vector<CodingAgentEntry> entries;
+    std::vector<CleanupItemReceipt> locked;
+};
+[[nodiscard]] OfferedEntries offeredEntries(const std::vector<CodingAgentEntry>& entries, CleanupDestination method);
+
 // The clean's task body. Entries handled as kept take no part. With `accountForEveryMember`,
 // every member of the entries the plan does not take gets a skipped receipt (untakenMembers).
 // Each held-back item goes with the removal of its own road (TrashRequest::heldBack), so it is

@@ -129,12 +129,24 @@ QFuture<void> CodingAgentsModel::runClean(std::vector<CodingAgentEntry> entries,
 QFuture<void> CodingAgentsModel::cleanWith(std::vector<CodingAgentEntry> entries, std::int64_t retentionDays,
                                            bool accountForEveryMember) {
     if (!m_report || entries.empty()) return QtFuture::makeReadyFuture();
+    const CleanupDestination destination = m_context->deletion().preferredDestination();
+    // What the road chosen now refuses is never asked for: a clean of the rest, which tells the
+    // refused members only when it tells every member it was given.
+    OfferedEntries offered = offeredEntries(entries, destination);
+    entries = std::move(offered.entries);
+    std::vector<CleanupItemReceipt> locked = accountForEveryMember ? std::move(offered.locked)
+                                                                   : std::vector<CleanupItemReceipt>{};
+    if (entries.empty() && locked.empty()) return QtFuture::makeReadyFuture();
     setReceipts({});
     ItemIndex items = itemIndex(*m_report, retentionDays);
-    const CleanupDestination destination = m_context->deletion().preferredDestination();
     const Date now = m_report->generatedAt();
     CleanServices services;
-    services.plan = m_checks.plan;
+    services.plan = [plan = m_checks.plan, locked = std::move(locked)](const std::vector<CodingAgentEntry>& chosen,
+                                                                       std::int64_t days, Date at) {
+        CleanPlan checked = chosen.empty() ? CleanPlan{} : plan(chosen, days, at);
+        checked.skipped.insert(checked.skipped.end(), locked.begin(), locked.end());
+        return checked;
+    };
     auto context = m_context;
     const auto record = lastCleanRecord(m_context->settingsObject(), entries);
     services.remove = [context, record](const TrashRequest& request, CleanupDestination target) {

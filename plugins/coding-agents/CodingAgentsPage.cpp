@@ -26,7 +26,8 @@ Date CodingAgentsPage::referenceTime(const CodingAgentReport* report, Date fallb
     return report != nullptr ? report->generatedAt() : fallback;
 }
 
-EntryFigures CodingAgentsPage::entryFigures(const CodingAgentReport& report, std::int64_t retentionDays) {
+EntryFigures CodingAgentsPage::entryFigures(const CodingAgentReport& report, std::int64_t retentionDays,
+                                            scan::CleanupDestination method) {
     const Date now = report.generatedAt();
     std::unordered_map<std::string, std::size_t> agentIndex;
     for (std::size_t i = 0; i < report.agents().size(); ++i) agentIndex.emplace(report.agents()[i].id(), i);
@@ -36,11 +37,29 @@ EntryFigures CodingAgentsPage::entryFigures(const CodingAgentReport& report, std
     figures.displayedBytes.reserve(entries.size());
     figures.selectable.reserve(entries.size());
     figures.agentOf.reserve(entries.size());
+    figures.locked.reserve(entries.size());
     for (const CodingAgentEntry& entry : entries) {
         const bool kept = entry.handling().isKept();
-        const std::int64_t counted = kept ? entry.totalBytes() : entry.bytes(retentionDays, now);
+        std::int64_t counted = kept ? entry.totalBytes() : 0;
+        LockedMembers locked;
+        bool anyOffered = false;
+        if (!kept) {
+            for (const CodingAgentEntry::Member& member : entry.members(retentionDays, now)) {
+                if (const auto& refusal = entry.refusalOf(member, method)) {
+                    if (locked.count++ == 0) {
+                        locked.firstPath = member.path();
+                        locked.refusal = refusal;
+                    }
+                    locked.bytes += member.bytes();
+                    continue;
+                }
+                counted += member.bytes();
+                anyOffered = true;
+            }
+        }
         figures.displayedBytes.push_back(counted);
-        figures.selectable.push_back(!kept && counted > 0);
+        figures.selectable.push_back(!kept && anyOffered && counted > 0);
+        figures.locked.push_back(std::move(locked));
         const auto found = agentIndex.find(entry.agentID());
         figures.agentOf.push_back(found == agentIndex.end() ? kNoAgent : found->second);
     }

@@ -10,6 +10,7 @@
 
 #include "core/coding-agents/CodingAgentEntry.h"
 #include "core/coding-agents/CodingAgentReport.h"
+#include "core/scan-model/CleanupDestination.h"
 
 namespace sorvi::codingagentsfeature {
 
@@ -34,13 +35,27 @@ struct PageInputs {
     CodingAgentBucket bucket = CodingAgentBucket::Suggested;
     std::set<std::string> selection;
     std::optional<std::string> agentFilter;
+    // The cleanup method the person chose: the road of suggested entries, whose locks follow it.
+    scan::CleanupDestination method = scan::CleanupDestination::Permanent;
 };
 
-// Per entry of the report (report order): its size as the page counts it and whether it can be
-// chosen. Depends on the report and the retention period only.
+// The members of an entry its road refuses (CodingAgentEntry::refusalOf), among those it counts:
+// how many, what they hold (shown on a row locked whole, counted in no figure), the first of them
+// and its refusal. Empty: none.
+struct LockedMembers {
+    std::size_t count = 0;
+    std::int64_t bytes = 0;
+    std::string firstPath;
+    std::optional<cleanup::RemovalRefusal> refusal;
+};
+
+// Per entry of the report (report order): its size as the page counts it (a member its road
+// refuses left out), whether it can be chosen (not when its road refuses every member it counts)
+// and the members its road refuses. Depends on the report, the retention period and the method.
 struct EntryFigures {
     std::vector<std::int64_t> displayedBytes;
     std::vector<bool> selectable;
+    std::vector<LockedMembers> locked;
     std::vector<std::size_t> agentOf;  // index into the report's agents, or npos
 };
 
@@ -81,7 +96,9 @@ struct CodingAgentsPage {
 
     // The reference time of ages: the report's date, else `fallback` (the current time).
     [[nodiscard]] static Date referenceTime(const CodingAgentReport* report, Date fallback);
-    [[nodiscard]] static EntryFigures entryFigures(const CodingAgentReport& report, std::int64_t retentionDays);
+    [[nodiscard]] static EntryFigures entryFigures(
+        const CodingAgentReport& report, std::int64_t retentionDays,
+        scan::CleanupDestination method = scan::CleanupDestination::Permanent);
     // Everything else, from the entry figures of the same report and period.
     [[nodiscard]] static PageFigures pageFigures(const PageInputs& inputs, const EntryFigures& entries);
     [[nodiscard]] static PageFigures pageFigures(const PageInputs& inputs);

@@ -49,9 +49,11 @@ const CodingAgentReport* CodingAgentsPageState::report() const {
     return &*m_model->report();
 }
 
-bool CodingAgentsPageState::movesToTrash() const {
-    return m_model && m_model->context().deletion().preferredDestination() == scan::CleanupDestination::Trash;
+scan::CleanupDestination CodingAgentsPageState::method() const {
+    return m_model ? m_model->context().deletion().preferredDestination() : scan::CleanupDestination::Permanent;
 }
+
+bool CodingAgentsPageState::movesToTrash() const { return method() == scan::CleanupDestination::Trash; }
 
 void CodingAgentsPageState::setModelObject(QObject* model) { setModel(qobject_cast<CodingAgentsModel*>(model)); }
 
@@ -166,7 +168,12 @@ QString CodingAgentsPageState::confirmationMessage() const {
                                                              movesToTrash(), language()));
 }
 
+void CodingAgentsPageState::refreshMethod() {
+    if (method() != m_inputs.method) recomputeAll();
+}
+
 void CodingAgentsPageState::cleanSelection() {
+    refreshMethod();
     if (!m_model || m_figures.effectiveSelection.empty()) return;
     // The runs' futures are dropped here and below: each run tells its outcome, failures with
     // their cause, on the page itself; the futures are for tests to wait on.
@@ -286,11 +293,15 @@ void CodingAgentsPageState::recomputeAll() {
     const CodingAgentReport* current = report();
     m_inputs.report = current;
     m_inputs.retentionDays = m_model ? m_model->retentionDays() : kDefaultRetentionDays;
-    m_entries = current != nullptr ? CodingAgentsPage::entryFigures(*current, m_inputs.retentionDays) : EntryFigures{};
+    m_inputs.method = method();
+    m_entries = current != nullptr ? CodingAgentsPage::entryFigures(*current, m_inputs.retentionDays, m_inputs.method)
+                                   : EntryFigures{};
     recompute(true);
 }
 
 void CodingAgentsPageState::recompute(bool rowsToo) {
+    // The method changed in the settings since: the locks follow the road it chooses.
+    if (method() != m_inputs.method) return recomputeAll();
     m_inputs.report = report();
     m_figures = CodingAgentsPage::pageFigures(m_inputs, m_entries);
     ++m_recomputes;
@@ -347,6 +358,7 @@ void CodingAgentsPageState::rebuildRows() {
     const AppResolvedLanguage lang = language();
     const Date now = current->generatedAt();
     const Date drawn = std::chrono::system_clock::now();
+    const std::string home = QDir::homePath().toStdString();
     for (const AgentGroupFigures& group : m_figures.groups) {
         const CodingAgentReport::Agent& agent = current->agents()[group.agent];
         m_rows.push_back(QVariantMap{
@@ -362,6 +374,10 @@ void CodingAgentsPageState::rebuildRows() {
             const CodingAgentEntry& entry = current->entries()[i];
             const std::int64_t bytes = m_entries.displayedBytes[i];
             const std::string note = CodingAgentsPageTexts::noteLine(entry, m_inputs.retentionDays, now, lang);
+            const LockedMembers& locked = m_entries.locked[i];
+            const bool wholeLocked = locked.count > 0 && !m_entries.selectable[i];
+            // A row locked whole shows what it holds, in the quiet colour of a row not chosen.
+            const std::int64_t shownBytes = wholeLocked ? locked.bytes : bytes;
             const auto bucket = bucketOf(entry);
             m_shownIDs.push_back(textOf(entry.id()));
             m_rows.push_back(QVariantMap{
@@ -374,12 +390,16 @@ void CodingAgentsPageState::rebuildRows() {
                 {QStringLiteral("bucket"), static_cast<int>(bucket)},
                 {QStringLiteral("kept"), bucket == CodingAgentBucket::Kept},
                 {QStringLiteral("selectable"), static_cast<bool>(m_entries.selectable[i])},
-                {QStringLiteral("bytesText"), sizeText(bytes)},
+                {QStringLiteral("locked"), wholeLocked},
+                {QStringLiteral("lockedNote"), textOf(CodingAgentsPageTexts::lockedNote(locked, wholeLocked, home, lang))},
+                {QStringLiteral("bytesText"), sizeText(shownBytes)},
                 {QStringLiteral("revealPath"), textOf(entry.revealPath())},
                 {QStringLiteral("history"), entry.kind() == CodingAgentEntry::Kind::History},
                 {QStringLiteral("memberCount"), static_cast<int>(entry.members().size())},
                 {QStringLiteral("accessibleName"),
-                 textOf(CodingAgentsPageTexts::rowAccessibilityLabel(entry, note, bytes, lang))},
+                 textOf(CodingAgentsPageTexts::rowAccessibilityLabel(
+                     entry, locked.count > 0 ? note + " " + CodingAgentsPageTexts::lockedNote(locked, wholeLocked, home, lang) : note,
+                     shownBytes, lang))},
             });
         }
     }

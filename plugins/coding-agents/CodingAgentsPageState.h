@@ -39,7 +39,9 @@ class CodingAgentsPageState : public QObject {
     // The three tiles ({bucket, name, symbol, count, unit, bytesText, selected, selectedText,
     // accessibleName}) and the list of the current bucket: a group header ({kind "group", agentID,
     // name, state, chip, bytesText}) before its entry rows ({kind "entry", id, title, note, symbol,
-    // kept, selectable, bytesText, revealPath, accessibleName, …}).
+    // kept, selectable, locked, lockedNote, bytesText, revealPath, accessibleName, …}). An entry
+    // whose road refuses every member it counts is `locked` (never chosen) and `lockedNote` says
+    // why; one whose road refuses some says which stay in place.
     Q_PROPERTY(QVariantList tiles READ tiles NOTIFY changed)
     Q_PROPERTY(QVariantList rows READ rows NOTIFY rowsChanged)
     Q_PROPERTY(QStringList shownIDs READ shownIDs NOTIFY rowsChanged)
@@ -96,7 +98,10 @@ public:
     Q_INVOKABLE [[nodiscard]] bool isSelected(const QString& id) const;
     // The confirmation's body, built now (the cleanup method is read now).
     Q_INVOKABLE [[nodiscard]] QString confirmationMessage() const;
-    // Starts the clean of the effective selection as it is now.
+    // Reads the cleanup method anew (the person may have changed it in Settings): the locks, the
+    // figures and the selection follow the road it takes. Every recompute reads it too.
+    Q_INVOKABLE void refreshMethod();
+    // Starts the clean of the effective selection as it is now, the method read anew first.
     Q_INVOKABLE void cleanSelection();
     Q_INVOKABLE void scan();
     Q_INVOKABLE void cancelTask();
@@ -155,6 +160,8 @@ Q_SIGNALS:
 private:
     [[nodiscard]] const CodingAgentReport* report() const;
     [[nodiscard]] const CodingAgentEntry* entryWithID(const QString& id) const;
+    // The cleanup method chosen now (the settings' answer), and whether it is the Trash.
+    [[nodiscard]] scan::CleanupDestination method() const;
     [[nodiscard]] bool movesToTrash() const;
     void onReportChanged();
     void onLastCleanDateChanged();

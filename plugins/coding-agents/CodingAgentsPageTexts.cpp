@@ -4,6 +4,7 @@
 
 #include "core/scan-model/EnglishCount.h"
 #include "core/scan-model/SizeText.h"
+#include "ui-kit/rules/ReviewRowRules.h"
 
 namespace sorvi::codingagentsfeature {
 
@@ -219,6 +220,20 @@ std::string CodingAgentsPageTexts::noteLine(const CodingAgentEntry& entry, std::
     }
     if (entry.detail()) parts.push_back(entry.detail()->in(language));
     return joined(parts, " · ");
+}
+
+std::string CodingAgentsPageTexts::lockedNote(const LockedMembers& locked, bool whole, const std::string& home,
+                                              AppResolvedLanguage language) {
+    if (locked.count == 0 || !locked.refusal) return {};
+    const std::string reason = locked.refusal->text().in(language);
+    if (whole) return reason;
+    const bool english = isEnglish(language);
+    if (locked.count == 1) {
+        const std::string path = kit::ReviewRowRules::abbreviatedPath(locked.firstPath, home);
+        return english ? "Stays in place: " + path + ". " + reason + "." : "保留原处：" + path + "。" + reason + "。";
+    }
+    const std::string count = std::to_string(locked.count);
+    return english ? count + " items stay in place. " + reason + "." : count + " 项保留原处。" + reason + "。";
 }
 
 std::string CodingAgentsPageTexts::rowAccessibilityLabel(const CodingAgentEntry& entry, const std::string& noteLine,

@@ -47,6 +47,12 @@ struct CodingAgentsPageTexts {
     // The line under an entry's title (its kept reason, or its kind note and detail).
     [[nodiscard]] static std::string noteLine(const CodingAgentEntry& entry, std::int64_t retentionDays, Date now,
                                               AppResolvedLanguage language);
+    // What a row says of the members its road refuses (`locked`): the refusal itself when it
+    // refuses every member the row counts (`whole`); else "Stays in place: <path>. <reason>." for
+    // one (its path shown from `home` as "~/…"), "<n> items stay in place. <reason>." for more;
+    // "" for none.
+    [[nodiscard]] static std::string lockedNote(const LockedMembers& locked, bool whole, const std::string& home,
+                                                AppResolvedLanguage language);
     // The row's accessibility label: title, note line and size joined by ", ".
     [[nodiscard]] static std::string rowAccessibilityLabel(const CodingAgentEntry& entry, const std::string& noteLine,
                                                            std::int64_t bytes, AppResolvedLanguage language);

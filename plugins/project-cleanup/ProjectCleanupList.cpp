@@ -55,6 +55,7 @@ ProjectCleanupRows::ProjectCleanupRows(std::vector<PurgeProjectGroup> groups) : 
     m_rows.reserve(count);
     m_order.reserve(count - m_groups.size());
     m_headerRow.reserve(m_groups.size());
+    m_offeredInGroup.assign(m_groups.size(), 0);
     m_groupOfId.reserve(m_groups.size());
     m_rowOfPath.reserve(count - m_groups.size());
     for (std::size_t g = 0; g < m_groups.size(); ++g) {
@@ -64,7 +65,12 @@ ProjectCleanupRows::ProjectCleanupRows(std::vector<PurgeProjectGroup> groups) : 
         m_rows.push_back({g, std::nullopt});
         for (std::size_t e = 0; e < group.entries.size(); ++e) {
             m_rowOfPath.try_emplace(group.entries[e].path, static_cast<int>(m_rows.size()));
-            m_rows.push_back({g, e, ProjectCleanupRules::needsReview(group.entries[e]), false, m_order.size()});
+            const bool locked = ProjectCleanupRules::isLocked(group.entries[e]);
+            m_rows.push_back({g, e, ProjectCleanupRules::needsReview(group.entries[e]), locked, false, m_order.size()});
+            if (!locked) {
+                ++m_offeredInGroup[g];
+                ++m_offeredCount;
+            }
             m_order.push_back(group.entries[e].path);
         }
     }
@@ -203,7 +209,18 @@ std::string_view ProjectCleanupList::keyOf(const Row& row) const {
 }
 
 std::int64_t ProjectCleanupList::groupBytes(std::size_t group) const {
-    if (!m_groupBytes[group]) m_groupBytes[group] = m_shown.m_groups[group].totalBytes();
+    if (m_groupBytes[group]) return *m_groupBytes[group];
+    const PurgeProjectGroup& shown = m_shown.m_groups[group];
+    if (m_shown.m_offeredInGroup[group] == shown.entries.size()) {
+        m_groupBytes[group] = shown.totalBytes();
+    } else {
+        // Only what may go counts: the locked entries are left out.
+        PurgeProjectGroup offered;
+        for (const auto& entry : shown.entries) {
+            if (!ProjectCleanupRules::isLocked(entry)) offered.entries.push_back(entry);
+        }
+        m_groupBytes[group] = offered.totalBytes();
+    }
     return *m_groupBytes[group];
 }
 
@@ -291,7 +308,8 @@ void ProjectCleanupList::show(ProjectCleanupRows rows) {
         m_selectedCount = 0;
         if (ticked.empty()) return;
         for (Row& row : m_shown.m_rows) {
-            if (!row.entry || !ticked.contains(entryAt(row).path)) continue;
+            // A row its road refuses now loses its tick.
+            if (!row.entry || row.locked || !ticked.contains(entryAt(row).path)) continue;
             row.selected = true;
             ++m_selectedInGroup[row.group];
             ++m_selectedCount;
@@ -355,7 +373,7 @@ QVariant ProjectCleanupList::data(const QModelIndex& index, int role) const {
     const PurgeProjectGroup& group = m_shown.m_groups[row.group];
     const auto now = std::chrono::system_clock::now();
     const auto selection = [&] {
-        return ProjectCleanupRules::selectionOf(m_selectedInGroup[row.group], group.entries.size());
+        return ProjectCleanupRules::selectionOf(m_selectedInGroup[row.group], m_shown.m_offeredInGroup[row.group]);
     };
     if (!row.entry) {
         switch (static_cast<Role>(role)) {
@@ -366,13 +384,16 @@ QVariant ProjectCleanupList::data(const QModelIndex& index, int role) const {
             case Role::IdleText: return textOf(ProjectCleanupTexts::idleText(group.idleDays(now), m_language));
             case Role::IdleLong: return ProjectCleanupTexts::idleIsLong(group.idleDays(now));
             case Role::CountSize:
-                return textOf(ProjectCleanupTexts::countAndSize(group.entries.size(), groupBytes(row.group), m_language));
+                return textOf(ProjectCleanupTexts::countAndSize(m_shown.m_offeredInGroup[row.group], groupBytes(row.group),
+                                                                m_language));
             case Role::Selection: return selectionName(selection());
             case Role::SelectionValue: return textOf(ProjectCleanupTexts::selectionValue(selection(), m_language));
             case Role::Label:
                 return textOf(ProjectCleanupTexts::projectLabel(group, groupBytes(row.group), now, m_language));
             case Role::Review:
+            case Role::Locked:
             case Role::Selected: return false;
+            case Role::LockedReason:
             case Role::Target:
             case Role::SizeText:
             case Role::Explanation: return QString();
@@ -394,7 +415,14 @@ QVariant ProjectCleanupList::data(const QModelIndex& index, int role) const {
             return explanation ? textOf(*explanation) : QString();
         }
         case Role::Selected: return row.selected;
-        case Role::Label: return textOf(ProjectCleanupTexts::entryLabel(entry, m_language));
+        case Role::Locked: return row.locked;
+        case Role::LockedReason:
+            return entry.removalRefusal ? textOf(entry.removalRefusal->text().in(m_language)) : QString();
+        case Role::Label: {
+            std::string label = ProjectCleanupTexts::entryLabel(entry, m_language);
+            if (entry.removalRefusal) label += ". " + entry.removalRefusal->text().in(m_language);
+            return textOf(label);
+        }
         case Role::IdleLong: return false;
         case Role::IdleText:
         case Role::CountSize:
@@ -413,14 +441,15 @@ QHash<int, QByteArray> ProjectCleanupList::roleNames() const {
         {roleOf(Role::Selected), "selected"},       {roleOf(Role::IdleText), "idleText"},
         {roleOf(Role::IdleLong), "idleLong"},       {roleOf(Role::CountSize), "countSize"},
         {roleOf(Role::Selection), "selection"},     {roleOf(Role::SelectionValue), "selectionValue"},
-        {roleOf(Role::Label), "label"},
+        {roleOf(Role::Label), "label"},             {roleOf(Role::Locked), "locked"},
+        {roleOf(Role::LockedReason), "lockedReason"},
     };
 }
 
 void ProjectCleanupList::mark(int row, bool selected, std::vector<int>& changed) {
     const auto at = static_cast<std::size_t>(row);
     Row& shown = m_shown.m_rows[at];
-    if (!shown.entry || shown.selected == selected) return;
+    if (!shown.entry || shown.selected == selected || (selected && shown.locked)) return;
     shown.selected = selected;
     std::size_t& inGroup = m_selectedInGroup[shown.group];
     if (selected) {
@@ -617,7 +646,9 @@ QString ProjectCleanupList::rowsJson() const {
                                     {QStringLiteral("target"), value(Role::Target)},
                                     {QStringLiteral("review"), value(Role::Review)},
                                     {QStringLiteral("size"), value(Role::SizeText)},
-                                    {QStringLiteral("selected"), value(Role::Selected)}});
+                                    {QStringLiteral("selected"), value(Role::Selected)},
+                                    {QStringLiteral("locked"), value(Role::Locked)},
+                                    {QStringLiteral("lockedReason"), value(Role::LockedReason)}});
         } else {
             rows.append(QJsonObject{{QStringLiteral("kind"), QStringLiteral("project")},
                                     {QStringLiteral("id"), value(Role::ItemId)},

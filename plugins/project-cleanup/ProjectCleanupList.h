@@ -43,8 +43,10 @@ private:
         std::size_t group = 0;
         // The entry's position in its group; none for the project's header.
         std::optional<std::size_t> entry;
-        // Entries: whether the entry needs review, and whether it is ticked.
+        // Entries: whether the entry needs review, whether its removal road refuses it (never
+        // ticked), and whether it is ticked.
         bool review = false;
+        bool locked = false;
         bool selected = false;
         // Entries: the entry's position in display order.
         std::size_t order = 0;
@@ -71,8 +73,10 @@ private:
 
     std::vector<previews::PurgeProjectGroup> m_groups;
     std::vector<Row> m_rows;
-    // Per group: the row of its header.
+    // Per group: the row of its header, and how many of its entries may be ticked (not locked).
     std::vector<int> m_headerRow;
+    std::vector<std::size_t> m_offeredInGroup;
+    std::size_t m_offeredCount = 0;
     std::unordered_map<std::string_view, std::size_t> m_groupOfId;  // views into m_groups
     std::unordered_map<std::string_view, int> m_rowOfPath;          // views into m_groups
     // The entry paths in display order, views into m_groups.
@@ -87,7 +91,9 @@ private:
 // read, so only the rows on screen cost anything. The selection is kept per row, with the number
 // ticked per project kept as it changes: ticking one entry updates that row and its project's
 // header (one dataChanged each) and costs the same in a list of ten rows or ten thousand. Only
-// entries of the shown groups are ever selected. Main thread only.
+// entries of the shown groups are ever selected, and never one its removal road refuses (shown
+// locked with the reason): no tick, Select All, project mark or written selection takes it, and
+// the projects' figures leave it out. Main thread only.
 //
 // Rows that leave go as runs: one removal per run of neighbouring rows, and the rows that stay
 // are moved up once for the whole removal (while the runs are announced, the rows not yet
@@ -96,6 +102,8 @@ private:
 class ProjectCleanupList : public QAbstractListModel {
     Q_OBJECT
     Q_PROPERTY(int selectedCount READ selectedCount NOTIFY selectionChanged)
+    // How many shown entries may be ticked: every entry less those shown locked.
+    Q_PROPERTY(int offeredCount READ offeredCount NOTIFY rowsChanged)
     // What the selected entries take, for the selection bar; "" while nothing is selected.
     Q_PROPERTY(QString selectionDetail READ selectionDetail NOTIFY selectionChanged)
     // The batch confirmation's message for the selected entries.
@@ -104,7 +112,7 @@ class ProjectCleanupList : public QAbstractListModel {
     Q_PROPERTY(QStringList selectedPaths READ selectedPathList WRITE setSelectedPaths NOTIFY selectionChanged)
     // For the automation mode, as JSON texts built when read: the rows ({kind: "project", id,
     // name, path, idleText, countSize, selection} or {kind: "entry", id, path, name, target,
-    // review, size, selected}) and the selected paths.
+    // review, size, selected, locked, lockedReason}) and the selected paths.
     Q_PROPERTY(QString rowsJson READ rowsJson NOTIFY rowsChanged)
     Q_PROPERTY(QString selectedPathsJson READ selectedPathsJson NOTIFY selectionChanged)
 
@@ -122,8 +130,12 @@ public:
         Review,
         Explanation,
         Selected,
-        // Projects: the idle text and whether it is long, "<n> items · <size>", and how many of
-        // its entries are ticked ("none", "some", "all") with its spoken value.
+        // Entries: whether the removal road refuses it (never ticked), and the refusal's reason
+        // in the language ("" when offered).
+        Locked,
+        LockedReason,
+        // Projects: the idle text and whether it is long, "<n> items · <size>" of its offered
+        // entries, and how many of them are ticked ("none", "some", "all") with its spoken value.
         IdleText,
         IdleLong,
         CountSize,
@@ -154,10 +166,11 @@ public:
     // The selected entry paths, in display order.
     [[nodiscard]] std::vector<std::string> selectedPaths() const;
     [[nodiscard]] int selectedCount() const noexcept { return m_selectedCount; }
+    [[nodiscard]] int offeredCount() const noexcept { return static_cast<int>(m_shown.m_offeredCount); }
     [[nodiscard]] QString selectionDetail() const;
     [[nodiscard]] QString batchMessage() const;
     [[nodiscard]] QStringList selectedPathList() const;
-    // Replaces the selection; paths that are not shown entries select nothing.
+    // Replaces the selection; paths that are not shown entries, or are locked, select nothing.
     void setSelectedPaths(const QStringList& paths);
     [[nodiscard]] QString rowsJson() const;
     [[nodiscard]] QString selectedPathsJson() const;
@@ -170,9 +183,9 @@ public:
     Q_INVOKABLE void toggle(const QString& path);
     Q_INVOKABLE void deselect(const QString& path);
     // A project with any entry ticked loses all of them; one with none gains its entries that
-    // need no review. Other projects are untouched.
+    // need no review and are not locked. Other projects are untouched.
     Q_INVOKABLE void toggleProject(const QString& projectId);
-    // Replaces the selection with every shown entry that needs no review.
+    // Replaces the selection with every shown entry that needs no review and is not locked.
     Q_INVOKABLE void selectAll();
     Q_INVOKABLE void clearSelection();
     // The entry paths in display order (the keyboard's order).
@@ -214,7 +227,7 @@ private:
     // are gone already and not yet moved over.
     std::size_t m_gapBegin = 0;
     std::size_t m_gapEnd = 0;
-    // Per group: its total size once read.
+    // Per group: the total size of its offered entries once read.
     mutable std::vector<std::optional<std::int64_t>> m_groupBytes;
     std::vector<std::size_t> m_selectedInGroup;
     int m_selectedCount = 0;

@@ -9,7 +9,13 @@ namespace sorvi::projectcleanup {
 ProjectCleanupPreviewScope ProjectCleanupPreviewScope::of(const PurgePreviewReport& report) {
     ProjectCleanupPreviewScope scope;
     scope.rootPath = report.rootPath;
-    for (const auto& entry : report.entries) scope.entryPaths.insert(entry.path);
+    for (const auto& entry : report.entries) {
+        if (entry.removalRefusal) {
+            scope.lockedReasons.try_emplace(entry.path, entry.removalRefusal->reason);
+        } else {
+            scope.entryPaths.insert(entry.path);
+        }
+    }
     return scope;
 }
 
@@ -68,6 +74,8 @@ ProjectPreviewSplit ProjectCleanupRules::splitByPreview(const std::vector<std::s
     for (const auto& path : paths) {
         if (scope.entryPaths.contains(path)) {
             split.allowed.push_back(path);
+        } else if (const auto locked = scope.lockedReasons.find(path); locked != scope.lockedReasons.end()) {
+            split.rejected.push_back({path, cleanup::CleanupItemResult::Skipped, locked->second});
         } else {
             split.rejected.push_back({path, cleanup::CleanupItemResult::Skipped, std::string(kNotInPreview)});
         }

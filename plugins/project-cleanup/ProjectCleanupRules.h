@@ -1,5 +1,6 @@
 #pragma once
 
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
@@ -23,18 +24,21 @@ using previews::PurgeProjectGroup;
 // The reason of a requested path that is no entry of the preview the user saw.
 inline constexpr const char* kNotInPreview = "not in the preview";
 
-// What a removal request carries besides its paths: the folder the preview looked at and the
-// paths of the entries it showed. Only those paths are ever removed.
+// What a removal request carries besides its paths: the folder the preview looked at, the
+// paths of the entries it offered, and the reason of each entry it showed locked (its removal
+// road refuses it: PurgePreviewEntry::removalRefusal). Only the offered paths are ever removed.
 struct ProjectCleanupPreviewScope {
     std::string rootPath;
     std::set<std::string> entryPaths;
+    std::map<std::string, std::string> lockedReasons;
 
     [[nodiscard]] static ProjectCleanupPreviewScope of(const PurgePreviewReport& report);
     friend bool operator==(const ProjectCleanupPreviewScope&, const ProjectCleanupPreviewScope&) = default;
 };
 
-// The requested paths split by the preview: those of its entries, and a skipped receipt
-// ("not in the preview") for every other one, each list in the given order.
+// The requested paths split by the preview: those of its offered entries, and a skipped receipt
+// for every other one (a locked entry's refusal reason, else "not in the preview"), each list in
+// the given order.
 struct ProjectPreviewSplit {
     std::vector<std::string> allowed;
     std::vector<cleanup::CleanupItemReceipt> rejected;
@@ -50,6 +54,8 @@ struct ProjectCleanupRules {
     // An entry the user must look at before it goes: its rule is not selected by default, or no
     // rule knows it. Such an entry is never selected for the user.
     [[nodiscard]] static bool needsReview(const PurgePreviewEntry& entry);
+    // An entry its removal road will refuse: shown with the reason, never selected nor counted.
+    [[nodiscard]] static bool isLocked(const PurgePreviewEntry& entry) noexcept { return entry.removalRefusal.has_value(); }
     // A project's mark from how many of its entries are ticked.
     [[nodiscard]] static ProjectSelection selectionOf(std::size_t selected, std::size_t entries) noexcept;
 

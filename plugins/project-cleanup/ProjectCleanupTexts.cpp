@@ -1,5 +1,6 @@
 #include "plugins/project-cleanup/ProjectCleanupTexts.h"
 
+#include <algorithm>
 #include <array>
 
 #include "core/previews/DeveloperCleanupRules.h"
@@ -125,13 +126,25 @@ std::string ProjectCleanupTexts::selectionSymbol(ProjectSelection selection) {
 }
 
 ProjectCleanupTotals ProjectCleanupTotals::of(const previews::PurgePreviewReport& report) {
+    // The figures count what the page offers: an entry its road refuses is left out.
+    // Copied only when one is locked: the entries hold every file their scan counted.
+    const bool anyLocked = std::any_of(report.entries.begin(), report.entries.end(),
+                                       [](const auto& entry) { return entry.removalRefusal.has_value(); });
+    previews::PurgePreviewReport offered;
+    if (anyLocked) {
+        offered.discoveryIsComplete = report.discoveryIsComplete;
+        for (const auto& entry : report.entries) {
+            if (!entry.removalRefusal) offered.entries.push_back(entry);
+        }
+    }
+    const previews::PurgePreviewReport& counted = anyLocked ? offered : report;
     ProjectCleanupTotals totals;
-    totals.entries = report.entries.size();
-    totals.complete = report.isComplete();
+    totals.entries = counted.entries.size();
+    totals.complete = counted.isComplete();
     if (totals.complete) {
-        totals.capacity = report.capacity();
+        totals.capacity = counted.capacity();
     } else {
-        totals.observed = report.observedCapacity();
+        totals.observed = counted.observedCapacity();
     }
     return totals;
 }

@@ -30,7 +30,8 @@ enum class ProjectSelection { None, Some, All };
 struct ProjectCleanupTotals {
     std::size_t entries = 0;
     bool complete = false;
-    // The report's capacity; of an incomplete report, what was observed.
+    // The offered entries' count and capacity (an entry its road refuses is left out); of an
+    // incomplete report, what was observed.
     scan::CapacitySummary capacity;
     scan::CapacitySummary observed;
 

@@ -10,6 +10,10 @@
 #     PLUGINS is the installed plugin identifiers separated by spaces; EXTRA_SETTINGS, when
 #     given, is a command printing more settings members (", \"key\": {...}") for THEME.
 # Each run gets a fresh temporary home with its own Trash, removed afterwards.
+# A script that defines `sudo_left HOME` renders a person's home where `sudo` left folders: the
+# function prints those folders, one a line. Sorvi then runs as an ordinary user (as root: the
+# unprivileged user SORVI_RENDER_UID, default 65534, owns the home and root keeps those folders;
+# as an ordinary user: those folders are made unwritable, which the system refuses alike).
 
 put_file() {  # put_file FILE BYTES CHAR: a file of BYTES copies of CHAR, folders made
   mkdir -p "$(dirname "$1")"
@@ -39,11 +43,26 @@ render_feature_window() {
   "plugins.onboardingVersion": {"int": 3},
   "sorvi.language.preference": {"string": "$language"}$more}}
 JSON
-      automation_commands "$out/$prefix-$theme-$language" "$home" "$theme" |
+      local shots=$out as=()
+      if declare -F sudo_left >/dev/null; then
+        shots=$base/shots && mkdir -p "$shots"
+        local sudo_folders folder
+        sudo_folders=$(sudo_left "$home")
+        if [[ $(id -u) == 0 ]]; then
+          local uid=${SORVI_RENDER_UID:-65534}
+          chmod 755 "$base" && chown -R "$uid:$uid" "$base"
+          while IFS= read -r folder; do [[ -n $folder ]] && chown -R 0:0 "$folder"; done <<<"$sudo_folders"
+          as=(setpriv --reuid="$uid" --regid="$uid" --clear-groups)
+        else
+          while IFS= read -r folder; do [[ -n $folder ]] && chmod 0555 "$folder"; done <<<"$sudo_folders"
+        fi
+      fi
+      automation_commands "$shots/$prefix-$theme-$language" "$home" "$theme" |
         HOME=$home XDG_CONFIG_HOME=$home/.config XDG_DATA_HOME=$home/.local/share XDG_CACHE_HOME=$home/.cache \
           XDG_STATE_HOME=$home/.local/state XDG_RUNTIME_DIR=$base/runtime TMPDIR=$base \
-          QT_QPA_PLATFORM=offscreen QT_QUICK_BACKEND=software "$build/bin/Sorvi" --automation |
+          QT_QPA_PLATFORM=offscreen QT_QUICK_BACKEND=software "${as[@]}" "$build/bin/Sorvi" --automation |
         grep -v '^ok ' || true
+      [[ $shots != "$out" ]] && { cp "$shots"/*.png "$out"/ 2>/dev/null || true; }
       chmod -R u+rwx "$base" 2>/dev/null || true
       rm -rf "$base"
     done

@@ -2,7 +2,8 @@ import QtQuick
 import Sorvi.Kit
 
 // One session in the list: its check box (which only asks the owner to toggle the mark) and a
-// button with the session's title, subtitle and size that selects it.
+// button with the session's title, subtitle and size that selects it. A session the Trash refuses
+// shows a lock in place of the check box and the reason under its subtitle.
 Item {
     id: row
     property string title
@@ -10,6 +11,8 @@ Item {
     property string sizeText
     property bool isSelected: false
     property bool isMarked: false
+    property bool locked: false
+    property string lockedReason
     signal toggleMarkRequested()
     signal selectRequested()
 
@@ -21,8 +24,17 @@ Item {
         x: 6
         anchors.verticalCenter: parent.verticalCenter
         size: 14
+        visible: !row.locked
         isOn: row.isMarked
         onClicked: row.toggleMarkRequested()
+    }
+    SymbolIcon {
+        objectName: "sessionLock"
+        anchors.centerIn: toggle
+        visible: row.locked
+        symbol: "lock"
+        size: 13
+        color: Theme.quiet
     }
     KitButton {
         id: button
@@ -36,7 +48,7 @@ Item {
         bottomPadding: 8
         implicitHeight: implicitContentHeight + topPadding + bottomPadding
         Accessible.role: Accessible.Button
-        Accessible.name: row.title + ", " + row.subtitle + ", " + row.sizeText
+        Accessible.name: row.title + ", " + row.subtitle + ", " + row.sizeText + (row.locked ? ", " + row.lockedReason : "")
         Accessible.selected: row.isSelected
         onClicked: row.selectRequested()
         background: Rectangle { radius: 8; color: row.isSelected ? Theme.selectedRow : "transparent" }
@@ -60,6 +72,15 @@ Item {
                     color: Theme.muted
                     elide: Text.ElideMiddle
                     maximumLineCount: 1
+                }
+                KitText {
+                    objectName: "sessionLockedReason"
+                    width: parent.width
+                    visible: row.locked
+                    text: row.lockedReason
+                    font: Typography.captionFont(11)
+                    color: Theme.amber
+                    wrapMode: Text.Wrap
                 }
             }
             KitText {

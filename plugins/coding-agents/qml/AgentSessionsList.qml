@@ -147,6 +147,8 @@ Panel {
                     sizeText: rowDelegate.shown.sizeText || ""
                     isSelected: rowDelegate.shown.isSelected || false
                     isMarked: rowDelegate.shown.isMarked || false
+                    locked: rowDelegate.shown.locked || false
+                    lockedReason: rowDelegate.shown.lockedReason || ""
                     onToggleMarkRequested: list.model.toggleMark(rowDelegate.modelData)
                     onSelectRequested: list.model.selectedID = rowDelegate.modelData
                 }

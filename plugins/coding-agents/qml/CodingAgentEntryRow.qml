@@ -3,11 +3,14 @@ import Sorvi.Kit
 
 // One entry of the list: selection mark (not for kept entries), kind symbol, title and note
 // line, the optional "Look Inside" button, Quick Look and Show in File Manager, and the size.
-// A click on a selectable row flips its selection; the row keeps no state of its own.
+// A click on a selectable row flips its selection; the row keeps no state of its own. A row whose
+// removal road refuses every member it counts is locked: a lock in place of the mark, and the
+// reason under the note; one whose road refuses some says which stay in place.
 ResultsTableRow {
     id: row
     objectName: "entryRow-" + row.entry.id
-    // {id, title, note, symbol, kept, selectable, bytesText, revealPath, accessibleName, …}
+    // {id, title, note, symbol, kept, selectable, locked, lockedNote, bytesText, revealPath,
+    // accessibleName, …}
     required property var entry
     property bool isSelected: false
     property bool highlighted: false
@@ -62,9 +65,17 @@ ResultsTableRow {
             id: leading
             spacing: 10
             height: parent.height
+            SymbolIcon {
+                objectName: "lockMark"
+                visible: row.entry.locked === true
+                anchors.verticalCenter: parent.verticalCenter
+                symbol: "lock"
+                size: 13
+                color: Theme.quiet
+            }
             SelectionMark {
                 objectName: "selectionMark"
-                visible: !row.entry.kept
+                visible: !row.entry.kept && row.entry.locked !== true
                 anchors.verticalCenter: parent.verticalCenter
                 isOn: row.isSelected && row.selectable
                 isEnabled: row.selectable
@@ -106,6 +117,15 @@ ResultsTableRow {
                 wrapMode: Text.Wrap
                 maximumLineCount: 2
                 elide: Text.ElideRight
+            }
+            KitText {
+                objectName: "lockedNote"
+                width: parent.width
+                visible: text.length > 0
+                text: row.entry.lockedNote || ""
+                font: Typography.system(11, "regular", "default")
+                color: Theme.amber
+                wrapMode: Text.Wrap
             }
         }
         Row {

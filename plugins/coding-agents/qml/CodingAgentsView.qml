@@ -54,7 +54,10 @@ NativePage {
     }
 
     function selectBucket(index) { page.pageState.bucket = index }
-    function askToClean() { page.showingConfirmation = true }
+    function askToClean() {
+        page.pageState.refreshMethod()
+        page.showingConfirmation = true
+    }
     function confirmClean() {
         page.showingConfirmation = false
         page.pageState.cleanSelection()

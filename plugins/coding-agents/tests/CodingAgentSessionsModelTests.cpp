@@ -228,6 +228,36 @@ TEST(CodingAgentSessionsModel, MarksFollowCheckListedAndSurviveTheFilter) {
     EXPECT_EQ(model.marked().size(), 3u);
 }
 
+// A transcript in a folder `sudo claude` left to root: its session shows the Trash's refusal, and
+// no mark (a tick, Mark All, marks written whole) takes it, so no figure counts it and the move
+// never asks for it.
+TEST(CodingAgentSessionsModel, ASessionTheTrashRefusesIsShownLockedAndNeverMarked) {
+    CountingReaders counting;
+    RecordingTrash trash;
+    const cleanup::RemovalRefusal denied{scan::NonDeletableRationale::PermissionDenied, "permission denied"};
+    CodingAgentSessionsModel model(
+        history({Member("/h/own.jsonl", 2 * kMegabyte, daysBefore(40)),
+                 Member("/h/root/s.jsonl", 4 * kMegabyte, daysBefore(40)).refusedBy({denied, denied}),
+                 Member("/h/root/s", 1 * kMegabyte, daysBefore(40))}),
+        "Claude Code", 30, scanDate(), trash.trash(), counting.readers());
+    const QVariantMap locked = model.row("/h/root/s");
+    EXPECT_TRUE(locked.value("locked").toBool());
+    EXPECT_TRUE(locked.value("lockedReason").toString().toStdString() == denied.text().en ||
+                locked.value("lockedReason").toString().toStdString() == denied.text().zh);
+    EXPECT_FALSE(model.row("/h/own").value("locked").toBool());
+    model.toggleMark("/h/root/s");
+    EXPECT_TRUE(model.marked().empty());
+    model.markAllListed();
+    EXPECT_EQ(model.marked(), std::set<std::string>{"/h/own"});
+    model.setMarked({"/h/own", "/h/root/s"});
+    EXPECT_EQ(model.marked(), std::set<std::string>{"/h/own"});
+    EXPECT_EQ(model.markedBytes(), 2 * kMegabyte);
+    trash.answer = SessionTrashOutcome{{"/h/own.jsonl"}, {{"/h/own.jsonl", CleanupItemResult::Succeeded, std::nullopt}}};
+    model.trashMarked();
+    ASSERT_EQ(trash.asked.size(), 1u);
+    EXPECT_EQ(trash.asked[0], std::set<std::string>{"/h/own.jsonl"});
+}
+
 TEST(CodingAgentSessionsModel, TrashingMovesWhatMovedAndKeepsWhatStayedWithItsReason) {
     ScopedLanguage english(scan::AppLanguagePreference::English);
     CountingReaders counting;

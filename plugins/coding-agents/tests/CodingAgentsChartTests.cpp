@@ -66,13 +66,19 @@ TEST(CodingAgentsTimeline, TheSummaryCountsOnlyWhatACleanWouldTake) {
                 {Member("/old", 100, daysBefore(40)), Member("/undated", 1'000, std::nullopt),
                  Member("/new", 10, daysBefore(3))}),
         history("kept", Handling::kept({"在用", "In use"}), {Member("/keptOld", 5'000, daysBefore(60))}),
+        // A transcript in a folder `sudo` left to root: the Trash refuses it.
+        history("rooted", Handling::review(),
+                {Member("/root/old", 700, daysBefore(50))
+                     .refusedBy({cleanup::RemovalRefusal{scan::NonDeletableRationale::PermissionDenied, "permission denied"},
+                                 std::nullopt})}),
     };
     EXPECT_EQ(timelineSummary(entries, 30, now), (TimelineSummary{1, 100}));
     EXPECT_EQ(timelineSummary(entries, 7, now), (TimelineSummary{1, 100}));
     EXPECT_EQ(timelineSummary(entries, 90, now), (TimelineSummary{0, 0}));
     EXPECT_EQ(timelineSummary({}, 30, now), (TimelineSummary{0, 0}));
-    // The kept entry's and the undated member's bytes are still charted.
+    // The kept entry's, the locked and the undated member's bytes are still charted.
     const auto bins = timelineBins(entries, now);
+    EXPECT_EQ(bins[timelineBinIndex(daysBefore(50), now)].bytes, 700);
     EXPECT_EQ(bins[timelineBinIndex(daysBefore(60), now)].bytes, 5'000);
     EXPECT_EQ(bins[0].bytes, 1'000);
 

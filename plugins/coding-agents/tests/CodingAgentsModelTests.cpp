@@ -257,6 +257,31 @@ TEST(CodingAgentsModel, MovingSessionsAlwaysUsesTheTrashAndAccountsForEveryChose
                   {"/h/.claude/projects/new.jsonl", CleanupItemResult::Succeeded, std::nullopt}}));
 }
 
+// A transcript in a folder `sudo claude` left to root: its session is never sent to the Trash,
+// and the move tells it with the refusal's reason beside the session that went.
+TEST(CodingAgentsModel, MovingSessionsNeverAsksForATranscriptTheTrashRefuses) {
+    FakePluginContext fake(CodingAgentsPlugin::metadata());
+    PlanningChecks planning;
+    CodingAgentsModel model(fake.context(), planning.checks());
+    const cleanup::RemovalRefusal denied{scan::NonDeletableRationale::PermissionDenied, "permission denied"};
+    fake.engine().setOutcome(
+        outcomeWith(report({entry("claude-history", "claude", Kind::History, Handling::review(),
+                                  {Member("/h/.claude/projects/a/old.jsonl", 40, daysBefore(40)),
+                                   Member("/h/.claude/projects/root/old.jsonl", 40, daysBefore(40))
+                                       .refusedBy({denied, denied})})})),
+        engine::ScanKind::codingAgents());
+    settled(model.runScan());
+    const SessionTrashOutcome outcome = settled(model.trashSessions(
+        {"/h/.claude/projects/a/old.jsonl", "/h/.claude/projects/root/old.jsonl"}, "claude-history"));
+    ASSERT_EQ(fake.cleanup().trashRequests().size(), 1U);
+    EXPECT_EQ(fake.cleanup().trashRequests()[0].paths, std::vector<std::string>{"/h/.claude/projects/a/old.jsonl"});
+    EXPECT_EQ(outcome.moved, (std::set<std::string>{"/h/.claude/projects/a/old.jsonl"}));
+    EXPECT_NE(std::find(outcome.receipts.begin(), outcome.receipts.end(),
+                        CleanupItemReceipt{"/h/.claude/projects/root/old.jsonl", CleanupItemResult::Skipped,
+                                           std::string("permission denied")}),
+              outcome.receipts.end());
+}
+
 TEST(CodingAgentsModel, MovingSessionsOfAKeptEntryRefusesWithItsReason) {
     FakePluginContext fake(CodingAgentsPlugin::metadata());
     PlanningChecks planning;

@@ -2,6 +2,7 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include "core/scan-model/ReceiptReason.h"
 #include "core/scan-model/SizeText.h"
 #include "plugin-kit/fakes/FakePluginContext.h"
 #include "plugins/coding-agents/CodingAgentsPageState.h"
@@ -300,6 +301,89 @@ TEST(CodingAgentsPageState, SelectAllKeyboardToggleAndClearChangeOnlyWhatTheyMay
     state.clearSelection();
     EXPECT_EQ(state.selectionSet(), (std::set<std::string>{"claude-settings"}));
     EXPECT_EQ(state.selectedCount(), 0);
+}
+
+// Members a road refuses (a folder `sudo claude` left to root, refused by both roads; a disk
+// without a Trash, refused by the Trash alone): the row shows them locked or staying in place
+// for the road the chosen method takes, no Select All takes a locked row, no figure counts
+// them, and the clean never asks for them. The locks follow a change of the method.
+TEST(CodingAgentsPageState, WhatTheChosenRoadRefusesIsLockedLeftOutOfFiguresAndNeverCleaned) {
+    using cleanup::RemovalRefusal;
+    const RemovalRefusal denied{scan::NonDeletableRationale::PermissionDenied, "permission denied"};
+    const RemovalRefusal noTrash{scan::NonDeletableRationale::NoTrashOnDisk,
+                                 scan::ReceiptReasons::stored(scan::ReceiptReason::NoTrashOnDisk)};
+    const auto refused = [](Member member, std::optional<RemovalRefusal> trash, std::optional<RemovalRefusal> permanent) {
+        return member.refusedBy({std::move(trash), std::move(permanent)});
+    };
+    CodingAgentReport scanned(
+        {agent("claude", "Claude Code", State::Installed, 9000)},
+        {entry("claude-log", "claude", Kind::Log, Handling::suggested(),
+               {sized("/h/c/debug/own.txt", 1000), refused(sized("/h/c/debug/root.txt", 2000), denied, denied)}),
+         entry("claude-cache", "claude", Kind::Cache, Handling::suggested(),
+               {refused(sized("/mnt/usb/c/cache.bin", 500), noTrash, std::nullopt)}),
+         entry("claude-history", "claude", Kind::History, Handling::review(),
+               {Member("/h/p/own/old.jsonl", 10, daysBefore(40)),
+                refused(Member("/h/p/root/a.jsonl", 20, daysBefore(40)), denied, denied),
+                refused(Member("/h/p/root/b.jsonl", 40, daysBefore(40)), denied, denied)}),
+         entry("claude-rooted", "claude", Kind::History, Handling::review(),
+               {refused(Member("/h/p/root2/c.jsonl", 80, daysBefore(40)), denied, denied)})},
+        scanDate(), true);
+    Page page(scanned);
+    page.fake.cleanup().setPreferred(CleanupDestination::Permanent);
+    CodingAgentsPageState& state = page.state;
+    state.refreshMethod();
+    const auto row = [&](const std::string& id) {
+        for (const auto bucket : kBuckets) {
+            state.setBucket(bucket);
+            for (const QVariant& value : state.rows()) {
+                if (value.toMap().value("id").toString().toStdString() == id) return value.toMap();
+            }
+        }
+        return QVariantMap();
+    };
+    const auto selectAllEverywhere = [&] {
+        for (const auto bucket : kBuckets) {
+            state.setBucket(bucket);
+            if (state.figures().selectAll == SelectAllAction::SelectAll) state.selectAllShown();
+        }
+    };
+    const std::string deniedText = denied.text().en;
+
+    // Deleted for good: the disk without a Trash locks nothing; the root-owned folders do.
+    EXPECT_EQ(state.entryFigures().displayedBytes, (std::vector<std::int64_t>{1000, 500, 10, 0}));
+    EXPECT_EQ(state.figures().cleanableBytes, 1510);
+    EXPECT_TRUE(row("claude-rooted").value("locked").toBool());
+    EXPECT_FALSE(row("claude-rooted").value("selectable").toBool());
+    EXPECT_EQ(row("claude-rooted").value("lockedNote").toString().toStdString(), deniedText);
+    EXPECT_FALSE(row("claude-log").value("locked").toBool());
+    EXPECT_EQ(row("claude-log").value("lockedNote").toString().toStdString(),
+              "Stays in place: /h/c/debug/root.txt. " + deniedText + ".");
+    EXPECT_EQ(row("claude-history").value("lockedNote").toString().toStdString(), "2 items stay in place. " + deniedText + ".");
+    EXPECT_EQ(row("claude-cache").value("lockedNote").toString(), QString());
+    state.setEnglish(false);
+    EXPECT_EQ(row("claude-history").value("lockedNote").toString().toStdString(), "2 项保留原处。" + denied.text().zh + "。");
+    EXPECT_EQ(row("claude-rooted").value("lockedNote").toString().toStdString(), denied.text().zh);
+    state.setEnglish(true);
+    selectAllEverywhere();
+    state.toggle("claude-rooted");
+    EXPECT_EQ(page.effective(), (std::set<std::string>{"claude-log", "claude-cache", "claude-history"}));
+    EXPECT_EQ(state.figures().selectedBytes, 1510);
+
+    // Moved to the Trash: the disk without a Trash locks the cache whole, and it leaves the selection.
+    page.fake.cleanup().setPreferred(CleanupDestination::Trash);
+    state.refreshMethod();
+    EXPECT_EQ(state.entryFigures().displayedBytes, (std::vector<std::int64_t>{1000, 0, 10, 0}));
+    EXPECT_TRUE(row("claude-cache").value("locked").toBool());
+    EXPECT_EQ(row("claude-cache").value("lockedNote").toString().toStdString(), noTrash.text().en);
+    EXPECT_EQ(page.effective(), (std::set<std::string>{"claude-log", "claude-history"}));
+    EXPECT_EQ(state.figures().selectedBytes, 1010);
+
+    // The clean asks for what may go alone, on the road the method takes.
+    settle(page.model.runClean(std::set<std::string>{"claude-log", "claude-cache", "claude-history", "claude-rooted"}));
+    std::set<std::string> asked;
+    for (const auto& request : page.fake.cleanup().trashRequests()) asked.insert(request.paths.begin(), request.paths.end());
+    for (const auto& [request, road] : page.fake.cleanup().deletions()) asked.insert(request.paths.begin(), request.paths.end());
+    EXPECT_EQ(asked, (std::set<std::string>{"/h/c/debug/own.txt", "/h/p/own/old.jsonl"}));
 }
 
 TEST(CodingAgentsPageState, ANewReportResetsSelectionBucketAndFilterAndAPrunedOneNarrowsTheSelection) {

@@ -1,6 +1,7 @@
 // sorvi-coding-agents-snapshot: renders the Coding Agents page over in-memory services in one state.
 //   sorvi-coding-agents-snapshot --out FILE.png
-//       --state empty|scanning|suggested|review|kept|confirming|cleaned|cleanedkept|keptandgone|mixed
+//       --state empty|scanning|suggested|review|kept|confirming|cleaned|cleanedkept|keptandgone|mixed|
+//               locked|lockedreview|lockedsessions
 //       [--language chinese|english] [--theme light|dark] [--destination trash|permanent]
 //       [--width N] [--height N]
 // Entries are sample paths under /home/you; nothing on disk is read or changed.
@@ -49,7 +50,18 @@ int runCodingAgentsSnapshot(int argc, char** argv) {
     const auto now = std::chrono::system_clock::now();
     if (!snapshot.isState("empty") && !snapshot.isState("scanning")) {
         sorvi::pluginkit::EngineScanOutcome outcome;
-        outcome.result = sorvi::engine::AppScanResult(samples::sampleReport(now));
+        CodingAgentReport report = samples::sampleReport(now);
+        // locked, lockedsessions: `sudo claude` left one transcript's folder and the logs to root.
+        if (snapshot.isState("locked") || snapshot.isState("lockedreview") || snapshot.isState("lockedsessions")) {
+            report = report.withRemovalRefusals([](const CodingAgentEntry&, const CodingAgentEntry::Member& member) {
+                const sorvi::cleanup::RemovalRefusal denied{sorvi::scan::NonDeletableRationale::PermissionDenied,
+                                                            "permission denied"};
+                const bool rooted = member.path() == "/home/you/.claude/projects/app/session-1.jsonl" ||
+                                    member.path() == "/home/you/.claude/logs";
+                return rooted ? sorvi::cleanup::RoadRefusals{denied, denied} : sorvi::cleanup::RoadRefusals{};
+            });
+        }
+        outcome.result = sorvi::engine::AppScanResult(std::move(report));
         fake.engine().setOutcome(outcome, sorvi::engine::ScanKind::codingAgents());
         snapshot.settle(model.runScan());
     }
@@ -66,6 +78,22 @@ int runCodingAgentsSnapshot(int argc, char** argv) {
     auto* pageState = page->property("pageState").value<QObject*>();
     if (pageState == nullptr) return snapshot.fail(QStringLiteral("the page has no state"));
     if (snapshot.isState("review")) pageState->setProperty("bucket", 1);
+    // locked: the suggested rows, the logs' locked; lockedreview: the review rows after Select All.
+    if (snapshot.isState("lockedreview")) {
+        pageState->setProperty("bucket", 1);
+        snapshot.after(100, [pageState] { QMetaObject::invokeMethod(pageState, "selectAllShown"); });
+    }
+    if (snapshot.isState("lockedsessions")) {
+        snapshot.after(100, [&model] { model.lookInside(QStringLiteral("claude-history")); });
+        // The older sessions, the root-owned one among them, all checked: it stays unchecked.
+        snapshot.after(300, [&model] {
+            CodingAgentSessionsModel* sessions = model.openSessions();
+            if (sessions == nullptr) return;
+            sessions->setFilter(SessionFilter::Older);
+            sessions->markAllListed();
+            sessions->setSelectedIDText(QStringLiteral("/home/you/.claude/projects/app/session-1"));
+        });
+    }
     if (snapshot.isState("kept")) pageState->setProperty("bucket", 2);
     if (snapshot.isState("review")) QMetaObject::invokeMethod(pageState, "toggle", Q_ARG(QString, "claude-history"));
     if (snapshot.isState("confirming")) {

@@ -6,7 +6,8 @@ import Sorvi.ProjectCleanup
 // project's header above its artifact rows, read from the model's list, which also keeps the
 // selection. The page owns the confirmations; the panel asks for them through its signals. The
 // list is one Tab stop; with it focused, Up and Down move the highlight, Space ticks, Ctrl+Y
-// previews and Escape clears.
+// previews and Escape clears. An entry its removal road refuses is shown locked with the reason:
+// no mark, no click, no Move to Trash.
 Item {
     id: panel
     required property ProjectCleanupModel pageModel
@@ -66,7 +67,7 @@ Item {
                 objectName: "selectionBar"
                 width: parent.width
                 selectedCount: panel.list.selectedCount
-                totalCount: panel.pageModel.entryCount
+                totalCount: panel.list.offeredCount
                 detail: panel.list.selectedCount > 0 ? panel.list.selectionDetail : null
                 destructiveTitle: panel.pageModel.texts.moveToTrash
                 onSelectAllRequested: panel.list.selectAll()
@@ -99,6 +100,8 @@ Item {
             required property bool review
             required property string explanation
             required property bool selected
+            required property bool locked
+            required property string lockedReason
             width: ListView.view.width
             height: line.isProject ? projectHeader.implicitHeight : entryRow.implicitHeight
 
@@ -126,7 +129,7 @@ Item {
                 width: parent.width
                 Accessible.role: Accessible.CheckBox
                 Accessible.name: line.label
-                Accessible.checkable: true
+                Accessible.checkable: !line.locked
                 Accessible.checked: line.selected
                 Accessible.onToggleAction: panel.list.toggle(line.path)
                 Accessible.onPressAction: panel.list.toggle(line.path)
@@ -146,6 +149,7 @@ Item {
                 MouseArea {
                     width: parent.width
                     height: rowContent.height
+                    enabled: !line.locked
                     onClicked: panel.list.toggle(line.path)
                 }
                 Row {
@@ -153,7 +157,20 @@ Item {
                     width: parent.width
                     spacing: 12
                     Item { width: 18; height: 1 }
-                    SelectionMark { isOn: line.selected; size: 14; anchors.verticalCenter: parent.verticalCenter }
+                    Item {
+                        width: 14
+                        height: 14
+                        anchors.verticalCenter: parent.verticalCenter
+                        SelectionMark { visible: !line.locked; isOn: line.selected; size: 14; anchors.centerIn: parent }
+                        SymbolIcon {
+                            objectName: "lockMark"
+                            visible: line.locked
+                            anchors.centerIn: parent
+                            symbol: "lock"
+                            size: 13
+                            color: Theme.quiet
+                        }
+                    }
                     Column {
                         width: rowContent.width - 18 - 14 - 92 - 100 - 88 - 5 * rowContent.spacing
                         spacing: 3
@@ -177,6 +194,15 @@ Item {
                                 color: Theme.amber
                                 anchors.verticalCenter: parent.verticalCenter
                             }
+                        }
+                        KitText {
+                            objectName: "lockedReason"
+                            width: parent.width
+                            visible: line.locked
+                            text: line.lockedReason
+                            font: Typography.system(11, "regular", "default")
+                            color: Theme.amber
+                            wrapMode: Text.Wrap
                         }
                         KitText {
                             width: parent.width
@@ -223,6 +249,7 @@ Item {
                         }
                         ReviewIconButton {
                             objectName: "rowTrashButton"
+                            visible: !line.locked
                             systemImage: "trash"
                             help: panel.pageModel.texts.moveToTrash
                             contentItem: SymbolIcon { symbol: "trash"; size: 13; color: Theme.danger }

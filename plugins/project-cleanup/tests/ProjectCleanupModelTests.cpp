@@ -331,6 +331,79 @@ TEST_F(ProjectCleanupModelTest, TheProjectToggleTicksOnlyEntriesThatNeedNoReview
               (std::vector<std::string>{"/p/rusty/target", "/p/web/node_modules"}));
 }
 
+// A folder `sudo npm install` left to root: its road refuses it, and the page never takes it.
+TEST_F(ProjectCleanupModelTest, ALockedEntryIsNeverTickedCountedNorSent) {
+    const auto own = entry("/p/site/node_modules", 5000);
+    auto rooted = entry("/p/webapp/node_modules", 7000);
+    rooted.removalRefusal = cleanup::RemovalRefusal{scan::NonDeletableRationale::PermissionDenied, "permission denied"};
+    const auto venv = entry("/p/webapp/.venv", 3000);
+    primeScan("/p", report("/p", {own, rooted, venv}));
+    settled(model.runScan());
+    ProjectCleanupList& list = *model.list();
+    using ListRole = ProjectCleanupList::Role;
+    const auto rowOf = [&](const std::string& path) { return list.index(list.rowOfPath(QString::fromStdString(path))); };
+    const auto headerOf = [&](const QString& project) {
+        for (int row = 0; row < list.rowCount(); ++row) {
+            const QModelIndex at = list.index(row);
+            if (list.data(at, static_cast<int>(ListRole::IsProject)).toBool() &&
+                list.data(at, static_cast<int>(ListRole::Path)).toString() == project)
+                return at;
+        }
+        return QModelIndex();
+    };
+    // Shown locked, with the reason in the page's language.
+    EXPECT_TRUE(list.data(rowOf(rooted.path), static_cast<int>(ListRole::Locked)).toBool());
+    EXPECT_FALSE(list.data(rowOf(own.path), static_cast<int>(ListRole::Locked)).toBool());
+    EXPECT_EQ(list.data(rowOf(rooted.path), static_cast<int>(ListRole::LockedReason)).toString().toStdString(),
+              rooted.removalRefusal->text().en);
+    EXPECT_EQ(list.data(rowOf(own.path), static_cast<int>(ListRole::LockedReason)).toString(), QString());
+    model.setEnglish(false);
+    EXPECT_EQ(list.data(rowOf(rooted.path), static_cast<int>(ListRole::LockedReason)).toString().toStdString(),
+              rooted.removalRefusal->text().zh);
+    model.setEnglish(true);
+    // No way of ticking takes it: Select All, the project's mark, a tick, a written selection.
+    list.selectAll();
+    EXPECT_EQ(list.selectedPathList(), (QStringList{"/p/webapp/.venv", "/p/site/node_modules"}));
+    EXPECT_EQ(list.data(headerOf("/p/webapp"), static_cast<int>(ListRole::Selection)).toString(), "all");
+    list.toggle(QString::fromStdString(rooted.path));
+    list.setSelectedPaths({QString::fromStdString(rooted.path), QString::fromStdString(own.path)});
+    EXPECT_EQ(list.selectedPathList(), QStringList{"/p/site/node_modules"});
+    list.clearSelection();
+    list.toggleProject("/p/webapp");
+    EXPECT_EQ(list.selectedPathList(), QStringList{"/p/webapp/.venv"});
+    // No figure counts it: the bar's total, the summary, the project's header.
+    EXPECT_EQ(list.offeredCount(), 2);
+    EXPECT_EQ(model.summaryLine().toStdString(),
+              ProjectCleanupTexts::summaryLine(2, report("/p", {own, venv}), kEnglish));
+    EXPECT_EQ(list.data(headerOf("/p/webapp"), static_cast<int>(ListRole::CountSize)).toString().toStdString(),
+              ProjectCleanupTexts::countAndSize(1, 3000, kEnglish));
+    // Asked for by path (the row's own button, the automation), the road is never asked: it is
+    // told as skipped for its refusal.
+    settled(model.runMoveToTrash({rooted.path, own.path}));
+    ASSERT_EQ(fake.cleanup().trashRequests().size(), 1u);
+    EXPECT_EQ(fake.cleanup().trashRequests()[0].paths, std::vector<std::string>{own.path});
+    const cleanup::CleanupItemReceipt refused{rooted.path, CleanupItemResult::Skipped, "permission denied"};
+    const auto& items = model.lastReceipt()->itemReceipts;
+    EXPECT_NE(std::find(items.begin(), items.end(), refused), items.end());
+    settled(model.runMoveToTrash({rooted.path}));
+    EXPECT_EQ(fake.cleanup().trashRequests().size(), 1u);
+    // The route, given the preview the person saw, refuses it alike.
+    const auto split = ProjectCleanupRules::splitByPreview({rooted.path, venv.path},
+                                                           ProjectCleanupPreviewScope::of(*model.report()));
+    EXPECT_EQ(split.allowed, std::vector<std::string>{venv.path});
+    EXPECT_EQ(split.rejected, std::vector<cleanup::CleanupItemReceipt>{refused});
+
+    // Ticked, then found locked by the next preview of the same rows: the tick goes.
+    auto ownNowLocked = own;
+    ownNowLocked.removalRefusal = rooted.removalRefusal;
+    primeScan("/p", report("/p", {own, rooted, venv}));
+    settled(model.runScan());
+    list.setSelectedPaths({QString::fromStdString(own.path), QString::fromStdString(venv.path)});
+    primeScan("/p", report("/p", {ownNowLocked, rooted, venv}));
+    settled(model.runScan());
+    EXPECT_EQ(list.selectedPathList(), QStringList{"/p/webapp/.venv"});
+}
+
 TEST_F(ProjectCleanupModelTest, AnEmptyRemovalStartsNothingAndARefusedPreviewKeepsTheReport) {
     settled(model.runMoveToTrash({}));
     EXPECT_TRUE(fake.tasks().startedSpecs().empty());

@@ -64,7 +64,7 @@ protected:
         out.source = scan::ScanItemSource::projectCleanup();
         out.rationale = scan::DeletionRationale::RegenerableData;
         out.route = ProjectCleanupPlugin::removalRoute;
-        out.carry(ProjectCleanupPreviewScope{home.path(), std::move(shown)});
+        out.carry(ProjectCleanupPreviewScope{home.path(), std::move(shown), {}});
         return pluginhost::testing::scannedNow(std::move(out));  // each folder as its scan saw it
     }
 };
@@ -129,7 +129,7 @@ TEST_F(ProjectCleanupRouteTest, AFolderPutInPlaceOfAScannedOneStays) {
 
     const auto sent = ProjectCleanupModel::trashRequest(
         {forged.path, kept.path}, {forged, kept},
-        ProjectCleanupPreviewScope{home.path(), {forged.path, kept.path}});
+        ProjectCleanupPreviewScope{home.path(), {forged.path, kept.path}, {}});
     const auto byPath = results(pluginhost::testing::settle(trash().moveToTrash(sent)).value());
     EXPECT_EQ(byPath.at(forged.path), (std::pair<CleanupItemResult, std::string>{CleanupItemResult::Skipped, "changed since scan"}));
     EXPECT_EQ(byPath.at(kept.path).first, CleanupItemResult::Succeeded) << byPath.at(kept.path).second;

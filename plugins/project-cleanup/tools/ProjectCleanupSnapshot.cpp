@@ -1,6 +1,6 @@
 // sorvi-project-cleanup-snapshot: renders the Project Cleanup page over in-memory services in
 // one state.
-//   sorvi-project-cleanup-snapshot --out FILE.png --state before|previewing|results|confirming|removing|receipt|keptandgone
+//   sorvi-project-cleanup-snapshot --out FILE.png --state before|previewing|results|confirming|removing|receipt|keptandgone|locked
 //                                  [--language chinese|english] [--theme light|dark]
 //                                  [--width N] [--height N]
 // Rows are sample paths under /home/you; nothing on disk is read or changed.
@@ -29,7 +29,16 @@ int runProjectCleanupSnapshot(int argc, char** argv) {
     sorvi::projectcleanup::ProjectCleanupPlugin plugin(fake.context());
     auto& model = plugin.model();
     sorvi::pluginkit::EngineScanOutcome outcome;
-    outcome.result = sorvi::engine::AppScanResult(sorvi::projectcleanup::samples::sampleReport());
+    auto report = sorvi::projectcleanup::samples::sampleReport();
+    // locked: `sudo npm install` left the web project's node_modules to root; its road refuses it.
+    if (snapshot.isState("locked")) {
+        for (auto& entry : report.entries) {
+            if (entry.path != "/home/you/Projects/web/node_modules") continue;
+            entry.removalRefusal = sorvi::cleanup::RemovalRefusal{sorvi::scan::NonDeletableRationale::PermissionDenied,
+                                                                  "permission denied"};
+        }
+    }
+    outcome.result = sorvi::engine::AppScanResult(std::move(report));
     fake.engine().setOutcome(outcome, sorvi::engine::ScanKind::projectArtifacts("/home/you"));
     if (!snapshot.isState("before") && !snapshot.isState("previewing")) snapshot.settle(model.runScan());
     if (snapshot.isState("receipt")) {
@@ -55,7 +64,7 @@ int runProjectCleanupSnapshot(int argc, char** argv) {
 
     QQuickItem* page = snapshot.loadPage(plugin.pageComponent(), plugin.makeView().model);
     if (page == nullptr) return 1;
-    if (snapshot.isState("results") || snapshot.isState("confirming")) {
+    if (snapshot.isState("results") || snapshot.isState("confirming") || snapshot.isState("locked")) {
         snapshot.after(100, [&model] { model.list()->selectAll(); });
     }
     if (snapshot.isState("confirming")) {

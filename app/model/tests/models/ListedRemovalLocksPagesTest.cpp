@@ -20,6 +20,7 @@
 
 #include "app/model/tests/models/PageHost.h"
 #include "core/cleanup/RemovalPreCheck.h"
+#include "core/coding-agents/tests/AgentTestSupport.h"
 #include "core/worker-client/tests/UsingWorker.h"
 #include "platform/testing/BuildPath.h"
 #include "platform/testing/ChildRun.h"
@@ -28,6 +29,9 @@
 #include "plugin-host/FeatureRegistry.h"
 #include "plugins/category-cleanup/CategoryCleanupModel.h"
 #include "plugins/category-cleanup/CategoryCleanupPlugin.h"
+#include "plugins/coding-agents/CodingAgentsPageState.h"
+#include "plugins/coding-agents/CodingAgentsPlugin.h"
+#include "plugins/coding-agents/host/CodingAgentsRegistration.h"
 #include "plugins/duplicates/DuplicatesModel.h"
 #include "plugins/duplicates/DuplicatesPlugin.h"
 #include "plugins/icloud-cleanup/ICloudCleanupModel.h"
@@ -37,6 +41,8 @@
 #include "plugins/installers/InstallersPlugin.h"
 #include "plugins/photo-cleanup/PhotoCleanupModel.h"
 #include "plugins/photo-cleanup/PhotoCleanupPlugin.h"
+#include "plugins/project-cleanup/ProjectCleanupModel.h"
+#include "plugins/project-cleanup/ProjectCleanupPlugin.h"
 #include "core/previews/LocalCleanPreview.h"
 #include "plugins/smart-clean/SmartCleanModel.h"
 #include "plugins/smart-clean/SmartCleanPlugin.h"
@@ -60,6 +66,14 @@ constexpr const char* kICloudDrive = "Library/Mobile Documents/com~apple~CloudDo
 constexpr const char* kRootCloudCopy = "Library/Mobile Documents/com~apple~CloudDocs/rootcopies/notes-copy.pages";
 constexpr const char* kOwnPhoto = "Pictures/IMG_0041.jpg";
 constexpr const char* kRootPhoto = "Pictures/rootpics/IMG_0042.jpg";
+// `sudo npm install` in one project, a plain one in another.
+constexpr const char* kOwnModules = "Projects/site/node_modules";
+constexpr const char* kRootModules = "Projects/webapp/node_modules";
+// `sudo claude` in one project: its transcript folder and the debug log folder are root's.
+constexpr const char* kOwnTranscript = ".claude/projects/-home-site/older.jsonl";
+constexpr const char* kRootTranscript = ".claude/projects/-home-webapp/session.jsonl";
+constexpr const char* kOwnSnapshot = ".claude/shell-snapshots/snapshot-bash.sh";
+constexpr const char* kRootDebugLog = ".claude/debug/session.txt";
 
 // The words a page shows for a refusal, in either language.
 using Said = scan::LocalizedText;
@@ -127,8 +141,23 @@ void makeHome(const sorvi::testing::TempDir& home, SudoHome& sudo) {
     home.writeFile(kRootCloudCopy, "notes copied with sudo");
     home.writeFile(kOwnPhoto, photoBytes(Qt::darkGreen));
     home.writeFile(kRootPhoto, photoBytes(Qt::darkBlue));
+    home.writeFile("Projects/site/package.json", "{}");
+    home.writeFile(std::string(kOwnModules) + "/left-pad/index.js", std::string(4096, 'l'));
+    home.writeFile("Projects/webapp/package.json", "{}");
+    home.writeFile(std::string(kRootModules) + "/react/index.js", std::string(8192, 'r'));
+    // Claude Code, installed, with sessions older than the retention period and day-old logs.
+    home.writeFile(".local/share/claude/versions/2.0.14", "release");
+    std::filesystem::create_directories(home / ".local/bin");
+    std::filesystem::create_symlink(home / ".local/share/claude/versions/2.0.14", home / ".local/bin/claude");
+    const auto now = std::chrono::system_clock::now();
+    for (const auto& [relative, days] : std::vector<std::pair<std::string, double>>{
+             {kOwnTranscript, 40}, {kRootTranscript, 40}, {kOwnSnapshot, 3}, {kRootDebugLog, 3}}) {
+        home.writeFile(relative, std::string(6000, 't'));
+        codingagents::testsupport::setModified(home / relative, codingagents::testsupport::daysBefore(now, days));
+    }
     sudo.lockedFolders = {home / "Documents/rootcopies", home / "Downloads/sudo-saved", home / kLeftover,
-                          home / kICloudDrive + "/rootcopies", home / "Pictures/rootpics"};
+                          home / kICloudDrive + "/rootcopies", home / "Pictures/rootpics", home / kRootModules,
+                          home / ".claude/projects/-home-webapp", home / ".claude/debug"};
     if (sorvi::testing::actsAsRoot()) {
         giveTree(home.path(), sorvi::testing::kUnprivilegedUser, sorvi::testing::kUnprivilegedUser);
         for (const auto& folder : sudo.lockedFolders) giveTree(folder, 0, 0);
@@ -279,12 +308,157 @@ Listed photosPage(PageHost& host, const Said& said) {
     return listed;
 }
 
+// Whether `text` holds the refusal's reason `said` in the language asked for.
+bool holds(const QString& text, const Said& said, bool english) {
+    return text.contains(QString::fromStdString(english ? said.en : said.zh));
+}
+
+// The receipts' paths: what the removal was asked for or told of.
+std::set<std::string> receiptPaths(const std::vector<cleanup::CleanupExecutionReceipt>& receipts) {
+    std::set<std::string> paths;
+    for (const auto& receipt : receipts)
+        for (const auto& item : receipt.itemReceipts) paths.insert(item.path);
+    return paths;
+}
+
+Listed projectsPage(PageHost& host, const Said& said) {
+    projectcleanup::ProjectCleanupModel model(host.context, host.home / "Projects");
+    EXPECT_TRUE(settled(model.runScan()));
+    projectcleanup::ProjectCleanupList& list = *model.list();
+    using Role = projectcleanup::ProjectCleanupList::Role;
+    const auto value = [&list](int row, Role role) { return list.data(list.index(row), static_cast<int>(role)); };
+    // Every way of ticking: Select All, each project's mark, a tick and a written selection.
+    list.selectAll();
+    QStringList lockedPaths;
+    for (int row = 0; row < list.rowCount(); ++row) {
+        if (value(row, Role::IsProject).toBool()) {
+            list.toggleProject(value(row, Role::ItemId).toString());
+            list.toggleProject(value(row, Role::ItemId).toString());
+        } else if (value(row, Role::Locked).toBool()) {
+            list.toggle(value(row, Role::Path).toString());
+            lockedPaths << value(row, Role::Path).toString();
+        }
+    }
+    list.setSelectedPaths(list.displayPaths());
+    Listed listed;
+    for (const bool english : {true, false}) {
+        model.setEnglish(english);
+        for (int row = 0; row < list.rowCount(); ++row) {
+            if (value(row, Role::IsProject).toBool()) continue;
+            const std::string path = value(row, Role::Path).toString().toStdString();
+            const bool locked = value(row, Role::Locked).toBool() && holds(value(row, Role::LockedReason).toString(), said, english);
+            EXPECT_FALSE(value(row, Role::Locked).toBool() && value(row, Role::Selected).toBool()) << path;
+            const auto [entry, fresh] = listed.try_emplace(path, locked);
+            if (!fresh) entry->second = entry->second && locked;
+        }
+    }
+    EXPECT_EQ(list.offeredCount(), model.entryCount() - lockedPaths.size());
+    // The removal of the selection is never asked for a locked folder: it is still there, told of
+    // by no receipt.
+    model.moveSelectedToTrash();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return model.hasReceipt() && !model.running(); }, 120000));
+    for (const QString& path : lockedPaths) {
+        EXPECT_TRUE(platform::pathExists(path.toStdString())) << path.toStdString();
+        if (model.lastReceipt()) {
+            EXPECT_FALSE(receiptPaths({*model.lastReceipt()}).contains(path.toStdString())) << path.toStdString();
+        }
+    }
+    return listed;
+}
+
+// What the Coding Agents page shows now: each member of an entry it may clean, locked when its
+// row says the refusal of the member's road for the method chosen now (the row locked with the
+// reason, or the member named as staying in place). A locked row is never chosen.
+Listed codingAgentsRows(codingagentsfeature::CodingAgentsModel& model, codingagentsfeature::CodingAgentsPageState& state,
+                        scan::CleanupDestination method, const Said& said) {
+    Listed listed;
+    const auto& report = *model.report();
+    for (const bool english : {true, false}) {
+        state.setEnglish(english);
+        std::map<std::string, QVariantMap> rows;
+        for (const auto bucket : codingagentsfeature::kBuckets) {
+            state.setBucket(bucket);
+            for (const QVariant& value : state.rows()) {
+                const QVariantMap row = value.toMap();
+                if (row.value(QStringLiteral("kind")).toString() == QStringLiteral("entry"))
+                    rows[row.value(QStringLiteral("id")).toString().toStdString()] = row;
+            }
+        }
+        for (const auto& entry : report.entries()) {
+            if (entry.handling().isKept() || !rows.contains(entry.id())) continue;
+            const QVariantMap& row = rows.at(entry.id());
+            const bool rowLocked = row.value(QStringLiteral("locked")).toBool();
+            const QString note = row.value(QStringLiteral("lockedNote")).toString();
+            EXPECT_FALSE(rowLocked && state.figures().effectiveSelection.contains(entry.id())) << entry.id();
+            EXPECT_FALSE(rowLocked && row.value(QStringLiteral("selectable")).toBool()) << entry.id();
+            for (const auto& member : entry.members(model.retentionDays(), report.generatedAt())) {
+                const bool locked = entry.refusalOf(member, method).has_value() && holds(note, said, english);
+                const auto [at, fresh] = listed.try_emplace(member.path(), locked);
+                if (!fresh) at->second = at->second && locked;
+            }
+        }
+    }
+    // A locked member counts in no figure.
+    for (std::size_t index = 0; index < report.entries().size(); ++index) {
+        const auto& entry = report.entries()[index];
+        if (entry.handling().isKept()) continue;
+        std::int64_t bytes = 0;
+        for (const auto& member : entry.offeredMembers(model.retentionDays(), report.generatedAt(), method))
+            bytes += member.bytes();
+        EXPECT_EQ(state.entryFigures().displayedBytes[index], bytes) << entry.id();
+    }
+    return listed;
+}
+
+void selectAllEverywhere(codingagentsfeature::CodingAgentsPageState& state) {
+    for (const auto bucket : codingagentsfeature::kBuckets) {
+        state.setBucket(bucket);
+        if (state.figures().selectAll == codingagentsfeature::SelectAllAction::SelectAll) state.selectAllShown();
+    }
+}
+
+// The Coding Agents page: Select All in every bucket takes no locked row, and the clean of what
+// it took never asks for a locked member.
+Listed codingAgentsPage(PageHost& host, const Said& said) {
+    codingagentsfeature::CodingAgentsModel model(host.context, features::codingAgentsLiveChecks());
+    EXPECT_TRUE(settled(model.runScan()));
+    codingagentsfeature::CodingAgentsPageState state;
+    state.setModel(&model);
+    if (!model.report()) return {};
+    const auto method = host.context->deletion().preferredDestination();
+    selectAllEverywhere(state);
+    const Listed listed = codingAgentsRows(model, state, method, said);
+    EXPECT_FALSE(state.figures().effectiveSelection.empty()) << "Select All took nothing";
+    std::vector<std::string> lockedMembers;
+    for (const auto& entry : model.report()->entries()) {
+        for (const auto& member : entry.members())
+            if (entry.refusalOf(member, method)) lockedMembers.push_back(member.path());
+    }
+    settled(model.runClean(state.figures().effectiveSelection));
+    const std::set<std::string> told = receiptPaths(model.receipts());
+    for (const auto& path : lockedMembers) {
+        EXPECT_TRUE(platform::pathExists(path)) << path;
+        EXPECT_FALSE(told.contains(path)) << path << " was asked for";
+    }
+    return listed;
+}
+
 struct Page {
     std::string plugin;
     pluginkit::PluginMetadata metadata;
     std::function<Listed(PageHost&, const Said&)> run;
     std::vector<std::string> locked;  // what the page must list locked (relative to the home)
+    // Of `locked`, what goes by the chosen method, deleted for good with "delete permanently":
+    // no Trash is asked for it then.
+    std::vector<std::string> deletedForGood = {};
 };
+
+using scan::CleanupDestination;
+constexpr CleanupDestination kMethods[] = {CleanupDestination::Permanent, CleanupDestination::Trash};
+
+std::string methodName(CleanupDestination method) {
+    return method == CleanupDestination::Trash ? "move to Trash" : "delete permanently";
+}
 
 std::vector<Page> pages() {
     return {
@@ -300,6 +474,11 @@ std::vector<Page> pages() {
          iCloudPage, {kRootCloudCopy}},
         {photocleanup::PhotoCleanupPlugin::metadata().id.rawValue, photocleanup::PhotoCleanupPlugin::metadata(),
          photosPage, {kRootPhoto}},
+        {projectcleanup::ProjectCleanupPlugin::metadata().id.rawValue, projectcleanup::ProjectCleanupPlugin::metadata(),
+         projectsPage, {kRootModules}},
+        {codingagentsfeature::CodingAgentsPlugin::metadata().id.rawValue,
+         codingagentsfeature::CodingAgentsPlugin::metadata(), codingAgentsPage, {kRootTranscript, kRootDebugLog},
+         {kRootDebugLog}},
     };
 }
 
@@ -308,12 +487,13 @@ TEST(ListedRemovalLocksPagesTest, EveryPageLocksWhatItsRoadRefusesAndTheSameFile
     if (sorvi::testing::actsAsRoot() && sorvi::testing::runInChild([] { return sorvi::testing::dropToUnprivilegedUser(); })
                                             .text.rfind("SKIP:", 0) == 0)
         GTEST_SKIP() << "the unprivileged user cannot be taken on here";
-    std::map<std::string, std::map<std::string, bool>> byPath;  // path -> page -> locked
-    for (const Page& page : pages()) {
-        SCOPED_TRACE(page.plugin);
+    std::map<std::string, std::map<std::string, bool>> byPath;  // path -> page and method -> locked
+    for (const Page& page : pages())
+      for (const CleanupDestination method : kMethods) {
+        SCOPED_TRACE(page.plugin + ", " + methodName(method));
         SudoHome sudo;
         std::optional<PageHost> host;
-        host.emplace(page.metadata, std::nullopt, [&sudo](const std::string& folder) {
+        host.emplace(page.metadata, method, [&sudo](const std::string& folder) {
             return sudo.permission ? sudo.permission(folder) : cleanup::RemovalPreCheck::systemFolderPermission(folder);
         });
         makeHome(host->home, sudo);
@@ -322,10 +502,12 @@ TEST(ListedRemovalLocksPagesTest, EveryPageLocksWhatItsRoadRefusesAndTheSameFile
             const std::string path = host->home / relative;
             ASSERT_TRUE(listed.contains(path)) << relative << " is not listed";
             EXPECT_TRUE(listed.at(path)) << relative << " is offered, yet its road refuses it";
+            // A page that removes what it took (Select All, then its removal) never took it.
+            EXPECT_TRUE(platform::pathExists(path)) << relative << " was removed";
         }
         std::size_t offered = 0;
         for (const auto& [path, locked] : listed) {
-            byPath[path.substr(host->home.path().size())][page.plugin] = locked;
+            byPath[path.substr(host->home.path().size())][page.plugin + ", " + methodName(method)] = locked;
             offered += locked ? 0 : 1;
         }
         EXPECT_GT(offered, 0u) << "the page offers nothing: every row locked is no lock";
@@ -339,17 +521,19 @@ TEST(ListedRemovalLocksPagesTest, EveryPageLocksWhatItsRoadRefusesAndTheSameFile
 }
 
 // A file on a disk that has no Trash for the user (a disk mounted in the home whose top folder
-// lets no one make one) is listed locked on every page that lists it, in the words the Trash
-// road's receipt uses, never offered.
+// lets no one make one) is listed locked on every page whose road moves it to the Trash, in the
+// words the Trash road's receipt uses, never offered; one the chosen method deletes for good is
+// offered.
 TEST(ListedRemovalLocksPagesTest, AFileOnADiskWithoutATrashSaysSoOnEveryPage) {
     const workerclient::testing::UsingWorker worker(sorvi::testing::buildPath(SORVI_WORKER));
     const Said noTrash{"不能移到回收站：这个磁盘上没有你可用的回收站", "Can't be moved to Trash: this disk has no Trash for you"};
-    for (const Page& page : pages()) {
-        SCOPED_TRACE(page.plugin);
+    for (const Page& page : pages())
+      for (const CleanupDestination method : kMethods) {
+        SCOPED_TRACE(page.plugin + ", " + methodName(method));
         std::vector<std::string> disks;  // the folders on the disk without a Trash
         std::optional<PageHost> host;
         host.emplace(
-            page.metadata, std::nullopt, [](const std::string&) { return true; },
+            page.metadata, method, [](const std::string&) { return true; },
             [&disks](const std::string& folder) {
                 return std::none_of(disks.begin(), disks.end(), [&folder](const std::string& disk) {
                     return folder == disk || folder.starts_with(disk + "/");
@@ -359,14 +543,24 @@ TEST(ListedRemovalLocksPagesTest, AFileOnADiskWithoutATrashSaysSoOnEveryPage) {
         makeHome(host->home, sudo);
         // Here the user may change every folder: only the disk refuses.
         for (const auto& folder : sudo.lockedFolders) ASSERT_EQ(::chmod(folder.c_str(), 0755), 0);
-        // The settings folder too, where the uninstall's leftover folder lies.
+        // The settings folder too, where the uninstall's leftover folder lies, and the project
+        // whose dependency folder is on that disk with it.
         disks = sudo.lockedFolders;
         disks.push_back(host->home / ".config");
+        disks.push_back(host->home / "Projects/webapp");
         const Listed listed = page.run(*host, noTrash);
         for (const auto& relative : page.locked) {
             const std::string path = host->home / relative;
             ASSERT_TRUE(listed.contains(path)) << relative << " is not listed";
-            EXPECT_TRUE(listed.at(path)) << relative << " is offered, or locked without the disk's reason";
+            const bool forGood = method == CleanupDestination::Permanent &&
+                                 std::find(page.deletedForGood.begin(), page.deletedForGood.end(), relative) !=
+                                     page.deletedForGood.end();
+            if (forGood) {
+                EXPECT_FALSE(listed.at(path)) << relative << " is deleted for good, yet locked for the disk's Trash";
+            } else {
+                EXPECT_TRUE(listed.at(path)) << relative << " is offered, or locked without the disk's reason";
+                EXPECT_TRUE(platform::pathExists(path)) << relative << " was removed";
+            }
         }
         EXPECT_TRUE(std::any_of(listed.begin(), listed.end(), [](const auto& row) { return !row.second; }))
             << "the page offers nothing: every row locked is no lock";
@@ -474,8 +668,42 @@ std::pair<std::string, std::string> smartCleanFiles(PageHost& host) {
     return {locations.at(0), locations.at(0)};
 }
 
+// Coding Agents' suggested entries follow the chosen method: a cache on the disk without a Trash
+// is deleted for good or locked for the Trash; its transcripts go to the Trash whatever the method.
+std::vector<Listed> codingAgentsUnderMethods(PageHost& host, const Said& said,
+                                             const std::vector<scan::CleanupDestination>& methods) {
+    host.setMethod(methods.front());
+    codingagentsfeature::CodingAgentsModel model(host.context, features::codingAgentsLiveChecks());
+    EXPECT_TRUE(settled(model.runScan()));
+    codingagentsfeature::CodingAgentsPageState state;
+    state.setModel(&model);
+    std::vector<Listed> out;
+    if (!model.report()) return out;
+    for (const auto method : methods) {
+        host.setMethod(method);
+        state.refreshMethod();  // as the page does before it asks to clean
+        selectAllEverywhere(state);
+        out.push_back(codingAgentsRows(model, state, method, said));
+    }
+    return out;
+}
+
+std::pair<std::string, std::string> codingAgentsFiles(PageHost& host) {
+    host.home.writeFile(".local/share/claude/versions/2.0.14", "release");
+    std::filesystem::create_directories(host.home / ".local/bin");
+    std::filesystem::create_symlink(host.home / ".local/share/claude/versions/2.0.14", host.home / ".local/bin/claude");
+    const auto now = std::chrono::system_clock::now();
+    for (const std::string relative : {".claude/statsig/cache.json", ".claude/debug/session.txt"}) {
+        host.home.writeFile(relative, std::string(6000, 'c'));
+        codingagents::testsupport::setModified(host.home / relative, codingagents::testsupport::daysBefore(now, 3));
+    }
+    return {host.home / ".claude/statsig", host.home / ".claude/statsig/cache.json"};
+}
+
 std::vector<MethodPage> methodPages() {
     return {
+        {codingagentsfeature::CodingAgentsPlugin::metadata().id.rawValue,
+         codingagentsfeature::CodingAgentsPlugin::metadata(), codingAgentsFiles, codingAgentsUnderMethods},
         {categorycleanup::CategoryCleanupPlugin::metadata().id.rawValue, categorycleanup::CategoryCleanupPlugin::metadata(),
          categoryFiles, categoryUnderMethods},
         {smartclean::SmartCleanPlugin::metadata().id.rawValue, smartclean::SmartCleanPlugin::metadata(), smartCleanFiles,
@@ -523,9 +751,7 @@ TEST(ListedRemovalLocksPagesTest, ADiskWithoutATrashLocksOnlyForTheTrashOnEveryP
 TEST(ListedRemovalLocksPagesTest, TheTableCoversEveryFeatureThatRemovesFiles) {
     const std::set<std::string> notYet{
         // Their scans ask the pre-check themselves, with their own roads' roots.
-        "clean", "analyze",
-        // Their pages do not show a locked row yet.
-        "purge", "codingAgents"};
+        "clean", "analyze"};
     std::set<std::string> covered;
     for (const Page& page : pages()) covered.insert(page.plugin);
     pagetest::expectEveryRemovingFeatureIn(covered, notYet);

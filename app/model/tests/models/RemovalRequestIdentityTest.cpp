@@ -284,7 +284,7 @@ std::vector<RequestRow> requestBuilders() {
              for (const auto& entry : selected) paths.push_back(entry.path);
              return projectcleanup::ProjectCleanupModel::trashRequest(
                  paths, selected,
-                 projectcleanup::ProjectCleanupPreviewScope{home / "code", std::set<std::string>(paths.begin(), paths.end())});
+                 projectcleanup::ProjectCleanupPreviewScope{home / "code", std::set<std::string>(paths.begin(), paths.end()), {}});
          },
          {},
          true},

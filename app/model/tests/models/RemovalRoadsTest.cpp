@@ -100,7 +100,7 @@ protected:
         Road road{"Project Cleanup", home / "Projects/web/node_modules", home / "Projects/app/node_modules", {}, {}};
         road.request = projectcleanup::ProjectCleanupModel::trashRequest(
             {road.gone, road.kept}, entries,
-            projectcleanup::ProjectCleanupPreviewScope{home / "Projects", {road.gone, road.kept}});
+            projectcleanup::ProjectCleanupPreviewScope{home / "Projects", {road.gone, road.kept}, {}});
         return road;
     }
 

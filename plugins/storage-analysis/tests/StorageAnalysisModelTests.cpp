@@ -640,7 +640,7 @@ TEST_F(StorageAnalysisModelTest, TheAlertOfEveryRefusedMoveSaysWhatItsBannerSays
         {"permission", std::nullopt, "Permission denied", "Not moved to Trash: ~/dir/big — Permission denied.",
          "没有移到回收站：~/dir/big — 没有权限。"},
         {"system message", std::nullopt, "rename /h/dir/big: Permission denied",
-         "Not moved to Trash: ~/dir/big — rename ~/dir/big: Permission denied.",
+         "Not moved to Trash: ~/dir/big — move ~/dir/big: Permission denied.",
          "没有移到回收站：~/dir/big — 移动 ~/dir/big：没有权限。"},
         {"no Trash on the disk", std::nullopt,
          "this disk has no Trash for you, so the item stayed where it was: create trash folder /h/.Trash-0: Permission denied",

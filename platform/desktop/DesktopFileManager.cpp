@@ -30,6 +30,13 @@ DesktopFileManager::DesktopFileManager(Options options, QObject* parent) : QObje
 
 void DesktopFileManager::reveal(const QString& path) { send(FileManagerRequest::reveal(path.toStdString())); }
 
+void DesktopFileManager::open(const QString& path) {
+    if (!path.startsWith(QLatin1Char('/'))) {
+        return;
+    }
+    m_options.openFallback(QUrl::fromLocalFile(path));
+}
+
 void DesktopFileManager::openTrash(const QString& homeTrashFilesFolder) {
     send(FileManagerRequest::openTrash(homeTrashFilesFolder.toStdString()));
 }

@@ -34,6 +34,12 @@ public:
     void reveal(const QString& path);
     // Opens the Trash; `homeTrashFilesFolder` is opened when the file manager cannot do it.
     void openTrash(const QString& homeTrashFilesFolder);
+    // Opens `path` (a file or folder) in the desktop's default handler, through the same URL
+    // handler as the fallback. The path is handed on as a URL and never read here: it may lie on
+    // a disk that does not answer. (QML's Qt.openUrlExternally is no substitute: it first runs
+    // the engine's file selectors over the URL, which look on the disk beside the file, on the
+    // calling thread.) A relative path does nothing.
+    void open(const QString& path);
 
 signals:
     // Reported once per request: true when the file manager took it, false when the fallback ran.

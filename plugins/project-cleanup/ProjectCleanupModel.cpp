@@ -340,12 +340,18 @@ QString ProjectCleanupModel::singleMessage(const QString& path) const {
     return entry == nullptr ? QString() : textOf(ProjectCleanupTexts::singleConfirmation(*entry, language()));
 }
 
-QUrl ProjectCleanupModel::openableFolder(const QString& path) const {
-    const std::string wanted = path.toStdString();
-    if (m_list->entryOf(wanted) == nullptr) return {};
-    const auto stat = platform::lstatPath(wanted);
-    if (!stat.ok() || !stat.value().isDirectory()) return {};
-    return QUrl::fromLocalFile(path);
+void ProjectCleanupModel::openFolder(const QString& path) {
+    std::string wanted = path.toStdString();
+    if (m_list->entryOf(wanted) == nullptr) return;
+    pluginkit::runInBackground(
+        this,
+        [wanted] {
+            const auto stat = platform::lstatPath(wanted);
+            return stat.ok() && stat.value().isDirectory();
+        },
+        [this, path](bool isFolder) {
+            if (isFolder) Q_EMIT folderOpenable(path);
+        });
 }
 
 void ProjectCleanupModel::setEnglish(bool english) {

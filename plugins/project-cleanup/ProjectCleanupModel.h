@@ -166,9 +166,11 @@ public:
 
     // The single confirmation's message for a shown entry; "" for any other path.
     Q_INVOKABLE [[nodiscard]] QString singleMessage(const QString& path) const;
-    // The folder of an entry to open in the desktop's default handler: only a real folder (not a
-    // link, not a file) that is an entry of the shown report; an empty URL otherwise.
-    Q_INVOKABLE [[nodiscard]] QUrl openableFolder(const QString& path) const;
+    // Opens the folder of an entry in the desktop's default handler: only a real folder (not a
+    // link, not a file) that is an entry of the shown report. Whether it is one is read off the
+    // window's thread (the folder may lie on a disk that does not answer); the answer comes as
+    // folderOpenable.
+    Q_INVOKABLE void openFolder(const QString& path);
 
     [[nodiscard]] bool english() const noexcept { return m_english; }
     void setEnglish(bool english);
@@ -198,6 +200,8 @@ Q_SIGNALS:
     void changed();
     void runningChanged();
     void receiptChanged();
+    // The folder openFolder was asked to open is one: the page hands it to the desktop.
+    void folderOpenable(const QString& folder);
 
 private:
     // A report with its rows laid out and its subtitle's sums, made off the main thread.

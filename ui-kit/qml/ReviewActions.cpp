@@ -29,6 +29,8 @@ std::string ReviewActions::homeTrashFilesFolder(const platform::Environment& env
 
 void ReviewActions::revealInFileManager(const QString& path) { m_fileManager->reveal(path); }
 
+void ReviewActions::openInDefaultApp(const QString& path) { m_fileManager->open(path); }
+
 void ReviewActions::openTrash() {
     m_fileManager->openTrash(QString::fromStdString(homeTrashFilesFolder(m_environment)));
 }

@@ -36,6 +36,10 @@ public:
     [[nodiscard]] static std::string homeTrashFilesFolder(const platform::Environment& environment);
 
     Q_INVOKABLE void revealInFileManager(const QString& path);
+    // Opens a file or folder in the desktop's default handler without reading it: the one way
+    // pages open a user's item (Qt.openUrlExternally looks on the disk beside a file URL on the
+    // window's thread, which waits for ever on a share that stopped answering).
+    Q_INVOKABLE void openInDefaultApp(const QString& path);
     Q_INVOKABLE void openTrash();
     // "folder", "photo.on.rectangle", "doc.text" or "doc", decided from the name alone.
     Q_INVOKABLE [[nodiscard]] QString fileTypeSymbol(const QString& path, bool isFolder) const;

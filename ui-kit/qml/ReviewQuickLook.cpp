@@ -22,35 +22,45 @@ void ReviewQuickLook::setShown(bool shown) {
     }
 }
 
-bool ReviewQuickLook::canPreview(const QString& path, bool isProtected) const {
-    return !isProtected && !path.isEmpty() && QFileInfo::exists(path);
+bool ReviewQuickLook::canPreview(const QString& path, bool isProtected) const { return !isProtected && !path.isEmpty(); }
+
+void ReviewQuickLook::forgetCurrent() {
+    if (!m_path.isEmpty()) {
+        m_path.clear();
+        emit currentChanged();
+    }
 }
 
 void ReviewQuickLook::preview(const QString& path, bool isProtected) {
     ++m_generation;
     if (!canPreview(path, isProtected)) {
-        if (!m_path.isEmpty()) {
-            m_path.clear();
-            emit currentChanged();
-        }
+        forgetCurrent();
         return;
     }
-    m_path = path;
-    emit currentChanged();
-    setShown(true);
     const quint64 generation = m_generation;
     pluginkit::runInBackground(
         this, [path] { return read(path); },
         [this, generation, path](Content content) {
-            if (generation == m_generation) {
-                apply(path, content);
+            if (generation != m_generation) {
+                return;
             }
+            if (content.kind.isEmpty()) {
+                forgetCurrent();
+                return;
+            }
+            m_path = path;
+            emit currentChanged();
+            setShown(true);
+            apply(path, content);
         });
 }
 
 ReviewQuickLook::Content ReviewQuickLook::read(const QString& path) {
     Content content;
     const QFileInfo info(path);
+    if (!info.exists()) {
+        return content;
+    }
     if (info.isDir() && !info.isSymLink()) {
         content.kind = QStringLiteral("folder");
         QDir dir(path);

@@ -11,8 +11,10 @@ namespace sorvi::kit {
 // a folder's listing (anything else shows its name and type). A page keeps one for its life and
 // calls preview() from its Quick Look buttons, menus and keys; the preview window binds to it.
 // Protected items and paths where nothing exists are never previewed: preview() then forgets the
-// current item and leaves the window as it is. Reading happens off the main thread; a late
-// result for an item that is no longer current is dropped. Main thread only.
+// current item and leaves the window as it is. Every look at the disk happens off the main thread
+// (the item may lie on a share that does not answer), whether anything is there too: the item
+// becomes current and the window is asked to show once the read answers. A late result for an
+// item that is no longer the last one asked for is dropped. Main thread only.
 class ReviewQuickLook : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -41,7 +43,8 @@ public:
     void setShown(bool shown);
 
     Q_INVOKABLE void preview(const QString& path, bool isProtected);
-    // False for protected items and for paths where no file or folder exists.
+    // False for protected items and empty paths; whether anything exists there is for preview()
+    // to find out, off the main thread.
     Q_INVOKABLE [[nodiscard]] bool canPreview(const QString& path, bool isProtected) const;
 
 signals:
@@ -51,13 +54,14 @@ signals:
 
 private:
     struct Content {
-        QString kind;
+        QString kind;  // "" when nothing exists at the path
         QString text;
         QStringList entries;
         bool truncated = false;
     };
     [[nodiscard]] static Content read(const QString& path);
     void apply(const QString& path, const Content& content);
+    void forgetCurrent();
 
     QString m_path;
     QString m_kind;

@@ -39,8 +39,9 @@ Item {
             const look = createTemporaryObject(quickLookComponent, root)
 
             look.preview(home + "/notes.txt", false)
-            verify(look.shown)
             tryCompare(look, "kind", "text", 30000)
+            verify(look.shown)
+            compare(look.currentPath, home + "/notes.txt")
             compare(look.text, "line one\nline two\n")
 
             look.preview(home + "/folder", false)
@@ -52,9 +53,11 @@ Item {
             compare(look.currentPath, "")
             verify(look.shown)
             verify(!look.canPreview(home + "/notes.txt", true))
+            look.preview(home + "/folder", false)
+            tryCompare(look, "currentPath", home + "/folder", 30000)
             look.preview(home + "/gone.txt", false)
-            compare(look.currentPath, "")
-            verify(!look.canPreview(home + "/gone.txt", false))
+            tryCompare(look, "currentPath", "", 30000)
+            verify(look.shown)
             verify(look.canPreview(home + "/folder", false))
         }
 
@@ -118,7 +121,7 @@ Item {
             compare(buttons.quickLook.currentPath, "")
             buttons.isProtected = false
             mouseClick(buttons.children[0])
-            compare(buttons.quickLook.currentPath, home + "/a.txt")
+            tryCompare(buttons.quickLook, "currentPath", home + "/a.txt", 30000)
             buttons.canPreview = false
             verify(!buttons.children[0].visible)
             verify(buttons.children[1].visible)

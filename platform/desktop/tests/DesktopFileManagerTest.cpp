@@ -160,6 +160,17 @@ TEST_F(DesktopFileManagerTest, MissingOrSilentServiceFallsBackToTheFolder) {
     EXPECT_FALSE(finished.wait(400));
 }
 
+// Opening an item hands its URL, every character kept, to the desktop's handler at once, without
+// the file manager and without reading it: an item that is not there is handed on the same.
+TEST_F(DesktopFileManagerTest, OpenHandsTheItemsUrlToTheHandler) {
+    QList<QUrl> opened;
+    DesktopFileManager manager(options(opened));
+    manager.open(QStringLiteral("/nowhere/My Files/a;b #1?.txt"));
+    manager.open(QStringLiteral("relative/x"));
+    ASSERT_EQ(opened.size(), 1);
+    EXPECT_EQ(opened.at(0).toLocalFile(), QStringLiteral("/nowhere/My Files/a;b #1?.txt"));
+}
+
 }  // namespace
 }  // namespace sorvi::platform
 

@@ -33,6 +33,12 @@ Item {
         if (row >= 0) results.listView.positionViewAtIndex(row, ListView.Contain)
     }
 
+    // A row's folder the model found to be one, off the window's thread, opens in the desktop.
+    Connections {
+        target: panel.pageModel
+        function onFolderOpenable(folder) { ReviewActions.openInDefaultApp(folder) }
+    }
+
     ReviewQuickLook { id: quickLook }
     QuickLookWindow { quickLook: quickLook }
 
@@ -235,17 +241,16 @@ Item {
                         spacing: 8
                         anchors.verticalCenter: parent.verticalCenter
                         ReviewIconButton {
+                            objectName: "rowRevealButton"
                             systemImage: "arrow.up.forward.app"
                             help: panel.pageModel.texts.showInFileManager
                             onClicked: ReviewActions.revealInFileManager(line.path)
                         }
                         ReviewIconButton {
+                            objectName: "rowOpenButton"
                             systemImage: "folder"
                             help: panel.pageModel.texts.open
-                            onClicked: {
-                                const url = panel.pageModel.openableFolder(line.path)
-                                if (url.toString().length > 0) Qt.openUrlExternally(url)
-                            }
+                            onClicked: panel.pageModel.openFolder(line.path)
                         }
                         ReviewIconButton {
                             objectName: "rowTrashButton"

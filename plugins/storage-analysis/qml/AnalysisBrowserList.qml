@@ -44,7 +44,7 @@ Item {
         target: browser.pageModel
         function onOpenAnswered(path, inApp) {
             if (inApp)
-                Qt.openUrlExternally("file://" + encodeURI(path).replace(/#/g, "%23").replace(/\?/g, "%3F"))
+                ReviewActions.openInDefaultApp(path)
             else
                 ReviewActions.revealInFileManager(path)
         }

@@ -16,6 +16,8 @@ public:
     struct OpenFiles {
         std::vector<std::string> types;  // content types; empty: any file
         bool allowsMultiple = false;
+        // The folder to start in when it answers in time; none: the panels' own choice.
+        std::optional<std::string> startingAt;
     };
     struct OpenFolder {
         std::string buttonTitle;  // already in the interface language

@@ -17,7 +17,7 @@ HostFiles::HostFiles(std::shared_ptr<FilePanels> panels) : m_panels(std::move(pa
 
 QFuture<std::vector<std::string>> HostFiles::chooseFiles(std::vector<std::string> types, bool allowsMultiple) {
     if (!m_panels) return QtFuture::makeReadyFuture(std::vector<std::string>{});
-    return m_panels->chooseFiles({std::move(types), allowsMultiple});
+    return m_panels->chooseFiles({std::move(types), allowsMultiple, std::nullopt});
 }
 
 QFuture<std::optional<std::string>> HostFiles::chooseFolder(std::optional<pluginkit::LocalizedText> message,

@@ -2,12 +2,18 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QPointer>
+
+#include <utility>
 
 #include "app/model/rules/SettingNotSaved.h"
+#include "app/settings/rules/SettingsRules.h"
 #include "core/scan-model/AppLocalization.h"
 #include "core/scan-model/SystemMessageText.h"
 #include "platform/HomeLayout.h"
 #include "platform/Settings.h"
+#include "plugin-host/FilePanels.h"
+#include "plugin-kit/Background.h"
 #include "ui-kit/rules/WindowBackgroundStore.h"
 
 namespace sorvi::appmodel {
@@ -69,19 +75,15 @@ void AppSettings::setCleanupDestinationRaw(const QString& raw) {
 
 // From the run's home layout, whose user-dirs file went through the platform's bounded reader
 // (Qt's own reader of that file would wait for ever on a FIFO put in its place); the home
-// itself when the folder is switched off or missing.
-QUrl AppSettings::userFolder(platform::UserFolder kind) const {
-    const auto& environment = m_services.trashEnvironment;
+// itself when the folder is switched off. Whether it is there is the panel's to find out, off
+// the window's thread: the folder may lie on a disk that does not answer.
+std::string AppSettings::userFolder(const AppModelServices& services, platform::UserFolder kind) {
+    const auto& environment = services.trashEnvironment;
     const std::optional<std::string> folder = environment && environment->layout
                                                   ? environment->layout->userFolder(kind)
-                                                  : platform::HomeLayout::forHome(m_services.homePath).userFolder(kind);
-    const QString path = folder ? QString::fromStdString(*folder) : QString();
-    return QUrl::fromLocalFile(!path.isEmpty() && QDir(path).exists() ? path : homePath());
+                                                  : platform::HomeLayout::forHome(services.homePath).userFolder(kind);
+    return folder && !folder->empty() ? *folder : services.homePath;
 }
-
-QUrl AppSettings::picturesFolder() const { return userFolder(platform::UserFolder::Pictures); }
-
-QUrl AppSettings::downloadsFolder() const { return userFolder(platform::UserFolder::Downloads); }
 
 QString AppSettings::customWindowBackgroundPath() const {
     return storedText(m_services.defaults->stringValue(kCustomWindowBackgroundPathKey).value_or(""));
@@ -95,10 +97,35 @@ QUrl AppSettings::customWindowBackgroundURL() const {
 
 bool AppSettings::hasCustomWindowBackground() const { return !customWindowBackgroundURL().isEmpty(); }
 
+void AppSettings::pickWindowBackground() {
+    if (!m_services.filePanels) return;
+    pluginhost::FilePanels::OpenFiles request;
+    request.types = {"public.png", "public.jpeg", "org.webmproject.webp"};
+    request.startingAt = picturesFolder();
+    QPointer<AppSettings> self(this);
+    (void)m_services.filePanels->chooseFiles(std::move(request)).then(this, [self](const std::vector<std::string>& chosen) {
+        if (!self || chosen.empty()) return;
+        const std::string current = self->customWindowBackgroundPath().toStdString();
+        if (settings::backgroundChoice(chosen.front(), current) == settings::BackgroundChoice::keepCurrent) return;
+        // The copy reads the picture, which may lie on a disk that does not answer.
+        pluginkit::runInBackground(
+            self.data(),
+            [folder = self->m_services.windowBackgroundFolder, picture = chosen.front()] {
+                return kit::WindowBackgroundStore(folder).importWindowBackground(picture);
+            },
+            [self](platform::Result<std::string> copied) {
+                if (self) self->takeWindowBackground(std::move(copied));
+            });
+    });
+}
+
 void AppSettings::chooseWindowBackground(const QUrl& picture) {
     if (!picture.isLocalFile()) return;
-    kit::WindowBackgroundStore store(m_services.windowBackgroundFolder);
-    auto copied = store.importWindowBackground(picture.toLocalFile().toStdString());
+    takeWindowBackground(kit::WindowBackgroundStore(m_services.windowBackgroundFolder)
+                             .importWindowBackground(picture.toLocalFile().toStdString()));
+}
+
+void AppSettings::takeWindowBackground(platform::Result<std::string> copied) {
     if (!copied) {
         const scan::LocalizedText description = scan::SystemMessageText::localized(copied.error().describe());
         const scan::LocalizedText message{"无法设置背景图片：" + description.zh,

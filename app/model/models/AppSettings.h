@@ -4,6 +4,8 @@
 #include <QString>
 #include <QUrl>
 
+#include <string>
+
 #include "app/model/models/AppModelServices.h"
 #include "platform/UserDirs.h"
 #include "ui-kit/qml/ProtectionListService.h"
@@ -26,10 +28,6 @@ class AppSettings : public QObject {
     Q_PROPERTY(int windowBackgroundRevision READ windowBackgroundRevision NOTIFY windowBackgroundChanged)
     // The user's home folder (what the protection list's paths are shown against).
     Q_PROPERTY(QString homePath READ homePath CONSTANT)
-    // Where the window's file choosers open: Pictures for a background, Downloads for a disk
-    // image (the XDG user folders; the home folder where one does not exist).
-    Q_PROPERTY(QUrl picturesFolder READ picturesFolder CONSTANT)
-    Q_PROPERTY(QUrl downloadsFolder READ downloadsFolder CONSTANT)
     // The service the protection-list sheet reads and writes the list through.
     Q_PROPERTY(sorvi::kit::ProtectionListService* protectionList READ protectionList CONSTANT)
 
@@ -46,8 +44,12 @@ public:
     [[nodiscard]] QUrl customWindowBackgroundURL() const;
     [[nodiscard]] bool hasCustomWindowBackground() const;
     [[nodiscard]] int windowBackgroundRevision() const { return m_windowBackgroundRevision; }
-    // The file the user picked in the window's file dialog.
-    Q_INVOKABLE void chooseWindowBackground(const QUrl& picture);
+    // Opens the window's file panel (the application's FilePanels, in Pictures) and takes the
+    // picture chosen there as the background: copied off the window's thread, since it may lie on
+    // a disk that does not answer. The current copy chosen again stays as it is.
+    Q_INVOKABLE void pickWindowBackground();
+    // Takes `picture` as the background now: its copy is made on the calling thread.
+    void chooseWindowBackground(const QUrl& picture);
     Q_INVOKABLE void clearWindowBackground();
     Q_INVOKABLE void dropMissingWindowBackground();
 
@@ -56,8 +58,12 @@ public:
     void tellSettingNotSaved(const platform::Error& cause);
 
     [[nodiscard]] QString homePath() const { return QString::fromStdString(m_services.homePath); }
-    [[nodiscard]] QUrl picturesFolder() const;
-    [[nodiscard]] QUrl downloadsFolder() const;
+    // Where the window's file panels start: Pictures for a background, Downloads for an archive
+    // (the XDG user folders of the run's layout, else the home folder). Nothing here asks whether
+    // it is there: the panels decide their start off the window's thread, with a bound.
+    [[nodiscard]] std::string picturesFolder() const { return userFolder(m_services, platform::UserFolder::Pictures); }
+    [[nodiscard]] std::string downloadsFolder() const { return userFolder(m_services, platform::UserFolder::Downloads); }
+    [[nodiscard]] static std::string userFolder(const AppModelServices& services, platform::UserFolder kind);
     [[nodiscard]] kit::ProtectionListService* protectionList() { return &m_protectionList; }
 
 Q_SIGNALS:
@@ -67,7 +73,7 @@ Q_SIGNALS:
     void alertRaised(const QString& message);
 
 private:
-    [[nodiscard]] QUrl userFolder(platform::UserFolder kind) const;
+    void takeWindowBackground(platform::Result<std::string> copied);
 
     AppModelServices& m_services;
     kit::ProtectionListService m_protectionList;

@@ -1,6 +1,8 @@
 #include <QPointer>
 
 #include "app/model/models/AppUpdates.h"
+#include "app/model/models/AppSettings.h"
+#include "plugin-host/FilePanels.h"
 #include "core/scan-model/SystemMessageText.h"
 #include "app/model/rules/UpdateSheet.h"
 #include "app/model/rules/SettingNotSaved.h"
@@ -316,6 +318,18 @@ void AppUpdates::installAgentTools(std::function<void()> done) {
                     if (done) done();
                 });
         });
+}
+
+void AppUpdates::pickAgentToolsArchive() {
+    if (!m_services.filePanels) return;
+    // Any file: the tar (plain or compressed) and zip archives the installer reads have no one
+    // content type.
+    pluginhost::FilePanels::OpenFiles request;
+    request.startingAt = AppSettings::userFolder(m_services, platform::UserFolder::Downloads);
+    QPointer<AppUpdates> self(this);
+    (void)m_services.filePanels->chooseFiles(std::move(request)).then(this, [self](const std::vector<std::string>& chosen) {
+        if (self && !chosen.empty()) self->installAgentToolsFromDiskImage(QUrl::fromLocalFile(QString::fromStdString(chosen.front())));
+    });
 }
 
 void AppUpdates::installAgentToolsFromDiskImage(const QUrl& package) { installAgentToolsFromDiskImage(package, {}); }

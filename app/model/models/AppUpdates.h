@@ -100,6 +100,9 @@ public:
     void checkForAgentToolsUpdate(std::function<void()> done);
     Q_INVOKABLE void installAgentTools();
     void installAgentTools(std::function<void()> done);
+    // Opens the window's file panel (the application's FilePanels, in Downloads) and installs
+    // from the archive chosen there.
+    Q_INVOKABLE void pickAgentToolsArchive();
     Q_INVOKABLE void installAgentToolsFromDiskImage(const QUrl& package);
     void installAgentToolsFromDiskImage(const QUrl& package, std::function<void()> done);
     Q_INVOKABLE void removeAgentTools();

@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Dialogs
 import QtQuick.Layouts
 import Sorvi.Kit
 import Sorvi.Settings
@@ -92,41 +91,10 @@ NativePage {
         }
     }
 
-    FileDialog {
-        id: backgroundDialog
-        title: page.t.chooseBackgroundButton
-        acceptLabel: page.english ? "Choose" : "选择"
-        fileMode: FileDialog.OpenFile
-        currentFolder: page.appModel.settings.picturesFolder
-        // Short enough for the dialog's filter box; any other picture is one choice away.
-        nameFilters: page.english ? ["Images (*.png *.jpg *.jpeg *.webp)", "All Files (*)"]
-                                  : ["图片 (*.png *.jpg *.jpeg *.webp)", "所有文件 (*)"]
-        onAccepted: page.backgroundChosen(selectedFile)
-    }
-
-    // The current copy chosen again stays as it is (importing it would first delete it).
-    function backgroundChosen(url) {
-        const current = page.appModel.settings.hasCustomWindowBackground ? page.appModel.settings.customWindowBackgroundPath : ""
-        if (!SettingsRules.keepsCurrentBackground(url, current))
-            page.appModel.settings.chooseWindowBackground(url)
-    }
-
-    FileDialog {
-        id: packageDialog
-        title: page.english ? "Choose the Sorvi Agent Tools Archive" : "选择 Sorvi 编程助手工具的压缩包"
-        acceptLabel: page.english ? "Choose" : "选择"
-        fileMode: FileDialog.OpenFile
-        // The tar (plain or compressed) and zip archives the installer reads.
-        nameFilters: page.english ? ["Archives (*.tar *.tar.* *.tgz *.zip)", "All Files (*)"]
-                                  : ["压缩包 (*.tar *.tar.* *.tgz *.zip)", "所有文件 (*)"]
-        currentFolder: page.appModel.settings.downloadsFolder
-        onAccepted: page.appModel.updates.installAgentToolsFromDiskImage(selectedFile)
-    }
-
     function runAgentToolsAction(action) {
-        // The archive is chosen here; the model installs from the chosen file.
+        // The archive is chosen in the application's file panel; the model installs from it.
         if (action === "installAgentToolsFromDiskImage")
-            packageDialog.open()
+            page.appModel.updates.pickAgentToolsArchive()
         else
             page.appModel.updates[action]()
     }
@@ -360,7 +328,7 @@ NativePage {
                                     objectName: "chooseBackground"
                                     text: page.t.chooseBackgroundButton
                                     systemImage: "photo.on.rectangle"
-                                    onClicked: backgroundDialog.open()
+                                    onClicked: page.appModel.settings.pickWindowBackground()
                                 }
                                 ActionButton {
                                     objectName: "useDefaultBackground"

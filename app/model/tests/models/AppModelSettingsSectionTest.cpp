@@ -10,6 +10,7 @@
 #include "platform/HomeLayout.h"
 #include "platform/testing/FakeSettingsStore.h"
 #include "platform/testing/TempDir.h"
+#include "plugin-host/FilePanels.h"
 
 namespace sorvi::appmodel {
 namespace {
@@ -54,6 +55,7 @@ struct SettingsFixture {
         services.windowBackgroundFolder = home / "data/Sorvi/WindowBackground";
         services.applicationDataFolder = home / "data/Sorvi";
         services.registrations = testing::builtInPlugins({{metadata, makeInstance}});
+        services.filePanels = panels;
         if (layout) {
             services.trashEnvironment = pluginhost::HostTrashEnvironment{};
             services.trashEnvironment->home = home.path();
@@ -67,6 +69,18 @@ struct SettingsFixture {
         {"plugins.onboardingVersion", 3}, {"plugins.installed", SettingValue::Array{"clean"}}});
     SettingsPlugin::Knobs knobs;
     std::shared_ptr<const platform::HomeLayout> layout;  // none: the layout of `home`
+    std::shared_ptr<pluginhost::FilePanels> panels;
+};
+
+// File panels that keep what each open panel was asked and answer as dismissed.
+struct AskedPanels final : pluginhost::FilePanels {
+    QFuture<std::vector<std::string>> chooseFiles(OpenFiles request) override {
+        asked.push_back(std::move(request));
+        return QtFuture::makeReadyFuture(std::vector<std::string>{});
+    }
+    QFuture<std::optional<std::string>> chooseFolder(OpenFolder) override { return QtFuture::makeReadyFuture(std::optional<std::string>()); }
+    QFuture<std::optional<std::string>> chooseSaveLocation(Save) override { return QtFuture::makeReadyFuture(std::optional<std::string>()); }
+    std::vector<OpenFiles> asked;
 };
 
 TEST(AppModelSettingsSectionTest, InstalledPluginGivesItsSettingsViewOnceAndLosesItWhenRemoved) {
@@ -105,15 +119,16 @@ TEST(AppModelSettingsSectionTest, PluginWithoutSettingsGivesNothingAndTheHomeFol
     EXPECT_EQ(model->settings()->property("homePath").toString(), QString::fromStdString(f.home.path()));
 }
 
-// The settings page's file dialogs open in the user's pictures and downloads folders where the
-// run's home layout puts them (the home when a folder does not exist). Whatever stands at the
-// user-dirs file's name, a FIFO nobody writes or a link to /dev/zero, the page gets the default
-// folders at once.
-TEST(AppModelSettingsSectionTest, FileDialogsOpenInTheLayoutsUserFolders) {
+// The settings page's pickers go through the application's file panels, asked to start in the
+// user's pictures and downloads folders where the run's home layout puts them. Nothing here asks
+// whether the folder is there (it may lie on a share that does not answer): the panels decide
+// their start off the window's thread. Whatever stands at the user-dirs file's name, a FIFO
+// nobody writes or a link to /dev/zero, the pickers get the default folders at once.
+TEST(AppModelSettingsSectionTest, PickersAskThePanelsToStartInTheLayoutsUserFolders) {
     struct UserFolderRow {
         std::string_view name;
         std::function<void(const sorvi::testing::TempDir&)> placeUserDirs;
-        std::string_view pictures;   // below the home; "" for the home itself
+        std::string_view pictures;   // below the home
         std::string_view downloads;
     };
     const std::vector<UserFolderRow> rows = {
@@ -128,23 +143,30 @@ TEST(AppModelSettingsSectionTest, FileDialogsOpenInTheLayoutsUserFolders) {
              home.makeDir(".config");
              ASSERT_EQ(::mkfifo((home / ".config/user-dirs.dirs").c_str(), 0600), 0);
          },
-         "Pictures", ""},
+         "Pictures", "Downloads"},
         {"link to /dev/zero",
          [](const sorvi::testing::TempDir& home) { home.makeSymlink("/dev/zero", ".config/user-dirs.dirs"); },
-         "Pictures", ""},
+         "Pictures", "Downloads"},
     };
-    const auto under = [](const sorvi::testing::TempDir& home, std::string_view relative) {
-        const std::string path = relative.empty() ? home.path() : home / relative;
-        return QUrl::fromLocalFile(QString::fromStdString(path)).toString().toStdString();
+    const auto startsOf = [](const AskedPanels& panels) {
+        std::vector<std::string> starts;
+        for (const auto& request : panels.asked) starts.push_back(request.startingAt.value_or("<none>"));
+        return starts;
     };
     for (const UserFolderRow& row : rows) {
         SCOPED_TRACE(row.name);
         SettingsFixture f;
         for (const char* folder : {"Kuvat", "Lataukset", "Pictures"}) f.home.makeDir(folder);  // no "Downloads"
         row.placeUserDirs(f.home);
+        auto panels = std::make_shared<AskedPanels>();
+        f.panels = panels;
         auto model = f.make();
-        EXPECT_EQ(model->settings()->picturesFolder().toString().toStdString(), under(f.home, row.pictures));
-        EXPECT_EQ(model->settings()->downloadsFolder().toString().toStdString(), under(f.home, row.downloads));
+        model->settings()->pickWindowBackground();
+        model->updates()->pickAgentToolsArchive();
+        EXPECT_EQ(startsOf(*panels), (std::vector<std::string>{f.home / std::string(row.pictures), f.home / std::string(row.downloads)}));
+        ASSERT_EQ(panels->asked.size(), 2u);
+        EXPECT_FALSE(panels->asked[0].types.empty()) << "the background panel lists pictures";
+        EXPECT_TRUE(panels->asked[1].types.empty()) << "the archive panel lists any file";
     }
 
     // The run's own layout, with its configuration folder elsewhere, is the one asked.
@@ -160,8 +182,11 @@ TEST(AppModelSettingsSectionTest, FileDialogsOpenInTheLayoutsUserFolders) {
     });
     ASSERT_TRUE(layout.ok());
     f.layout = std::make_shared<const platform::HomeLayout>(std::move(layout).value());
+    auto panels = std::make_shared<AskedPanels>();
+    f.panels = panels;
     auto model = f.make();
-    EXPECT_EQ(model->settings()->picturesFolder().toString().toStdString(), under(f.home, "Bilder"));
+    model->settings()->pickWindowBackground();
+    EXPECT_EQ(startsOf(*panels), std::vector<std::string>{f.home / "Bilder"});
 }
 
 // A plugin registered without a factory is still named and described in the market from its

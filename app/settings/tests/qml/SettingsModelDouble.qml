@@ -17,8 +17,6 @@ QtObject {
     property bool lowSpaceAlertsEnabled: false
     property double lowSpaceThresholdBytes: 21474836480
     property string customWindowBackgroundPath: ""
-    property url picturesFolder: "file:///home/tester/Pictures"
-    property url downloadsFolder: "file:///home/tester/Downloads"
     property bool hasCustomWindowBackground: false
     property int windowBackgroundRevision: 0
     property bool showHealthAura: true
@@ -50,12 +48,12 @@ QtObject {
         permissionReads += 1
         lowSpaceNotificationPermission = serviceAnswer
     }
-    function chooseWindowBackground(url) { record("chooseWindowBackground") }
+    function pickWindowBackground() { record("pickWindowBackground") }
     function clearWindowBackground() { record("clearWindowBackground") }
     function checkForUpdates(quiet) { record("checkForUpdates:" + quiet) }
     function downloadAndInstallUpdate() { record("downloadAndInstallUpdate") }
     function installAgentTools() { record("installAgentTools") }
-    function installAgentToolsFromDiskImage(url) { record("installAgentToolsFromDiskImage") }
+    function pickAgentToolsArchive() { record("pickAgentToolsArchive") }
     function removeAgentTools() { record("removeAgentTools") }
     function linkAgentToolsCommand() { record("linkAgentToolsCommand") }
     function unlinkAgentToolsCommand() { record("unlinkAgentToolsCommand") }

@@ -347,11 +347,9 @@ Item {
             s.model.customWindowBackgroundPath = "/tmp/sorvi-test/WindowBackground/wallpaper-0A1B.png"
             s.model.hasCustomWindowBackground = true
             compare(findChild(s.page, "backgroundStatus").text, "Using custom image: wallpaper-0A1B.png")
-            // Choosing the stored copy again keeps it; any other picture is handed to the model.
-            s.page.backgroundChosen(Qt.resolvedUrl("file:///tmp/sorvi-test/WindowBackground/wallpaper-0A1B.png"))
-            compare(s.model.count("chooseWindowBackground"), 0)
-            s.page.backgroundChosen(Qt.resolvedUrl("file:///tmp/sorvi-test/Pictures/sea.png"))
-            compare(s.model.count("chooseWindowBackground"), 1)
+            // The picture is chosen in the application's file panel, which the model opens.
+            mouseClick(findChild(s.page, "chooseBackground"))
+            compare(s.model.count("pickWindowBackground"), 1)
             mouseClick(useDefault)
             compare(s.model.count("clearWindowBackground"), 1)
             mouseClick(findChild(s.page, "openSpaceHistory"))

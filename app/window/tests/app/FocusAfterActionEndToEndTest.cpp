@@ -116,7 +116,7 @@ const FocusCase kCases[] = {
      "sessionsSheet", nullptr, true},
     {"backgroundChooser", {"clean"}, nullptr,
      {"key Ctrl+,", "until pageArea shownPage settings", "tab-to chooseBackground", "key Space",
-      "until fileDialogListView visible true", "key Escape"},
+      "panel cancel"},
      "pageArea", "chooseBackground", true},
     {"duplicatesFolderChooser", {"duplicates"}, [](const FixtureHome& root) { root.makeDir("home/Stuff"); },
      {"tab-to sidebarRow-plugin:duplicates", "key Return", "until pageArea shownPage plugin:duplicates", "tab-to chooseButton",

@@ -109,7 +109,7 @@ TEST_F(DesktopFilePanelsTest, FolderPanelStartsWhereAskedAndAnswersTheChosenFold
 
 TEST_F(DesktopFilePanelsTest, FilePanelsFollowTheRequestAndAnswerPathsOrAnEmptyList) {
     m_dir.writeFile("notes/list.json", "{}");
-    auto one = m_panels.chooseFiles({{"public.json"}, false});
+    auto one = m_panels.chooseFiles({{"public.json"}, false, std::nullopt});
     QFileDialog* panel = openPanel();
     ASSERT_NE(panel, nullptr);
     EXPECT_EQ(panel->fileMode(), QFileDialog::ExistingFile);
@@ -118,7 +118,7 @@ TEST_F(DesktopFilePanelsTest, FilePanelsFollowTheRequestAndAnswerPathsOrAnEmptyL
     static_cast<QDialog*>(panel)->accept();  // the panel's own accept, as its button calls it
     EXPECT_EQ(answer(one), std::vector<std::string>{m_dir / "notes/list.json"});
 
-    auto many = m_panels.chooseFiles({{}, true});
+    auto many = m_panels.chooseFiles({{}, true, std::nullopt});
     panel = openPanel();
     ASSERT_NE(panel, nullptr);
     EXPECT_EQ(panel->fileMode(), QFileDialog::ExistingFiles);
@@ -176,7 +176,7 @@ TEST_F(DesktopFilePanelsTest, PanelsWithoutAStartingFolderOpenInTheLayoutsUserFo
         const auto layout = layoutWith(row.userDirs);
         ASSERT_NE(layout, nullptr);
         DesktopFilePanels panels(layout);
-        auto files = panels.chooseFiles({{}, false});
+        auto files = panels.chooseFiles({{}, false, std::nullopt});
         EXPECT_EQ(opensIn(openPanel()), m_dir / "home");
         (void)answer(files);
         auto folder = panels.chooseFolder({"Choose", "", std::nullopt});
@@ -190,7 +190,7 @@ TEST_F(DesktopFilePanelsTest, PanelsWithoutAStartingFolderOpenInTheLayoutsUserFo
     // Given no layout, the panels take this process's: its home.
     const QByteArray savedHome = qgetenv("HOME");
     qputenv("HOME", QByteArray::fromStdString(m_dir / "home"));
-    auto files = m_panels.chooseFiles({{}, false});
+    auto files = m_panels.chooseFiles({{}, false, std::nullopt});
     EXPECT_EQ(opensIn(openPanel()), m_dir / "home");
     (void)answer(files);
     qputenv("HOME", savedHome);
@@ -202,7 +202,7 @@ TEST_F(DesktopFilePanelsTest, PanelsWithoutAStartingFolderOpenInTheLayoutsUserFo
 TEST_F(DesktopFilePanelsTest, QtsOwnTextsFollowTheInterfaceLanguage) {
     QtTranslations translations;
     const auto cancelText = [this] {
-        auto dismissed = m_panels.chooseFiles({{}, false});
+        auto dismissed = m_panels.chooseFiles({{}, false, std::nullopt});
         QFileDialog* panel = openPanel();
         QString text;
         if (panel != nullptr) {

@@ -127,12 +127,14 @@ Panel {
                         }
                         KitText { anchors.verticalCenter: parent.verticalCenter; text: memberRow.modelData.size; font: Typography.caption; color: Theme.quiet }
                         ReviewIconButton {
+                            objectName: "memberQuickLookButton"
                             anchors.verticalCenter: parent.verticalCenter
                             systemImage: "eye"
                             help: card.pageModel.texts.quickLook
                             onClicked: card.previewRequested(memberRow.modelData.path)
                         }
                         ReviewIconButton {
+                            objectName: "memberRevealButton"
                             anchors.verticalCenter: parent.verticalCenter
                             systemImage: "folder"
                             help: Localization.showInFileManagerText

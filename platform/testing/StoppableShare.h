@@ -30,6 +30,10 @@ public:
     void stop();
     void resume();
 
+    // The share's daemon, for a program this test starts that stops and resumes it itself
+    // (SIGSTOP, SIGCONT); -1 when there is none.
+    [[nodiscard]] pid_t daemon() const noexcept { return m_mounted ? m_daemon : -1; }
+
     // The number of requests the share's daemon has not answered yet, as the FUSE control file
     // system tells it (mounted for this in the private mount namespace); -1 when it cannot tell.
     [[nodiscard]] long waitingRequests() const;

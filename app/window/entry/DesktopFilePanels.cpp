@@ -3,21 +3,29 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileSystemModel>
+#include <QCoreApplication>
 #include <QGuiApplication>
 #include <QIdentityProxyModel>
 #include <QLocale>
 #include <QMimeDatabase>
 #include <QPointer>
 #include <QPromise>
+#include <QSettings>
+#include <QUrl>
 #include <QStringList>
 #include <QTreeView>
 #include <QWindow>
 
+#include <chrono>
+#include <cstddef>
 #include <map>
+#include <set>
+#include <thread>
 #include <memory>
 #include <string_view>
 #include <utility>
 
+#include "platform/FolderProbe.h"
 #include "platform/HomeLayout.h"
 #include "platform/Paths.h"
 
@@ -88,17 +96,100 @@ void openPanel(QFileDialog* dialog, Answer answer) {
     QObject::connect(dialog, &QDialog::finished, dialog, [dialog, opener, answer = std::move(answer)](int result) mutable {
         if (opener != nullptr && opener->isVisible()) opener->requestActivate();
         answer(result == QDialog::Accepted ? dialog->selectedFiles() : QStringList());
+        // Qt keeps the last folder a panel showed for the next one, which reads it on the
+        // window's thread before it can be told where to start; that folder may be on a share
+        // that stops answering by then. The next panel starts where it is told instead.
+        dialog->setDirectory(QString());
     });
     dialog->open();
 }
 
-// Where a panel opens when the feature names no folder: the user's folder of `kind` in `layout`
-// (none: the home folder), else the home folder, never the process's working folder.
-QString startingFolder(const platform::HomeLayout& layout, std::optional<platform::UserFolder> kind) {
-    const QString home = QString::fromStdString(layout.home());
-    const std::optional<std::string> folder = kind ? layout.userFolder(*kind) : std::nullopt;
-    if (folder && QDir(QString::fromStdString(*folder)).exists()) return QString::fromStdString(*folder);
-    return !home.isEmpty() ? home : QDir::homePath();
+// How long a place may take to answer before a panel passes it over: a folder on a share that
+// stopped answering is then neither the panel's start nor among the places it offers, so the
+// window never waits on it (Qt's panel reads them on the window's thread).
+constexpr auto kPlaceBound = std::chrono::milliseconds(1500);
+
+// The places Qt's panels keep across runs (its QtProject settings, group FileDialog) and read
+// on the window's thread when the next one opens: the last folder shown, the "Look in" history
+// and the sidebar's places, each as a URL.
+constexpr const char* kRememberedGroup = "FileDialog";
+constexpr const char* kLastVisited = "lastVisited";
+constexpr const char* kHistory = "history";
+constexpr const char* kShortcuts = "shortcuts";
+
+struct RememberedPlaces {
+    bool present = false;
+    QStringList history;
+    QStringList shortcuts;
+};
+
+RememberedPlaces readRememberedPlaces() {
+    const QSettings settings(QSettings::UserScope, QStringLiteral("QtProject"));
+    RememberedPlaces places;
+    places.present = settings.childGroups().contains(QLatin1String(kRememberedGroup));
+    if (!places.present) return places;
+    const QString group = QLatin1String(kRememberedGroup) + QLatin1Char('/');
+    places.history = settings.value(group + QLatin1String(kHistory)).toStringList();
+    places.shortcuts = settings.value(group + QLatin1String(kShortcuts)).toStringList();
+    return places;
+}
+
+// The folder a remembered URL names; "" for one that names no local folder (the sidebar's
+// "Computer" entry, another scheme), which is kept as it is.
+std::string rememberedFolder(const QString& url) {
+    const QUrl parsed(url);
+    return parsed.isLocalFile() ? parsed.toLocalFile().toStdString() : std::string();
+}
+
+// Where a panel opens and which remembered places it may show, decided off the window's thread.
+struct PanelPlaces {
+    QString start;  // "": none answered; the panel then shows the computer's top
+    std::set<std::string> silent;  // remembered folders that did not answer in time
+};
+
+// The first of `starts` that is a folder answering in time; the remembered folders that are not.
+PanelPlaces decidePlaces(const std::vector<std::string>& starts, const RememberedPlaces& remembered) {
+    std::vector<std::string> asked = starts;
+    for (const QStringList* list : {&remembered.history, &remembered.shortcuts}) {
+        for (const QString& url : *list) {
+            if (std::string folder = rememberedFolder(url); !folder.empty()) asked.push_back(std::move(folder));
+        }
+    }
+    const std::vector<bool> answering = platform::foldersAnsweringWithin(asked, kPlaceBound);
+    PanelPlaces places;
+    for (std::size_t index = 0; index < starts.size(); ++index) {
+        if (answering[index]) {
+            places.start = QString::fromStdString(starts[index]);
+            break;
+        }
+    }
+    for (std::size_t index = starts.size(); index < asked.size(); ++index) {
+        if (!answering[index]) places.silent.insert(asked[index]);
+    }
+    return places;
+}
+
+// Leaves out of Qt's remembered places those that did not answer, and makes the last folder the
+// panel's start, before a panel reads them. Untouched when nothing is left out.
+void forgetSilentPlaces(const RememberedPlaces& remembered, const PanelPlaces& places) {
+    if (!remembered.present) return;
+    const auto answering = [&](const QStringList& urls) {
+        QStringList kept;
+        for (const QString& url : urls) {
+            if (!places.silent.contains(rememberedFolder(url))) kept << url;
+        }
+        return kept;
+    };
+    QSettings settings(QSettings::UserScope, QStringLiteral("QtProject"));
+    settings.beginGroup(QLatin1String(kRememberedGroup));
+    const QString start = places.start.isEmpty() ? QString() : QUrl::fromLocalFile(places.start).toString();
+    if (settings.value(QLatin1String(kLastVisited)).toString() != start) settings.setValue(QLatin1String(kLastVisited), start);
+    if (const QStringList kept = answering(remembered.history); kept.size() != remembered.history.size()) {
+        settings.setValue(QLatin1String(kHistory), kept);
+    }
+    if (const QStringList kept = answering(remembered.shortcuts); kept.size() != remembered.shortcuts.size()) {
+        settings.setValue(QLatin1String(kShortcuts), kept);
+    }
 }
 
 // The run's layout, or this process's when the panels were given none. The user-dirs file is
@@ -109,6 +200,40 @@ platform::HomeLayout layoutOrProcess(const std::shared_ptr<const platform::HomeL
     return process ? std::move(process).value() : platform::HomeLayout::forHome(QDir::homePath().toStdString());
 }
 
+// Where a panel may open, best first: the folder the feature names, else the user's folder of
+// `kind` (none: the home folder), then the home folder; never the process's working folder.
+std::vector<std::string> startingFolders(const platform::HomeLayout& layout, const std::optional<std::string>& named,
+                                         std::optional<platform::UserFolder> kind) {
+    std::vector<std::string> starts;
+    if (named && !named->empty()) starts.push_back(*named);
+    if (kind) {
+        if (std::optional<std::string> folder = layout.userFolder(*kind)) starts.push_back(std::move(*folder));
+    }
+    starts.push_back(!layout.home().empty() ? layout.home() : QDir::homePath().toStdString());
+    return starts;
+}
+
+// Decides where a panel opens off the window's thread (nothing there touches a place), then
+// makes it there on the window's thread and hands it to `open`. Nothing when the application
+// ends first. `open` owns what it uses: the panels object may be gone by then.
+template <typename Open>
+void withPanel(std::shared_ptr<const platform::HomeLayout> layout, std::optional<std::string> named,
+               std::optional<platform::UserFolder> kind, Open open) {
+    const RememberedPlaces remembered = readRememberedPlaces();
+    auto decided = std::make_shared<QPromise<PanelPlaces>>();
+    decided->start();
+    QFuture<PanelPlaces> places = decided->future();
+    std::thread([decided, layout = std::move(layout), named = std::move(named), kind, remembered] {
+        decided->addResult(decidePlaces(startingFolders(layoutOrProcess(layout), named, kind), remembered));
+        decided->finish();
+    }).detach();
+    places.then(QCoreApplication::instance(), [remembered, open = std::move(open)](const PanelPlaces& chosen) mutable {
+        forgetSilentPlaces(remembered, chosen);
+        auto* dialog = newPanel();
+        dialog->setDirectory(chosen.start);
+        open(dialog);
+    });
+}
 }  // namespace
 
 DesktopFilePanels::DesktopFilePanels(std::shared_ptr<const platform::HomeLayout> layout)
@@ -130,15 +255,15 @@ QFuture<std::vector<std::string>> DesktopFilePanels::chooseFiles(OpenFiles reque
     auto promise = std::make_shared<QPromise<std::vector<std::string>>>();
     promise->start();
     QFuture<std::vector<std::string>> future = promise->future();
-    auto* dialog = newPanel();
-    dialog->setFileMode(request.allowsMultiple ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
-    dialog->setDirectory(startingFolder(layoutOrProcess(m_layout), std::nullopt));
-    if (const QStringList filters = mimeFilters(request.types); !filters.isEmpty()) dialog->setMimeTypeFilters(filters);
-    openPanel(dialog, [promise](const QStringList& chosen) {
-        std::vector<std::string> paths;
-        for (const QString& path : chosen) paths.push_back(path.toStdString());
-        promise->addResult(std::move(paths));
-        promise->finish();
+    withPanel(m_layout, std::nullopt, std::nullopt, [promise, request = std::move(request)](QFileDialog* dialog) {
+        dialog->setFileMode(request.allowsMultiple ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
+        if (const QStringList filters = mimeFilters(request.types); !filters.isEmpty()) dialog->setMimeTypeFilters(filters);
+        openPanel(dialog, [promise](const QStringList& chosen) {
+            std::vector<std::string> paths;
+            for (const QString& path : chosen) paths.push_back(path.toStdString());
+            promise->addResult(std::move(paths));
+            promise->finish();
+        });
     });
     return future;
 }
@@ -147,16 +272,16 @@ QFuture<std::optional<std::string>> DesktopFilePanels::chooseFolder(OpenFolder r
     auto promise = std::make_shared<QPromise<std::optional<std::string>>>();
     promise->start();
     QFuture<std::optional<std::string>> future = promise->future();
-    auto* dialog = newPanel();
-    dialog->setFileMode(QFileDialog::Directory);
-    dialog->setOption(QFileDialog::ShowDirsOnly);
-    dialog->setLabelText(QFileDialog::Accept, QString::fromStdString(request.buttonTitle));
-    if (!request.message.empty()) dialog->setWindowTitle(QString::fromStdString(request.message));
-    dialog->setDirectory(request.startingAt ? QString::fromStdString(*request.startingAt)
-                                            : startingFolder(layoutOrProcess(m_layout), std::nullopt));
-    openPanel(dialog, [promise](const QStringList& chosen) {
-        promise->addResult(chosen.isEmpty() ? std::nullopt : std::optional<std::string>(chosen.first().toStdString()));
-        promise->finish();
+    std::optional<std::string> named = request.startingAt;
+    withPanel(m_layout, std::move(named), std::nullopt, [promise, request = std::move(request)](QFileDialog* dialog) {
+        dialog->setFileMode(QFileDialog::Directory);
+        dialog->setOption(QFileDialog::ShowDirsOnly);
+        dialog->setLabelText(QFileDialog::Accept, QString::fromStdString(request.buttonTitle));
+        if (!request.message.empty()) dialog->setWindowTitle(QString::fromStdString(request.message));
+        openPanel(dialog, [promise](const QStringList& chosen) {
+            promise->addResult(chosen.isEmpty() ? std::nullopt : std::optional<std::string>(chosen.first().toStdString()));
+            promise->finish();
+        });
     });
     return future;
 }
@@ -165,19 +290,19 @@ QFuture<std::optional<std::string>> DesktopFilePanels::chooseSaveLocation(Save r
     auto promise = std::make_shared<QPromise<std::optional<std::string>>>();
     promise->start();
     QFuture<std::optional<std::string>> future = promise->future();
-    auto* dialog = newPanel();
-    dialog->setAcceptMode(QFileDialog::AcceptSave);
-    dialog->setFileMode(QFileDialog::AnyFile);
-    dialog->setDirectory(startingFolder(layoutOrProcess(m_layout), platform::UserFolder::Documents));
-    if (const QStringList filters = mimeFilters(request.types); !filters.isEmpty()) {
-        dialog->setMimeTypeFilters(filters);
-        // A name typed without an extension gets the type's own (".json" for JSON).
-        dialog->setDefaultSuffix(QMimeDatabase().mimeTypeForName(filters.first()).preferredSuffix());
-    }
-    dialog->selectFile(QString::fromStdString(request.suggestedName));
-    openPanel(dialog, [promise](const QStringList& chosen) {
-        promise->addResult(chosen.isEmpty() ? std::nullopt : std::optional<std::string>(chosen.first().toStdString()));
-        promise->finish();
+    withPanel(m_layout, std::nullopt, platform::UserFolder::Documents, [promise, request = std::move(request)](QFileDialog* dialog) {
+        dialog->setAcceptMode(QFileDialog::AcceptSave);
+        dialog->setFileMode(QFileDialog::AnyFile);
+        if (const QStringList filters = mimeFilters(request.types); !filters.isEmpty()) {
+            dialog->setMimeTypeFilters(filters);
+            // A name typed without an extension gets the type's own (".json" for JSON).
+            dialog->setDefaultSuffix(QMimeDatabase().mimeTypeForName(filters.first()).preferredSuffix());
+        }
+        dialog->selectFile(QString::fromStdString(request.suggestedName));
+        openPanel(dialog, [promise](const QStringList& chosen) {
+            promise->addResult(chosen.isEmpty() ? std::nullopt : std::optional<std::string>(chosen.first().toStdString()));
+            promise->finish();
+        });
     });
     return future;
 }

@@ -24,6 +24,10 @@ namespace sorvi::window {
 // A panel the feature names no folder for opens in the user's folder of its kind from the run's
 // home layout (whose user-dirs file went through the platform's bounded reader; Qt's own reader
 // of that file would wait for ever on a FIFO put in its place), else in the home folder.
+// The window never waits on a place for a panel: where it starts, and which of the places Qt's
+// panels remember (last folder, history, sidebar) it may show, is decided off the window's
+// thread, and a folder that does not answer within a moment (a share whose server went away)
+// is passed over: the panel opens at the next place that answers, a moment after the call.
 // Main thread only; needs a QApplication.
 class DesktopFilePanels final : public pluginhost::FilePanels {
 public:

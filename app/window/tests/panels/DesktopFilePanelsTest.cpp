@@ -3,16 +3,25 @@
 #include <QApplication>
 #include <QDialogButtonBox>
 #include <QDir>
+#include <QLineEdit>
 #include <QLocale>
 #include <QPushButton>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QTreeView>
+#include <QSettings>
 #include <QTest>
+#include <QUrl>
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <array>
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -23,7 +32,11 @@
 #include "app/window/entry/DesktopFilePanels.h"
 #include "app/window/entry/QtTranslations.h"
 #include "platform/HomeLayout.h"
+#include "platform/testing/ChildRun.h"
+#include "platform/testing/StoppableShare.h"
+#include "platform/testing/Superuser.h"
 #include "platform/testing/TempDir.h"
+#include "platform/testing/WaitUntil.h"
 
 namespace sorvi::window {
 namespace {
@@ -76,6 +89,15 @@ protected:
         return found;
     }
 
+    // Types `path` into the open panel's name field and presses its accept button, as a person
+    // does (a panel answers with what its field holds).
+    static void typeAndAccept(QFileDialog* panel, const std::string& path) {
+        auto* field = panel->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        ASSERT_NE(field, nullptr);
+        field->setText(QString::fromStdString(path));
+        static_cast<QDialog*>(panel)->accept();  // the panel's own accept, as its button calls it
+    }
+
     template <typename T>
     static T answer(QFuture<T> future) {
         EXPECT_TRUE(QTest::qWaitFor([&] { return future.isFinished(); }, 30000));
@@ -96,8 +118,7 @@ TEST_F(DesktopFilePanelsTest, FolderPanelStartsWhereAskedAndAnswersTheChosenFold
     EXPECT_EQ(panel->labelText(QFileDialog::Accept), QStringLiteral("Choose"));
     EXPECT_EQ(panel->windowTitle(), QStringLiteral("Pick a folder to analyse"));
     EXPECT_EQ(panel->fileMode(), QFileDialog::Directory);
-    panel->selectFile(QString::fromStdString(m_dir / "start/projects"));
-    static_cast<QDialog*>(panel)->accept();  // the panel's own accept, as its button calls it
+    typeAndAccept(panel, m_dir / "start/projects");
     EXPECT_EQ(answer(chosen), std::optional<std::string>(m_dir / "start/projects"));
 
     auto dismissed = m_panels.chooseFolder(request);
@@ -114,8 +135,7 @@ TEST_F(DesktopFilePanelsTest, FilePanelsFollowTheRequestAndAnswerPathsOrAnEmptyL
     ASSERT_NE(panel, nullptr);
     EXPECT_EQ(panel->fileMode(), QFileDialog::ExistingFile);
     EXPECT_EQ(panel->mimeTypeFilters(), QStringList{QStringLiteral("application/json")});
-    panel->selectFile(QString::fromStdString(m_dir / "notes/list.json"));
-    static_cast<QDialog*>(panel)->accept();  // the panel's own accept, as its button calls it
+    typeAndAccept(panel, m_dir / "notes/list.json");
     EXPECT_EQ(answer(one), std::vector<std::string>{m_dir / "notes/list.json"});
 
     auto many = m_panels.chooseFiles({{}, true, std::nullopt});
@@ -129,9 +149,7 @@ TEST_F(DesktopFilePanelsTest, FilePanelsFollowTheRequestAndAnswerPathsOrAnEmptyL
     panel = openPanel();
     ASSERT_NE(panel, nullptr);
     EXPECT_EQ(panel->acceptMode(), QFileDialog::AcceptSave);
-    panel->setDirectory(QString::fromStdString(m_dir / "notes"));
-    panel->selectFile(QStringLiteral("report.json"));
-    static_cast<QDialog*>(panel)->accept();  // the panel's own accept, as its button calls it
+    typeAndAccept(panel, m_dir / "notes/report.json");
     EXPECT_EQ(answer(saved), std::optional<std::string>(m_dir / "notes/report.json"));
 }
 
@@ -262,6 +280,125 @@ TEST_F(DesktopFilePanelsTest, PanelListsKindsAndDatesInTheInterfaceLanguageAndFi
     panel->reject();
     (void)answer(chosen);
     translations.follow(true);
+}
+
+// A share whose server went away never holds up the window when a panel opens: not as the
+// folder a feature names, not as the documents folder of a save panel, not as the last folder
+// an earlier panel showed, and not among the places Qt's panels remember (history, sidebar).
+// Each panel opens at the home folder a moment after the call and offers no place on the share.
+// The test runs itself again inside a private mount namespace holding the share (a FUSE
+// stand-in), since mounting needs a process of its own; that run stops the share's daemon once
+// an earlier panel showed a folder on it, and a window thread waiting on the share never ends
+// that run, so this one bounds it.
+constexpr const char* kShareVariable = "SORVI_PANELS_TEST_SHARE";
+constexpr const char* kDaemonVariable = "SORVI_PANELS_TEST_SHARE_DAEMON";
+
+TEST_F(DesktopFilePanelsTest, APanelNeverWaitsOnAShareThatStopsAnswering) {
+    const QString share = qEnvironmentVariable(kShareVariable);
+    if (share.isEmpty()) {
+        m_dir.makeDir("source/sub");
+        m_dir.makeDir("source/docs");
+        m_dir.makeDir("share");
+        const testing::ChildOutcome outcome = testing::runInChild([&]() -> std::string {
+            if (!testing::actsAsRoot()) return "SKIP:" + testing::needsRoot("to mount a FUSE share");
+            if (std::string isolated = testing::enterPrivateMountNamespace(); !isolated.empty()) return isolated;
+            testing::StoppableShare mounted(m_dir / "source", m_dir / "share");
+            if (!mounted.unavailable().empty()) return "SKIP:" + mounted.unavailable();
+            const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+            const std::string filter = "--gtest_filter=DesktopFilePanelsTest.APanelNeverWaitsOnAShareThatStopsAnswering";
+            const std::string shareAt = m_dir / "share";
+            const std::string daemon = std::to_string(mounted.daemon());
+            const pid_t run = ::fork();
+            if (run == 0) {
+                ::setenv(kShareVariable, shareAt.c_str(), 1);
+                ::setenv(kDaemonVariable, daemon.c_str(), 1);
+                ::execl(self.c_str(), self.c_str(), filter.c_str(), static_cast<char*>(nullptr));
+                ::_exit(127);
+            }
+            if (run < 0) return "cannot start the run inside the namespace";
+            int status = 0;
+            std::string failures;
+            if (!testing::waitUntil([&] { return ::waitpid(run, &status, WNOHANG) == run; }, std::chrono::seconds(120))) {
+                failures += "a panel waited on the stopped share (the run did not end within two minutes); ";
+                mounted.resume();
+                if (!testing::waitUntil([&] { return ::waitpid(run, &status, WNOHANG) == run; }, std::chrono::seconds(30))) {
+                    ::kill(run, SIGKILL);
+                    (void)::waitpid(run, &status, 0);
+                }
+            }
+            if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) failures += "the run inside the namespace failed (its output above); ";
+            return failures;
+        });
+        if (outcome.text.rfind("SKIP:", 0) == 0) GTEST_SKIP() << outcome.text.substr(5);
+        EXPECT_TRUE(outcome.exited) << "the child crashed: " << outcome.text;
+        EXPECT_EQ(outcome.text, "");
+        return;
+    }
+
+    // Inside the namespace, with the share answering.
+    const std::string shareAt = share.toStdString();
+    const pid_t daemon = static_cast<pid_t>(qEnvironmentVariable(kDaemonVariable).toLongLong());
+    ASSERT_GT(daemon, 0);
+    m_dir.makeDir("home");
+    m_dir.writeFile("conf/user-dirs.dirs", "XDG_DOCUMENTS_DIR=\"" + shareAt + "/docs\"\n");
+    auto layout = platform::HomeLayout::forThisMachine([&](std::string_view name) -> std::optional<std::string> {
+        if (name == "HOME") return m_dir / "home";
+        if (name == "XDG_CONFIG_HOME") return m_dir / "conf";
+        return std::nullopt;
+    });
+    ASSERT_TRUE(layout);
+    DesktopFilePanels panels(std::make_shared<const platform::HomeLayout>(std::move(layout).value()));
+    const auto closeAll = [] {
+        return QTest::qWaitFor(
+            [] {
+                return std::ranges::none_of(QApplication::topLevelWidgets(),
+                                            [](QWidget* widget) { return qobject_cast<QFileDialog*>(widget) != nullptr; });
+            },
+            30000);
+    };
+
+    // An earlier panel showed a folder on the share; Qt's remembered places name it, as they
+    // would after a person added it to the sidebar in an earlier run.
+    auto earlier = panels.chooseFolder({"Choose", "", shareAt + "/sub"});
+    QFileDialog* panel = openPanel();
+    ASSERT_NE(panel, nullptr);
+    EXPECT_EQ(panel->directory().absolutePath().toStdString(), shareAt + "/sub");
+    panel->reject();
+    (void)answer(earlier);
+    ASSERT_TRUE(closeAll());
+    {
+        QSettings remembered(QSettings::UserScope, QStringLiteral("QtProject"));
+        const QString home = QUrl::fromLocalFile(QString::fromStdString(m_dir / "home")).toString();
+        const QString onShare = QUrl::fromLocalFile(share + QStringLiteral("/sub")).toString();
+        remembered.setValue(QStringLiteral("FileDialog/history"), QStringList{home, onShare});
+        remembered.setValue(QStringLiteral("FileDialog/shortcuts"), QStringList{QStringLiteral("file:"), home, onShare});
+        remembered.setValue(QStringLiteral("FileDialog/lastVisited"), onShare);
+    }
+
+    ASSERT_EQ(::kill(daemon, SIGSTOP), 0);
+    const auto offersNothingOnTheShare = [&](QFileDialog* open) {
+        EXPECT_EQ(open->directory().absolutePath().toStdString(), m_dir / "home");
+        for (const QUrl& place : open->sidebarUrls()) EXPECT_FALSE(place.toLocalFile().startsWith(share)) << place.toString().toStdString();
+        for (const QString& place : open->history()) EXPECT_FALSE(place.startsWith(share)) << place.toStdString();
+        open->reject();
+    };
+    auto named = panels.chooseFolder({"Choose", "", shareAt + "/sub"});
+    panel = openPanel();
+    ASSERT_NE(panel, nullptr);
+    offersNothingOnTheShare(panel);
+    EXPECT_EQ(answer(named), std::nullopt);
+    auto files = panels.chooseFiles({{}, false});
+    panel = openPanel();
+    ASSERT_NE(panel, nullptr);
+    offersNothingOnTheShare(panel);
+    EXPECT_TRUE(answer(files).empty());
+    auto saved = panels.chooseSaveLocation({"report.json", {"public.json"}});
+    panel = openPanel();
+    ASSERT_NE(panel, nullptr);
+    offersNothingOnTheShare(panel);
+    EXPECT_EQ(answer(saved), std::nullopt);
+    ASSERT_TRUE(closeAll());
+    ::kill(daemon, SIGCONT);
 }
 
 TEST(DesktopFilePanelsFilters, KnownContentTypesBecomeMimeFiltersAndAnUnknownOneAllowsAnyFile) {

@@ -387,7 +387,7 @@ TEST_F(DesktopFilePanelsTest, APanelNeverWaitsOnAShareThatStopsAnswering) {
     ASSERT_NE(panel, nullptr);
     offersNothingOnTheShare(panel);
     EXPECT_EQ(answer(named), std::nullopt);
-    auto files = panels.chooseFiles({{}, false});
+    auto files = panels.chooseFiles({{}, false, std::nullopt});
     panel = openPanel();
     ASSERT_NE(panel, nullptr);
     offersNothingOnTheShare(panel);

@@ -70,22 +70,33 @@ ReviewQuickLook::Content ReviewQuickLook::read(const QString& path) {
         content.entries = names.mid(0, folderEntryLimit);
         return content;
     }
-    const QMimeType type = QMimeDatabase().mimeTypeForFile(info);
+    // The file's first bytes are read here, holding no lock, and only then typed in memory: Qt's
+    // type database reads a file it is given under its one lock for the whole process, so a file
+    // on a share that stopped answering would hold every other look-up of a type (the file
+    // panels' icons on the window's thread among them) until the share answers.
+    // Only a regular file is opened: a FIFO or device could block the read forever.
+    QByteArray head;
+    bool opened = false;
+    if (info.isFile() && !info.isSymLink()) {
+        QFile file(path);
+        if (file.open(QIODevice::ReadOnly)) {
+            opened = true;
+            head = file.read(textByteLimit);
+        }
+    }
+    const QMimeDatabase types;
+    const QMimeType type = opened ? types.mimeTypeForFileNameAndData(info.fileName(), head)
+                                  : types.mimeTypeForFile(info.fileName(), QMimeDatabase::MatchExtension);
     if (type.name().startsWith(QLatin1String("image/"))) {
         content.kind = QStringLiteral("image");
         return content;
     }
-    // Only a regular file is opened: a FIFO or device could block the read forever.
-    if (type.inherits(QStringLiteral("text/plain")) && info.isFile() && !info.isSymLink()) {
-        QFile file(path);
-        if (file.open(QIODevice::ReadOnly)) {
-            const QByteArray bytes = file.read(textByteLimit);
-            content.truncated = file.size() > textByteLimit;
-            QStringDecoder decoder(QStringDecoder::Utf8);
-            content.text = decoder.decode(bytes);
-            content.kind = QStringLiteral("text");
-            return content;
-        }
+    if (opened && type.inherits(QStringLiteral("text/plain"))) {
+        content.truncated = info.size() > textByteLimit;
+        QStringDecoder decoder(QStringDecoder::Utf8);
+        content.text = decoder.decode(head);
+        content.kind = QStringLiteral("text");
+        return content;
     }
     content.kind = QStringLiteral("other");
     content.text = type.comment();

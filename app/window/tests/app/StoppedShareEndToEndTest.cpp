@@ -51,6 +51,7 @@ void writePicture(const FixtureHome& root, const std::string& relative, int seed
     for (int y = 0; y < image.height(); ++y) {
         for (int x = 0; x < image.width(); ++x) image.setPixel(x, y, qRgb((x * 7 + seed * 90) % 256, (y * 5 + seed) % 256, (x * y) % 256));
     }
+    root.makeDir(fs::path(relative).parent_path().string());
     (void)image.save(QString::fromStdString(root / relative), "PNG");
 }
 
@@ -116,7 +117,8 @@ const ShareCase kCases[] = {
          writePicture(root, "home/Share/Pictures/Screenshot From 2024-01-02 10-00-00.png", 1);
          writePicture(root, "home/Share/Camera/IMG_0001.png", 2);
      },
-     {"open photoCleanup", "click addFolderButton", "panel {home}/Share/Camera"},
+     {"open photoCleanup", "click addFolderButton", "panel {home}/Share/Camera", "until photoCleanupPage pageModel.folders.length 2",
+      "until photoCleanupPage pageModel.status.isRunning false"},
      {{"Add Folder…", {"click addFolderButton", "panel cancel"}},
       {"Scan", {"click scanButton", "share-waits", "cancel-task"}}}},
     {"spaceHistory", {"storageHistory"}, {"home/Share"},
@@ -127,7 +129,7 @@ const ShareCase kCases[] = {
      },
      {"open storageHistory", "until storageHistoryPage pageModel.cleanupEventCount 1"},
      {{"Export…", {"activate exportButton", "panel cancel"}},
-      {"Record", {"click recordButton"}}}},
+      {"Record", {"activate recordButton"}}}},
     {"duplicates", {"duplicates"}, {"home/Share"},
      [](const FixtureHome& root) {
          root.writeFile("home/Share/Dups/one.bin", "same", 40'000);

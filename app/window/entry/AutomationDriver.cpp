@@ -5,6 +5,8 @@
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPainter>
+#include <QPixmap>
 #include <QGuiApplication>
 #include <QJSValue>
 #include <QJsonDocument>
@@ -466,7 +468,15 @@ void AutomationDriver::run(const QString& line) {
             static_cast<QDialog*>(panel)->accept();  // public in QDialog, protected in QFileDialog
         }
     } else if (command == QLatin1String("snapshot") && words.size() == 2) {
-        if (!m_window.grabWindow().save(words[1])) {
+        QImage shown = m_window.grabWindow();
+        // An open file panel is a window of its own, which the window's image leaves out: it is
+        // drawn over the middle of the window, as a desktop centres it over its parent.
+        if (auto* panel = qobject_cast<QFileDialog*>(QApplication::activeModalWidget()); panel != nullptr && panel->isVisible()) {
+            const QImage drawn = panel->grab().toImage();
+            QPainter painter(&shown);
+            painter.drawImage(QPoint((shown.width() - drawn.width()) / 2, (shown.height() - drawn.height()) / 2), drawn);
+        }
+        if (!shown.save(words[1])) {
             say(QStringLiteral("error cannot write ") + words[1]);
             return;
         }

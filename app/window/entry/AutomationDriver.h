@@ -43,7 +43,7 @@ namespace sorvi::window {
 //                                the named items it lies in, outermost first
 //   frames                       prints "frames=<n>", the frames the window has drawn so far
 //   resize <width> <height>      resizes the window
-//   snapshot <file.png>          saves what the window shows
+//   snapshot <file.png>          saves what the window shows, an open file panel drawn over its middle
 //   panel <path>|cancel          answers the open file panel with the path (the rest of the
 //                                line) or cancels it
 //   quit                         closes the window

@@ -109,8 +109,18 @@ const ShareCase kCases[] = {
      {{"Show in File Manager", {"click row-A/revealButton"}},
       {"Open", {"click row-c.bin/openButton"}},
       {"Choose…", {"click chooseButton", "panel cancel"}},
-      {"open a folder", {"click row-B/rowMain"}},
       {"Analyze", {"click analyzeButton", "share-waits", "cancel-task"}}}},
+    // Going into a folder and back up, apart: either may start an analysis of its own, which
+    // leaves the other controls nothing to press until it ends.
+    {"storageAnalysisFolders", {"analyze"}, {"home/Share"},
+     [](const FixtureHome& root) {
+         root.writeFile("home/Share/Stuff/A/a.bin", "a", 300'000);
+         root.writeFile("home/Share/Stuff/B/b.bin", "b", 200'000);
+     },
+     {"open analyze", "click chooseButton", "panel {home}/Share/Stuff", "until storageAnalysisPage locationPath {home}/Share/Stuff",
+      "click analyzeButton", "until storageAnalysisPage browsing true"},
+     {{"open a folder", {"click row-B/rowMain"}},
+      {"up", {"click upButton"}}}},
     {"photoCleanup", {"photoCleanup"}, {"home/Share"},
      [](const FixtureHome& root) {
          userDirs(root, "XDG_PICTURES_DIR=\"$HOME/Share/Pictures\"\n");

@@ -2,12 +2,16 @@
 
 #include <QDir>
 #include <QFileDialog>
+#include <QFileIconProvider>
+#include <QFileInfo>
+#include <QIcon>
 #include <QFileSystemModel>
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QIdentityProxyModel>
 #include <QLocale>
 #include <QMimeDatabase>
+#include <QMimeType>
 #include <QPointer>
 #include <QPromise>
 #include <QSettings>
@@ -69,11 +73,44 @@ public:
     }
 };
 
+// Icons and kinds of a panel's list from each name alone. Qt's own provider types a file by
+// reading it under its type database's one lock for the whole process: a file on a share that
+// stops answering then holds that lock, and every later look-up of a type (the next panel's
+// filters among them) waits on it. Called on the panel's listing thread, so it must be
+// thread-safe; it keeps no state.
+class NameOnlyIcons final : public QFileIconProvider {
+public:
+    using QFileIconProvider::icon;
+
+    QIcon icon(const QFileInfo& info) const override {
+        if (info.isDir()) return QFileIconProvider::icon(QAbstractFileIconProvider::Folder);
+        if (info.isFile()) {
+            const QIcon themed = QIcon::fromTheme(byName(info).iconName());
+            if (!themed.isNull()) return themed;
+        }
+        return QFileIconProvider::icon(QAbstractFileIconProvider::File);
+    }
+
+    QString type(const QFileInfo& info) const override {
+        if (!info.isFile()) return QFileIconProvider::type(info);
+        const QMimeType kind = byName(info);
+        return kind.comment().isEmpty() ? kind.name() : kind.comment();
+    }
+
+private:
+    static QMimeType byName(const QFileInfo& info) {
+        return QMimeDatabase().mimeTypeForFile(info.fileName(), QMimeDatabase::MatchExtension);
+    }
+};
+
 // A new panel. One drawn by Qt itself (no desktop portal or native dialog) shows its list's
 // dates in the interface language, and its size, kind and date columns as wide as what a folder
 // shows in them once it is read (their default widths cut a date in two).
 QFileDialog* newPanel() {
+    // Never deleted, like the panels themselves (see openPanel).
+    static auto* const icons = new NameOnlyIcons();
     auto* dialog = new QFileDialog();
+    dialog->setIconProvider(icons);
     dialog->setProxyModel(new PanelDates(dialog));
     if (auto* files = dialog->findChild<QFileSystemModel*>()) {
         QObject::connect(files, &QFileSystemModel::directoryLoaded, dialog, [dialog] {
@@ -85,12 +122,14 @@ QFileDialog* newPanel() {
     return dialog;
 }
 
-// Opens `dialog` application-modal and calls `answer` with it once when it closes; the dialog
-// is deleted afterwards. The window that had the keyboard gets it back (no window manager
-// does that on a bare X server), so its control shows the ring it showed.
+// Opens `dialog` application-modal and calls `answer` with it once when it closes. The window
+// that had the keyboard gets it back (no window manager does that on a bare X server), so its
+// control shows the ring it showed.
+// A closed panel stays, hidden, until the application ends: deleting it waits until its
+// listing thread is done with the last folder it showed, which is for ever when that folder
+// holds a share that stopped answering. Each holds no more than the entries it listed.
 template <typename Answer>
 void openPanel(QFileDialog* dialog, Answer answer) {
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setWindowModality(Qt::ApplicationModal);
     const QPointer<QWindow> opener = QGuiApplication::focusWindow();
     QObject::connect(dialog, &QDialog::finished, dialog, [dialog, opener, answer = std::move(answer)](int result) mutable {
@@ -255,7 +294,8 @@ QFuture<std::vector<std::string>> DesktopFilePanels::chooseFiles(OpenFiles reque
     auto promise = std::make_shared<QPromise<std::vector<std::string>>>();
     promise->start();
     QFuture<std::vector<std::string>> future = promise->future();
-    withPanel(m_layout, std::nullopt, std::nullopt, [promise, request = std::move(request)](QFileDialog* dialog) {
+    std::optional<std::string> named = request.startingAt;
+    withPanel(m_layout, std::move(named), std::nullopt, [promise, request = std::move(request)](QFileDialog* dialog) {
         dialog->setFileMode(request.allowsMultiple ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
         if (const QStringList filters = mimeFilters(request.types); !filters.isEmpty()) dialog->setMimeTypeFilters(filters);
         openPanel(dialog, [promise](const QStringList& chosen) {

@@ -179,7 +179,8 @@ TEST(QmlModulesTest, EveryApplicationDocumentAndEveryModuleItReachesIsInstalledA
     walk.run();
     EXPECT_GT(ours, 100);
     EXPECT_GT(walk.compiled(), ours);
-    EXPECT_TRUE(walk.modules().contains(QStringLiteral("QtQuick.Dialogs.quickimpl")));
+    // The walk reached into the controls' style and its implementation module.
+    EXPECT_TRUE(walk.modules().contains(QStringLiteral("QtQuick.Controls.Basic.impl")));
     EXPECT_TRUE(walk.problems().isEmpty()) << walk.problems().join(QLatin1Char('\n')).toStdString();
 }
 

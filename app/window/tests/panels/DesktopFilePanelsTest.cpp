@@ -351,8 +351,9 @@ TEST_F(DesktopFilePanelsTest, APanelNeverWaitsOnAShareThatStopsAnswering) {
     const auto closeAll = [] {
         return QTest::qWaitFor(
             [] {
-                return std::ranges::none_of(QApplication::topLevelWidgets(),
-                                            [](QWidget* widget) { return qobject_cast<QFileDialog*>(widget) != nullptr; });
+                return std::ranges::none_of(QApplication::topLevelWidgets(), [](QWidget* widget) {
+                    return qobject_cast<QFileDialog*>(widget) != nullptr && widget->isVisible();
+                });
             },
             30000);
     };

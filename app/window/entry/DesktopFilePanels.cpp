@@ -46,6 +46,7 @@ const std::map<std::string_view, const char*>& panelMimeTypes() {
         {"public.comma-separated-values-text", "text/csv"},
         {"public.png", "image/png"},
         {"public.jpeg", "image/jpeg"},
+        {"org.webmproject.webp", "image/webp"},
         {"public.heic", "image/heic"},
         {"public.zip-archive", "application/zip"},
         {"com.adobe.pdf", "application/pdf"},

@@ -405,6 +405,9 @@ TEST_F(DesktopFilePanelsTest, APanelNeverWaitsOnAShareThatStopsAnswering) {
 TEST(DesktopFilePanelsFilters, KnownContentTypesBecomeMimeFiltersAndAnUnknownOneAllowsAnyFile) {
     EXPECT_EQ(DesktopFilePanels::mimeFilters({"public.json", "public.plain-text", "public.text"}),
               (QStringList{QStringLiteral("application/json"), QStringLiteral("text/plain")}));
+    // The window background's pictures.
+    EXPECT_EQ(DesktopFilePanels::mimeFilters({"public.png", "public.jpeg", "org.webmproject.webp"}),
+              (QStringList{QStringLiteral("image/png"), QStringLiteral("image/jpeg"), QStringLiteral("image/webp")}));
     EXPECT_TRUE(DesktopFilePanels::mimeFilters({"public.json", "com.example.unknown"}).isEmpty());
     EXPECT_TRUE(DesktopFilePanels::mimeFilters({}).isEmpty());
 }

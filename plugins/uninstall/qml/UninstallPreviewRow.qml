@@ -95,7 +95,8 @@ Column {
                         id: appIcon
                         anchors.fill: parent
                         visible: rowView.row.iconFile.length > 0 && status !== Image.Error
-                        source: rowView.row.iconFile.length > 0 ? "file://" + rowView.row.iconFile : ""
+                        // Read off the window's thread by the thumbnail provider.
+                        source: rowView.row.iconFile.length > 0 ? ReviewActions.thumbnailSource(rowView.row.iconFile, false) : ""
                         sourceSize.width: 48
                         sourceSize.height: 48
                         fillMode: Image.PreserveAspectFit

@@ -184,4 +184,29 @@ TEST(QmlModulesTest, EveryApplicationDocumentAndEveryModuleItReachesIsInstalledA
     EXPECT_TRUE(walk.problems().isEmpty()) << walk.problems().join(QLatin1Char('\n')).toStdString();
 }
 
+// No document of the application makes the address of a local file for the QML engine: the
+// engine resolves such an address through its file selectors, which look beside the file on the
+// window's thread, and a file on a share that stopped answering then holds the window. Pictures
+// a person's files hold go through the application's image providers, which read off that
+// thread, and files are opened by the desktop's file manager (ReviewActions). Only the
+// application's own files (the copy of the window's background) are given as addresses.
+TEST(QmlModulesTest, NoApplicationDocumentGivesTheEngineALocalFilesAddress) {
+    QDirIterator documents(QStringLiteral(":/qt/qml/Sorvi"), {QStringLiteral("*.qml"), QStringLiteral("*.js")}, QDir::Files,
+                           QDirIterator::Subdirectories);
+    int read = 0;
+    while (documents.hasNext()) {
+        QFile document(documents.next());
+        ASSERT_TRUE(document.open(QIODevice::ReadOnly)) << document.fileName().toStdString();
+        ++read;
+        const QStringList lines = QString::fromUtf8(document.readAll()).split(QLatin1Char('\n'));
+        for (qsizetype line = 0; line < lines.size(); ++line) {
+            const QString& text = lines[line];
+            if (text.trimmed().startsWith(QStringLiteral("//"))) continue;
+            EXPECT_FALSE(text.contains(QStringLiteral("\"file://")) || text.contains(QStringLiteral("'file://")))
+                << document.fileName().toStdString() << ":" << line + 1 << ": " << text.trimmed().toStdString();
+        }
+    }
+    EXPECT_GT(read, 100);
+}
+
 }  // namespace

@@ -144,6 +144,35 @@ void openPanel(QFileDialog* dialog, Answer answer) {
     dialog->open();
 }
 
+// Lets `dialog` list only files of the MIME `types`. Several types get a first filter that
+// shows them all (named by their descriptions in the interface language), so a panel for
+// pictures starts listing every picture, not only the first type's; each type follows alone.
+void showOnly(QFileDialog* dialog, const QStringList& types) {
+    if (types.size() < 2) {
+        dialog->setMimeTypeFilters(types);
+        return;
+    }
+    const QMimeDatabase database;
+    QStringList names;
+    QStringList patterns;
+    QStringList filters;
+    for (const QString& name : types) {
+        const QMimeType type = database.mimeTypeForName(name);
+        if (!type.isValid()) continue;
+        names << (type.comment().isEmpty() ? type.name() : type.comment());
+        patterns << type.globPatterns();
+        filters << type.filterString();
+    }
+    patterns.removeDuplicates();
+    if (patterns.isEmpty()) return;
+    const QString separator = QLocale().language() == QLocale::Chinese ? QStringLiteral("、") : QStringLiteral(", ");
+    filters.prepend(names.join(separator) + QStringLiteral(" (") + patterns.join(QLatin1Char(' ')) + QLatin1Char(')'));
+    // The descriptions alone: the patterns of several types do not fit the panel's type box.
+    dialog->setOption(QFileDialog::HideNameFilterDetails);
+    dialog->setNameFilters(filters);
+    dialog->selectNameFilter(filters.first());
+}
+
 // How long a place may take to answer before a panel passes it over: a folder on a share that
 // stopped answering is then neither the panel's start nor among the places it offers, so the
 // window never waits on it (Qt's panel reads them on the window's thread).
@@ -298,7 +327,7 @@ QFuture<std::vector<std::string>> DesktopFilePanels::chooseFiles(OpenFiles reque
     std::optional<std::string> named = request.startingAt;
     withPanel(m_layout, std::move(named), std::nullopt, [promise, request = std::move(request)](QFileDialog* dialog) {
         dialog->setFileMode(request.allowsMultiple ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
-        if (const QStringList filters = mimeFilters(request.types); !filters.isEmpty()) dialog->setMimeTypeFilters(filters);
+        if (const QStringList filters = mimeFilters(request.types); !filters.isEmpty()) showOnly(dialog, filters);
         openPanel(dialog, [promise](const QStringList& chosen) {
             std::vector<std::string> paths;
             for (const QString& path : chosen) paths.push_back(path.toStdString());
@@ -335,7 +364,7 @@ QFuture<std::optional<std::string>> DesktopFilePanels::chooseSaveLocation(Save r
         dialog->setAcceptMode(QFileDialog::AcceptSave);
         dialog->setFileMode(QFileDialog::AnyFile);
         if (const QStringList filters = mimeFilters(request.types); !filters.isEmpty()) {
-            dialog->setMimeTypeFilters(filters);
+            showOnly(dialog, filters);
             // A name typed without an extension gets the type's own (".json" for JSON).
             dialog->setDefaultSuffix(QMimeDatabase().mimeTypeForName(filters.first()).preferredSuffix());
         }

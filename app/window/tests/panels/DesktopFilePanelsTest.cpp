@@ -153,6 +153,25 @@ TEST_F(DesktopFilePanelsTest, FilePanelsFollowTheRequestAndAnswerPathsOrAnEmptyL
     EXPECT_EQ(answer(saved), std::optional<std::string>(m_dir / "notes/report.json"));
 }
 
+// A panel for several types starts with a filter that lists them all (a background may be any
+// of three kinds of picture), then offers each type alone.
+TEST_F(DesktopFilePanelsTest, APanelForSeveralTypesListsThemAllFirst) {
+    m_dir.writeFile("pictures/photo.jpg", "j");
+    auto chosen = m_panels.chooseFiles({{"public.png", "public.jpeg"}, false, m_dir / "pictures"});
+    QFileDialog* panel = openPanel();
+    ASSERT_NE(panel, nullptr);
+    const QStringList filters = panel->nameFilters();
+    ASSERT_EQ(filters.size(), 3) << filters.join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(filters.first().contains(QStringLiteral("*.png")) && filters.first().contains(QStringLiteral("*.jpg")))
+        << filters.first().toStdString();
+    // Shown by its descriptions alone.
+    EXPECT_FALSE(panel->selectedNameFilter().isEmpty());
+    EXPECT_TRUE(filters.first().startsWith(panel->selectedNameFilter() + QStringLiteral(" ("))) << panel->selectedNameFilter().toStdString();
+    EXPECT_EQ(panel->directory().absolutePath().toStdString(), m_dir / "pictures");
+    typeAndAccept(panel, m_dir / "pictures/photo.jpg");
+    EXPECT_EQ(answer(chosen), std::vector<std::string>{m_dir / "pictures/photo.jpg"});
+}
+
 // A feature that names no folder gets the home folder (a save goes to the documents folder),
 // never the folder Sorvi happened to be started in. The folders are the run's home layout's:
 // its user-dirs file (read by the platform's bounded reader, in the layout's own configuration

@@ -29,6 +29,7 @@
 #include <string_view>
 #include <utility>
 
+#include "core/scan-model/ListSeparator.h"
 #include "platform/FolderProbe.h"
 #include "platform/HomeLayout.h"
 #include "platform/Paths.h"
@@ -153,20 +154,23 @@ void showOnly(QFileDialog* dialog, const QStringList& types) {
         return;
     }
     const QMimeDatabase database;
-    QStringList names;
+    std::vector<std::string> names;
     QStringList patterns;
     QStringList filters;
     for (const QString& name : types) {
         const QMimeType type = database.mimeTypeForName(name);
         if (!type.isValid()) continue;
-        names << (type.comment().isEmpty() ? type.name() : type.comment());
+        names.push_back((type.comment().isEmpty() ? type.name() : type.comment()).toStdString());
         patterns << type.globPatterns();
         filters << type.filterString();
     }
     patterns.removeDuplicates();
     if (patterns.isEmpty()) return;
-    const QString separator = QLocale().language() == QLocale::Chinese ? QStringLiteral("、") : QStringLiteral(", ");
-    filters.prepend(names.join(separator) + QStringLiteral(" (") + patterns.join(QLatin1Char(' ')) + QLatin1Char(')'));
+    // The descriptions come in the interface language (the default locale's).
+    const auto language = QLocale().language() == QLocale::Chinese ? scan::AppResolvedLanguage::Chinese
+                                                                   : scan::AppResolvedLanguage::English;
+    filters.prepend(QString::fromStdString(scan::joinedList(names, language)) + QStringLiteral(" (") +
+                    patterns.join(QLatin1Char(' ')) + QLatin1Char(')'));
     // The descriptions alone: the patterns of several types do not fit the panel's type box.
     dialog->setOption(QFileDialog::HideNameFilterDetails);
     dialog->setNameFilters(filters);

@@ -13,8 +13,10 @@ fi
 work=$(mktemp -d)
 added=sorvi-added-$$
 kept=sorvi-kept-$$
+churner=
 cleanup() {
   local name
+  if [ -n "$churner" ]; then kill "$churner" 2>/dev/null || true; wait "$churner" 2>/dev/null || true; fi
   for name in "$added" "$kept"; do
     if id -u "$name" >/dev/null 2>&1; then userdel --remove "$name" 2>/dev/null || true; fi
   done
@@ -53,6 +55,21 @@ for tests in account_probe_passes account_probe_fails; do
   if exists "$added"; then fail "$tests: $added is left after the run"; fi
   [ ! -e "/home/$added" ] || fail "$tests: the home of $added is left after the run"
 done
+
+# The rest of the suite runs beside this script: entries of other programs come and go in /tmp
+# while it looks there for what the user left. None of them fails the run.
+churn=$(mktemp -u /tmp/sorvi-churn-XXXXXX)
+(
+  trap 'rmdir "$churn"-* 2>/dev/null; exit 0' TERM
+  while :; do mkdir "$churn"-{1..40} 2>/dev/null; rmdir "$churn"-{1..40} 2>/dev/null; done
+) &
+churner=$!
+for round in 1 2 3; do
+  status=$(run "$added" account_probe_passes)
+  [ "$status" = 0 ] || fail "with entries coming and going in /tmp (round $round): the run ended with $status"
+done
+kill "$churner"; wait "$churner" 2>/dev/null || true
+churner=
 
 # An account that was there stays, with its home.
 useradd --create-home --shell /bin/bash "$kept"

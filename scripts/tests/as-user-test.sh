@@ -119,18 +119,29 @@ int main(void) {
 EOF
 "${as_user[@]}" "$scratch/non-dumpable" &
 sleeper_pid=$!
-for _ in $(seq 100); do
-  [ "$(stat -c %u "/proc/$sleeper_pid/fd" 2>/dev/null)" = 0 ] && break
+# Ready once it runs as the user and its descriptors are closed to the user (they belong to root
+# then); before setpriv drops to the user they belong to root too, so both are asked. Bounded for a
+# loaded machine, ended as soon as it is so.
+sleeper_ready() {
+  [ "$(awk '/^Uid:/ { print $2 }' "/proc/$sleeper_pid/status" 2>/dev/null)" = "$uid" ] &&
+    [ "$(stat -c %u "/proc/$sleeper_pid/fd" 2>/dev/null)" = 0 ]
+}
+for _ in $(seq 600); do
+  sleeper_ready && break
   sleep 0.05
 done
-if [ "$(stat -c %u "/proc/$sleeper_pid/fd" 2>/dev/null)" != 0 ]; then
+if ! sleeper_ready; then
   echo "as-user tests: the non-dumpable process of $user did not start" >&2
   exit 1
 fi
 
 environment=(HOME="$scratch/home" USER="$user" LOGNAME="$user" PATH=/usr/local/bin:/usr/bin:/bin
              TMPDIR="$scratch/tmp" XDG_RUNTIME_DIR="$scratch/runtime" LANG="${LANG:-C.UTF-8}" CI="${CI:-}")
-before=$(find /tmp -maxdepth 1 -user "$user" 2>/dev/null | sort)
+# What the user owns in /tmp itself. Other programs' entries come and go there while find looks
+# (the rest of the suite runs beside this one): one gone between listing and asking its owner
+# makes find fail, and it was nobody's stray, so only what find printed counts.
+owned_in_tmp() { { find /tmp -mindepth 1 -maxdepth 1 -user "$user" 2>/dev/null || true; } | sort; }
+before=$(owned_in_tmp)
 echo "as-user tests: as $user (uid $uid), beside its non-dumpable process $sleeper_pid"
 status=0
 if ! (cd "$work" && "${as_user[@]}" env -i "${environment[@]}" \
@@ -139,7 +150,7 @@ if ! (cd "$work" && "${as_user[@]}" env -i "${environment[@]}" \
 fi
 
 # Nothing may be written at a fixed place outside the test's own temporary folder.
-after=$(find /tmp -maxdepth 1 -user "$user" 2>/dev/null | sort)
+after=$(owned_in_tmp)
 strays=$( (comm -13 <(echo "$before") <(echo "$after"); find "$scratch/home" -mindepth 1 -maxdepth 3) | grep -v '^$' || true)
 if [ -n "$strays" ]; then
   echo "as-user tests: written outside the temporary folder (in /tmp itself or in the home):" >&2

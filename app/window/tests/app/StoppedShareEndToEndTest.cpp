@@ -28,6 +28,7 @@
 #include "platform/testing/ChildRun.h"
 #include "platform/testing/StoppableShare.h"
 #include "platform/testing/Superuser.h"
+#include "plugins/editor-chats/testing/ChatDatabaseGenerator.h"
 
 // Named apart from the other end-to-end tests built into the same unit.
 namespace stopped_share {
@@ -197,6 +198,39 @@ const ShareCase kCases[] = {
      },
      {"open codingAgents"},
      {{"Scan", {"click scanButton", "share-waits", "cancel-task"}}}},
+    // Cursor's chat database on the share, opened from Coding Agents' Look Inside: the list, a
+    // conversation's messages and the measuring all read it.
+    {"editorChats", {"codingAgents"}, {"home/.config/Cursor"},
+     [](const FixtureHome& root) {
+         root.makeDir("home/.config/Cursor/User/globalStorage");
+         sorvi::editorchats::testing::GeneratedChatDatabase spec;
+         for (std::uint32_t n = 1; n <= 3; ++n) {
+             auto conversation = sorvi::editorchats::testing::generatedConversation(
+                 sorvi::editorchats::testing::generatedID(n), 120, 400, 1'760'000'000'000 - std::int64_t{n} * 86'400'000);
+             conversation.title = "Conversation " + std::to_string(n);
+             spec.conversations.push_back(conversation);
+         }
+         sorvi::editorchats::testing::generateChatDatabase(root.home() + "/.config/Cursor/User/globalStorage/state.vscdb", spec);
+     },
+     {"open codingAgents", "click scanButton", "until codingAgentsPage scanFinished true", "click bucketTile2",
+      "click lookInsideButton", "until chatsSheet content main", "until chatsSheet model.hasSizes true"},
+     {{"a conversation", {"click chatRow1/chatRowButton", "share-waits"}},
+      {"Measure Again", {"click measureAgain", "share-waits"}},
+      {"close the sheet", {"key Escape", "until codingAgentsPage chatsOpen false"}},
+      {"Look Inside", {"click lookInsideButton"}}}},
+    // AppImages in ~/Applications on the share.
+    {"uninstall", {"uninstall"}, {"home/Applications"},
+     [](const FixtureHome& root) {
+         root.writeFile("home/Applications/Obsidian-1.5.3.AppImage", std::string(20'000, 'o'));
+         root.writeFile("home/Applications/Krita-5.2.2-x86_64.AppImage", std::string(30'000, 'k'));
+         root.writeFile("home/.config/autostart/krita.desktop",
+                        "[Desktop Entry]\nType=Application\nName=Krita\nExec=" + root.home() +
+                            "/Applications/Krita-5.2.2-x86_64.AppImage --tray\n");
+     },
+     {"open uninstall", "click previewButton", "until resultsSection visible true"},
+     {{"a row's details", {"click expandButton"}},
+      {"Choose Apps", {"click chooseAppsButton"}},
+      {"Preview", {"click previewButton", "share-waits", "cancel-task"}}}},
     {"settings", {"clean"}, {"home/Share"},
      [](const FixtureHome& root) {
          userDirs(root, "XDG_PICTURES_DIR=\"$HOME/Share/Pictures\"\nXDG_DOWNLOAD_DIR=\"$HOME/Share/Downloads\"\n");

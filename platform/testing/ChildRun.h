@@ -17,6 +17,15 @@ struct ChildOutcome {
 // child ends with _exit, so nothing of the test process runs twice.
 [[nodiscard]] ChildOutcome runInChild(const std::function<std::string()>& body);
 
+// In a test body: skips with the child's reason when it could not run here, else expects that it
+// ended normally and that every check in it held.
+#define SORVI_EXPECT_CHILD_HELD(outcome)                                                        \
+    do {                                                                                        \
+        if ((outcome).text.rfind("SKIP:", 0) == 0) GTEST_SKIP() << (outcome).text.substr(5);    \
+        EXPECT_TRUE((outcome).exited) << "the child crashed: " << (outcome).text;               \
+        EXPECT_EQ((outcome).text, "");                                                          \
+    } while (false)
+
 // The user and group a child drops to when the test runs as root: root reads and searches any
 // folder, so a folder made unreadable stops only another user.
 inline constexpr unsigned kUnprivilegedUser = 65534;

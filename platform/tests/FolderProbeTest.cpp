@@ -61,9 +61,7 @@ TEST(FolderProbeTest, AFolderOnAStoppedShareIsNoFolderAndHoldsUpNoOther) {
         share.resume();
         return failures;
     });
-    if (outcome.text.rfind("SKIP:", 0) == 0) GTEST_SKIP() << outcome.text.substr(5);
-    EXPECT_TRUE(outcome.exited) << "the child crashed: " << outcome.text;
-    EXPECT_EQ(outcome.text, "");
+    SORVI_EXPECT_CHILD_HELD(outcome);
 }
 
 }  // namespace

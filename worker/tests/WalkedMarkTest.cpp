@@ -75,9 +75,7 @@ TEST(WalkedMarkTest, TheWalkMarksABtrfsSubvolumeAsTheApplicationDoes) {
         }
         return marksDisagree({disk + "/file", disk + "/folder", disk + "/subvolume", disk + "/subvolume/file"});
     });
-    if (outcome.text.rfind("SKIP:", 0) == 0) GTEST_SKIP() << outcome.text.substr(5);
-    EXPECT_TRUE(outcome.exited) << "the child crashed: " << outcome.text;
-    EXPECT_EQ(outcome.text, "");
+    SORVI_EXPECT_CHILD_HELD(outcome);
 }
 
 }  // namespace

@@ -516,9 +516,7 @@ TEST_F(CleanupPlanExecutorTest, OnTheOlderMountIdAnUnchangedBtrfsSubvolumeGoesAs
         platform::askOlderMountIdOnly(false);
         return failures;
     });
-    if (outcome.text.rfind("SKIP:", 0) == 0) GTEST_SKIP() << outcome.text.substr(5);
-    EXPECT_TRUE(outcome.exited) << "the child crashed: " << outcome.text;
-    EXPECT_EQ(outcome.text, "");
+    SORVI_EXPECT_CHILD_HELD(outcome);
 }
 
 // The person approved a folder as it was when the plan was made: a folder that got or lost an

@@ -134,9 +134,7 @@ TEST(CodingAgentProcessesTest, HasOpenAnswersBesideAProcessThatRefusesUs) {
         if (!hasOpen({hidden})) failures += "held by a process that hid its descriptors, it reads closed; ";
         return failures;
     });
-    if (outcome.text.rfind("SKIP:", 0) == 0) GTEST_SKIP() << outcome.text.substr(5);
-    EXPECT_TRUE(outcome.exited) << "the child crashed: " << outcome.text;
-    EXPECT_EQ(outcome.text, "");
+    SORVI_EXPECT_CHILD_HELD(outcome);
 }
 
 // The check Coding Agents and Editor Chats ask, of a transcript on a share that stopped answering
@@ -176,9 +174,7 @@ TEST(CodingAgentProcessesTest, HasOpenNeverWaitsOnAStoppedShare) {
         share.resume();
         return failures;
     });
-    if (outcome.text.rfind("SKIP:", 0) == 0) GTEST_SKIP() << outcome.text.substr(5);
-    EXPECT_TRUE(outcome.exited) << "the child crashed: " << outcome.text;
-    EXPECT_EQ(outcome.text, "");
+    SORVI_EXPECT_CHILD_HELD(outcome);
 }
 
 }  // namespace

@@ -485,9 +485,7 @@ TEST_F(CursorChatDeletionTest, AnEditorThatHidItsDescriptorsMakesItInUseAndNothi
         if (readFileText(database) != original) failures += "the file changed; ";
         return failures;
     });
-    if (outcome.text.rfind("SKIP:", 0) == 0) GTEST_SKIP() << outcome.text.substr(5);
-    EXPECT_TRUE(outcome.exited) << "the child crashed: " << outcome.text;
-    EXPECT_EQ(outcome.text, "");
+    SORVI_EXPECT_CHILD_HELD(outcome);
 }
 
 TEST_F(CursorChatDeletionTest, SettlesTheEditorsLogFramesAndWaitsForItsReaders) {

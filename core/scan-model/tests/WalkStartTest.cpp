@@ -226,9 +226,7 @@ TEST(WalkStartTest, AnObjectOnAnotherMountBehindTheSameDeviceIsNotTheOneMeasured
         if (!foundNow() || isUnchangedSincePlan(*planned, *foundNow())) failures += "the removal took the other mount's file for the one planned; ";
         return failures;
     });
-    if (outcome.text.rfind("SKIP:", 0) == 0) GTEST_SKIP() << outcome.text.substr(5);
-    EXPECT_TRUE(outcome.exited) << "the child crashed: " << outcome.text;
-    EXPECT_EQ(outcome.text, "");
+    SORVI_EXPECT_CHILD_HELD(outcome);
 }
 
 // The older mount id, which kernels before 6.8 give (asked for alone here, so on any kernel),
@@ -280,9 +278,7 @@ TEST(WalkStartTest, OnTheOlderMountIdAnotherFileSystemMountedInTurnIsNotTheOneMe
         if (identitySinceWalk(file, start, walked)) failures += "the other file system's file was taken for the one walked; ";
         return failures;
     });
-    if (outcome.text.rfind("SKIP:", 0) == 0) GTEST_SKIP() << outcome.text.substr(5);
-    EXPECT_TRUE(outcome.exited) << "the child crashed: " << outcome.text;
-    EXPECT_EQ(outcome.text, "");
+    SORVI_EXPECT_CHILD_HELD(outcome);
 }
 
 // A btrfs subvolume lies on its parent's mount with a device number and a file-system id of its
@@ -339,9 +335,7 @@ TEST(WalkStartTest, OnTheOlderMountIdAnUnchangedBtrfsSubvolumeKeepsItsIdentity) 
         platform::askOlderMountIdOnly(false);
         return failures;
     });
-    if (outcome.text.rfind("SKIP:", 0) == 0) GTEST_SKIP() << outcome.text.substr(5);
-    EXPECT_TRUE(outcome.exited) << "the child crashed: " << outcome.text;
-    EXPECT_EQ(outcome.text, "");
+    SORVI_EXPECT_CHILD_HELD(outcome);
 }
 
 }  // namespace

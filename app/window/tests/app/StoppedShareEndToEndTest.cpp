@@ -426,9 +426,7 @@ TEST_P(StoppedShareEndToEndTest, TheWindowAnswersEveryPressWhileThePlacesShareIs
     const ShareCase& shareCase = GetParam();
     const sorvi::testing::ChildOutcome outcome =
         sorvi::testing::runInChild([&] { return StoppedShareRun(shareCase, m_root).run(); });
-    if (outcome.text.rfind("SKIP:", 0) == 0) GTEST_SKIP() << outcome.text.substr(5);
-    EXPECT_TRUE(outcome.exited) << "the child crashed: " << outcome.text;
-    EXPECT_EQ(outcome.text, "");
+    SORVI_EXPECT_CHILD_HELD(outcome);
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryPage, StoppedShareEndToEndTest, ::testing::ValuesIn(kCases),

@@ -348,9 +348,7 @@ TEST_F(DesktopFilePanelsTest, APanelNeverWaitsOnAShareThatStopsAnswering) {
             if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) failures += "the run inside the namespace failed (its output above); ";
             return failures;
         });
-        if (outcome.text.rfind("SKIP:", 0) == 0) GTEST_SKIP() << outcome.text.substr(5);
-        EXPECT_TRUE(outcome.exited) << "the child crashed: " << outcome.text;
-        EXPECT_EQ(outcome.text, "");
+        SORVI_EXPECT_CHILD_HELD(outcome);
         return;
     }
 

@@ -21,6 +21,7 @@ namespace {
 
 constexpr const char* kBindfs = "/usr/bin/bindfs";
 constexpr const char* kFuseControl = "/sys/fs/fuse/connections";
+constexpr const char* kNoKernelCache = "attr_timeout=0,entry_timeout=0,negative_timeout=0";
 
 bool isMountRoot(const std::string& path) {
     struct statx sx {};
@@ -58,7 +59,12 @@ StoppableShare::StoppableShare(const std::string& source, const std::string& mou
             ::dup2(quiet, STDOUT_FILENO);
             ::dup2(quiet, STDERR_FILENO);
         }
-        ::execl(kBindfs, kBindfs, "-f", "--no-allow-other", source.c_str(), mountPoint.c_str(), static_cast<char*>(nullptr));
+        // The kernel keeps no answer of the share's: with its attribute, entry and negative caches
+        // on (a second by default), a look at a path soon after a use is answered without the
+        // daemon, and a share stopped a moment ago would seem to answer where a real one, asked
+        // seconds or minutes after it went away, does not.
+        ::execl(kBindfs, kBindfs, "-f", "--no-allow-other", "-o", kNoKernelCache, source.c_str(), mountPoint.c_str(),
+                static_cast<char*>(nullptr));
         ::_exit(127);
     }
     int status = 0;

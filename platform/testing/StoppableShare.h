@@ -8,7 +8,8 @@
 namespace sorvi::testing {
 
 // A FUSE file system standing in for a network share (sshfs and the like): bindfs showing
-// `source` at `mountPoint`, run by this object in the foreground. stop() stops the daemon
+// `source` at `mountPoint`, run by this object in the foreground, with the kernel's caches of its
+// answers off, so every look at a path reaches the daemon. stop() stops the daemon
 // (SIGSTOP), after which every call that reaches the share waits, as calls to a share whose
 // server went away do; resume() lets it answer again. The destructor always resumes it,
 // unmounts and reaps it, so a failed check leaves nothing waiting; the daemon is also killed

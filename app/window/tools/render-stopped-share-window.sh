@@ -43,7 +43,7 @@ for scheme in light dark; do
   "plugins.onboardingVersion": {"int": 3},
   "sorvi.language.preference": {"string": "$language"}}}
 JSON
-    bindfs -f --no-allow-other "$base/source" "$home/Share" &
+    bindfs -f --no-allow-other -o attr_timeout=0,entry_timeout=0,negative_timeout=0 "$base/source" "$home/Share" &
     daemon=$!
     until mountpoint -q "$home/Share"; do sleep 0.1; done
     shot=$out/stopped-share-$scheme-$language

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# The README says what the test command does to a machine: each script or test source that adds
+# The README says what the test command does to a machine: each file system type the tests mount,
+# what a run killed half-way leaves of those mounts, each script or test source that adds
 # a login account, each account by the name it is given, the test of the suite that runs it, how
 # to remove the accounts and how to put back the folder modes such a script changes. Reads the
 # project's own files, so a test that starts adding an account, or names it anew, fails here until
@@ -40,5 +41,26 @@ for adder in "${adders[@]}"; do
 done
 says "userdel --remove" || fail "the README does not say how to remove an account a test added"
 
+# What the tests mount: every file system type a test source or tool mounts by name (mount(2) with a
+# type, mount -t TYPE, bindfs, the FUSE control file system), each named in the README, with what a
+# run killed half-way can leave and the commands that find and remove it.
+sources=("$root/scripts" "$root/platform" "$root/core" "$root/worker" "$root/engine" "$root/plugin-kit"
+         "$root/plugin-host" "$root/ui-kit" "$root/plugins" "$root/app")
+mapfile -t mounted < <({
+  grep -rhoE '::mount\("[a-z0-9]+", [^,]+, "[a-z0-9]+"' --include='*.cpp' --include='*.h' "${sources[@]}" |
+    sed -E 's/.*, "([a-z0-9]+)"$/\1/'
+  grep -rhoE '"-t", "[a-z0-9]+"|mount -t [a-z0-9]+' --include='*.cpp' --include='*.h' --include='*.sh' "${sources[@]}" |
+    sed -E 's/.*[" ]([a-z0-9]+)"?$/\1/'
+  grep -rlE '(^|[^a-z])bindfs([^a-z]|$)' --include='*.cpp' --include='*.sh' "${sources[@]}" >/dev/null && echo bindfs
+  grep -rqE 'kMount, "-t", "btrfs", "-o", "loop"|-o loop' --include='*.cpp' --include='*.sh' "${sources[@]}" && echo "mount -o loop"
+} | grep -v '^none$' | sort -u)
+[ "${#mounted[@]}" -gt 0 ] || fail "no test mounts anything: this test looks in the wrong places"
+for kind in "${mounted[@]}"; do
+  says "\`$kind\`" || fail "the README does not say that the tests mount $kind"
+done
+for command in "pgrep -a bindfs" "losetup -l" "losetup -d" "private mount namespace"; do
+  says "$command" || fail "the README does not say $command (what a run killed half-way leaves of its mounts)"
+done
+
 if [ "$failures" != 0 ]; then exit 1; fi
-echo "the README names every account the tests add, the tests that add them, and how to undo what they change"
+echo "the README names every account the tests add, the tests that add them, what they mount, and how to undo what they change"

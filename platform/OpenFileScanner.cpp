@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cstdio>
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <set>
@@ -21,6 +22,7 @@
 #include "platform/ProcReader.h"
 #include "platform/VolumeCapacitySource.h"
 #include "platform/TreeWalker.h"
+#include "platform/OpenFileScannerSeam.h"
 
 namespace sorvi::platform {
 namespace {
@@ -176,7 +178,17 @@ private:
     FileKey m_key;
 };
 
+// What a test does between the look at /proc/locks and the open (platform/OpenFileScannerSeam.h).
+std::function<void(const std::string&)>& betweenLookAndOpen() {
+    static std::function<void(const std::string&)> step;
+    return step;
+}
+
 }  // namespace
+
+namespace testing_seams {
+void setBetweenLookAndOpen(std::function<void(const std::string& path)> step) { betweenLookAndOpen() = std::move(step); }
+}  // namespace testing_seams
 
 ProcOpenFileScanner::ProcOpenFileScanner(std::string procRoot) : m_procRoot(std::move(procRoot)) {}
 
@@ -228,6 +240,7 @@ std::optional<bool> kernelSaysOpen(const std::string& path, std::uint64_t device
     if (!leasesEnabled()) return std::nullopt;
 
     const AskingAbout asking({device, inode});
+    if (const auto& step = betweenLookAndOpen()) step(path);
     // O_NOATIME: the look leaves the file's access time as it was (and fails at once for a file
     // of another user, which no lease could be taken on anyway). O_NONBLOCK: a file whose lease
     // another program holds is not waited for.

@@ -102,6 +102,7 @@ int runCodingAgentsPageBench(int argc, char** argv) {
                for (const AgentGroupFigures& group : review.groups) {
                    for (const std::size_t i : group.entries) {
                        sink += CodingAgentsPageTexts::noteLine(scanned.entries()[i], 30, scanned.generatedAt(),
+                                                               sorvi::scan::CleanupDestination::Permanent,
                                                                AppResolvedLanguage::English)
                                    .size();
                    }

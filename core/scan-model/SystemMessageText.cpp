@@ -3,7 +3,9 @@
 #include "core/scan-model/EnglishCount.h"
 #include "core/scan-model/ReceiptReason.h"
 
+#include <algorithm>
 #include <cctype>
+#include <iterator>
 #include <mutex>
 #include <optional>
 #include <utility>
@@ -346,6 +348,38 @@ std::optional<SystemMessageText::EntryCause> SystemMessageText::entryCauseOf(std
     const auto place = placeAndReason(cause);
     if (!place) return std::nullopt;
     return EntryCause{std::string(place->first), std::string(place->second), inside};
+}
+
+LocalizedText SystemMessageText::refusedChange(std::string_view message) {
+    const std::string shown = homeRelative(message, homeFolder());
+    const std::string_view text = shown;
+    // "<step> <path>: <reason>", the step one this rule knows or any other words.
+    const std::size_t colon = text.rfind(": ");
+    if (colon == std::string_view::npos) return localized(message);
+    const std::string_view head = text.substr(0, colon);
+    std::size_t space = head.find(' ');
+    while (space != std::string_view::npos && !isPlace(head.substr(space + 1))) space = head.find(' ', space + 1);
+    if (space == std::string_view::npos) return localized(message);
+    const std::string_view step = head.substr(0, space);
+    const std::string subject(head.substr(space + 1));
+    const std::string_view reason = text.substr(colon + 2);
+    // The folder whose entry the step concerns: where a person changes what is refused.
+    const std::size_t slash = subject.rfind('/');
+    const std::string folder = slash == std::string::npos ? subject : slash == 0 ? "/" : subject.substr(0, slash);
+    if (reason == "Permission denied" || reason == "Operation not permitted") {
+        constexpr std::string_view readingSteps[] = {"stat", "lstat", "fstat", "fstatat", "read", "opendir"};
+        if (std::ranges::find(readingSteps, step) != std::end(readingSteps)) {
+            return {"你的账户无权读取 " + folder, "your account may not read " + folder};
+        }
+        return {"你的账户无权修改 " + folder, "your account may not change " + folder};
+    }
+    if (reason == "Read-only file system") return {folder + " 所在的磁盘是只读的", folder + " lies on a read-only disk"};
+    if (reason == "No space left on device") return {folder + " 所在的磁盘已满", "the disk that holds " + folder + " is full"};
+    if (reason == "Disk quota exceeded") {
+        return {"你在 " + folder + " 所在磁盘上的配额已用完", "your quota on the disk that holds " + folder + " is used up"};
+    }
+    if (reason == "Is a directory") return {subject + " 是文件夹，这里应是文件", subject + " is a folder where a file belongs"};
+    return localized(message);
 }
 
 std::string SystemMessageText::homeRelative(std::string_view message, std::string_view home) {

@@ -67,6 +67,15 @@ struct SystemMessageText {
     // The entry a cause names and its reason; nothing for a cause that names no entry (an
     // errno text alone, a fixed reason, an operation's description).
     [[nodiscard]] static std::optional<EntryCause> entryCauseOf(std::string_view message);
+
+    // The cause of a change to a file or folder the system refused, told by what a person can do
+    // about it rather than by the step that failed. `message` is an operation's description
+    // ("open lock file /home/u/.config/Sorvi/settings.json.lock: Permission denied"); a refusal
+    // for want of permission reads "your account may not change ~/.config/Sorvi" (the folder of
+    // the entry; "read" for a step that only reads), a read-only or full disk, a spent quota and
+    // a folder where a file belongs are said so, in both languages. Any other cause reads as
+    // `localized` gives it.
+    [[nodiscard]] static LocalizedText refusedChange(std::string_view message);
 };
 
 }  // namespace sorvi::scan

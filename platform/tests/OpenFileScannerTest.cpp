@@ -1,4 +1,5 @@
 #include "platform/OpenFileScanner.h"
+#include "platform/OpenFileScannerSeam.h"
 
 #include <fcntl.h>
 #include <sys/mount.h>
@@ -208,6 +209,43 @@ TEST(OpenFileScannerTest, AWriteLeaseHolderThatHidItsDescriptorsIsInUseAndKeepsI
             if (!holder.holdsWholeWriteLease()) failures += "the check started breaking the holder's lease; ";
         }
         expectScanHolders(failures, "the holder ended", scanner.holders({held}), {});
+        return failures;
+    }));
+}
+
+// A program that takes a write lease on its file after the check looked at /proc/locks and
+// before it opened the file: the list showed nothing, and the open is refused (EWOULDBLOCK)
+// because of the lease. That refusal is the kernel saying "open", for the check alone as for the
+// scan of a holder that hid its descriptors.
+TEST(OpenFileScannerTest, ALeaseTakenBetweenTheLookAtTheLocksAndTheOpenIsInUse) {
+    TempDir dir("open-files-late-lease");
+    ASSERT_TRUE(sorvi::testing::handToUnprivilegedUser(dir.path()));
+    EXPECT_SCAN_CHILD_HELD(runInChild([&]() -> std::string {
+        if (std::string dropped = sorvi::testing::dropToUnprivilegedUser(); !dropped.empty()) return dropped;
+        const std::string held = dir / "transcript.jsonl";
+        if (!makeScanFixtureFile(held)) return "cannot make the fixture";
+        if (sorvi::testing::readFileText("/proc/sys/fs/leases-enable").rfind('0', 0) == 0) return "SKIP:leases are turned off here";
+        struct stat st {};
+        if (::stat(held.c_str(), &st) != 0) return "cannot read the file";
+        std::string failures;
+        for (const bool throughTheScan : {false, true}) {
+            const std::string what = throughTheScan ? "the scan: " : "the check: ";
+            std::optional<ProcessBeside> holder;
+            bool cameToTheOpen = false;  // the list of locks named nothing yet
+            testing_seams::setBetweenLookAndOpen([&](const std::string& path) {
+                cameToTheOpen = true;
+                if (path == held) holder.emplace(ProcessBeside::Dumpable::No, held, ProcessBeside::Lease::Write);
+            });
+            if (throughTheScan) {
+                expectScanHolders(failures, what + "late lease holder", ProcOpenFileScanner().holders({held}),
+                                  {OpenFileScanner::kUnseenHolder});
+            } else if (kernelSaysOpen(held, st.st_dev, st.st_ino) != std::optional(true)) {
+                failures += what + "the kernel's answer was not \"open\"; ";
+            }
+            testing_seams::setBetweenLookAndOpen({});
+            if (!cameToTheOpen) return what + "the check never came to the open";
+            if (!holder || holder->pid() < 0) return "the lease holder did not start";
+        }
         return failures;
     }));
 }

@@ -373,7 +373,7 @@ void CodingAgentsPageState::rebuildRows() {
         for (const std::size_t i : group.entries) {
             const CodingAgentEntry& entry = current->entries()[i];
             const std::int64_t bytes = m_entries.displayedBytes[i];
-            const std::string note = CodingAgentsPageTexts::noteLine(entry, m_inputs.retentionDays, now, lang);
+            const std::string note = CodingAgentsPageTexts::noteLine(entry, m_inputs.retentionDays, now, m_inputs.method, lang);
             const LockedMembers& locked = m_entries.locked[i];
             const bool wholeLocked = locked.count > 0 && !m_entries.selectable[i];
             // A row locked whole shows what it holds, in the quiet colour of a row not chosen.

@@ -196,7 +196,7 @@ std::optional<LocalizedText> CodingAgentsPageTexts::kindNote(Kind kind) {
 }
 
 std::string CodingAgentsPageTexts::noteLine(const CodingAgentEntry& entry, std::int64_t retentionDays, Date now,
-                                            AppResolvedLanguage language) {
+                                            scan::CleanupDestination method, AppResolvedLanguage language) {
     std::vector<std::string> parts;
     if (entry.handling().isKept()) {
         if (entry.detail()) parts.push_back(entry.detail()->in(language));
@@ -204,11 +204,17 @@ std::string CodingAgentsPageTexts::noteLine(const CodingAgentEntry& entry, std::
         return joined(parts, " · ");
     }
     if (entry.kind() == Kind::History) {
+        // The members the entry's road refuses stay in place (the locked note names them): the
+        // row counts them no more than its size does.
+        const std::size_t offered = entry.offeredMembers(retentionDays, now, method).size();
+        const std::size_t staying = entry.members(retentionDays, now).size() - offered;
         const std::string n = std::to_string(retentionDays);
         const std::string days = EnglishCount::text(retentionDays, "day", "days");
-        const std::string k = std::to_string(entry.members(retentionDays, now).size());
-        const std::string m = std::to_string(entry.members().size());
-        if (k != "0") {
+        const std::string k = std::to_string(offered);
+        const std::string m = std::to_string(entry.members().size() - staying);
+        if (offered == 0 && staying > 0) {
+            // Every member it would take stays in place: the row's locked note is all it says.
+        } else if (offered > 0) {
             parts.push_back(isEnglish(language) ? k + " of " + m + " older than " + days
                                                 : "早于 " + n + " 天的 " + k + " 项，共 " + m + " 项");
         } else {

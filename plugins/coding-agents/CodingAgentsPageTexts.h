@@ -44,9 +44,12 @@ struct CodingAgentsPageTexts {
 
     [[nodiscard]] static std::string_view kindSymbol(CodingAgentEntry::Kind kind);
     [[nodiscard]] static std::optional<LocalizedText> kindNote(CodingAgentEntry::Kind kind);
-    // The line under an entry's title (its kept reason, or its kind note and detail).
+    // The line under an entry's title (its kept reason, or its kind note and detail). A history
+    // entry counts its members older than the retention period among all it holds, both counts
+    // leaving out the older members the entry's road for `method` refuses (they stay in place,
+    // and its locked note names them); when they are every older member, it says no count.
     [[nodiscard]] static std::string noteLine(const CodingAgentEntry& entry, std::int64_t retentionDays, Date now,
-                                              AppResolvedLanguage language);
+                                              scan::CleanupDestination method, AppResolvedLanguage language);
     // What a row says of the members its road refuses (`locked`): the refusal itself when it
     // refuses every member the row counts (`whole`); else "Stays in place: <path>. <reason>." for
     // one (its path shown from `home` as "~/…"), "<n> items stay in place. <reason>." for more;

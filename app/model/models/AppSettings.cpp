@@ -44,8 +44,8 @@ void AppSettings::setShowHealthAura(bool show) {
     Q_EMIT settingsChanged();
 }
 
-void AppSettings::tellSettingNotSaved(const platform::Error& cause) {
-    Q_EMIT alertRaised(shown(settingNotSaved(cause, m_services.homePath)));
+void AppSettings::tellSettingNotSaved(RefusedSetting setting, const platform::Error& cause) {
+    Q_EMIT alertRaised(shown(settingNotSaved(cause, m_services.homePath, setting)));
 }
 
 QString AppSettings::cleanupDestinationRaw() const {
@@ -60,7 +60,7 @@ void AppSettings::setCleanupDestinationRaw(const QString& raw) {
     if (raw == cleanupDestinationRaw()) return;
     if (const platform::Status saved = m_services.defaults->setValue(kCleanupDestinationKey, raw.toStdString());
         !saved.ok()) {
-        const scan::LocalizedText cause = scan::SystemMessageText::localized(saved.error().describe());
+        const scan::LocalizedText cause = scan::SystemMessageText::refusedChange(saved.error().describe());
         const scan::LocalizedText message =
             cleanupDestinationRaw() == QStringLiteral("trash")
                 ? scan::LocalizedText{"无法保存清理方式，清理仍会移到回收站：" + cause.zh,
@@ -135,7 +135,7 @@ void AppSettings::takeWindowBackground(platform::Result<std::string> copied) {
     }
     if (const platform::Status saved = m_services.defaults->setValue(kCustomWindowBackgroundPathKey, copied.value());
         !saved.ok()) {
-        const scan::LocalizedText description = scan::SystemMessageText::localized(saved.error().describe());
+        const scan::LocalizedText description = scan::SystemMessageText::refusedChange(saved.error().describe());
         Q_EMIT alertRaised(shown({"无法设置背景图片：" + description.zh, "Could not set the background image: " + description.en}));
     }
     ++m_windowBackgroundRevision;

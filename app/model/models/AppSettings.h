@@ -7,6 +7,7 @@
 #include <string>
 
 #include "app/model/models/AppModelServices.h"
+#include "app/model/rules/SettingNotSaved.h"
 #include "platform/UserDirs.h"
 #include "ui-kit/qml/ProtectionListService.h"
 
@@ -54,8 +55,8 @@ public:
     Q_INVOKABLE void dropMissingWindowBackground();
 
     // A setting kept outside this object (the language and the theme, which the interface kit
-    // stores) that the store refused: told as every refused setting is, with its cause.
-    void tellSettingNotSaved(const platform::Error& cause);
+    // stores) that the store refused: told as every refused setting is, named, with its cause.
+    void tellSettingNotSaved(RefusedSetting setting, const platform::Error& cause);
 
     [[nodiscard]] QString homePath() const { return QString::fromStdString(m_services.homePath); }
     // Where the window's file panels start: Pictures for a background, Downloads for an archive

@@ -50,9 +50,12 @@ QObject* ApplicationModels::model() const { return parts ? parts->app.get() : nu
 void tellKitSettingsNotSaved(kit::KitServices& kit, const ApplicationModels& models) {
     if (!models.parts || !models.parts->app) return;
     appmodel::AppSettings* settings = models.parts->app->settings();
-    const auto tell = [settings](const platform::Error& cause) { settings->tellSettingNotSaved(cause); };
-    QObject::connect(&kit.localization(), &kit::Localization::settingNotSaved, settings, tell);
-    QObject::connect(&kit.theme(), &kit::Theme::settingNotSaved, settings, tell);
+    const auto tell = [settings](appmodel::RefusedSetting setting) {
+        return [settings, setting](const platform::Error& cause) { settings->tellSettingNotSaved(setting, cause); };
+    };
+    QObject::connect(&kit.localization(), &kit::Localization::settingNotSaved, settings,
+                     tell(appmodel::RefusedSetting::Language));
+    QObject::connect(&kit.theme(), &kit::Theme::settingNotSaved, settings, tell(appmodel::RefusedSetting::Theme));
 }
 
 QObject* ApplicationModels::overviewPageModel() const {

@@ -19,6 +19,7 @@ using pluginkit::FakePluginContext;
 using State = CodingAgentReport::Agent::State;
 constexpr auto English = AppResolvedLanguage::English;
 constexpr auto Chinese = AppResolvedLanguage::Chinese;
+constexpr auto Permanent = CleanupDestination::Permanent;
 
 CodingAgentEntry detailed(std::string id, std::string agent, Kind kind, Handling handling, std::vector<Member> members,
                           std::optional<LocalizedText> detail) {
@@ -120,33 +121,63 @@ TEST(CodingAgentsPageTexts, NoteLinesCountOldHistoryOrNameTheKindDetailAndReason
     const auto historyWith = [](int old) {
         return entry("h", "claude", Kind::History, Handling::review(), history(old));
     };
-    EXPECT_EQ(CodingAgentsPageTexts::noteLine(historyWith(5), 30, now, English), "5 of 12 older than 30 days");
-    EXPECT_EQ(CodingAgentsPageTexts::noteLine(historyWith(5), 30, now, Chinese), "早于 30 天的 5 项，共 12 项");
-    EXPECT_EQ(CodingAgentsPageTexts::noteLine(historyWith(0), 30, now, English), "None older than 30 days, 12 in all");
-    EXPECT_EQ(CodingAgentsPageTexts::noteLine(historyWith(0), 30, now, Chinese), "没有早于 30 天的，共 12 项");
+    EXPECT_EQ(CodingAgentsPageTexts::noteLine(historyWith(5), 30, now, Permanent, English), "5 of 12 older than 30 days");
+    EXPECT_EQ(CodingAgentsPageTexts::noteLine(historyWith(5), 30, now, Permanent, Chinese), "早于 30 天的 5 项，共 12 项");
+    EXPECT_EQ(CodingAgentsPageTexts::noteLine(historyWith(0), 30, now, Permanent, English), "None older than 30 days, 12 in all");
+    EXPECT_EQ(CodingAgentsPageTexts::noteLine(historyWith(0), 30, now, Permanent, Chinese), "没有早于 30 天的，共 12 项");
     // With a 90-day window the 40-day-old sessions are recent too.
-    EXPECT_EQ(CodingAgentsPageTexts::noteLine(historyWith(5), 90, now, English), "None older than 90 days, 12 in all");
+    EXPECT_EQ(CodingAgentsPageTexts::noteLine(historyWith(5), 90, now, Permanent, English), "None older than 90 days, 12 in all");
     // Undated members never count as older.
     const CodingAgentEntry undated("h", "claude", Kind::History, {"条目", "Entry"}, std::nullopt,
                                    {Member("/h/u", 5, std::nullopt)}, "/h", Handling::review(), std::nullopt, false);
-    EXPECT_EQ(CodingAgentsPageTexts::noteLine(undated, 30, now, English), "None older than 30 days, 1 in all");
-    EXPECT_EQ(CodingAgentsPageTexts::noteLine(undated, 1, now, English), "None older than 1 day, 1 in all");
-    EXPECT_EQ(CodingAgentsPageTexts::noteLine(undated, 1, now, Chinese), "没有早于 1 天的，共 1 项");
+    EXPECT_EQ(CodingAgentsPageTexts::noteLine(undated, 30, now, Permanent, English), "None older than 30 days, 1 in all");
+    EXPECT_EQ(CodingAgentsPageTexts::noteLine(undated, 1, now, Permanent, English), "None older than 1 day, 1 in all");
+    EXPECT_EQ(CodingAgentsPageTexts::noteLine(undated, 1, now, Permanent, Chinese), "没有早于 1 天的，共 1 项");
+
+    // Older members the road refuses stay in place (the locked note names them): neither count
+    // holds them. Two old members on a disk without a Trash, a third refused by both roads; a
+    // review entry goes to the Trash whatever the method, a suggested one by the method.
+    const cleanup::RemovalRefusal noTrash{scan::NonDeletableRationale::NoTrashOnDisk,
+                                          scan::ReceiptReasons::stored(scan::ReceiptReason::NoTrashOnDisk)};
+    const cleanup::RemovalRefusal denied{scan::NonDeletableRationale::PermissionDenied, "permission denied"};
+    std::vector<Member> members = history(5);
+    members[0] = members[0].refusedBy({noTrash, std::nullopt});
+    members[1] = members[1].refusedBy({noTrash, std::nullopt});
+    members[2] = members[2].refusedBy({denied, denied});
+    const auto partlyLocked = entry("h", "claude", Kind::History, Handling::review(), members);
+    EXPECT_EQ(CodingAgentsPageTexts::noteLine(partlyLocked, 30, now, Permanent, English), "2 of 9 older than 30 days");
+    EXPECT_EQ(CodingAgentsPageTexts::noteLine(entry("h", "claude", Kind::History, Handling::suggested(), members), 30,
+                                              now, Permanent, English),
+              "4 of 11 older than 30 days");
+    EXPECT_EQ(CodingAgentsPageTexts::noteLine(partlyLocked, 30, now, CleanupDestination::Trash, English),
+              "2 of 9 older than 30 days");
+    EXPECT_EQ(CodingAgentsPageTexts::noteLine(partlyLocked, 30, now, CleanupDestination::Trash, Chinese),
+              "早于 30 天的 2 项，共 9 项");
+    // With a 90-day window none is older: none stays in place either.
+    EXPECT_EQ(CodingAgentsPageTexts::noteLine(partlyLocked, 90, now, CleanupDestination::Trash, English),
+              "None older than 90 days, 12 in all");
+    // Every older member stays in place: the row is locked whole and its locked note says why.
+    std::vector<Member> allOldLocked = history(1);
+    allOldLocked[0] = allOldLocked[0].refusedBy({denied, denied});
+    EXPECT_EQ(CodingAgentsPageTexts::noteLine(entry("h", "claude", Kind::History, Handling::review(), allOldLocked), 30,
+                                              now, Permanent, Chinese),
+              "");
 
     const LocalizedText detail{"3 个版本", "3 versions"};
     EXPECT_EQ(CodingAgentsPageTexts::noteLine(
-                  detailed("c", "a", Kind::Cache, Handling::suggested(), {}, detail), 30, now, English),
+                  detailed("c", "a", Kind::Cache, Handling::suggested(), {}, detail), 30, now, Permanent, English),
               "Rebuilt when needed · 3 versions");
     EXPECT_EQ(CodingAgentsPageTexts::noteLine(
-                  detailed("v", "a", Kind::OldVersion, Handling::suggested(), {}, std::nullopt), 30, now, English),
+                  detailed("v", "a", Kind::OldVersion, Handling::suggested(), {}, std::nullopt), 30, now, Permanent,
+                  English),
               "");
     EXPECT_EQ(CodingAgentsPageTexts::noteLine(
                   detailed("k", "a", Kind::Personal, Handling::kept({"个人设置", "personal settings"}), {}, detail),
-                  30, now, Chinese),
+                  30, now, Permanent, Chinese),
               "3 个版本 · 个人设置");
     EXPECT_EQ(CodingAgentsPageTexts::noteLine(
                   detailed("k", "a", Kind::Cache, Handling::kept({"个人设置", "personal settings"}), {}, std::nullopt),
-                  30, now, English),
+                  30, now, Permanent, English),
               "personal settings");
 }
 
@@ -359,6 +390,9 @@ TEST(CodingAgentsPageState, WhatTheChosenRoadRefusesIsLockedLeftOutOfFiguresAndN
     EXPECT_EQ(row("claude-log").value("lockedNote").toString().toStdString(),
               "Stays in place: /h/c/debug/root.txt. " + deniedText + ".");
     EXPECT_EQ(row("claude-history").value("lockedNote").toString().toStdString(), "2 items stay in place. " + deniedText + ".");
+    // The row's count leaves them out as its size does.
+    EXPECT_EQ(row("claude-history").value("note").toString().toStdString(), "1 of 1 older than 30 days");
+    EXPECT_EQ(row("claude-rooted").value("note").toString().toStdString(), "");
     EXPECT_EQ(row("claude-cache").value("lockedNote").toString(), QString());
     state.setEnglish(false);
     EXPECT_EQ(row("claude-history").value("lockedNote").toString().toStdString(), "2 项保留原处。" + denied.text().zh + "。");

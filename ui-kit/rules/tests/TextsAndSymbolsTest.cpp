@@ -5,8 +5,10 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <regex>
 #include <sstream>
+#include <string_view>
 
 #include "core/scan-model/AppLocalization.h"
 #include "core/scan-model/SystemMessageText.h"
@@ -262,10 +264,70 @@ TEST(SourceTextsTest, ChineseTextsTakeTheSystemsCauseThroughTheMessageRule) {
     EXPECT_GT(files.size(), 500u);
 }
 
+// Whether a string holds Chinese: the lead byte of a CJK ideograph in UTF-8.
+bool holdsChinese(std::string_view text) {
+    return std::any_of(text.begin(), text.end(), [](char c) {
+        const auto byte = static_cast<unsigned char>(c);
+        return byte >= 0xE4 && byte <= 0xE9;
+    });
+}
+
+// The texts a person reads in a source, in both languages. A text is written in both languages
+// side by side: a table's row ({"复制", "Copy"}), a LocalizedText, a choice by the language
+// (english ? "Stays in place: " + path : "保留原处：" + path). So the literals of a stretch of code
+// between two of ";", "{" and "}" that holds a Chinese literal are its texts: the Chinese ones,
+// and the English ones, told from the keys and raw values beside them by a space or a capital
+// first letter ("Copy", "removal failed (unlinkat)"; not "copy" nor "trash"). Comments are no
+// texts; a raw string literal is read whole.
+std::vector<std::string> personTexts(std::string_view source) {
+    std::vector<std::vector<std::string>> stretches(1);
+    const auto isName = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '_'; };
+    std::size_t at = 0;
+    while (at < source.size()) {
+        const char c = source[at];
+        if (source.substr(at, 2) == "//") {
+            at = source.find('\n', at);
+            if (at == std::string_view::npos) break;
+        } else if (source.substr(at, 2) == "/*") {
+            at = source.find("*/", at + 2);
+            if (at == std::string_view::npos) break;
+            at += 2;
+        } else if (c == 'R' && at + 1 < source.size() && source[at + 1] == '"' && (at == 0 || !isName(source[at - 1]))) {
+            const std::size_t open = source.find('(', at + 2);
+            if (open == std::string_view::npos) break;
+            const std::string closing = ")" + std::string(source.substr(at + 2, open - at - 2)) + "\"";
+            const std::size_t close = source.find(closing, open + 1);
+            if (close == std::string_view::npos) break;
+            stretches.back().emplace_back(source.substr(open + 1, close - open - 1));
+            at = close + closing.size();
+        } else if (c == '"' || (c == '\'' && (at == 0 || !isName(source[at - 1])))) {  // not 1'000'000
+            std::string text;
+            ++at;
+            while (at < source.size() && source[at] != c && source[at] != '\n') {
+                if (source[at] == '\\' && at + 1 < source.size()) text += source[at++];
+                text += source[at++];
+            }
+            stretches.back().push_back(std::move(text));
+            ++at;
+        } else {
+            if (c == ';' || c == '{' || c == '}') stretches.emplace_back();
+            ++at;
+        }
+    }
+    std::vector<std::string> texts;
+    for (const std::vector<std::string>& stretch : stretches) {
+        if (std::none_of(stretch.begin(), stretch.end(), [](const std::string& t) { return holdsChinese(t); })) continue;
+        for (const std::string& text : stretch) {
+            const bool english = text.find(' ') != std::string::npos || (!text.empty() && std::isupper(static_cast<unsigned char>(text[0])) != 0);
+            if (holdsChinese(text) || english) texts.push_back(text);
+        }
+    }
+    return texts;
+}
+
 // No line a person reads names a system call. A cause that carries one (a platform error's
 // "unlinkat ~/x: Permission denied") reads in words through the one cause rule, in both
-// languages; and no text of ours writes one: a literal with Chinese in it (a text a person
-// reads) holds none of the names the rule words.
+// languages; and no text of ours writes one, in either language (personTexts).
 TEST(SourceTextsTest, NoTextAPersonReadsNamesASystemCall) {
     const std::vector<std::string_view> calls = scan::SystemMessageText::systemCallNames();
     ASSERT_FALSE(calls.empty());
@@ -287,17 +349,23 @@ TEST(SourceTextsTest, NoTextAPersonReadsNamesASystemCall) {
             EXPECT_FALSE(namesCall(shown)) << cause << " reads " << shown;
         }
     }
-    const std::regex literal(R"re("((?:[^"\\\n]|\\.)*)")re");
+    // What the sweep reads as a person's text, in each form a text takes.
+    const std::string written =
+        "const LocalizedText failed{\"删除失败\", \"removal failed (unlinkat)\"};  // \"fsync\" in a comment\n"
+        "return english ? \"Stays in place: \" + path + \".\" : \"保留原处：\" + path;\n"
+        "{\"copy\", \"复制\", \"Copy\"},\n"
+        "const auto raw = QStringLiteral(\"trash\");\n"
+        "const char* table = R\"(\"x\" \"Not a text\")\";\n"
+        "row(\"rename\", \"Rename it\");\n";
+    EXPECT_EQ(personTexts(written), (std::vector<std::string>{"删除失败", "removal failed (unlinkat)", "Stays in place: ",
+                                                              "保留原处：", "复制", "Copy"}));
+    EXPECT_EQ(namesCall("removal failed (unlinkat)"), std::optional<std::string_view>("unlinkat"));
+
     const std::vector<SourceFile> files = productSources();
     for (const SourceFile& file : files) {
-        if (file.path.starts_with("platform/")) continue;  // the operations' own names
-        for (std::sregex_iterator it(file.text.begin(), file.text.end(), literal), end; it != end; ++it) {
-            const std::string text = (*it)[1].str();
-            const bool chinese = std::any_of(text.begin(), text.end(), [](char c) {
-                const auto byte = static_cast<unsigned char>(c);
-                return byte >= 0xE4 && byte <= 0xE9;
-            });
-            if (!chinese) continue;
+        // The operations' own names, and the rule's table that words them.
+        if (file.path.starts_with("platform/") || file.path == "core/scan-model/SystemMessageText.cpp") continue;
+        for (const std::string& text : personTexts(file.text)) {
             if (const auto call = namesCall(text)) ADD_FAILURE() << file.path << ": \"" << text << "\" names " << *call;
         }
     }

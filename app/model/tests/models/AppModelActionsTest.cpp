@@ -381,20 +381,20 @@ TEST(AppModelActionsTest, SettingsTheStoreRefusesAreToldAndThePageShowsWhatIsSto
 
     model->settings()->setCleanupDestinationRaw("trash");
     EXPECT_EQ(model->alertMessage(), QString::fromStdString("The cleanup method could not be saved, so cleanups still "
-                                                            "delete permanently: lock " +
-                                                            f.home / ".config/Sorvi/settings.json.lock: Permission denied"));
+                                                            "delete permanently: your account may not change " +
+                                                            f.home / ".config/Sorvi"));
     EXPECT_EQ(model->settings()->cleanupDestinationRaw(), "permanent") << "the page shows what removals will do";
     EXPECT_EQ(changed.count(), 1) << "the choice row goes back to the stored value";
     EXPECT_EQ(cleanupDestination(), scan::CleanupDestination::Permanent);
 
     model->dismissAlert();
     model->settings()->setShowHealthAura(false);
-    EXPECT_TRUE(model->alertMessage().startsWith("The setting could not be saved: lock ")) << model->alertMessage().toStdString();
+    EXPECT_TRUE(model->alertMessage().startsWith("The setting could not be saved: your account may not change ")) << model->alertMessage().toStdString();
     EXPECT_TRUE(model->settings()->showHealthAura());
 
     model->dismissAlert();
     model->settings()->chooseWindowBackground(QUrl::fromLocalFile(QString::fromStdString(f.home / "Sea.PNG")));
-    EXPECT_TRUE(model->alertMessage().startsWith("Could not set the background image: lock ")) << model->alertMessage().toStdString();
+    EXPECT_TRUE(model->alertMessage().startsWith("Could not set the background image: your account may not change ")) << model->alertMessage().toStdString();
     EXPECT_FALSE(model->settings()->hasCustomWindowBackground());
 
     // Once the store writes again, the choice holds and removals follow it.
@@ -460,7 +460,7 @@ TEST(AppModelActionsTest, FeatureSettingsTheStoreRefusesAreToldAndThePagesShowWh
     ASSERT_FALSE(model->hasAlertMessage());
 
     f.defaults->failWrites(platform::Error::fromErrno(EACCES, "lock", f.home / ".config/Sorvi/settings.json.lock"));
-    const QString told = "The setting could not be saved: lock ~/.config/Sorvi/settings.json.lock: Permission denied";
+    const QString told = "The setting could not be saved: your account may not change ~/.config/Sorvi";
 
     QSignalSpy daysShown(&agents, &codingagentsfeature::CodingAgentsModel::retentionDaysChanged);
     agents.setRetentionDays(otherDays);
@@ -525,7 +525,7 @@ TEST(AppModelActionsTest, AFeatureSettingRefusedOffTheMainThreadIsToldOnIt) {
     EXPECT_FALSE(model->hasAlertMessage()) << "told by the main thread, not the writing one";
     ASSERT_TRUE(actionsWaitFor([&] { return model->hasAlertMessage(); }));
     EXPECT_EQ(model->alertMessage(),
-              "The setting could not be saved: write ~/.config/Sorvi/settings.json: Read-only file system");
+              "The setting could not be saved: ~/.config/Sorvi lies on a read-only disk");
 }
 
 }  // namespace

@@ -222,36 +222,61 @@ TEST_F(SorviExecutableTest, ALanguageChangeInSettingsReachesTheOverviewAndTheSid
 
 // A settings folder that refuses every write (its lock is a folder, which refuses root as well):
 // a language or a theme chosen in Settings is not taken, since the next start would not show it,
-// and the window's alert says so with the store's cause, as for every other setting.
+// and the window's alert names the setting and says what the person can do about the store's
+// cause, in the language the window shows, never the step that failed.
 TEST_F(SorviExecutableTest, ALanguageOrThemeTheStoreRefusesIsToldWithItsCause) {
+    const auto refuse = [this](const QString& language) {
+        return this->run({
+            QStringLiteral("key Ctrl+,"),
+            QStringLiteral("wait 500"),
+            QStringLiteral("set Localization preference ") + language,
+            QStringLiteral("wait 500"),
+            QStringLiteral("print alertDialog message"),
+            QStringLiteral("print Localization preference"),
+            QStringLiteral("click alertOk"),
+            QStringLiteral("wait 500"),
+            QStringLiteral("set Theme theme ink"),
+            QStringLiteral("wait 500"),
+            QStringLiteral("print alertDialog message"),
+            QStringLiteral("print Theme theme"),
+            QStringLiteral("quit"),
+        });
+    };
+    struct Told {
+        QString language;
+        QString theme;
+        QString cause;
+        QString preference;
+    };
+    const auto check = [](const SorviRun& run, const Told& told) {
+        ASSERT_FALSE(run.crashed) << run.joined().toStdString();
+        EXPECT_EQ(run.exitCode, 0) << run.joined().toStdString();
+        const QStringList printed = printedValues(run);
+        ASSERT_EQ(printed.size(), 4) << run.joined().toStdString();
+        EXPECT_EQ(printed[0], QStringLiteral("alertDialog.message=") + told.language + told.cause);
+        EXPECT_EQ(printed[1], QStringLiteral("Localization.preference=") + told.preference) << "the stored language stays";
+        EXPECT_EQ(printed[2], QStringLiteral("alertDialog.message=") + told.theme + told.cause);
+        EXPECT_EQ(printed[3].toStdString(), "Theme.theme=warm") << "the stored theme stays";
+        for (const QString& step : {QStringLiteral("lock file"), QStringLiteral("锁文件"), QStringLiteral("open ")}) {
+            EXPECT_FALSE(printed[0].contains(step) || printed[2].contains(step)) << step.toStdString();
+        }
+    };
+
     writeInstalledFeatures({"clean"});
     m_home.makeDir("config/Sorvi/settings.json.lock");
-    const SorviRun run = this->run({
-        QStringLiteral("key Ctrl+,"),
-        QStringLiteral("wait 500"),
-        QStringLiteral("set Localization preference chinese"),
-        QStringLiteral("wait 500"),
-        QStringLiteral("print alertDialog message"),
-        QStringLiteral("print Localization preference"),
-        QStringLiteral("click alertOk"),
-        QStringLiteral("wait 500"),
-        QStringLiteral("set Theme theme ink"),
-        QStringLiteral("wait 500"),
-        QStringLiteral("print alertDialog message"),
-        QStringLiteral("print Theme theme"),
-        QStringLiteral("quit"),
-    });
-    ASSERT_FALSE(run.crashed) << run.joined().toStdString();
-    EXPECT_EQ(run.exitCode, 0) << run.joined().toStdString();
-    const QStringList printed = printedValues(run);
-    ASSERT_EQ(printed.size(), 4) << run.joined().toStdString();
-    const QString told = QStringLiteral("alertDialog.message=The setting could not be saved: ");
-    EXPECT_TRUE(printed[0].startsWith(told)) << printed[0].toStdString();
-    EXPECT_TRUE(printed[0].contains(QStringLiteral("~/config/Sorvi/settings.json.lock"))) << "the cause, from ~";
-    EXPECT_EQ(printed[1].toStdString(), "Localization.preference=system") << "the stored language stays";
-    EXPECT_TRUE(printed[2].startsWith(told)) << printed[2].toStdString();
-    EXPECT_TRUE(printed[2].contains(QStringLiteral("~/config/Sorvi/settings.json.lock")));
-    EXPECT_EQ(printed[3].toStdString(), "Theme.theme=warm") << "the stored theme stays";
+    check(refuse(QStringLiteral("chinese")),
+          {QStringLiteral("The language could not be saved: "), QStringLiteral("The theme could not be saved: "),
+           QStringLiteral("~/config/Sorvi/settings.json.lock is a folder where a file belongs"), QStringLiteral("system")});
+
+    // A window in Chinese tells it in Chinese.
+    m_home.writeFile("config/Sorvi/settings.json",
+                     "{\"format\": \"sorvi-settings\", \"version\": 1, \"values\": {"
+                     "\"plugins.installed\": {\"array\": [{\"string\": \"clean\"}]}, "
+                     "\"plugins.onboardingVersion\": {\"int\": 3}, "
+                     "\"sorvi.language.preference\": {\"string\": \"chinese\"}}}\n");
+    check(refuse(QStringLiteral("english")),
+          {QStringLiteral("无法保存所选语言："), QStringLiteral("无法保存所选主题："),
+           QStringLiteral("~/config/Sorvi/settings.json.lock 是文件夹，这里应是文件"), QStringLiteral("chinese")});
 }
 
 // A seeded random walk through the window as a restless person would take it: pages by the

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <utility>
@@ -145,24 +146,24 @@ TEST(ReceiptCausesTest, SmartCleanTellsAFolderItCannotListAsNotReadNotAsGone) {
     EXPECT_EQ(zh.failureExample, "失败：~/.npm — 无法读取：没有权限");
 }
 
-// Smart Clean with four rows chosen: two entries of ~/.cache and one of ~/.npm fail (the Trash
-// refuses every move after the preview: where its folder was lies a file, which root cannot move
-// into either), ~/.gradle/caches was emptied meanwhile and a link was put in the place of
+// Smart Clean with four rows chosen: two entries of ~/.cache, one of ~/.npm and one of
+// ~/.cache/mozilla/firefox fail (the Trash refuses every move after the preview: where its folder was
+// lies a file, which root cannot move into either), and a link was put in the place of
 // ~/.cargo/registry/cache. The counts are of the four rows the person chose (it read "Requested
-// 6"), and every entry that failed is named, not the first alone.
+// 5"), and every entry that failed is named, or counted past the names a line shows, in both
+// languages (only the first was named).
 TEST(ReceiptCausesTest, SmartCleanCountsTheRowsChosenAndNamesEveryFailure) {
     const workerclient::testing::UsingWorker worker(sorvi::testing::buildPath(SORVI_WORKER));
     PageHost host(smartclean::SmartCleanPlugin::metadata(), scan::CleanupDestination::Trash);
     host.home.writeFile(".cache/app-one/data", std::string(9000, 'a'));
     host.home.writeFile(".cache/app-two/data", std::string(9000, 'b'));
     host.home.writeFile(".npm/_cacache/data.bin", std::string(4096, 'n'));
-    host.home.writeFile(".gradle/caches/modules/x.jar", std::string(4096, 'g'));
+    host.home.writeFile(".cache/mozilla/firefox/profile/cache2/entry", std::string(4096, 'f'));
     host.home.writeFile(".cargo/registry/cache/crate.crate", std::string(4096, 'c'));
     host.home.writeFile(".config/user-dirs.dirs", "");
     const QVariantMap receipt =
-        smartClean(host, {".cache", ".npm", ".gradle/caches", ".cargo/registry/cache"}, scan::CleanupDestination::Trash, [&] {
+        smartClean(host, {".cache", ".cache/mozilla/firefox", ".npm", ".cargo/registry/cache"}, scan::CleanupDestination::Trash, [&] {
             host.breakTrash();
-            std::filesystem::remove_all(host.home / ".gradle/caches/modules");
             std::filesystem::rename(host.home / ".cargo/registry/cache", host.home / "crates");
             std::filesystem::create_directory_symlink(host.home / "crates", host.home / ".cargo/registry/cache");
         });
@@ -172,18 +173,22 @@ TEST(ReceiptCausesTest, SmartCleanCountsTheRowsChosenAndNamesEveryFailure) {
     const Banner en = bannerOf(receipt, true, host.home.path());
     const Banner zh = bannerOf(receipt, false, host.home.path());
     EXPECT_EQ(en.counts, "Requested 4 · Succeeded 0");
-    EXPECT_EQ(en.skipped, "Skipped 2");
-    EXPECT_EQ(en.failed, "Failed 2");
+    EXPECT_EQ(en.skipped, "Skipped 1");
+    EXPECT_EQ(en.failed, "Failed 3");
     EXPECT_EQ(zh.counts, "请求 4 项 · 成功 0");
-    EXPECT_EQ(zh.failed, "失败 2");
+    EXPECT_EQ(zh.failed, "失败 3");
+    // Four entries failed for one reason: three named, the fourth counted.
+    const std::vector<std::string> entries{"~/.cache/app-one", "~/.cache/app-two", "~/.npm/_cacache", "~/.cache/mozilla/firefox/profile"};
     for (const Banner* banner : {&en, &zh}) {
-        for (const char* entry : {"~/.cache/app-one", "~/.cache/app-two", "~/.npm/_cacache"}) {
-            EXPECT_NE(banner->failureExample.find(entry), std::string::npos) << entry << " is not named: " << banner->failureExample;
-        }
+        const auto named = std::count_if(entries.begin(), entries.end(), [&](const std::string& entry) {
+            return banner->failureExample.find(entry) != std::string::npos;
+        });
+        EXPECT_EQ(named, 3) << banner->failureExample;
     }
+    EXPECT_NE(en.failureExample.find(" and 1 more — "), std::string::npos) << en.failureExample;
+    EXPECT_NE(zh.failureExample.find(" 等 4 项 — "), std::string::npos) << zh.failureExample;
     EXPECT_TRUE(en.failureExample.starts_with("Failed: ")) << en.failureExample;
     EXPECT_TRUE(zh.failureExample.starts_with("失败：")) << zh.failureExample;
-    EXPECT_EQ(en.gone, "Already gone: ~/.gradle/caches");
     EXPECT_EQ(en.kept, "Kept: ~/.cargo/registry/cache — Symbolic link");
 }
 

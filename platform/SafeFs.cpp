@@ -1,4 +1,5 @@
 #include "platform/SafeFs.h"
+#include "platform/SafeFsBehindLinks.h"
 
 #include <algorithm>
 #include <atomic>
@@ -697,6 +698,44 @@ Status SafeFs::removeMovedAside(int parentFd, std::string_view name, const FileS
 Result<std::string> SafeFs::readLink(int dirFd, std::string_view name) {
     if (!isSingleComponent(name)) return Error::fromErrno(EINVAL, "readlinkat", str(name));
     return readLinkAt(dirFd, name);
+}
+
+Result<UniqueFd> behindlinks::openPastLinks(int dirFd, std::string_view relativePath) {
+    if (relativePath.empty() || !isPlainRelative(relativePath)) return Error::fromErrno(EINVAL, "openat", str(relativePath));
+    const std::string path(relativePath);
+    const int fd = ::openat(dirFd, path.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return Error::fromErrno(errno, "openat", path);
+    return UniqueFd(fd);
+}
+
+Result<std::vector<FileStamp>> behindlinks::enclosingFolders(int folderFd) {
+    struct stat st {};
+    if (::fstat(folderFd, &st) != 0) return Error::fromErrno(errno, "fstat", {});
+    if (!S_ISDIR(st.st_mode)) return Error::fromErrno(ENOTDIR, "fstat", {});
+    // A removed folder keeps its handle, and its ".." may still lead to where it was.
+    if (st.st_nlink == 0) return Error{ENOENT, "fstat", {}, "the folder was removed"};
+    const int first = ::fcntl(folderFd, F_DUPFD_CLOEXEC, 0);
+    if (first < 0) return Error::fromErrno(errno, "fcntl", {});
+    UniqueFd current(first);
+    std::uint64_t device = st.st_dev;
+    std::uint64_t inode = st.st_ino;
+    std::vector<FileStamp> folders;
+    // Deeper than any path the kernel resolves: a bound against a tree that changes while it is climbed.
+    constexpr std::size_t kMostFolders = PATH_MAX / 2;
+    while (folders.size() < kMostFolders) {
+        const int parent = ::openat(current.get(), "..", O_PATH | O_DIRECTORY | O_CLOEXEC);
+        if (parent < 0) return Error::fromErrno(errno, "openat", "..");
+        UniqueFd above(parent);
+        auto stamp = SafeFs::statHandle(above.get());
+        if (!stamp) return stamp.error();
+        // The root is its own parent.
+        if (stamp->device == device && stamp->inode == inode) return folders;
+        device = stamp->device;
+        inode = stamp->inode;
+        folders.push_back(std::move(stamp).value());
+        current = std::move(above);
+    }
+    return Error{ELOOP, "openat", "..", "too many folders above"};
 }
 
 Status SafeFs::setDirectoryMode(std::string_view absolutePath, unsigned mode) {

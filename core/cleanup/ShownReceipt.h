@@ -26,8 +26,9 @@ public:
         // when one of its items failed, is skipped when one of its items stayed or when none
         // went, and succeeds otherwise (what of it was already gone did not stay).
         ByRow,
-        // As the removal counted: a removal that counts the entries it took out of a row, whose
-        // item receipts stand for rows. Only `requestedCount` is made the sum of the three.
+        // As the removal counted: a removal that counted its rows itself, by the rule above,
+        // with receipts of entries beside those of its rows. Only `requestedCount` is made the
+        // sum of the three.
         AsCounted,
     };
 

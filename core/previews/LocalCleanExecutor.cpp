@@ -2,10 +2,13 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <iterator>
 #include <map>
 #include <utility>
+
+#include <fcntl.h>
 
 #include "core/cleanup/CleanupApprovalBroker.h"
 #include "core/cleanup/CleanupPlanExecutor.h"
@@ -16,17 +19,20 @@
 #include "core/cleanup/CleanupProtectionList.h"
 #include "core/cleanup/CleanupProtectionListCheck.h"
 #include "core/cleanup/CleanupSelectionRun.h"
+#include "core/cleanup/ShownReceipt.h"
 #include "core/previews/LocalCleanPreview.h"
 #include "core/previews/ScanRootPartition.h"
 #include "core/previews/SmartCleanHeldBack.h"
 #include "core/scan-model/ScanItemInspector.h"
 #include "core/scan-model/SystemMessageText.h"
 #include "platform/AllocatedSize.h"
+#include "platform/BoundedCall.h"
 #include "platform/Paths.h"
 #include "platform/linux/LinuxFileInspector.h"
 #include "platform/ProtectedLocations.h"
 #include "platform/Random.h"
 #include "platform/SafeFs.h"
+#include "platform/SafeFsBehindLinks.h"
 #include "platform/Saturating.h"
 #include "platform/TreeWalker.h"
 
@@ -239,11 +245,10 @@ struct RowOutcome {
     // of those the ones still there once the row is done: what stayed of the row.
     std::vector<CleanupItemReceipt> notRemoved;
     std::vector<CleanupItemReceipt> stayed;
-    // The row's own place (standardised), and, for a row refused for a link on its way, where
-    // its files lay past that link (lexically, through the link's text): what the rows above it
-    // may have taken.
+    // The row's own place (standardised), and whether the row was refused for a link on its way
+    // (what lay behind that link may have gone with a row above it).
     std::string location;
-    std::optional<std::string> pastLink;
+    bool behindALink = false;
 };
 
 // Adds one plan's outcome to a row's; `sizes` are the targets' sizes measured before removal.
@@ -319,13 +324,23 @@ std::int64_t LocalCleanExecutor::measuredSize(const std::string& target) {
 cleanup::CleanupExecutionReceipt LocalCleanResult::executionReceipt(cleanup::CleanupDestination destination,
                                                                     scan::AggregateReclaimable estimatedBytesBefore) const {
     cleanup::CleanupExecutionReceipt receipt;
-    receipt.succeededCount = removedCount;
-    receipt.failedCount = failedCount;
-    receipt.skippedCount = skippedCount;
-    receipt.requestedCount = removedCount + failedCount + skippedCount;
     receipt.estimatedBytesBefore = estimatedBytesBefore;
     receipt.itemReceipts = itemReceipts;
     receipt.destination = destination;
+    // Counted by the rows chosen, as every page counts its rows: a row's entries that stayed
+    // count with it, and a receipt that follows no row is a row of its own.
+    cleanup::ShownReceipt::Options byRow;
+    byRow.counting = cleanup::ShownReceipt::Counting::ByRow;
+    byRow.rowOf = [this](const std::string& path) -> std::optional<std::string> {
+        const auto row = rowOfEntry.find(path);
+        if (row == rowOfEntry.end()) return std::nullopt;
+        return row->second;
+    };
+    const cleanup::CleanupExecutionReceipt counted = cleanup::ShownReceipt::of(receipt, byRow).receipt();
+    receipt.requestedCount = counted.requestedCount;
+    receipt.succeededCount = counted.succeededCount;
+    receipt.failedCount = counted.failedCount;
+    receipt.skippedCount = counted.skippedCount;
     return receipt;
 }
 
@@ -430,16 +445,62 @@ std::optional<std::string> firstLinkOnTheWay(const std::string& root, const std:
     return std::nullopt;
 }
 
-// Where `location` lies past the link `link` on its way, read from the link's text (relative
-// to the link's folder) without following anything; none when the link cannot be read.
-std::optional<std::string> pastTheLink(const std::string& link, const std::string& location) {
-    const auto text = platform::systemFileInspector().linkTarget(link);
-    if (!text || text->empty()) return std::nullopt;
-    const std::string target = text->front() == '/' ? *text : platform::parentPath(link) + "/" + *text;
-    const std::string resolved = platform::standardizePath(target + location.substr(link.size()));
-    if (resolved.empty()) return std::nullopt;
-    return resolved;
+// A row's folder as it was before any row was cleaned, reached past a link on its way: held
+// open, with the folders that held it then, innermost first.
+struct BehindTheLink {
+    platform::UniqueFd folder;
+    std::vector<platform::FileStamp> within;
+};
+
+// The same object: device and inode, whatever else changed since.
+bool sameObject(const platform::FileStamp& a, const platform::FileStamp& b) {
+    return a.device == b.device && a.inode == b.inode;
 }
+
+// How long a look behind a link may take: past it lies any disk, a share that stopped answering
+// among them, and a receipt never holds up the clean.
+constexpr std::chrono::milliseconds kBehindTheLinkDeadline{5000};
+
+// The folder at `location`, reached from `root` past the link `link` on its way as the kernel
+// follows it (the link's text is never read as a path), and the folders that held it. None when
+// nothing is there, when it is no folder, or when it does not answer in time.
+std::optional<BehindTheLink> readBehindTheLink(const std::string& root, const std::string& link,
+                                               const std::string& location) {
+    auto answer = platform::callWithin(kBehindTheLinkDeadline, [root, link, location]() -> std::optional<BehindTheLink> {
+        const std::string from = platform::parentPath(link);
+        auto fromFolder = platform::SafeFs::openRootBelow(root, from);
+        if (!fromFolder) return std::nullopt;
+        auto folder = platform::behindlinks::openPastLinks(fromFolder->get(), std::string_view(location).substr(from.size() + 1));
+        if (!folder) return std::nullopt;
+        auto within = platform::behindlinks::enclosingFolders(folder->get());
+        if (!within) return std::nullopt;
+        return BehindTheLink{std::move(folder).value(), std::move(within).value()};
+    });
+    if (!answer) return std::nullopt;
+    return std::move(*answer);
+}
+
+// Whether the folder held open at `folder` no longer lies inside the folder `place`: removed, or
+// moved out of it (into the Trash). Not when that cannot be told in time.
+bool goneFrom(const platform::UniqueFd& folder, const platform::FileStamp& place) {
+    platform::UniqueFd held(::fcntl(folder.get(), F_DUPFD_CLOEXEC, 0));
+    if (!held) return false;
+    const auto answer = platform::callWithin(kBehindTheLinkDeadline, [held = std::move(held), place] {
+        const auto within = platform::behindlinks::enclosingFolders(held.get());
+        if (!within) return within.error().code == ENOENT;
+        return std::none_of(within->begin(), within->end(),
+                            [&](const platform::FileStamp& above) { return sameObject(above, place); });
+    });
+    return answer.value_or(false);
+}
+
+// What the rows' places were before any row was cleaned: for each row behind a link on its way,
+// what lay behind it; for each other row, its own folder. Nothing is read when no row lies
+// behind a link.
+struct BeforeTheClean {
+    std::map<std::string, BehindTheLink> behind;
+    std::map<std::string, platform::FileStamp> places;
+};
 
 // The receipt reason of a folder at `location` that is there but cannot be listed ("could not
 // be read: Permission denied"); none when it can be, or is no folder, or is gone.
@@ -491,7 +552,7 @@ public:
         if (const auto refused = refusal(location)) {
             outcome = refused->result == CleanupItemResult::Failed ? failedRow(path, refused->reason)
                                                                    : skippedRow(path, refused->reason);
-            outcome.pastLink = refused->pastLink;
+            outcome.behindALink = refused->behindALink;
         } else {
             outcome = removeRow(path, row, location);
         }
@@ -499,22 +560,52 @@ public:
         return outcome;
     }
 
+    // What the rows at `paths` were before any of them is cleaned (BeforeTheClean).
+    [[nodiscard]] BeforeTheClean readBeforeTheClean(const std::vector<std::string>& paths) const {
+        BeforeTheClean before;
+        std::vector<std::pair<std::string, std::string>> others;  // (path, location) of the rows reached without a link
+        for (const std::string& path : paths) {
+            const auto found = m_rows.find(path);
+            if (found == m_rows.end()) continue;
+            const std::string location = standardizedLocation(found->second->path());
+            const std::string* root = rootOf(location);
+            if (root == nullptr || *root == location) continue;
+            if (const auto link = firstLinkOnTheWay(*root, location)) {
+                if (auto behind = readBehindTheLink(*root, *link, location)) before.behind.emplace(path, std::move(*behind));
+            } else {
+                others.emplace_back(path, location);
+            }
+        }
+        if (before.behind.empty()) return before;
+        for (const auto& [path, location] : others) {
+            const auto place = platform::SafeFs::statBelow(*rootOf(location), location);
+            if (place && place->kind == platform::FileKind::Directory) before.places.emplace(path, *place);
+        }
+        return before;
+    }
+
 private:
     struct Refusal {
         CleanupItemResult result = CleanupItemResult::Skipped;
         std::string_view reason;
-        // A link on the way: where the row's files lay past it.
-        std::optional<std::string> pastLink{};
+        // Refused for a link in a folder on the way.
+        bool behindALink = false;
     };
+
+    // The allowed root that holds `location`; none outside them all.
+    [[nodiscard]] const std::string* rootOf(const std::string& location) const {
+        const auto root = std::find_if(m_scope.roots.begin(), m_scope.roots.end(),
+                                       [&](const std::string& r) { return locationContains(r, location); });
+        return root == m_scope.roots.end() ? nullptr : &*root;
+    }
 
     // Why the row at `location` is not touched at all; nothing when what lies below it may be
     // worked out.
     [[nodiscard]] std::optional<Refusal> refusal(const std::string& location) const {
         const auto skipped = [](std::string_view reason) { return Refusal{CleanupItemResult::Skipped, reason}; };
         if (location.empty() || !m_scope.isCatalogued(location)) return skipped(Executor::kNotEligible);
-        const auto root = std::find_if(m_scope.roots.begin(), m_scope.roots.end(),
-                                       [&](const std::string& r) { return locationContains(r, location); });
-        if (root == m_scope.roots.end()) return skipped(Executor::kOutsideScope);
+        const std::string* root = rootOf(location);
+        if (root == nullptr) return skipped(Executor::kOutsideScope);
         if (m_protection.isUnreadable()) return skipped(Executor::kProtectionUnreadable);
         if (m_protection.isProtected(location)) return skipped(Executor::kProtected);
         // What lies at the row itself, its final link not followed, as every road reads it:
@@ -522,8 +613,8 @@ private:
         // not be searched) fails, since what is there was never seen; a link in the row's place
         // is a link, whether or not it leads anywhere.
         // A link in a folder on the way is a link too: what lies past it is somewhere else.
-        if (const auto link = firstLinkOnTheWay(*root, location)) {
-            return Refusal{CleanupItemResult::Skipped, Executor::kSymbolicLink, pastTheLink(*link, location)};
+        if (firstLinkOnTheWay(*root, location)) {
+            return Refusal{CleanupItemResult::Skipped, Executor::kSymbolicLink, true};
         }
         const auto own = platform::lstatPath(location);
         if (!own) {
@@ -644,20 +735,34 @@ private:
     std::map<std::string, const CleanPreviewEntry*> m_rows;
 };
 
-// A row refused for a link on its way whose files, past the link, lay inside another chosen row
-// that was cleaned and are gone now: they went with that row. The row was not taken on its own,
-// and is told so (neither kept nor failed, and not counted again: its files counted with the
-// row that took them). The innermost such row is named.
-void tellRowsThatWentWithAFolderAbove(std::vector<RowOutcome>& outcomes) {
-    for (RowOutcome& outcome : outcomes) {
-        if (!outcome.pastLink || outcome.receipt.result != CleanupItemResult::Skipped) continue;
+// A row refused for a link on its way whose folder, behind the link, lay inside another chosen
+// row that was cleaned, and no longer lies there: its files went with that row. Both are told by
+// identity, read before the clean (`before`), never by what a link's text says. The row was not
+// taken on its own, and is told so (neither kept nor failed). The innermost such row is named.
+void tellRowsThatWentWithAFolderAbove(std::vector<RowOutcome>& outcomes, const std::vector<std::string>& paths,
+                                      const BeforeTheClean& before) {
+    for (std::size_t i = 0; i < outcomes.size(); ++i) {
+        RowOutcome& outcome = outcomes[i];
+        if (!outcome.behindALink || outcome.receipt.result != CleanupItemResult::Skipped) continue;
+        const auto behind = before.behind.find(paths[i]);
+        if (behind == before.behind.end()) continue;
+        const std::vector<platform::FileStamp>& within = behind->second.within;
         const RowOutcome* taker = nullptr;
-        for (const RowOutcome& other : outcomes) {
-            if (&other == &outcome || other.removed == 0 || other.location.empty()) continue;
-            if (!locationStrictlyContains(other.location, *outcome.pastLink)) continue;
-            if (taker == nullptr || other.location.size() > taker->location.size()) taker = &other;
+        const platform::FileStamp* takerPlace = nullptr;
+        std::size_t takerDepth = within.size();
+        for (std::size_t j = 0; j < outcomes.size(); ++j) {
+            if (j == i || outcomes[j].removed == 0) continue;
+            const auto place = before.places.find(paths[j]);
+            if (place == before.places.end()) continue;
+            const auto held = std::find_if(within.begin(), within.end(),
+                                           [&](const platform::FileStamp& folder) { return sameObject(folder, place->second); });
+            const auto depth = static_cast<std::size_t>(held - within.begin());
+            if (depth >= takerDepth) continue;
+            taker = &outcomes[j];
+            takerPlace = &place->second;
+            takerDepth = depth;
         }
-        if (taker == nullptr || !scan::ScanItemInspector::isGone(*outcome.pastLink)) continue;
+        if (taker == nullptr || !goneFrom(behind->second.folder, *takerPlace)) continue;
         outcome.receipt = {outcome.receipt.path, CleanupItemResult::Succeeded,
                            scan::ReceiptReasons::stored(scan::ReceiptReason::WentWithFolderAbove) + ": " +
                                taker->receipt.path};
@@ -668,6 +773,7 @@ void tellRowsThatWentWithAFolderAbove(std::vector<RowOutcome>& outcomes) {
 // The rows' outcomes in the order asked for, Trash rows run first: nothing this run moves into
 // the Trash may be emptied by it.
 std::vector<RowOutcome> cleanTrashRowsFirst(const RowCleaner& cleaner, const std::vector<std::string>& paths) {
+    const BeforeTheClean before = cleaner.readBeforeTheClean(paths);
     std::vector<std::optional<RowOutcome>> outcomes(paths.size());
     for (int pass = 0; pass < 2; ++pass) {
         for (std::size_t i = 0; i < paths.size(); ++i) {
@@ -677,7 +783,7 @@ std::vector<RowOutcome> cleanTrashRowsFirst(const RowCleaner& cleaner, const std
     std::vector<RowOutcome> done;
     done.reserve(outcomes.size());
     for (auto& outcome : outcomes) done.push_back(std::move(*outcome));
-    tellRowsThatWentWithAFolderAbove(done);
+    tellRowsThatWentWithAFolderAbove(done, paths, before);
     return done;
 }
 
@@ -691,11 +797,20 @@ LocalCleanResult summedRows(std::vector<RowOutcome> outcomes) {
         result.removedBytes += outcome.bytes;
         estimates.insert(estimates.end(), outcome.estimates.begin(), outcome.estimates.end());
         ++result.rowCount;
+        // What stayed of a row removed in part, or of a row that failed, follows the row's
+        // receipt, so that every entry that failed is named; less what the failed row's own
+        // reason already says (its first failure, or a cause of the whole plan).
         const bool inPart = outcome.receipt.removedPart.has_value();
+        const std::optional<std::string> failure =
+            outcome.receipt.result == CleanupItemResult::Failed ? outcome.receipt.reason : std::nullopt;
+        const std::string row = outcome.receipt.path;
+        result.rowOfEntry[row] = row;
         result.itemReceipts.push_back(std::move(outcome.receipt));
-        if (inPart) {
-            result.itemReceipts.insert(result.itemReceipts.end(), std::make_move_iterator(outcome.stayed.begin()),
-                                       std::make_move_iterator(outcome.stayed.end()));
+        if (!inPart && !failure) continue;
+        for (CleanupItemReceipt& item : outcome.stayed) {
+            if (failure && item.reason && scan::SystemMessageText::entryCause(item.path, *item.reason) == *failure) continue;
+            result.rowOfEntry[item.path] = row;
+            result.itemReceipts.push_back(std::move(item));
         }
     }
     result.successfulEstimate = sumEstimates(estimates);

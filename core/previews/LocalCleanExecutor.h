@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <optional>
 #include <set>
 #include <string>
@@ -27,11 +28,14 @@ namespace sorvi::previews {
 // removal of what went, the sum of the plans' successful estimates, and one receipt per
 // processed row, in the order of the selection. A row removed in part succeeded: its receipt
 // says how many of its entries went and their size (`removedPart`), and is followed by one
-// receipt per entry of it that stayed, under the entry's own path, with its reason.
+// receipt per entry of it that stayed, under the entry's own path, with its reason. A row that
+// failed names its first failed entry in its reason, and is followed by the receipts of its
+// other entries that stayed.
 //
-// The counts are of one kind, the things a removal took or left: each entry a row's plan held
-// (removed, failed or skipped), and each row refused whole before any plan (skipped, or failed
-// when what is at its place could not be read).
+// The counts below are of one kind, the things a removal took or left: each entry a row's plan
+// held (removed, failed or skipped), and each row refused whole before any plan (skipped, or
+// failed when what is at its place could not be read). The receipt a person reads counts rows
+// (executionReceipt).
 struct LocalCleanResult {
     std::int64_t removedCount = 0;
     std::int64_t failedCount = 0;
@@ -41,10 +45,14 @@ struct LocalCleanResult {
     // The rows processed: the receipts less those of entries that stayed.
     std::int64_t rowCount = 0;
     std::int64_t skippedCount = 0;
+    // The row each receipt belongs to, by path: a row's own, and those of its entries that follow it.
+    std::map<std::string, std::string> rowOfEntry;
 
-    // The run as a cleanup receipt for the capacity receipt and the history: the counts above,
-    // which add up (requested = succeeded + failed + skipped), so that the receipt, the
-    // last-clean line and the history all count what went as the rows' own lines do.
+    // The run as a cleanup receipt for the page, the capacity receipt and the history, counted by
+    // the rows chosen, as the person chose them (cleanup::ShownReceipt::Counting::ByRow: a row
+    // with an entry that failed failed, one with an entry that stayed was skipped, a row whose
+    // files went with a folder above it succeeded); a receipt of no row (a row refused before the
+    // run) is a row of its own. The counts add up (requested = succeeded + failed + skipped).
     [[nodiscard]] cleanup::CleanupExecutionReceipt executionReceipt(cleanup::CleanupDestination destination,
                                                                     scan::AggregateReclaimable estimatedBytesBefore) const;
 
@@ -58,10 +66,13 @@ struct LocalCleanResult {
 // links are never followed) and removed through one sealed plan per row: prepared, stored,
 // approved and applied through the plan executor, which checks every item's identity again
 // right before removing it fd-relative. A row reached through a link in a folder on the way is
-// refused as a link, unless its files, past the link, lay in another chosen row that took them:
-// then it was not taken on its own, and its receipt says that its files went with that row
-// (ReceiptReason::WentWithFolderAbove, the row's path behind ": "; counted neither as kept nor
-// as failed). A row with nothing left below it that the preview counted is already gone; a row
+// refused as a link, unless its folder, behind the link, lay inside another chosen row that was
+// cleaned and lies there no more: then it was not taken on its own, and its receipt says that its
+// files went with that row (ReceiptReason::WentWithFolderAbove, the row's path behind ": ";
+// neither kept nor failed). Which folder lay behind the link, and where, is told by identity
+// (device and inode, read before any row is cleaned, the folders holding it climbed from its
+// handle), never from the link's text: a link that leads nowhere, or through another link out of
+// the row, keeps its row. A row with nothing left below it that the preview counted is already gone; a row
 // whose folder is there but cannot be listed could not be read (ReceiptReason::Unreadable, a
 // failure, with the system's cause). A row that fails names, in its reason, the entry that
 // failed by its path (scan::SystemMessageText::entryCause).

@@ -482,7 +482,7 @@ std::vector<scan::ScanItem> SmartCleanModel::selectedItems() const {
 
 QVariantMap SmartCleanModel::receiptMap() const {
     if (!m_lastReceipt) return {};
-    // The executor counts the entries it took out of the rows.
+    // The removal counts the rows chosen, each row's entries that stayed with it.
     cleanup::ShownReceipt::Options asCounted;
     asCounted.counting = cleanup::ShownReceipt::Counting::AsCounted;
     return kit::receiptVariant(cleanup::ShownReceipt::of(*m_lastReceipt, asCounted));

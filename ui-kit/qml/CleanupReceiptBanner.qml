@@ -136,7 +136,7 @@ Panel {
                 font: Typography.caption
                 color: Theme.danger
                 wrapMode: Text.Wrap
-                maximumLineCount: 2
+                maximumLineCount: 3
                 elide: Text.ElideRight
             }
         }

@@ -68,14 +68,15 @@ ReceiptBannerContent ReceiptBannerContent::of(const cleanup::CleanupExecutionRec
     } else if (receipt.emptiedTrashCount() > 0) {
         c.trashNote = emptied;
     }
-    const auto failure = std::find_if(receipt.itemReceipts.begin(), receipt.itemReceipts.end(), [](const auto& item) {
-        return item.result == cleanup::CleanupItemResult::Failed;
-    });
-    if (failure != receipt.itemReceipts.end()) {
-        // Named by the entry that failed, from "~" on; the reason through the one cause rule.
-        const ReceiptLineItem failed = ReceiptLines::failed(failure->path, failure->reason, home, language);
-        c.failureExample = (en ? "Example: " : "例如：") + failed.name + " — " + failed.reason;
+    // Every failure, each named by the entry that failed, from "~" on; the reason through the one
+    // cause rule.
+    std::vector<ReceiptLineItem> failures;
+    for (const cleanup::CleanupItemReceipt& item : receipt.itemReceipts) {
+        if (item.result == cleanup::CleanupItemResult::Failed) {
+            failures.push_back(ReceiptLines::failed(item.path, item.reason, home, language));
+        }
     }
+    c.failureExample = ReceiptLines::failures(failures, language);
     // What stayed, by reason in the order the reasons first come: the kind's title, or the
     // item's own reason where it is of no kind (a page's own reason, already in its language),
     // each named by where it is (the home folder written "~"), as the gone line names them.

@@ -34,7 +34,8 @@ struct ReceiptBannerContent {
     std::optional<std::string> failedText;    // "Failed 2" when failedCount >= 1
     std::optional<std::string> estimateText;  // "Estimated before 1.2 GB" unless unavailable
     std::optional<std::string> trashNote;     // when items went to the Trash
-    // "Example: ~/place — reason" of the first failure: the entry that failed, from "~" on.
+    // Every failure, each named by the entry that failed from "~" on, with its reason:
+    // "Failed: ~/a, ~/b — Permission denied" (ReceiptLines::failures).
     std::optional<std::string> failureExample;
     // What the run left where it was and why, by skip group: "Kept: a, b — <title>; c — <title>".
     // Shown whenever an item receipt is skipped, whatever the counts say (a page that counts

@@ -49,19 +49,44 @@ std::vector<ReceiptLineGroup> ReceiptLines::grouped(const std::vector<ReceiptLin
     return out;
 }
 
+namespace {
+
+// "<title>a, b — <reason>; c — <reason>": the items by reason, at most `shownGroups` reasons,
+// then "; and N more" / "；另有 N 项" for the items of the others.
+std::string groupedLine(std::string title, const std::vector<ReceiptLineItem>& items, scan::AppResolvedLanguage language,
+                        std::size_t shownGroups) {
+    const bool en = language == scan::AppResolvedLanguage::English;
+    std::string line = std::move(title);
+    const std::vector<ReceiptLineGroup> groups = ReceiptLines::grouped(items, language);
+    std::int64_t more = 0;
+    for (std::size_t index = 0; index < groups.size(); ++index) {
+        const ReceiptLineGroup& group = groups[index];
+        if (index >= shownGroups) {
+            more += group.count;
+            continue;
+        }
+        if (index > 0) line += en ? "; " : "；";
+        line += group.names;
+        if (!items[group.first].reason.empty()) line += " — " + items[group.first].reason;
+    }
+    if (more > 0) line += en ? "; and " + std::to_string(more) + " more" : "；另有 " + std::to_string(more) + " 项";
+    return line;
+}
+
+}  // namespace
+
 std::optional<std::string> ReceiptLines::kept(const std::vector<ReceiptLineItem>& items,
                                               scan::AppResolvedLanguage language) {
     if (items.empty()) return std::nullopt;
     const bool en = language == scan::AppResolvedLanguage::English;
-    std::string line = en ? "Kept: " : "保留了：";
-    bool firstGroup = true;
-    for (const ReceiptLineGroup& group : grouped(items, language)) {
-        if (!firstGroup) line += en ? "; " : "；";
-        firstGroup = false;
-        line += group.names;
-        if (!items[group.first].reason.empty()) line += " — " + items[group.first].reason;
-    }
-    return line;
+    return groupedLine(en ? "Kept: " : "保留了：", items, language, items.size());
+}
+
+std::optional<std::string> ReceiptLines::failures(const std::vector<ReceiptLineItem>& items,
+                                                  scan::AppResolvedLanguage language) {
+    if (items.empty()) return std::nullopt;
+    const bool en = language == scan::AppResolvedLanguage::English;
+    return groupedLine(en ? "Failed: " : "失败：", items, language, shownNames);
 }
 
 std::string ReceiptLines::goneTitle(scan::AppResolvedLanguage language) {

@@ -46,6 +46,11 @@ struct ReceiptLines {
     // none without items.
     [[nodiscard]] static std::optional<std::string> kept(const std::vector<ReceiptLineItem>& items,
                                                          scan::AppResolvedLanguage language);
+    // What failed: "Failed: ~/a, ~/b — Permission denied; ~/c — <reason>" / "失败：~/a、~/b — 没有权限；…",
+    // grouped as the Kept line groups (ReceiptLines::failed makes the items); past three reasons,
+    // the failures of the others are counted: "; and 2 more" / "；另有 2 项". None without items.
+    [[nodiscard]] static std::optional<std::string> failures(const std::vector<ReceiptLineItem>& items,
+                                                             scan::AppResolvedLanguage language);
     // The words that tell an item another program had removed before the removal came to it:
     // "Already gone" / "已经不在原处".
     [[nodiscard]] static std::string goneTitle(scan::AppResolvedLanguage language);

@@ -58,17 +58,18 @@ private:
     mutable std::optional<platform::FreedesktopTrash> m_trash;
 };
 
-// Fails the removal of any item whose name is `name`, and removes the others safely.
+// Fails the removal of any item whose name is one of `names`, and removes the others safely.
 class FailingRemoval final : public cleanup::PermanentRemoval {
 public:
-    explicit FailingRemoval(std::string name) : m_name(std::move(name)) {}
+    explicit FailingRemoval(std::set<std::string, std::less<>> names) : m_names(std::move(names)) {}
+    explicit FailingRemoval(std::string name) : m_names{std::move(name)} {}
     [[nodiscard]] platform::Status removePermanently(const cleanup::LocatedCleanupItem& item) const override {
-        if (item.name == m_name) return platform::Error{EBUSY, "unlinkat", std::string(item.path), "held open elsewhere"};
+        if (m_names.contains(item.name)) return platform::Error{EBUSY, "unlinkat", std::string(item.path), "held open elsewhere"};
         return cleanup::SafePermanentRemoval().removePermanently(item);
     }
 
 private:
-    std::string m_name;
+    std::set<std::string, std::less<>> m_names;
 };
 
 class LocalCleanExecutorTest : public ::testing::Test {
@@ -179,11 +180,11 @@ TEST_F(LocalCleanExecutorTest, PermanentCleanRemovesExactlyTheSelectedRowsConten
     ASSERT_TRUE(history.append(cleanup::CleanupHistoryEvent::make("SmartClean", receipt, nullptr, cleanup::historyTimeNow())));
     const auto events = history.load();
     ASSERT_EQ(events.size(), 1u);
-    // It counts what went, as the rows' own lines do: the five entries of the three rows
-    // (the hidden index, the mail and chat caches, the build folder and the log), and the
-    // path that was no row.
+    // It counts the rows chosen, as the receipt does: the three rows that went (their five
+    // entries: the hidden index, the mail and chat caches, the build folder and the log), and
+    // the path that was no row.
     EXPECT_EQ(result.removedCount, 5);
-    EXPECT_EQ(events[0].succeededCount, 5);
+    EXPECT_EQ(events[0].succeededCount, 3);
     EXPECT_EQ(events[0].skippedCount, 1);
     // Every row got its own sealed, stored plan.
     EXPECT_EQ(sorvi::testing::sortedNames(dir / "plans").size(), 3u + 1u);  // three plans and the lock file
@@ -373,7 +374,7 @@ TEST_F(LocalCleanExecutorTest, SelectionDefaultsAndEmptyRows) {
     EXPECT_EQ(again.itemReceipts[0].result, CleanupItemResult::Skipped);
     EXPECT_EQ(again.itemReceipts[0].reason, "missing");
     const auto none = clean(report, CleanupDestination::Permanent, std::set<std::string>{});
-    EXPECT_EQ(none, (LocalCleanResult{0, 0, 0, scan::AggregateReclaimable::unavailable(), {}}));
+    EXPECT_EQ(none, (LocalCleanResult{0, 0, 0, scan::AggregateReclaimable::unavailable(), {}, 0, 0, {}}));
 }
 
 TEST_F(LocalCleanExecutorTest, FailuresAreCountedPerItemAndPerRow) {
@@ -399,9 +400,29 @@ TEST_F(LocalCleanExecutorTest, FailuresAreCountedPerItemAndPerRow) {
     EXPECT_EQ(partial.itemReceipts,
               (std::vector<CleanupItemReceipt>{removedInPart, {three + "/c", CleanupItemResult::Failed, "held open elsewhere"}}));
     EXPECT_TRUE(platform::pathExists(three + "/c"));
+    // The receipt counts the one row chosen, which failed: an entry of it stayed for a failure.
     const auto counted = partial.executionReceipt(CleanupDestination::Permanent, scan::AggregateReclaimable::unavailable());
     EXPECT_EQ(std::tuple(counted.requestedCount, counted.succeededCount, counted.failedCount, counted.skippedCount),
-              std::tuple(3, 2, 1, 0));
+              std::tuple(1, 0, 1, 0));
+
+    // Nothing of the row went, two of its entries failing and one gone meanwhile: the row fails,
+    // its reason names the first failure, and the second follows it, so that each is named once.
+    dir.writeFile("home/Library/Caches/com.example.Three/a", std::string(4096, 'a'));
+    const FailingRemoval both(std::set<std::string, std::less<>>{"a", "c"});
+    const auto failedWhole = clean(single, CleanupDestination::Permanent, std::set<std::string>{three}, std::nullopt,
+                                   &both, std::nullopt, std::nullopt, [&](const cleanup::CleanupPlan&) {
+                                       std::filesystem::remove(three + "/b");
+                                   });
+    EXPECT_EQ(failedWhole.itemReceipts,
+              (std::vector<CleanupItemReceipt>{
+                  {three, CleanupItemResult::Failed, three + "/a: held open elsewhere"},
+                  {three + "/c", CleanupItemResult::Failed, "held open elsewhere"}}));
+    const auto failedRow = failedWhole.executionReceipt(CleanupDestination::Permanent, scan::AggregateReclaimable::unavailable());
+    EXPECT_EQ(std::tuple(failedRow.requestedCount, failedRow.succeededCount, failedRow.failedCount, failedRow.skippedCount),
+              std::tuple(1, 0, 1, 0));
+    EXPECT_TRUE(platform::pathExists(three + "/a"));
+    EXPECT_TRUE(platform::pathExists(three + "/c"));
+    dir.writeFile("home/Library/Caches/com.example.Three/b", std::string(8192, 'b'));
 
     // A file that fails but is gone all the same (its own program took it meanwhile) did not
     // stay: the row went whole.

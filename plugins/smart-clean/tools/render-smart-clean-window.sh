@@ -7,11 +7,19 @@
 # permanently, the ink theme moves to the Trash. A program keeps adding files to fontconfig's
 # cache folder until the receipt is shown, so the cache folder's row is removed in part and the
 # receipt names the folder that stayed.
+# SORVI_SMART_CLEAN_CASE picks a receipt of another run (shots under a prefix of its own):
+#   went-with  after the preview ~/.cache/mozilla moves to ~/.cache/mozilla-moved and a link to it
+#              takes its place: the firefox row's files went with ~/.cache.
+#   kept       after the preview ~/.cache/mozilla moves out of ~/.cache and a link that leads
+#              nowhere takes its place: the firefox row is kept as behind a link.
+#   counts     two folders inside ~/.cache were left by sudo (root's), so both fail: the receipt
+#              counts the rows chosen and names each failure.
 # Usage: plugins/smart-clean/tools/render-smart-clean-window.sh [BUILD_DIR] [OUT_DIR]
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../../.." && pwd)
 build=${1:-$root/build}
 out=${2:-$build/smart-clean-window-shots}
+case=${SORVI_SMART_CLEAN_CASE:-}
 source "$root/app/window/tools/feature-window.sh"
 
 fixture_home() {
@@ -31,6 +39,10 @@ fixture_home() {
   ln -s "$base/outside/precious" "$home/.cache/linked-data"
   mkdir -p "$home/.config/sorvi"
   echo "$home/.cache/keep-me" >"$home/.config/sorvi/whitelist"
+  if [[ $case == counts ]]; then
+    put_file "$home/.cache/yarn/v6/.tmp/lock" 900 l
+    put_file "$home/.cache/node-gyp/18.0.0/include/node.h" 4000 g
+  fi
   # Many small files, so that the preview runs long enough to be seen.
   python3 - "$home/.cache/pip/http" <<'PY'
 import os, sys
@@ -50,8 +62,31 @@ destination() {
   true
 }
 
+if [[ $case == counts ]]; then
+  sudo_left() {
+    echo "$1/.cache/yarn"
+    echo "$1/.cache/node-gyp"
+  }
+fi
+
 automation_commands() {
   local shot=$1 home=$2
+  # Between the preview and the clean: the change of the chosen case, once the results are shown.
+  if [[ $case == went-with || $case == kept ]]; then
+    python3 - "$home" "$shot-3-results.png" "$case" >/dev/null 2>&1 <<'PY' &
+import os, sys, time
+home, shown, case = sys.argv[1], sys.argv[2], sys.argv[3]
+end = time.monotonic() + 60
+while not os.path.exists(shown) and time.monotonic() < end:
+    time.sleep(0.02)
+cache = os.path.join(home, ".cache")
+if case == "went-with":
+    os.rename(os.path.join(cache, "mozilla"), os.path.join(cache, "mozilla-moved"))
+else:
+    os.rename(os.path.join(cache, "mozilla"), os.path.join(home, "mozilla-elsewhere"))
+os.symlink("mozilla-moved", os.path.join(cache, "mozilla"))
+PY
+  fi
   # The program writing into one cache folder: it stops once the receipt is taken (or after a
   # minute), before the home is removed.
   python3 - "$home/.cache/fontconfig" "$shot-5-receipt.png" >/dev/null 2>&1 <<'PY' &
@@ -89,4 +124,4 @@ PY
   echo "quit"
 }
 
-render_feature_window "$build" "$out" smart-clean "clean analyze" destination
+render_feature_window "$build" "$out" "smart-clean${case:+-$case}" "clean analyze" destination

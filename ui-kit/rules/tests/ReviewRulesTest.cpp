@@ -332,7 +332,7 @@ TEST(ReceiptBannerTest, AnEmptiedTrashIsNeverCalledRestorable) {
     EXPECT_TRUE(ReceiptBannerContent::of(both, En).openTrashTitle);
 }
 
-TEST(ReceiptBannerTest, FirstFailureAndSkipGroups) {
+TEST(ReceiptBannerTest, EveryFailureAndSkipGroups) {
     auto r = receipt(4, 1, 2, 2, scan::CleanupDestination::Trash);
     r.itemReceipts = {{"/h/ok.log", cleanup::CleanupItemResult::Succeeded, std::nullopt},
                       {"/h/first.tmp", cleanup::CleanupItemResult::Failed, std::nullopt},
@@ -344,9 +344,9 @@ TEST(ReceiptBannerTest, FirstFailureAndSkipGroups) {
     EXPECT_EQ(en.symbol, "exclamationmark.triangle.fill");
     EXPECT_EQ(en.failedText, "Failed 2");
     EXPECT_EQ(en.skippedText, "Skipped 2");
-    // The item that failed, named by its path from "~" (whole without a home).
-    EXPECT_EQ(en.failureExample, "Example: /h/first.tmp — Unknown reason");
-    EXPECT_EQ(ReceiptBannerContent::of(r, Zh, "/h").failureExample, "例如：~/first.tmp — 未知原因");
+    // Every item that failed, named by its path from "~" (whole without a home), with its reason.
+    EXPECT_EQ(en.failureExample, "Failed: /h/first.tmp — Unknown reason; /h/second.tmp — busy");
+    EXPECT_EQ(ReceiptBannerContent::of(r, Zh, "/h").failureExample, "失败：~/first.tmp — 未知原因；~/second.tmp — 系统信息：busy");
     ASSERT_EQ(en.skipGroups.size(), 2u);
     EXPECT_EQ(en.skipGroups[0].heading, "Cleanup protection list (1)");
     EXPECT_EQ(en.skipGroups[0].examples, "Example: kept.txt");
@@ -422,10 +422,10 @@ TEST(ReceiptBannerTest, AnItemAlreadyGoneIsNamedByWhereItWasNotAsKept) {
     EXPECT_EQ(ReceiptBannerContent::of(r, En, "/home/other").goneText, "Already gone: /home/u/code/app/node_modules");
 }
 
-// The one builder of the Kept and the Gone lines: grouped by reason in the order the reasons
+// The one builder of the Kept, Failed and Gone lines: grouped by reason in the order the reasons
 // first come, three distinct names a group, then the rest counted, in both languages, the names
 // joined as each language lists them ("a, b" / "a、b").
-TEST(ReceiptLinesTest, KeptAndGoneLinesGroupNameThreeAndCountTheRest) {
+TEST(ReceiptLinesTest, KeptFailedAndGoneLinesGroupNameThreeAndCountTheRest) {
     using Items = std::vector<ReceiptLineItem>;
     const Items fiveChanged = {{"a", "changed", ""}, {"b", "changed", ""}, {"c", "changed", ""}, {"d", "changed", ""},
                                {"e", "changed", ""}};
@@ -454,6 +454,16 @@ TEST(ReceiptLinesTest, KeptAndGoneLinesGroupNameThreeAndCountTheRest) {
         EXPECT_EQ(ReceiptLines::kept(c.items, Zh), c.zh) << c.name;
     }
     EXPECT_EQ(ReceiptLines::grouped(fiveChanged, En), (std::vector<ReceiptLineGroup>{{0, "a, b, c and 2 more", 5}}));
+
+    // What failed is grouped the same way; past three reasons, the failures of the others are
+    // counted, so that the line stays short and still counts every failure.
+    const Items fourReasons = {{"a", "R", ""}, {"b", "P", ""}, {"c", "Q", ""}, {"d", "S", ""}, {"e", "S", ""}, {"f", "R", ""}};
+    EXPECT_EQ(ReceiptLines::failures({}, En), std::nullopt);
+    EXPECT_EQ(ReceiptLines::failures({{"a", "R", ""}}, En), "Failed: a — R");
+    EXPECT_EQ(ReceiptLines::failures(fourReasons, En), "Failed: a, f — R; b — P; c — Q; and 2 more");
+    EXPECT_EQ(ReceiptLines::failures(fourReasons, Zh), "失败：a、f — R；b — P；c — Q；另有 2 项");
+    EXPECT_EQ(ReceiptLines::failures(fiveChanged, En), "Failed: a, b, c and 2 more — changed");
+    EXPECT_EQ(ReceiptLines::failures(fiveChanged, Zh), "失败：a、b、c 等 5 项 — changed");
 
     const std::vector<std::string> gone = {"/home/u/a/node_modules", "/home/u/b", "/srv/c", "/home/u/d", "/home/u/e"};
     EXPECT_EQ(ReceiptLines::gone({}, "/home/u", En), std::nullopt);

@@ -76,7 +76,7 @@ TEST(ShownReceiptBannerTest, EveryCountingNamesWhatWasKeptWhatWasGoneAndTheTrash
         EXPECT_EQ(en.keptText, "Kept: ~/a/f1.txt — Changed since scan");
         EXPECT_EQ(en.goneText, "Already gone: ~/b/f2.txt, ~/d/f5.txt");
         EXPECT_EQ(en.trashNote, "Moved to Trash. You can restore from Trash.");
-        EXPECT_EQ(en.failureExample, "Example: ~/c/f4.txt — Permission denied");
+        EXPECT_EQ(en.failureExample, "Failed: ~/c/f4.txt — Permission denied");
     }
 }
 

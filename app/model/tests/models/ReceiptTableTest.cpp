@@ -565,13 +565,13 @@ void expectTheRoadsFailureOnEveryPage(RoadFailure failure) {
         EXPECT_EQ(zh.counts, "请求 " + r + " 项 · 成功 " + s);
         EXPECT_EQ(en.failed, "Failed " + f);
         EXPECT_EQ(zh.failed, "失败 " + f);
-        EXPECT_TRUE(en.failureExample.starts_with("Example: ")) << en.failureExample;
-        EXPECT_TRUE(zh.failureExample.starts_with("例如：")) << zh.failureExample;
+        EXPECT_TRUE(en.failureExample.starts_with("Failed: ")) << en.failureExample;
+        EXPECT_TRUE(zh.failureExample.starts_with("失败：")) << zh.failureExample;
         // The entry that failed, named from "~": the item, or what failed of it (the entry of a
         // location row the road could not move).
         if (!row.rowsHoldSeveral) {
-            EXPECT_TRUE(en.failureExample.starts_with("Example: ~/" + row.items.went)) << en.failureExample;
-            EXPECT_TRUE(zh.failureExample.starts_with("例如：~/" + row.items.went)) << zh.failureExample;
+            EXPECT_TRUE(en.failureExample.starts_with("Failed: ~/" + row.items.went)) << en.failureExample;
+            EXPECT_TRUE(zh.failureExample.starts_with("失败：~/" + row.items.went)) << zh.failureExample;
             EXPECT_NE(en.failureExample.find(" — "), std::string::npos) << en.failureExample;
         }
         for (const std::string& line : {en.failureExample, zh.failureExample}) {
@@ -664,7 +664,7 @@ void expectStorageAnalysisAlertsInTheBannersWords(RoadFailure failure) {
             ASSERT_TRUE(model.alert()) << "a move that took nothing gave no alert";
             const std::string& alert = *model.alert();
             const BannerTexts banner = bannerOf(model.receiptMap(), english, host.home.path());
-            // The banner's words for the item: its Kept line's reason, its failure example's, or
+            // The banner's words for the item: its Kept line's reason, its Failed line's, or
             // the title of its gone line.
             const std::string& line = name == "went" ? banner.failureExample : name == "kept" ? banner.kept : banner.gone;
             ASSERT_FALSE(line.empty()) << "the banner does not tell " << name << ".iso as "

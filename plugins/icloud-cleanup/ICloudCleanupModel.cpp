@@ -83,6 +83,7 @@ QFuture<void> ICloudCleanupModel::lookAgain() {
                  .then(this, [this, revision = m_folderRevision](Look look) {
                      m_looking = false;
                      m_drive = std::move(look.drive);
+                     m_driveKnown = true;
                      if (look.granted && !m_folder && revision == m_folderRevision) m_folder = std::move(look.granted);
                      Q_EMIT changed();
                  });
@@ -428,7 +429,7 @@ ICloudCleanupPageTexts ICloudCleanupModel::texts() const {
     return out;
 }
 
-bool ICloudCleanupModel::hasICloudDrive() const { return m_drive.has_value(); }
+bool ICloudCleanupModel::hasICloudDrive() const { return !m_driveKnown || m_drive.has_value(); }
 
 bool ICloudCleanupModel::hasCloudOnlyFiles() const {
     return !visibleEntries(m_report ? &*m_report : nullptr, ICloudFileFilter::CloudOnly).empty();

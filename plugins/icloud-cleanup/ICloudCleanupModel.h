@@ -102,7 +102,9 @@ class ICloudCleanupModel : public QObject {
     Q_PROPERTY(bool english READ english WRITE setEnglish NOTIFY changed)
     Q_PROPERTY(bool hasFolder READ hasFolder NOTIFY changed)
     // Whether this computer has iCloud Drive where the home layout keeps it; without it every
-    // folder is refused, and the page says so and offers nothing to allow.
+    // folder is refused, and the page says so and offers nothing to allow. Until the first look
+    // answered (its folder may lie on a share that stopped answering) it is taken to be there:
+    // the page offers to choose a folder rather than say there is none.
     Q_PROPERTY(bool hasICloudDrive READ hasICloudDrive NOTIFY changed)
     // Whether the listing holds a file kept only in the cloud. Without a cloud file provider
     // (this platform has none) every listed file is on this computer, and the page offers no
@@ -224,8 +226,9 @@ private:
     std::optional<std::string> m_folder;
     // Moves with every change of the allowed folder: a look started before it does not set it.
     int m_folderRevision = 0;
-    // iCloud Drive's folder as last looked at.
+    // iCloud Drive's folder as last looked at, once a look answered.
     std::optional<std::string> m_drive;
+    bool m_driveKnown = false;
     QFuture<void> m_look;
     bool m_looking = false;
     std::optional<cleanup::CleanupExecutionReceipt> m_lastReceipt;

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cerrno>
 #include <filesystem>
+#include <future>
 #include <set>
 #include <string>
 #include <tuple>
@@ -363,6 +364,42 @@ TEST_F(ICloudCleanupModelTest, TheKeeperIsNeverAskedOnTheWindowsThread) {
     (void)model.texts();
     (void)model.folderText();
     EXPECT_EQ(keeper->onTheWindow.load(), 0);
+}
+
+// iCloud Drive's folder on a share that stopped answering: the look waits, the page does not. It
+// offers to choose a folder (the panel then starts elsewhere) and never says there is no iCloud
+// Drive; once the share answers, the allowed folder is back.
+TEST_F(ICloudCleanupModelTest, WhileTheDrivesFolderDoesNotAnswerThePageOffersToChooseAndWaitsForNothing) {
+    ASSERT_TRUE(std::holds_alternative<std::string>(grants()->authorize(docs)));
+    class SilentKeeper final : public ICloudFolderGrants {
+    public:
+        SilentKeeper(std::shared_ptr<ICloudFolderGrants> host, std::shared_future<void> answers)
+            : m_host(std::move(host)), m_answers(std::move(answers)) {}
+        [[nodiscard]] std::optional<std::string> driveFolder() const override { return m_answers.wait(), m_host->driveFolder(); }
+        [[nodiscard]] std::optional<std::string> resolve() const override { return m_answers.wait(), m_host->resolve(); }
+        [[nodiscard]] ICloudGrantResult authorize(const std::string& folder) override {
+            return m_answers.wait(), m_host->authorize(folder);
+        }
+        std::optional<std::string> clear() override { return m_host->clear(); }
+
+    private:
+        std::shared_ptr<ICloudFolderGrants> m_host;
+        std::shared_future<void> m_answers;
+    };
+    std::promise<void> shareAnswers;
+    ICloudCleanupModel model(fake.context(), std::make_shared<SilentKeeper>(grants(), shareAnswers.get_future().share()));
+    QFuture<void> look = model.lookAgain();
+    QTest::qWait(50);
+    EXPECT_TRUE(model.hasICloudDrive());
+    EXPECT_FALSE(model.hasFolder());
+    fake.files().chosenFolder.reset();
+    settle(model.runAuthorize());  // the panel opens and is dismissed while the look still waits
+    EXPECT_FALSE(look.isFinished());
+
+    shareAnswers.set_value();
+    settle(look);
+    EXPECT_TRUE(model.hasICloudDrive());
+    EXPECT_EQ(model.authorizedFolder(), docs);
 }
 
 TEST_F(ICloudCleanupModelTest, AGrantWhoseFolderWasReplacedByALinkIsStale) {

@@ -19,15 +19,20 @@
 // the system's stat/lstat/access/open/realpath…, std::filesystem's looks, the platform's path
 // helpers such as pathExists, lstatPath, SafeFs::resolvedPath, and the bounded waits
 // foldersAnsweringWithin/callWithin, which block their caller up to their bound), except inside
-// the arguments of runInBackground, QtConcurrent::run or a task's run: a lambda handed there runs
-// off the window's thread. Each finding must be in the allow-list below with its reason, and each
-// entry of the list must still find one.
+// the arguments of runInBackground, QtConcurrent::run, a task's run or a continuation launched on
+// Qt's pool (.then(QtFuture::Launch::Async, …)): what is handed there runs off the window's
+// thread. Each finding must be in the allow-list below with its reason, and each entry of the
+// list must still find one.
 //
-// What it cannot see: calls more than one level down, or into another class or file (a service
-// the model holds is its own; its interface must say where it may be asked); a lambda stored first
-// and handed to runInBackground later (it is reported: list it); functions whose body it cannot
-// find (a base class's, a pure virtual one); file systems reached through a library that is not
-// named here (QImage(path), QSettings); QML's own reads. The behavioural check is the stopped-share
+// It also follows a call through a data member of the class (m_grants->driveFolder(…)) one level
+// into that function of the member's class and of every class derived from it (an interface's
+// implementations in the host).
+//
+// What it cannot see: calls more than one level down; calls through anything but a data member
+// (a chain m_context->files().f(…), a local, a parameter); a lambda stored first and handed to
+// runInBackground later (it is reported: list it); functions whose body it cannot find (a base
+// class's, one of another module); file systems reached through a library not named here
+// (QImage(path), QSettings); QML's own reads. The behavioural check is the stopped-share
 // window test (StoppedShareEndToEndTest), which presses every page's controls with its places on a
 // share that stopped answering.
 
@@ -92,9 +97,12 @@ const std::regex& fileSystemCalls() {
     return calls;
 }
 
-// The calls whose arguments run off the window's thread.
+// The calls whose arguments run off the window's thread (a continuation Qt launches on its own
+// pool, .then(QtFuture::Launch::Async, …), too).
 const std::regex& backgroundCalls() {
-    static const std::regex calls(R"(\brunInBackground\s*\(|\bQtConcurrent\s*::\s*run\s*\(|\.\s*run\s*<[^;{}]*>\s*\(|\btasks\s*\(\s*\)\s*\.\s*run\s*\()");
+    static const std::regex calls(
+        R"(\brunInBackground\s*\(|\bQtConcurrent\s*::\s*run\s*\(|\.\s*run\s*<[^;{}]*>\s*\(|\btasks\s*\(\s*\)\s*\.\s*run\s*\()"
+        R"(|\.\s*then\s*\(\s*QtFuture\s*::\s*Launch\s*::\s*Async\b)");
     return calls;
 }
 
@@ -315,7 +323,9 @@ std::string onTheWindow(std::string text) {
     for (;;) {
         const std::string rest = text.substr(from);
         if (!std::regex_search(rest, found, backgroundCalls())) return text;
-        const std::size_t paren = from + static_cast<std::size_t>(found.position(0) + found.length(0) - 1);
+        // The call's "(": the match's last character, or the first after ".then".
+        const std::size_t start = from + static_cast<std::size_t>(found.position(0));
+        const std::size_t paren = found.str(0).back() == '(' ? start + static_cast<std::size_t>(found.length(0)) - 1 : text.find('(', start);
         const std::size_t end = closing(text, paren);
         if (end == std::string::npos) return text;
         for (std::size_t i = paren + 1; i + 1 < end; ++i) {
@@ -458,6 +468,7 @@ TEST(WindowThreadFileSystemSweepTest, FindsALookAtAPlaceWhereverTheViewsCallIt) 
          "void PageModel::quiet() {\n"
          "    pluginkit::runInBackground(this, [path = m_path] { struct stat st {}; return ::stat(path, &st) == 0; },\n"
          "                               [this](bool) { Q_EMIT changed(); });\n"
+         "    (void)chosen().then(QtFuture::Launch::Async, [p = m_path] { return QFileInfo::exists(p); });\n"
          "    auto status = readStatus();\n"
          "    if (status->isDirectory() && status.isRegularFile()) return;\n"
          "}\n"},

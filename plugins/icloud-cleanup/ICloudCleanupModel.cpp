@@ -10,6 +10,7 @@
 #include "core/cleanup/ReceiptRows.h"
 #include "core/cleanup/ShownReceipt.h"
 #include "core/scan-model/CapacitySummary.h"
+#include "plugin-kit/Background.h"
 #include "plugin-kit/EngineScanOutcome.h"
 #include "plugin-kit/PluginTasks.h"
 #include "plugins/icloud-cleanup/ICloudCleanupPlugin.h"
@@ -57,8 +58,8 @@ ICloudFileFilter filterAt(int index) noexcept {
 ICloudCleanupModel::ICloudCleanupModel(std::shared_ptr<pluginkit::PluginContext> context,
                                        std::shared_ptr<ICloudFolderGrants> grants, QObject* parent)
     : QObject(parent), m_context(std::move(context)), m_grants(std::move(grants)), m_home(QDir::homePath()) {
-    // A folder allowed in an earlier run is back at once; a grant that no longer holds is not.
-    m_folder = m_grants->resolve();
+    // A folder allowed in an earlier run is back once looked at; a grant that no longer holds is not.
+    (void)lookAgain();
     auto& status = m_context->tasks().status();
     connect(&status, &pluginkit::PluginTaskStatus::currentChanged, this, &ICloudCleanupModel::changed);
     connect(&status, &pluginkit::PluginTaskStatus::blockingPluginChanged, this, &ICloudCleanupModel::changed);
@@ -66,8 +67,27 @@ ICloudCleanupModel::ICloudCleanupModel(std::shared_ptr<pluginkit::PluginContext>
 
 ICloudCleanupModel::~ICloudCleanupModel() = default;
 
-std::optional<std::string> ICloudCleanupModel::currentFolder() const {
-    return m_folder ? m_folder : m_grants->resolve();
+QFuture<void> ICloudCleanupModel::lookAgain() {
+    if (m_looking) return m_look;
+    m_looking = true;
+    struct Look {
+        std::optional<std::string> drive;
+        std::optional<std::string> granted;
+    };
+    m_look = pluginkit::runInBackground([grants = m_grants, takeGrant = !m_folder] {
+                 Look look;
+                 look.drive = grants->driveFolder();
+                 if (takeGrant) look.granted = grants->resolve();
+                 return look;
+             })
+                 .then(this, [this, revision = m_folderRevision](Look look) {
+                     m_looking = false;
+                     m_drive = std::move(look.drive);
+                     m_driveKnown = true;
+                     if (look.granted && !m_folder && revision == m_folderRevision) m_folder = std::move(look.granted);
+                     Q_EMIT changed();
+                 });
+    return m_look;
 }
 
 void ICloudCleanupModel::setReport(std::optional<ICloudCleanupReport> report) {
@@ -77,37 +97,46 @@ void ICloudCleanupModel::setReport(std::optional<ICloudCleanupReport> report) {
 
 QFuture<void> ICloudCleanupModel::runAuthorize() {
     if (m_context->tasks().current() || m_context->tasks().isBlocked()) return QtFuture::makeReadyFuture();
-    auto chosen = m_context->files().chooseFolder(ICloudCleanupTexts::fixed(Fixed::ChooserMessage), m_grants->driveFolder());
+    // The panel starts at iCloud Drive as last looked at; the look again answers whenever its
+    // place does, and never holds up the panel.
+    (void)lookAgain();
+    auto chosen = m_context->files().chooseFolder(ICloudCleanupTexts::fixed(Fixed::ChooserMessage), m_drive);
     return chosen
         .then(this,
               [this](std::optional<std::string> folder) -> QFuture<void> {
                   if (!folder) return QtFuture::makeReadyFuture();
-                  const ICloudGrantResult granted = m_grants->authorize(*folder);
-                  if (const auto* refusal = std::get_if<ICloudGrantRefusal>(&granted)) {
-                      // The folder allowed before, and its listing, stay.
-                      if (refusal->kind != ICloudGrantRefusal::Case::OutsideICloudDrive) {
-                          m_error = ICloudCleanupTexts::notSavedMessage(refusal->message, language());
-                      } else {
-                          m_error = ICloudCleanupTexts::fixed(hasICloudDrive() ? Fixed::OutsideICloudDrive
-                                                                               : Fixed::NoICloudDrive)
-                                        .in(language());
-                      }
-                      Q_EMIT changed();
-                      return QtFuture::makeReadyFuture();
-                  }
-                  m_folder = std::get<std::string>(granted);
-                  // No listing of the previous folder stays on screen.
-                  setReport(std::nullopt);
-                  Q_EMIT changed();
-                  return runScan();
+                  // The folder is checked against the location rule off the window's thread.
+                  return pluginkit::runInBackground([grants = m_grants, folder = *folder] { return grants->authorize(folder); })
+                      .then(this, [this](ICloudGrantResult granted) { return tookGrant(std::move(granted)); })
+                      .unwrap();
               })
         .unwrap();
 }
 
+QFuture<void> ICloudCleanupModel::tookGrant(ICloudGrantResult granted) {
+    if (const auto* refusal = std::get_if<ICloudGrantRefusal>(&granted)) {
+        // The folder allowed before, and its listing, stay.
+        if (refusal->kind != ICloudGrantRefusal::Case::OutsideICloudDrive) {
+            m_error = ICloudCleanupTexts::notSavedMessage(refusal->message, language());
+        } else {
+            m_error = ICloudCleanupTexts::fixed(hasICloudDrive() ? Fixed::OutsideICloudDrive
+                                                                 : Fixed::NoICloudDrive)
+                          .in(language());
+        }
+        Q_EMIT changed();
+        return QtFuture::makeReadyFuture();
+    }
+    m_folder = std::get<std::string>(granted);
+    ++m_folderRevision;
+    // No listing of the previous folder stays on screen.
+    setReport(std::nullopt);
+    Q_EMIT changed();
+    return runScan();
+}
+
 QFuture<void> ICloudCleanupModel::runScan() {
-    const auto folder = currentFolder();
+    const auto folder = m_folder;
     if (!folder) return QtFuture::makeReadyFuture();
-    m_folder = folder;
     m_lastReceipt.reset();
     Q_EMIT changed();
 
@@ -138,6 +167,7 @@ void ICloudCleanupModel::removeAuthorization() {
         return;
     }
     m_folder.reset();
+    ++m_folderRevision;
     setReport(std::nullopt);
     Q_EMIT changed();
 }
@@ -166,7 +196,7 @@ pluginkit::TrashRequest ICloudCleanupModel::trashRequest(const ICloudCleanupRepo
 
 QFuture<void> ICloudCleanupModel::runRemoval(std::vector<std::string> paths) {
     if (paths.empty()) return QtFuture::makeReadyFuture();
-    const auto folder = currentFolder();
+    const auto folder = m_folder;
     if (!folder) return QtFuture::makeReadyFuture();
     // Only listed files are sent on; any other path is answered here as skipped.
     std::set<std::string> listed;
@@ -399,7 +429,7 @@ ICloudCleanupPageTexts ICloudCleanupModel::texts() const {
     return out;
 }
 
-bool ICloudCleanupModel::hasICloudDrive() const { return m_grants->driveFolder().has_value(); }
+bool ICloudCleanupModel::hasICloudDrive() const { return !m_driveKnown || m_drive.has_value(); }
 
 bool ICloudCleanupModel::hasCloudOnlyFiles() const {
     return !visibleEntries(m_report ? &*m_report : nullptr, ICloudFileFilter::CloudOnly).empty();

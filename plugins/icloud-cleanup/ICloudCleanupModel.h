@@ -19,10 +19,9 @@
 #include "plugin-kit/PluginTasks.h"
 #include "plugin-kit/PluginSettings.h"
 #include "plugins/icloud-cleanup/ICloudCleanupTexts.h"
+#include "plugins/icloud-cleanup/ICloudFolderGrants.h"
 
 namespace sorvi::icloudcleanup {
-
-class ICloudFolderGrants;
 
 // The page's fixed texts in one language.
 struct ICloudCleanupPageTexts {
@@ -90,8 +89,11 @@ public:
 // The state of the iCloud Cleanup feature: the allowed folder, its last listing, the receipt of
 // the last removal and the error of the last refused folder. Listing is an engine scan and
 // removal a move to the Trash on the feature's removal route, each one host task; the grant is
-// kept by the host's grant keeper. The model never touches files. Main thread only; task bodies
-// work on copies.
+// kept by the host's grant keeper. The model never touches files, and never asks the grant
+// keeper on the window's thread: whether this computer has iCloud Drive, and which folder the
+// kept grant allows, are looked at off it (lookAgain) and kept as state, so a place on a share
+// that stopped answering never holds up the window. Main thread only; task bodies and looks work
+// on copies.
 //
 // The page reads the filtered list through the invokable functions below, by filter index
 // (0 all, 1 cloud only, 2 downloaded); they follow `english` and are re-read on `changed`.
@@ -100,7 +102,9 @@ class ICloudCleanupModel : public QObject {
     Q_PROPERTY(bool english READ english WRITE setEnglish NOTIFY changed)
     Q_PROPERTY(bool hasFolder READ hasFolder NOTIFY changed)
     // Whether this computer has iCloud Drive where the home layout keeps it; without it every
-    // folder is refused, and the page says so and offers nothing to allow.
+    // folder is refused, and the page says so and offers nothing to allow. Until the first look
+    // answered (its folder may lie on a share that stopped answering) it is taken to be there:
+    // the page offers to choose a folder rather than say there is none.
     Q_PROPERTY(bool hasICloudDrive READ hasICloudDrive NOTIFY changed)
     // Whether the listing holds a file kept only in the cloud. Without a cloud file provider
     // (this platform has none) every listed file is on this computer, and the page offers no
@@ -149,6 +153,12 @@ public:
         return m_lastReceipt;
     }
     [[nodiscard]] const std::optional<std::string>& authorizationErrorText() const noexcept { return m_error; }
+
+    // Looks again, off the window's thread, for iCloud Drive's folder and, while no folder is
+    // allowed, for the folder an earlier run allowed; the page follows once the answer is in. At
+    // most one look is out at a time: while one is, its future is returned. The model looks at
+    // its start and at every Choose/Change Folder….
+    QFuture<void> lookAgain();
 
     // The operations; each future finishes after the model took the result.
     QFuture<void> runAuthorize();
@@ -206,13 +216,21 @@ Q_SIGNALS:
 
 private:
     [[nodiscard]] scan::AppResolvedLanguage language() const noexcept;
-    [[nodiscard]] std::optional<std::string> currentFolder() const;
     void setReport(std::optional<ICloudCleanupReport> report);
+    // Takes the grant keeper's answer for a chosen folder: allowed and scanned, or refused and told.
+    QFuture<void> tookGrant(ICloudGrantResult granted);
 
     std::shared_ptr<pluginkit::PluginContext> m_context;
     std::shared_ptr<ICloudFolderGrants> m_grants;
     std::optional<ICloudCleanupReport> m_report;
     std::optional<std::string> m_folder;
+    // Moves with every change of the allowed folder: a look started before it does not set it.
+    int m_folderRevision = 0;
+    // iCloud Drive's folder as last looked at, once a look answered.
+    std::optional<std::string> m_drive;
+    bool m_driveKnown = false;
+    QFuture<void> m_look;
+    bool m_looking = false;
     std::optional<cleanup::CleanupExecutionReceipt> m_lastReceipt;
     std::optional<std::string> m_error;
     int m_reportRevision = 0;

@@ -23,7 +23,8 @@ using ICloudGrantResult = std::variant<std::string, ICloudGrantRefusal>;
 
 // Keeps the user's grant of one iCloud Drive folder across launches, where the host's iCloud
 // removal route reads it. The host provides it (the feature's host part); the plugin never
-// touches the file system or the application's settings itself. Main thread.
+// touches the file system or the application's settings itself. Its answers read the disk, so
+// the page asks it off the window's thread: safe from any thread, one call at a time per caller.
 class ICloudFolderGrants {
 public:
     virtual ~ICloudFolderGrants() = default;

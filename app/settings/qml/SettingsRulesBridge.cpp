@@ -1,7 +1,5 @@
 #include "app/settings/qml/SettingsRulesBridge.h"
 
-#include <QFileInfo>
-
 #include "app/settings/rules/SettingsRules.h"
 
 namespace sorvi::settings {
@@ -104,7 +102,8 @@ QString SettingsRulesBridge::themeNote(const QString& theme, bool english) const
 
 QString SettingsRulesBridge::backgroundStatus(bool hasCustomBackground, const QString& customPath, const QString& theme,
                                               bool english) const {
-    const std::string fileName = QFileInfo(customPath).fileName().toStdString();
+    // The name alone, from the path as written: nothing is read at it.
+    const std::string fileName = customPath.section(QLatin1Char('/'), -1).toStdString();
     return settingsQt(sorvi::settings::backgroundStatus(hasCustomBackground, fileName,
                                                         appearanceThemeFromRaw(theme.toStdString()),
                                                         settingsLanguage(english)));

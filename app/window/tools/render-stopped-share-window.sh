@@ -1,21 +1,27 @@
 #!/usr/bin/env bash
-# Renders the real Sorvi window, offscreen, while a share stops answering: Storage Analysis has
-# analysed a folder on a FUSE share (bindfs standing in for sshfs), the share stops, and Choose
-# is pressed; the file panel opens (on a place that answers) and the window goes on answering.
-# Light and dark, in both languages, at 1180×780: "1-analysed" before the share stops,
-# "2-choose" with the panel open over the page (the automation's snapshot draws it there). The share is mounted in a private mount namespace, so
-# nobody else sees it; needs root, bindfs and /dev/fuse.
-# Usage: app/window/tools/render-stopped-share-window.sh [BUILD_DIR] [OUT_DIR]
+# Renders the real Sorvi window, offscreen, while a share stops answering (bindfs standing in for
+# sshfs, with the kernel's caches off, as a share asked seconds later). PAGE chooses the page:
+#   analyze        Storage Analysis has analysed a folder on the share, the share stops, and
+#                  Choose is pressed: "1-analysed" before the share stops, "2-choose" after.
+#   iCloudCleanup  iCloud Drive's folder is the share; a folder in it was allowed and listed, the
+#                  share stops, and Change Folder… is pressed: "1-listed" before, "2-change" after.
+# The file panel opens (on a place that answers) and the window goes on answering. Light and
+# dark, in both languages, at 1180×780, the panel drawn over the page (the automation's snapshot
+# draws it there). The share is mounted in a private mount namespace, so nobody else sees it;
+# needs root, bindfs and /dev/fuse.
+# Usage: app/window/tools/render-stopped-share-window.sh [BUILD_DIR] [OUT_DIR] [PAGE]
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../../.." && pwd)
 build=${1:-$root/build}
 out=${2:-$build/stopped-share-window-shots}
+page=${3:-analyze}
+[[ $page == analyze || $page == iCloudCleanup ]] || { echo "PAGE is analyze or iCloudCleanup" >&2; exit 2; }
 if [[ ${SORVI_IN_PRIVATE_MOUNTS:-} != 1 ]]; then
   [[ $(id -u) == 0 ]] || { echo "needs root to mount a FUSE share in a private mount namespace" >&2; exit 1; }
   command -v bindfs >/dev/null || { echo "needs bindfs to stand in for a share" >&2; exit 1; }
   mkdir -p "$out"
   out=$(cd "$out" && pwd)
-  SORVI_IN_PRIVATE_MOUNTS=1 exec unshare --mount --propagation private "$0" "$build" "$out"
+  SORVI_IN_PRIVATE_MOUNTS=1 exec unshare --mount --propagation private "$0" "$build" "$out" "$page"
 fi
 
 # Waits until FILE exists (the window wrote it), at most a minute.
@@ -31,40 +37,62 @@ for scheme in light dark; do
   for language in english chinese; do
     base=$(mktemp -d)
     home=$base/home
-    mkdir -p "$home/.config/Sorvi" "$home/Share" "$base/source/Photos 2024/Trip" "$base/source/Projects/app/build" && mkdir -m 700 "$base/runtime"
-    head -c 3000000 /dev/zero >"$base/source/Photos 2024/Trip/IMG_0001.jpg"
-    head -c 1200000 /dev/zero >"$base/source/Photos 2024/Trip/IMG_0002.jpg"
-    head -c 2500000 /dev/zero >"$base/source/Projects/app/build/app.o"
-    head -c 400000 /dev/zero >"$base/source/notes.txt"
+    mkdir -p "$home/.config/Sorvi" && mkdir -m 700 "$base/runtime"
+    if [[ $page == analyze ]]; then
+      share=$home/Share
+      mkdir -p "$base/source/Photos 2024/Trip" "$base/source/Projects/app/build"
+      head -c 3000000 /dev/zero >"$base/source/Photos 2024/Trip/IMG_0001.jpg"
+      head -c 1200000 /dev/zero >"$base/source/Photos 2024/Trip/IMG_0002.jpg"
+      head -c 2500000 /dev/zero >"$base/source/Projects/app/build/app.o"
+      head -c 400000 /dev/zero >"$base/source/notes.txt"
+    else
+      share="$home/Library/Mobile Documents/com~apple~CloudDocs"
+      mkdir -p "$base/source/Documents/Trip"
+      head -c 3000000 /dev/zero >"$base/source/Documents/Trip/Itinerary.pdf"
+      head -c 1200000 /dev/zero >"$base/source/Documents/Budget.numbers"
+      head -c 400000 /dev/zero >"$base/source/Documents/notes.txt"
+    fi
+    mkdir -p "$share"
     cat >"$home/.config/Sorvi/settings.json" <<JSON
 {"format": "sorvi-settings", "version": 1, "values": {
   "appearanceTheme": {"string": "warm"},
-  "plugins.installed": {"array": [{"string": "analyze"}]},
+  "plugins.installed": {"array": [{"string": "$page"}]},
   "plugins.onboardingVersion": {"int": 3},
   "sorvi.language.preference": {"string": "$language"}}}
 JSON
-    bindfs -f --no-allow-other -o attr_timeout=0,entry_timeout=0,negative_timeout=0 "$base/source" "$home/Share" &
+    bindfs -f --no-allow-other -o attr_timeout=0,entry_timeout=0,negative_timeout=0 "$base/source" "$share" &
     daemon=$!
-    until mountpoint -q "$home/Share"; do sleep 0.1; done
-    shot=$out/stopped-share-$scheme-$language
+    until mountpoint -q "$share"; do sleep 0.1; done
+    shot=$out/stopped-share-$page-$scheme-$language
     rm -f "$shot"-*.png "$base/ready.png"
     {
       echo "resize 1180 780"
       [[ $scheme == dark ]] && echo "set Theme dark true"
-      echo "click sidebarRow-plugin:analyze"
-      echo "click chooseButton"
-      echo "wait 2000"
-      echo "panel $home/Share"
-      echo "wait 500"
-      echo "click analyzeButton"
-      echo "wait 3000"
-      echo "snapshot $shot-1-analysed.png"
-      await_file "$shot-1-analysed.png"
+      echo "click sidebarRow-plugin:$page"
+      if [[ $page == analyze ]]; then
+        echo "click chooseButton"
+        echo "wait 2000"
+        echo "panel $share"
+        echo "wait 500"
+        echo "click analyzeButton"
+        echo "wait 3000"
+        before=$shot-1-analysed.png after=$shot-2-choose.png press=chooseButton
+      else
+        echo "click chooseFolderButton"
+        echo "wait 2000"
+        echo "panel $share/Documents"
+        echo "wait 3000"
+        before=$shot-1-listed.png after=$shot-2-change.png press=changeFolderButton
+      fi
+      echo "snapshot $before"
+      await_file "$before"
       kill -STOP "$daemon"
-      echo "click chooseButton"
+      # Seconds later, as a person comes back to the window.
+      echo "wait 3000"
+      echo "click $press"
       echo "wait 4000"
-      echo "snapshot $shot-2-choose.png"
-      await_file "$shot-2-choose.png"
+      echo "snapshot $after"
+      await_file "$after"
       kill -CONT "$daemon"
       echo "panel cancel"
       echo "wait 300"
@@ -74,7 +102,7 @@ JSON
         QT_QPA_PLATFORM=offscreen QT_QUICK_BACKEND=software "$build/bin/Sorvi" --automation |
       grep -v '^ok ' || true
     kill -CONT "$daemon" 2>/dev/null || true
-    umount -l "$home/Share" 2>/dev/null || true
+    umount -l "$share" 2>/dev/null || true
     wait "$daemon" 2>/dev/null || true
     rm -rf "$base"
   done

@@ -1,9 +1,13 @@
+#include <QCoreApplication>
 #include <QTest>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cerrno>
 #include <filesystem>
+#include <future>
 #include <set>
 #include <string>
 #include <tuple>
@@ -194,7 +198,12 @@ protected:
     std::shared_ptr<HostICloudGrants> grants() const {
         return std::make_shared<HostICloudGrants>(defaults, home.path());
     }
-    std::unique_ptr<ICloudCleanupModel> makeModel() const { return std::make_unique<ICloudCleanupModel>(fake.context(), grants()); }
+    // A model once it looked at the home, as the page shows it a moment after it opens.
+    std::unique_ptr<ICloudCleanupModel> makeModel() const {
+        auto model = std::make_unique<ICloudCleanupModel>(fake.context(), grants());
+        settle(model->lookAgain());
+        return model;
+    }
 
     void primeListing(const std::string& folder, std::vector<CategoryCleanupEntry> entries) const {
         EngineScanOutcome outcome;
@@ -236,7 +245,8 @@ TEST_F(ICloudCleanupModelTest, NoTextPromisesCloudOnlyFilesAndOnlyAListingWithOn
 // Without iCloud Drive the invitation has its own heading and text, and the refusal says why.
 TEST_F(ICloudCleanupModelTest, WithoutICloudDriveTheTextsSaySoPlainly) {
     const sorvi::testing::TempDir bare{"sorvi-icloud-bare-home"};
-    const ICloudCleanupModel model(fake.context(), std::make_shared<HostICloudGrants>(defaults, bare.path()));
+    ICloudCleanupModel model(fake.context(), std::make_shared<HostICloudGrants>(defaults, bare.path()));
+    settle(model.lookAgain());
     EXPECT_FALSE(model.hasICloudDrive());
     EXPECT_EQ(model.texts().noICloudDriveTitle.toStdString(), "This Computer Has No iCloud Drive");
     EXPECT_EQ(model.texts().noICloudDriveText.toStdString(),
@@ -309,6 +319,87 @@ TEST_F(ICloudCleanupModelTest, AFolderOutsideICloudDriveIsRefusedAndTheEarlierFo
     EXPECT_FALSE(model->hasFolder());
     EXPECT_FALSE(model->report());
     EXPECT_FALSE(makeModel()->hasFolder());
+}
+
+// The host's keeper, counting every question it is asked on the window's thread: each reads the
+// disk, which on a share that stopped answering waits as long as the share does.
+class KeeperAskedOffTheWindow final : public ICloudFolderGrants {
+public:
+    explicit KeeperAskedOffTheWindow(std::shared_ptr<ICloudFolderGrants> host) : m_host(std::move(host)) {}
+    std::atomic<int> onTheWindow{0};
+
+    [[nodiscard]] std::optional<std::string> driveFolder() const override { return asked(), m_host->driveFolder(); }
+    [[nodiscard]] std::optional<std::string> resolve() const override { return asked(), m_host->resolve(); }
+    [[nodiscard]] ICloudGrantResult authorize(const std::string& folder) override { return asked(), m_host->authorize(folder); }
+    // The settings store alone, no place on the disk.
+    std::optional<std::string> clear() override { return m_host->clear(); }
+
+private:
+    void asked() const {
+        if (QThread::currentThread() == QCoreApplication::instance()->thread()) ++const_cast<std::atomic<int>&>(onTheWindow);
+    }
+    std::shared_ptr<ICloudFolderGrants> m_host;
+};
+
+// The page's start, every property it reads, Change Folder…, a refused folder, Scan and Move to
+// Trash: none asks the keeper on the window's thread, and what was looked at off it is shown.
+TEST_F(ICloudCleanupModelTest, TheKeeperIsNeverAskedOnTheWindowsThread) {
+    ASSERT_TRUE(std::holds_alternative<std::string>(grants()->authorize(docs)));
+    auto keeper = std::make_shared<KeeperAskedOffTheWindow>(grants());
+    ICloudCleanupModel model(fake.context(), keeper);
+    settle(model.lookAgain());
+    EXPECT_TRUE(model.hasICloudDrive());
+    EXPECT_EQ(model.authorizedFolder(), docs);
+
+    primeListing(docs, {entry(docs + "/a.pages", 4)});
+    fake.files().chosenFolder = home / "Desktop";
+    settle(model.runAuthorize());
+    EXPECT_FALSE(model.authorizationError().isEmpty());
+    fake.files().chosenFolder = docs;
+    settle(model.runAuthorize());
+    settle(model.runScan());
+    ASSERT_TRUE(model.report());
+    settle(model.runRemoval({docs + "/a.pages"}));
+    (void)model.hasICloudDrive();
+    (void)model.texts();
+    (void)model.folderText();
+    EXPECT_EQ(keeper->onTheWindow.load(), 0);
+}
+
+// iCloud Drive's folder on a share that stopped answering: the look waits, the page does not. It
+// offers to choose a folder (the panel then starts elsewhere) and never says there is no iCloud
+// Drive; once the share answers, the allowed folder is back.
+TEST_F(ICloudCleanupModelTest, WhileTheDrivesFolderDoesNotAnswerThePageOffersToChooseAndWaitsForNothing) {
+    ASSERT_TRUE(std::holds_alternative<std::string>(grants()->authorize(docs)));
+    class SilentKeeper final : public ICloudFolderGrants {
+    public:
+        SilentKeeper(std::shared_ptr<ICloudFolderGrants> host, std::shared_future<void> answers)
+            : m_host(std::move(host)), m_answers(std::move(answers)) {}
+        [[nodiscard]] std::optional<std::string> driveFolder() const override { return m_answers.wait(), m_host->driveFolder(); }
+        [[nodiscard]] std::optional<std::string> resolve() const override { return m_answers.wait(), m_host->resolve(); }
+        [[nodiscard]] ICloudGrantResult authorize(const std::string& folder) override {
+            return m_answers.wait(), m_host->authorize(folder);
+        }
+        std::optional<std::string> clear() override { return m_host->clear(); }
+
+    private:
+        std::shared_ptr<ICloudFolderGrants> m_host;
+        std::shared_future<void> m_answers;
+    };
+    std::promise<void> shareAnswers;
+    ICloudCleanupModel model(fake.context(), std::make_shared<SilentKeeper>(grants(), shareAnswers.get_future().share()));
+    QFuture<void> look = model.lookAgain();
+    QTest::qWait(50);
+    EXPECT_TRUE(model.hasICloudDrive());
+    EXPECT_FALSE(model.hasFolder());
+    fake.files().chosenFolder.reset();
+    settle(model.runAuthorize());  // the panel opens and is dismissed while the look still waits
+    EXPECT_FALSE(look.isFinished());
+
+    shareAnswers.set_value();
+    settle(look);
+    EXPECT_TRUE(model.hasICloudDrive());
+    EXPECT_EQ(model.authorizedFolder(), docs);
 }
 
 TEST_F(ICloudCleanupModelTest, AGrantWhoseFolderWasReplacedByALinkIsStale) {
@@ -441,6 +532,7 @@ TEST_F(ICloudCleanupModelTest, NothingIsForgottenOrAskedWhileATaskRuns) {
 
 TEST_F(ICloudCleanupModelTest, ThePrimaryActionNeedsAFolderAndDeletingTheDataForgetsIt) {
     ICloudCleanupPlugin plugin(fake.context(), grants());
+    settle(plugin.model().lookAgain());
     EXPECT_EQ(&ICloudCleanupPlugin::metadata(), &ICloudCleanupPlugin::metadata());
     auto action = plugin.primaryAction();
     ASSERT_TRUE(action);
@@ -449,6 +541,7 @@ TEST_F(ICloudCleanupModelTest, ThePrimaryActionNeedsAFolderAndDeletingTheDataFor
 
     ASSERT_TRUE(std::holds_alternative<std::string>(grants()->authorize(docs)));
     ICloudCleanupPlugin allowed(fake.context(), grants());
+    settle(allowed.model().lookAgain());
     action = allowed.primaryAction();
     EXPECT_TRUE(action->isEnabled);
     EXPECT_EQ(action->title.en, "Scan");
@@ -458,7 +551,9 @@ TEST_F(ICloudCleanupModelTest, ThePrimaryActionNeedsAFolderAndDeletingTheDataFor
     EXPECT_EQ(allowed.primaryAction()->title.zh, "重新扫描");
 
     EXPECT_EQ(allowed.deleteStoredData(), std::nullopt);
-    EXPECT_FALSE(ICloudCleanupPlugin(fake.context(), grants()).model().hasFolder());
+    ICloudCleanupPlugin forgotten(fake.context(), grants());
+    settle(forgotten.model().lookAgain());
+    EXPECT_FALSE(forgotten.model().hasFolder());
 }
 
 // A grant the settings store cannot forget (a settings folder not the user's) is said to hold
@@ -477,6 +572,7 @@ TEST_F(ICloudCleanupModelTest, AGrantThatCannotBeForgottenIsToldToHoldStill) {
 
     // Removing the authorization on the page: the folder stays shown, with why.
     ICloudCleanupModel model(fake.context(), kept);
+    settle(model.lookAgain());
     ASSERT_TRUE(model.hasFolder());
     model.removeAuthorization();
     EXPECT_TRUE(model.hasFolder());

@@ -48,13 +48,15 @@ int runIcloudCleanupSnapshot(int argc, char** argv) {
                                              QDir::tempPath().toStdString());
     auto grants = std::make_shared<sorvi::icloudcleanup::testing::InMemoryICloudGrants>();
     if (!snapshot.isState("invite")) grants->drive = sorvi::icloudcleanup::testing::sampleDrive;
+    const bool allowed = !snapshot.isState("invite") && !snapshot.isState("drive") && !snapshot.isState("refused");
+    if (allowed) grants->granted = sampleFolder;
     sorvi::icloudcleanup::ICloudCleanupPlugin plugin(fake.context(), grants);
     auto& model = plugin.model();
+    snapshot.settle(model.lookAgain());
     model.setEnglish(english);
     const bool listed = snapshot.isState("listing") || snapshot.isState("filter") || snapshot.isState("alert") ||
                         snapshot.isState("receipt");
-    if (!snapshot.isState("invite") && !snapshot.isState("drive") && !snapshot.isState("refused")) {
-        grants->granted = sampleFolder;
+    if (allowed) {
         if (listed) {
             sorvi::pluginkit::EngineScanOutcome outcome;
             outcome.result = sorvi::engine::AppScanResult(sampleReport(snapshot.isState("filter")));

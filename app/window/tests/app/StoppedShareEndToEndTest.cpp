@@ -5,7 +5,10 @@
 // control of the page that reads a place is pressed: scan, choose or change the folder, add a
 // folder, reveal, open, export, record. After each press the window answers within a bound; a
 // panel the press opens does open, and is dismissed; a scan started on the share is cancelled
-// and ends once the share answers again. Then the application quits cleanly.
+// and ends once the share answers again. Then the application quits cleanly. The share keeps no
+// answer in the kernel's caches (StoppableShare), so every look at a place on it after it stopped
+// reaches its stopped daemon: a press right after the stop meets it as a press minutes later
+// would, with no wait of a fixed time.
 //
 // Where nothing can be mounted (not root, no bindfs, no /dev/fuse) each case skips, saying why.
 #include <QElapsedTimer>

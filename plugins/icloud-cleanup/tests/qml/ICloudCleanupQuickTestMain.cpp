@@ -38,8 +38,9 @@ public:
     Q_INVOKABLE [[nodiscard]] QString docsFolder() const { return QString::fromUtf8(sampleFolder); }
     // Whether this computer has iCloud Drive; the page reads it again.
     Q_INVOKABLE void haveDrive(bool has) const {
+        settle(m_model.lookAgain());  // no look reads the keeper while it changes
         m_grants.drive = has ? std::optional<std::string>(sampleDrive) : std::nullopt;
-        Q_EMIT m_model.changed();
+        settle(m_model.lookAgain());
     }
     // An allowed folder listed with two files on this computer and, unless `localOnly`, one only
     // in iCloud.
@@ -48,7 +49,9 @@ public:
         outcome.result = sorvi::engine::AppScanResult(sorvi::apppreviews::ICloudCleanupReport::fromAllEntries(
             sampleFolder, {sampleEntry("Keynote.key", 48'000'000, true), sampleEntry("Archive.zip", 12'000'000, localOnly),
                     sampleEntry("Notes.txt", 4'000, true)}, 0));
+        settle(m_model.lookAgain());
         m_grants.drive = sampleDrive;
+        settle(m_model.lookAgain());
         m_fake.engine().setOutcome(outcome, sorvi::engine::ScanKind::iCloud(sampleFolder));
         answerChooser(docsFolder());
         settle(m_model.runAuthorize());

@@ -5,17 +5,21 @@
 # Light and dark, in both languages, at 1180×780: "1-analysed" before the share stops,
 # "2-choose" with the panel open over the page (the automation's snapshot draws it there). The share is mounted in a private mount namespace, so
 # nobody else sees it; needs root, bindfs and /dev/fuse.
-# Usage: app/window/tools/render-stopped-share-window.sh [BUILD_DIR] [OUT_DIR]
+# With MODE "trash" the share keeps answering and a file on it is moved to the Trash from its
+# row: "2-confirm" with the confirmation, "3-receipt" with the receipt after the move (the file in
+# the share's own Trash).
+# Usage: app/window/tools/render-stopped-share-window.sh [BUILD_DIR] [OUT_DIR] [MODE]
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../../.." && pwd)
 build=${1:-$root/build}
 out=${2:-$build/stopped-share-window-shots}
+mode=${3:-stop}
 if [[ ${SORVI_IN_PRIVATE_MOUNTS:-} != 1 ]]; then
   [[ $(id -u) == 0 ]] || { echo "needs root to mount a FUSE share in a private mount namespace" >&2; exit 1; }
   command -v bindfs >/dev/null || { echo "needs bindfs to stand in for a share" >&2; exit 1; }
   mkdir -p "$out"
   out=$(cd "$out" && pwd)
-  SORVI_IN_PRIVATE_MOUNTS=1 exec unshare --mount --propagation private "$0" "$build" "$out"
+  SORVI_IN_PRIVATE_MOUNTS=1 exec unshare --mount --propagation private "$0" "$build" "$out" "$mode"
 fi
 
 # Waits until FILE exists (the window wrote it), at most a minute.
@@ -60,19 +64,36 @@ JSON
       echo "wait 3000"
       echo "snapshot $shot-1-analysed.png"
       await_file "$shot-1-analysed.png"
-      kill -STOP "$daemon"
-      echo "click chooseButton"
-      echo "wait 4000"
-      echo "snapshot $shot-2-choose.png"
-      await_file "$shot-2-choose.png"
-      kill -CONT "$daemon"
-      echo "panel cancel"
-      echo "wait 300"
-      echo "quit"
+      if [[ $mode == trash ]]; then
+        echo "hover row-notes.txt"
+        echo "wait 300"
+        echo "click row-notes.txt/trashButton"
+        echo "wait 500"
+        echo "snapshot $shot-2-confirm.png"
+        await_file "$shot-2-confirm.png"
+        echo "click trashConfirm"
+        echo "wait 3000"
+        echo "snapshot $shot-3-receipt.png"
+        await_file "$shot-3-receipt.png"
+        echo "quit"
+      else
+        kill -STOP "$daemon"
+        echo "click chooseButton"
+        echo "wait 4000"
+        echo "snapshot $shot-2-choose.png"
+        await_file "$shot-2-choose.png"
+        kill -CONT "$daemon"
+        echo "panel cancel"
+        echo "wait 300"
+        echo "quit"
+      fi
     } | HOME=$home XDG_CONFIG_HOME=$home/.config XDG_DATA_HOME=$home/.local/share XDG_CACHE_HOME=$home/.cache \
         XDG_STATE_HOME=$home/.local/state XDG_RUNTIME_DIR=$base/runtime TMPDIR=$base \
         QT_QPA_PLATFORM=offscreen QT_QUICK_BACKEND=software "$build/bin/Sorvi" --automation |
       grep -v '^ok ' || true
+    if [[ $mode == trash ]]; then
+      ls -A "$home/Share/.Trash-$(id -u)/files" "$home/Share/.Trash-$(id -u)/info" 2>&1 | sed "s|^|$scheme $language: |"
+    fi
     kill -CONT "$daemon" 2>/dev/null || true
     umount -l "$home/Share" 2>/dev/null || true
     wait "$daemon" 2>/dev/null || true

@@ -37,8 +37,14 @@ std::uint64_t fileSystemIdOf(const struct statfs& fileSystem) noexcept {
     return (static_cast<std::uint64_t>(halves[0]) << 32) | halves[1];
 }
 
-std::uint64_t olderIdOf(const struct statx& sx) noexcept {
-    return (sx.stx_mask & kStatxOlderMount) != 0 ? sx.stx_mnt_id : 0;
+// The mount id statx gave (the unique one when it says so, else the older one); 0 for none.
+std::uint64_t mountIdOf(const struct statx& sx) noexcept {
+    return (sx.stx_mask & (kStatxUniqueMount | kStatxOlderMount)) != 0 ? sx.stx_mnt_id : 0;
+}
+
+// Which of the two ids statx gave: only ids of one kind are compared.
+unsigned mountIdKindOf(const struct statx& sx) noexcept {
+    return (sx.stx_mask & kStatxUniqueMount) != 0 ? kStatxUniqueMount : sx.stx_mask & kStatxOlderMount;
 }
 
 }  // namespace
@@ -63,17 +69,22 @@ std::uint64_t mountMarkOf(std::uint64_t olderMountId, std::uint64_t fileSystem,
     return mark == 0 ? 1 : mark;
 }
 
+std::uint64_t uniqueMountMarkOf(std::uint64_t uniqueMountId, std::uint64_t fileSystem) noexcept {
+    // Seeded apart from mountMarkOf, so that the two kinds of mark never read alike by chance of
+    // equal parts.
+    std::uint64_t mark = mixed(mixed(1, uniqueMountId), fileSystem);
+    mark &= 0x7FFF'FFFF'FFFF'FFFFULL;
+    return mark == 0 ? 1 : mark;
+}
+
 int readMountMarkAt(int dirFd, const char* name, int flags, unsigned mask, struct statx& sx, std::uint64_t& mark) noexcept {
-    if ((sx.stx_mask & kStatxUniqueMount) != 0) {
-        mark = sx.stx_mnt_id;
-        return 0;
-    }
     struct statfs fileSystem {};
     bool known = false;
     const bool itself = name[0] == '\0' && (flags & AT_EMPTY_PATH) != 0;
+    const unsigned kind = mountIdKindOf(sx);
     if (itself) {
         known = dirFd != AT_FDCWD && ::fstatfs(dirFd, &fileSystem) == 0;
-    } else if (dirFd != AT_FDCWD && name[0] != '/' && olderIdOf(sx) != 0 && !isMountRoot(sx)) {
+    } else if (dirFd != AT_FDCWD && name[0] != '/' && mountIdOf(sx) != 0 && !isMountRoot(sx)) {
         // Read through the mount of the open folder and on the folder's device: the same file
         // system, whose id the folder tells. The folder's mount cannot be gone, nor its id given
         // to another, while the folder is open. One mount may show several devices, each with an
@@ -81,9 +92,10 @@ int readMountMarkAt(int dirFd, const char* name, int flags, unsigned mask, struc
         // the folder's is opened itself below, so that its mark is the one a read by its path
         // gives.
         struct statx folder {};
-        known = ::statx(dirFd, "", AT_EMPTY_PATH | AT_SYMLINK_NOFOLLOW, kStatxOlderMount, &folder) == 0 &&
-                olderIdOf(folder) == olderIdOf(sx) && folder.stx_dev_major == sx.stx_dev_major &&
-                folder.stx_dev_minor == sx.stx_dev_minor && ::fstatfs(dirFd, &fileSystem) == 0;
+        known = ::statx(dirFd, "", AT_EMPTY_PATH | AT_SYMLINK_NOFOLLOW, kind, &folder) == 0 &&
+                mountIdKindOf(folder) == kind && mountIdOf(folder) == mountIdOf(sx) &&
+                folder.stx_dev_major == sx.stx_dev_major && folder.stx_dev_minor == sx.stx_dev_minor &&
+                ::fstatfs(dirFd, &fileSystem) == 0;
     }
     if (!known) {
         const int openFlags = O_PATH | O_CLOEXEC | ((flags & AT_SYMLINK_NOFOLLOW) != 0 ? O_NOFOLLOW : 0);
@@ -97,7 +109,12 @@ int readMountMarkAt(int dirFd, const char* name, int flags, unsigned mask, struc
         if (!read) return error;
         sx = again;
     }
-    mark = mountMarkOf(olderIdOf(sx), fileSystemIdOf(fileSystem), birthOf(sx));
+    // The file system's id is folded in on both paths: one mount may show, in turn, two file
+    // systems with the same device number, inode numbers and birth times (a btrfs subvolume
+    // deleted and a snapshot of it put at its path), which only that id tells apart.
+    mark = mountIdKindOf(sx) == kStatxUniqueMount
+               ? uniqueMountMarkOf(sx.stx_mnt_id, fileSystemIdOf(fileSystem))
+               : mountMarkOf(mountIdOf(sx), fileSystemIdOf(fileSystem), birthOf(sx));
     return 0;
 }
 

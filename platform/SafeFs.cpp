@@ -421,6 +421,14 @@ private:
 
 Error stale(std::string_view name) { return Error{ESTALE, "verify", str(name), "changed since it was identified"}; }
 
+// A rename that must not replace anything, refused: the file system offers no such rename
+// (RENAME_NOREPLACE answered EINVAL, as FUSE file systems answer it) and so cannot be moved on
+// safely; any other cause as the system gives it.
+Error noReplaceRenameFailed(int error, const std::string& from) {
+    if (error == EINVAL) return Error{EINVAL, "renameat2", from, std::string(kNoSafeRenameMessage)};
+    return Error::fromErrno(error, "renameat2", from);
+}
+
 }  // namespace
 
 void SafeFs::setResolveMode(ResolveMode mode) noexcept { s_resolveMode.store(mode, std::memory_order_relaxed); }
@@ -634,19 +642,34 @@ Result<RemovalReport> SafeFs::remove(int parentFd, std::string_view name, const 
     return report;
 }
 
-Status SafeFs::move(int parentFd, std::string_view name, const FileStamp& expected, int destinationDirFd,
-                    std::string_view destinationName) {
+namespace {
+
+// SafeFs::move, and SafeFs::moveToReservedName when `reserved`.
+Status moveChecked(int parentFd, std::string_view name, const FileStamp& expected, int destinationDirFd,
+                   std::string_view destinationName, bool reserved) {
     if (!isSingleComponent(name)) return Error::fromErrno(EINVAL, "rename", str(name));
     if (!isSingleComponent(destinationName)) return Error::fromErrno(EINVAL, "rename", str(destinationName));
-    if (auto checked = verify(parentFd, name, expected); !checked) return checked.error();
+    if (auto checked = SafeFs::verify(parentFd, name, expected); !checked) return checked.error();
     const std::string from(name);
     const std::string to(destinationName);
     if (::renameat2(parentFd, from.c_str(), destinationDirFd, to.c_str(), RENAME_NOREPLACE) != 0) {
-        return Error::fromErrno(errno, "renameat2", from);
+        const int error = errno;
+        if (error != EINVAL || !reserved) return noReplaceRenameFailed(error, from);
+        // The file system cannot rename without replacing. The caller reserved the destination
+        // name, so no one who keeps to the rule that reserved it makes an entry of that name;
+        // one already there (a stray) is never replaced: the move is refused as taken.
+        struct stat there {};
+        if (::fstatat(destinationDirFd, to.c_str(), &there, AT_SYMLINK_NOFOLLOW) == 0) {
+            return Error::fromErrno(EEXIST, "renameat2", to);
+        }
+        if (errno != ENOENT) return Error::fromErrno(errno, "fstatat", to);
+        if (::renameat(parentFd, from.c_str(), destinationDirFd, to.c_str()) != 0) {
+            return noReplaceRenameFailed(errno, from);
+        }
     }
     // Whatever was moved is now under `to`; make sure it is the object that was checked.
     // Size and times are left out: moving a folder may touch them.
-    auto moved = statEntry(destinationDirFd, to);
+    auto moved = SafeFs::statEntry(destinationDirFd, to);
     if (moved && moved->device == expected.device && moved->inode == expected.inode && moved->kind == expected.kind) {
         return {};
     }
@@ -655,6 +678,18 @@ Status SafeFs::move(int parentFd, std::string_view name, const FileStamp& expect
     // the two it is cannot be told, and neither was ever identified, so nothing is moved again:
     // the destination is left as it is and the move is reported stale.
     return Error{ESTALE, "renameat2", to, "the object at the destination is not the one that was moved"};
+}
+
+}  // namespace
+
+Status SafeFs::move(int parentFd, std::string_view name, const FileStamp& expected, int destinationDirFd,
+                    std::string_view destinationName) {
+    return moveChecked(parentFd, name, expected, destinationDirFd, destinationName, false);
+}
+
+Status SafeFs::moveToReservedName(int parentFd, std::string_view name, const FileStamp& expected,
+                                  int destinationDirFd, std::string_view destinationName) {
+    return moveChecked(parentFd, name, expected, destinationDirFd, destinationName, true);
 }
 
 Status SafeFs::removeMovedAside(int parentFd, std::string_view name, const FileStamp& expected) {
@@ -668,7 +703,7 @@ Status SafeFs::removeMovedAside(int parentFd, std::string_view name, const FileS
         aside = ".sorvi-removing-" + randomHex(8);
         if (::renameat2(parentFd, entry.c_str(), parentFd, aside.c_str(), RENAME_NOREPLACE) == 0) break;
         // A private name taken by chance is drawn again; anything else fails with nothing moved.
-        if (errno != EEXIST || attempt == 7) return Error::fromErrno(errno, "renameat2", entry);
+        if (errno != EEXIST || attempt == 7) return noReplaceRenameFailed(errno, entry);
     }
     // Whatever was under the name at the instant of the rename is now under the private name,
     // which nothing else uses: that object, and only it, is judged.

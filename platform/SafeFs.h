@@ -22,6 +22,9 @@
 // root.
 //
 // Error codes (Error::code) that callers may rely on:
+//   EINVAL  also: a rename that must replace nothing refused by a file system that offers no
+//           such rename (FUSE file systems: sshfs, rclone, bindfs), its message
+//           kNoSafeRenameMessage
 //   ENOENT  the entry (or a folder on the way to it) does not exist
 //   ELOOP   a symbolic link was met where a real file or folder was expected
 //   ENOTDIR a component on the way is not a folder
@@ -33,6 +36,9 @@
 // All functions are thread-safe and blocking; they keep no state apart from the process-wide
 // resolver switch below.
 namespace sorvi::platform {
+
+// The message of a rename refused because the file system cannot rename without replacing.
+inline constexpr std::string_view kNoSafeRenameMessage = "this disk cannot move an entry without the risk of replacing another";
 
 enum class FileKind : std::uint8_t { Regular, Directory, Symlink, Other };
 
@@ -198,7 +204,8 @@ public:
     [[nodiscard]] static Status removeMovedAside(int parentFd, std::string_view name, const FileStamp& expected);
 
     // Moves `name` from `parentFd` to `destinationName` in `destinationDirFd` with
-    // renameat2(RENAME_NOREPLACE) after verify(). The object under the destination name is
+    // renameat2(RENAME_NOREPLACE) after verify(); EINVAL with kNoSafeRenameMessage when the file
+    // system offers no such rename. The object under the destination name is
     // stamped again right after the rename; when it is not the expected one (another object
     // swapped in at the source in the instant between check and rename, or the moved one
     // replaced at the destination since) the call fails with ESTALE and nothing is moved
@@ -206,6 +213,15 @@ public:
     // destination name is taken; EXDEV across file systems.
     [[nodiscard]] static Status move(int parentFd, std::string_view name, const FileStamp& expected,
                                      int destinationDirFd, std::string_view destinationName);
+
+    // As move(), into a destination name the caller has reserved: no one who keeps to the rule
+    // the caller keeps makes an entry of that name in that folder (the Trash's files folder,
+    // whose names are reserved by creating their info records exclusively, O_EXCL). Only where
+    // the file system refuses RENAME_NOREPLACE (EINVAL, as FUSE file systems do) is the entry
+    // renamed without the flag, after a look finds no entry of the destination name (EEXIST
+    // when one is there: it is never replaced). Every other rename keeps to move().
+    [[nodiscard]] static Status moveToReservedName(int parentFd, std::string_view name, const FileStamp& expected,
+                                                   int destinationDirFd, std::string_view destinationName);
 
     // Sets the permission bits of the folder at an absolute path, opened without following
     // a final link (ELOOP for a link, ENOTDIR for anything but a folder).

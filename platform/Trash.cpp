@@ -31,6 +31,16 @@ constexpr std::size_t kMaxNameBytes = NAME_MAX;
 constexpr std::size_t kMaxInfoBytes = 64 * 1024;
 constexpr int kMaxNameAttempts = 10000;
 
+// The folders the opening of a volume's trash made, kept so that a move that then fails can take
+// them back (empty folders only: whatever another trasher put in meanwhile keeps them).
+struct MadeFolders {
+    UniqueFd parent;   // the folder the trash folder was made in, when it was
+    std::string name;  // the trash folder's name in `parent`; "" when it was there already
+    UniqueFd root;     // the trash folder
+    bool files = false;
+    bool info = false;
+};
+
 struct OpenTrash {
     std::string root;
     std::string topdir;  // empty for the home trash
@@ -41,7 +51,22 @@ struct OpenTrash {
     // (every project's node_modules) starts where the previous one ended instead of trying every
     // taken name again; a name freed meanwhile is merely not reused.
     std::unordered_map<std::string, int> firstFreeAttempt;
+    // What was made to open this trash, until an entry moves into it.
+    std::optional<MadeFolders> made;
 };
+
+// Removes the trash folders `made` holds, the deepest first, each only while it is empty.
+void takeBack(MadeFolders& made) {
+    if (made.files) ::unlinkat(made.root.get(), "files", AT_REMOVEDIR);
+    if (made.info) ::unlinkat(made.root.get(), "info", AT_REMOVEDIR);
+    if (!made.name.empty() && made.parent) ::unlinkat(made.parent.get(), made.name.c_str(), AT_REMOVEDIR);
+}
+
+void takeBackMadeFolders(OpenTrash& trash) {
+    if (!trash.made) return;
+    takeBack(*trash.made);
+    trash.made.reset();
+}
 
 Error errnoError(std::string operation, std::string path) {
     return Error::fromErrno(errno, std::move(operation), std::move(path));
@@ -55,8 +80,12 @@ Result<UniqueFd> openFolder(const std::string& path, int extraFlags = 0) {
 
 // Opens (creating with `mode` when missing) the folder `name` inside `dirFd`. The folder must be
 // a real folder: a symbolic link in its place is refused.
-Result<UniqueFd> ensureFolderAt(int dirFd, const std::string& name, mode_t mode, const std::string& shownPath) {
-    if (::mkdirat(dirFd, name.c_str(), mode) != 0 && errno != EEXIST) return errnoError("mkdirat", shownPath);
+// `made`, when given, tells whether it was made now.
+Result<UniqueFd> ensureFolderAt(int dirFd, const std::string& name, mode_t mode, const std::string& shownPath,
+                                bool* made = nullptr) {
+    const bool madeNow = ::mkdirat(dirFd, name.c_str(), mode) == 0;
+    if (!madeNow && errno != EEXIST) return errnoError("mkdirat", shownPath);
+    if (made != nullptr) *made = madeNow;
     const int fd = ::openat(dirFd, name.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) return errnoError("openat", shownPath);
     return UniqueFd(fd);
@@ -277,13 +306,25 @@ std::string FreedesktopTrash::homeTrashRoot() const { return standardizePath(m_o
 
 namespace {
 
-// Opens files/ and info/ inside an opened trash root, creating them when missing.
-Result<OpenTrash> openTrashParts(int rootFd, std::string root, std::string topdir) {
-    auto files = ensureFolderAt(rootFd, "files", 0700, root + "/files");
-    if (!files) return files.error();
-    auto info = ensureFolderAt(rootFd, "info", 0700, root + "/info");
-    if (!info) return info.error();
-    return OpenTrash{std::move(root), std::move(topdir), std::move(files.value()), std::move(info.value()), {}};
+// Opens files/ and info/ inside the opened trash root `rootFd`, creating them when missing.
+// `made` holds what was made before (the root itself, when it was); what is made here is added.
+// A volume's trash (`topdir` given) keeps the record, for a failed move to take back.
+Result<OpenTrash> openTrashParts(UniqueFd rootFd, std::string root, std::string topdir, MadeFolders made = {}) {
+    auto files = ensureFolderAt(rootFd.get(), "files", 0700, root + "/files", &made.files);
+    if (!files) {
+        made.root = std::move(rootFd);
+        takeBack(made);
+        return files.error();
+    }
+    auto info = ensureFolderAt(rootFd.get(), "info", 0700, root + "/info", &made.info);
+    made.root = std::move(rootFd);
+    if (!info) {
+        takeBack(made);
+        return info.error();
+    }
+    OpenTrash trash{std::move(root), std::move(topdir), std::move(files.value()), std::move(info.value()), {}, {}};
+    if (!trash.topdir.empty() && (made.files || made.info || !made.name.empty())) trash.made = std::move(made);
+    return trash;
 }
 
 Result<OpenTrash> openHomeTrash(const std::string& dataHome, const std::string& root) {
@@ -294,7 +335,7 @@ Result<OpenTrash> openHomeTrash(const std::string& dataHome, const std::string& 
     // The home trash belongs to the user's own configuration: a linked Trash folder is honoured.
     auto rootFd = openFolder(root);
     if (!rootFd) return rootFd.error();
-    return openTrashParts(rootFd->get(), root, {});
+    return openTrashParts(std::move(rootFd).value(), root, {});
 }
 
 // $topdir/.Trash when it is a real sticky folder (never through a link), opened O_PATH; none
@@ -319,13 +360,23 @@ Result<OpenTrash> openVolumeTrash(const std::string& topdir, uid_t uid) {
     if (const auto sharedOwner = openSharedTrash(topFd->get())) {
         const int sharedFd = sharedOwner->get();
         const std::string root = topdir + "/.Trash/" + uidName;
-        if (::mkdirat(sharedFd, uidName.c_str(), 0700) == 0 || errno == EEXIST) {
+        const bool madeNow = ::mkdirat(sharedFd, uidName.c_str(), 0700) == 0;
+        if (madeNow || errno == EEXIST) {
             struct stat own {};
             if (::fstatat(sharedFd, uidName.c_str(), &own, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(own.st_mode) &&
                 own.st_uid == uid) {
                 auto rootFd = ensureFolderAt(sharedFd, uidName, 0700, root);
-                if (rootFd) return openTrashParts(rootFd->get(), root, topdir);
+                if (rootFd) {
+                    MadeFolders made;
+                    if (madeNow) {
+                        made.parent = UniqueFd(::fcntl(sharedFd, F_DUPFD_CLOEXEC, 0));
+                        made.name = uidName;
+                    }
+                    return openTrashParts(std::move(rootFd).value(), root, topdir, std::move(made));
+                }
             }
+            // A folder made here that cannot serve goes again.
+            if (madeNow) ::unlinkat(sharedFd, uidName.c_str(), AT_REMOVEDIR);
         }
         // Otherwise the shared folder cannot hold our trash; the per-user folder below is used.
     }
@@ -338,15 +389,27 @@ Result<OpenTrash> openVolumeTrash(const std::string& topdir, uid_t uid) {
     const auto noTrash = [&root](int code, std::string message = {}) {
         return Error{code, std::string(kNoVolumeTrashOperation), root, std::move(message)};
     };
-    if (::mkdirat(topFd->get(), name.c_str(), 0700) != 0 && errno != EEXIST) return noTrash(errno);
+    const bool madeNow = ::mkdirat(topFd->get(), name.c_str(), 0700) == 0;
+    if (!madeNow && errno != EEXIST) return noTrash(errno);
+    // A folder made here that turns out unfit (a share that shows it as another user's, or open
+    // to others) goes again, so that no empty trash folder is left behind on the volume.
+    const auto unfit = [&](Error error) {
+        if (madeNow) ::unlinkat(topFd->get(), name.c_str(), AT_REMOVEDIR);
+        return error;
+    };
     struct stat own {};
-    if (::fstatat(topFd->get(), name.c_str(), &own, AT_SYMLINK_NOFOLLOW) != 0) return noTrash(errno);
+    if (::fstatat(topFd->get(), name.c_str(), &own, AT_SYMLINK_NOFOLLOW) != 0) return unfit(noTrash(errno));
     if (!S_ISDIR(own.st_mode)) return noTrash(ENOTDIR, "is not a real folder");
-    if (own.st_uid != uid) return noTrash(EPERM, "belongs to another user");
-    if ((own.st_mode & 077) != 0) return noTrash(EPERM, "is open to other users");
+    if (own.st_uid != uid) return unfit(noTrash(EPERM, "belongs to another user"));
+    if ((own.st_mode & 077) != 0) return unfit(noTrash(EPERM, "is open to other users"));
     auto rootFd = ensureFolderAt(topFd->get(), name, 0700, root);
-    if (!rootFd) return noTrash(rootFd.error().code);
-    return openTrashParts(rootFd->get(), root, topdir);
+    if (!rootFd) return unfit(noTrash(rootFd.error().code));
+    MadeFolders made;
+    if (madeNow) {
+        made.parent = std::move(topFd).value();
+        made.name = name;
+    }
+    return openTrashParts(std::move(rootFd).value(), root, topdir, std::move(made));
 }
 
 // Whether the effective user may make an entry in the open folder `folderFd` (an O_PATH
@@ -425,6 +488,7 @@ Result<OpenTrash> chooseTrash(const FreedesktopTrashOptions& options, const std:
     struct stat st {};
     if (::fstat(volume->files.get(), &st) != 0) return errnoError("fstat", volume->root + "/files");
     if (static_cast<std::uint64_t>(st.st_dev) != itemDevice) {
+        takeBackMadeFolders(volume.value());
         return Error::make("trash", "no trash folder on the item's volume; items are never copied between volumes",
                            folder);
     }
@@ -464,7 +528,7 @@ bool FreedesktopTrash::offersTrashForFolder(const std::string& folder) const {
 
 Result<TrashedItem> FreedesktopTrash::moveToTrash(std::string_view path, std::optional<TrashExpectedIdentity> expected) {
     const std::string standard = standardizePath(path);
-    if (standard.empty() || standard == "/") return Error::fromErrno(EINVAL, "trash", std::string(path));
+    if (standard.empty() || standard == "/") return Error{EINVAL, "trash", std::string(path), "not the path of an entry"};
     // The item's own folder must be a real folder; links above it are followed as the caller chose.
     auto folderFd = SafeFs::openRoot(parentPath(standard));
     if (!folderFd) return folderFd.error();
@@ -483,12 +547,15 @@ namespace {
 // until the entry has been moved.
 using TrashChooser = std::function<Result<OpenTrash*>(const std::string& folder, std::uint64_t device)>;
 
+Result<TrashedItem> moveIntoOpenTrash(const FreedesktopTrashOptions& options, int parentFd, const std::string& name,
+                                      const FileStamp& before, const std::string& standard, OpenTrash* trash);
+
 Result<TrashedItem> moveIntoTrash(const FreedesktopTrashOptions& options, int parentFd, std::string_view entryName,
                                   const FileStamp& before, std::string_view originalPath, const TrashChooser& choose) {
     const std::string standard = standardizePath(originalPath);
     const std::string name(entryName);
     if (standard.empty() || standard == "/" || lastComponent(standard) != name) {
-        return Error::fromErrno(EINVAL, "trash", std::string(originalPath));
+        return Error{EINVAL, "trash", std::string(originalPath), "not the path of an entry"};
     }
     const std::string folder = parentPath(standard);
     // The caller located the entry and checked it against `before` just now; the move below
@@ -498,8 +565,22 @@ Result<TrashedItem> moveIntoTrash(const FreedesktopTrashOptions& options, int pa
     auto chosen = choose(folder, before.device);
     if (!chosen) return chosen.error();
     OpenTrash* trash = chosen.value();
+    auto moved = moveIntoOpenTrash(options, parentFd, name, before, standard, trash);
+    // Trash folders made for this entry go again when it did not move into them.
+    if (moved) {
+        trash->made.reset();
+    } else {
+        takeBackMadeFolders(*trash);
+    }
+    return moved;
+}
+
+// The move of moveIntoTrash into the trash chosen for the entry.
+Result<TrashedItem> moveIntoOpenTrash(const FreedesktopTrashOptions& options, int parentFd, const std::string& name,
+                                      const FileStamp& before, const std::string& standard, OpenTrash* trash) {
+    const std::string folder = parentPath(standard);
     if (isWithin(trash->root, standard) || isWithin(standard, trash->root)) {
-        return Error::fromErrno(EINVAL, "trash", standard);
+        return Error{EINVAL, "trash", standard, "the item lies in its Trash or holds it"};
     }
 
     // The home trash records absolute paths; a volume's trash records paths relative to the
@@ -542,8 +623,11 @@ Result<TrashedItem> moveIntoTrash(const FreedesktopTrashOptions& options, int pa
         }
 
         // Checked again on the handle, renamed without replacing anything, stamped again at its
-        // new place (and moved back if something else arrived there).
-        const Status moved = SafeFs::move(parentFd, name, before, trash->files.get(), candidate);
+        // new place. The record just made reserves the name in files/: where the file system
+        // cannot rename without replacing (a FUSE share), the item is renamed plainly once no
+        // entry of that name is found there (a stray one is never replaced: the next name is tried).
+        if (options.reserved) options.reserved(trash->root, candidate);
+        const Status moved = SafeFs::moveToReservedName(parentFd, name, before, trash->files.get(), candidate);
         if (!moved) {
             // Best effort, as above: the item did not move, its new record goes.
             ::unlinkat(trash->info.get(), infoName.c_str(), 0);
@@ -738,8 +822,8 @@ Result<std::vector<TrashedItem>> FreedesktopTrash::list(const std::vector<std::s
 
 Status FreedesktopTrash::restore(const TrashedItem& item) {
     const std::string target = standardizePath(item.originalPath);
-    if (target.empty() || target == "/") return Error::fromErrno(EINVAL, "restore", item.originalPath);
-    if (appendComponent("/", item.name).empty()) return Error::fromErrno(EINVAL, "restore", item.name);
+    if (target.empty() || target == "/") return Error{EINVAL, "restore", item.originalPath, "not the path of an entry"};
+    if (appendComponent("/", item.name).empty()) return Error{EINVAL, "restore", item.name, "not the path of an entry"};
 
     auto filesFd = openFolder(item.trashRoot + "/files", O_NOFOLLOW);
     if (!filesFd) return filesFd.error();

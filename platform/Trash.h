@@ -113,6 +113,11 @@ struct FreedesktopTrashOptions {
     // The current time, for the DeletionDate line. Empty: the system clock.
     std::function<std::time_t()> now;
 
+    // Called with the trash folder's path and the name just reserved in it (its record made),
+    // before the entry moves there. Tests put a rival entry of that name in files/ then, as a
+    // program that ignores the reservation could. Empty: nothing.
+    std::function<void(const std::string& trashRoot, const std::string& name)> reserved;
+
     // The options for the current user: $XDG_DATA_HOME (when absolute) or $HOME/.local/share,
     // and getuid(). Fails when neither is usable.
     [[nodiscard]] static Result<FreedesktopTrashOptions> forCurrentUser();
@@ -126,7 +131,10 @@ struct FreedesktopTrashOptions {
 // - the record info/NAME.trashinfo is created first with O_EXCL, which reserves NAME; a taken
 //   name is retried as "stem.2.ext", "stem.3.ext", ...;
 // - the item is renamed with RENAME_NOREPLACE relative to folder handles, never copied, and its
-//   device and inode are checked again after the move.
+//   device and inode are checked again after the move; where the file system refuses that flag
+//   (FUSE shares), the name reserved by the record is taken by a plain rename once no entry of
+//   it is in files/ (SafeFs::moveToReservedName);
+// - trash folders it made for a move that then failed, with nothing in them, are removed again.
 class FreedesktopTrash final : public Trash {
 public:
     explicit FreedesktopTrash(FreedesktopTrashOptions options);

@@ -44,6 +44,8 @@ constexpr Phrase kReasons[] = {
     {"Text file busy", "程序正在运行"},
     {"Stale file handle", "文件句柄已失效"},
     {"Bad file descriptor", "文件描述符无效"},
+    {"Function not implemented", "这个磁盘不支持这个操作"},
+    {"Operation not supported", "这个磁盘不支持这个操作"},
     // The command runner and the Flatpak uninstaller.
     {"not found in the trusted folders", "系统程序文件夹里没有它"},
     {"not a program name", "不是程序名"},
@@ -61,6 +63,10 @@ constexpr Phrase kReasons[] = {
     {"is open to other users", "其他用户也能访问"},
     {"is owned by another user", "属于另一个用户"},
     {"is a symbolic link", "是符号链接"},
+    {"not the path of an entry", "不是一个项目的路径"},
+    {"the item lies in its Trash or holds it", "这个项目在回收站里，或者回收站在它里面"},
+    // The safe layer's moves (platform::kNoSafeRenameMessage).
+    {"this disk cannot move an entry without the risk of replacing another", "这个磁盘无法在不冒替换其他项目风险的情况下移动项目"},
     {"is not a folder", "不是文件夹"},
     {"not a regular file", "不是普通文件"},
 };
@@ -107,6 +113,7 @@ constexpr Operation kOperations[] = {
     {"link", "链接", "link"},
     {"spawn", "启动程序", "start program"},
     {"trash", "移到回收站", "move to the Trash"},
+    {"restore", "放回", "put back"},
     {"create trash folder", "创建回收站文件夹", "create trash folder"},
     {"ensure private directory", "准备私有文件夹", "prepare private folder"},
     {"fchmod", "修改权限", "change permissions of"},

@@ -80,4 +80,14 @@ std::string BtrfsImage::makeSubvolume(const std::string& path) const {
     return ran({kBtrfs, "-q", "subvolume", "create", path}) ? "" : "btrfs could not make the subvolume " + path;
 }
 
+std::string BtrfsImage::rollBack(const std::string& path) const {
+    if (!m_mounted) return "no btrfs mounted";
+    const std::string snapshot = path + ".snapshot";
+    if (!ran({kBtrfs, "-q", "subvolume", "snapshot", path, snapshot})) return "btrfs could not snapshot " + path;
+    if (!ran({kBtrfs, "-q", "subvolume", "delete", path})) return "btrfs could not delete " + path;
+    if (!ran({kBtrfs, "-q", "subvolume", "snapshot", snapshot, path})) return "btrfs could not put the snapshot at " + path;
+    if (!ran({kBtrfs, "-q", "subvolume", "delete", snapshot})) return "btrfs could not delete " + snapshot;
+    return "";
+}
+
 }  // namespace sorvi::testing

@@ -25,6 +25,12 @@ public:
     // Makes a subvolume at `path` (below the mount point); "" or what failed.
     [[nodiscard]] std::string makeSubvolume(const std::string& path) const;
 
+    // Rolls the subvolume at `path` back to a snapshot of itself, as a person restoring a
+    // snapshot does: a snapshot is taken, the subvolume deleted and the snapshot put at its path.
+    // What comes back has the same device number, inode numbers, sizes and times; only its
+    // file-system id is new. "" or what failed.
+    [[nodiscard]] std::string rollBack(const std::string& path) const;
+
 private:
     std::string m_mountPoint;
     std::string m_unavailable;

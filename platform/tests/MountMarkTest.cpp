@@ -91,7 +91,7 @@ TEST(MountMarkTest, EveryReadOfOneObjectGivesOneMarkOnTheOlderMountId) {
 // A btrfs subvolume lies on its parent's mount with a device number and a file-system id of its
 // own. Its mark is the same whether it is read through its parent folder (as a walk reads it),
 // by its path (as a removal checks it) or by itself, on both mount id paths; so are the marks of
-// what lies inside it and of a plain folder beside it. On the older id, the subvolume's mark is
+// what lies inside it and of a plain folder beside it. On both ids, the subvolume's mark is
 // still not its parent's: its own file system id is in it.
 TEST(MountMarkTest, ABtrfsSubvolumeHasOneMarkHoweverItIsReached) {
     sorvi::testing::TempDir dir("mount-mark-btrfs");
@@ -138,9 +138,65 @@ TEST(MountMarkTest, ABtrfsSubvolumeHasOneMarkHoweverItIsReached) {
                 if (relative == "subvolume") subvolumeMark = byPath.mount;
                 if (relative == "plain") parentMark = byPath.mount;
             }
-            if (older && subvolumeMark && subvolumeMark == parentMark) failures += "the subvolume's mark leaves its own file system out; ";
+            if (subvolumeMark && subvolumeMark == parentMark) failures += road + "the subvolume's mark leaves its own file system out; ";
         }
         askOlderMountIdOnly(false);
+        return failures;
+    });
+    SORVI_EXPECT_CHILD_HELD(outcome);
+}
+
+// A btrfs subvolume rolled back (deleted, and a snapshot of it put at its path) shows the same
+// device number, inode numbers, sizes and times on the same mount; only its file system's id is
+// new. Every object in it gets another mark on both mount id paths, however it is read.
+TEST(MountMarkTest, ABtrfsSubvolumeRolledBackGetsAnotherMarkOnBothMountIdPaths) {
+    sorvi::testing::TempDir dir("mount-mark-rollback");
+    dir.makeDir("disk");
+    const std::string disk = dir / "disk";
+    const sorvi::testing::ChildOutcome outcome = sorvi::testing::runInChild([&]() -> std::string {
+        if (!sorvi::testing::actsAsRoot()) return "SKIP:" + sorvi::testing::needsRoot("to mount a btrfs image");
+        if (std::string isolated = sorvi::testing::enterPrivateMountNamespace(); !isolated.empty()) return isolated;
+        const sorvi::testing::BtrfsImage btrfs(dir / "btrfs.img", disk);
+        if (!btrfs.unavailable().empty()) return "SKIP:" + btrfs.unavailable();
+        if (std::string made = btrfs.makeSubvolume(disk + "/subvolume"); !made.empty()) return made;
+        if (::mkdir((disk + "/subvolume/folder").c_str(), 0755) != 0) return "cannot make the folder";
+        const int fd = ::open((disk + "/subvolume/file").c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        if (fd < 0 || ::close(fd) != 0) return "cannot make the file";
+        const std::vector<std::string> relatives = {"subvolume", "subvolume/file", "subvolume/folder"};
+        // Per mount id path and object: its status read by path and through its folder.
+        const auto readAll = [&](std::vector<TreeEntryStat>& out) -> std::string {
+            for (const bool older : {true, false}) {
+                askOlderMountIdOnly(older);
+                for (const std::string& relative : relatives) {
+                    const std::string path = disk + "/" + relative;
+                    const int folder = ::open(path.substr(0, path.rfind('/')).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+                    TreeEntryStat byPath, inFolder;
+                    const bool read = folder >= 0 &&
+                                      readStatusAt(AT_FDCWD, path.c_str(), AT_SYMLINK_NOFOLLOW, byPath) == 0 &&
+                                      readStatusAt(folder, path.substr(path.rfind('/') + 1).c_str(), AT_SYMLINK_NOFOLLOW,
+                                                   inFolder) == 0;
+                    if (folder >= 0) ::close(folder);
+                    if (!read || !byPath.mount) return relative + " cannot be read";
+                    out.push_back(byPath);
+                    out.push_back(inFolder);
+                }
+            }
+            askOlderMountIdOnly(false);
+            return "";
+        };
+        std::vector<TreeEntryStat> before, after;
+        if (std::string failed = readAll(before); !failed.empty()) return failed;
+        if (std::string rolled = btrfs.rollBack(disk + "/subvolume"); !rolled.empty()) return rolled;
+        if (std::string failed = readAll(after); !failed.empty()) return failed;
+        std::string failures;
+        for (std::size_t i = 0; i < before.size(); ++i) {
+            const std::string what = std::string(i < before.size() / 2 ? "older id: " : "unique id: ") +
+                                     relatives[(i / 2) % relatives.size()] + (i % 2 == 0 ? " by path" : " in its folder");
+            if (before[i].device != after[i].device || before[i].inode != after[i].inode) {
+                continue;  // another device or inode tells the swap already
+            }
+            if (before[i].mount == after[i].mount) failures += what + " kept its mark; ";
+        }
         return failures;
     });
     SORVI_EXPECT_CHILD_HELD(outcome);

@@ -20,6 +20,8 @@
 #include "platform/TreeWalker.h"
 #include "platform/testing/ChildRun.h"
 #include "platform/testing/OtherDeviceDir.h"
+#include "platform/testing/StoppableShare.h"
+#include "platform/testing/Superuser.h"
 #include "platform/testing/TempDir.h"
 
 namespace sorvi::platform {
@@ -572,6 +574,79 @@ TEST_F(VolumeTrashTest, TheTrashQuestionAnswersAsTheMoveAndMakesNothing) {
         EXPECT_TRUE(child.exited);
         EXPECT_EQ(child.text, "");
     }
+}
+
+// A share (a FUSE file system: sshfs, rclone, bindfs) refuses a rename that must not replace
+// anything (EINVAL for RENAME_NOREPLACE). A move to the Trash still goes to the share's own
+// Trash with its record, as a desktop's file manager moves it: the record reserves the name, and
+// an entry of that name in files/, there before the move or put there after the reservation by a
+// program that ignores it, is never replaced (the next name is taken). A move that fails leaves
+// no trash folder it made behind. Every other rename keeps refusing, in words a person reads.
+TEST_F(TrashTest, AMoveToTheTrashOnAShareGoesToTheSharesTrashAndReplacesNothing) {
+    work.makeDir("source/Stuff");
+    work.makeDir("share");
+    for (const char* name : {"c.bin", "d.bin", "e.bin", "f.bin"}) work.writeFile(std::string("source/Stuff/") + name, name);
+    const std::string share = work / "share";
+    FreedesktopTrashOptions o = options();
+    const sorvi::testing::ChildOutcome child = sorvi::testing::runInChild([&]() -> std::string {
+        if (!sorvi::testing::actsAsRoot()) return "SKIP:" + sorvi::testing::needsRoot("to mount a FUSE share");
+        if (std::string isolated = sorvi::testing::enterPrivateMountNamespace(); !isolated.empty()) return isolated;
+        const sorvi::testing::StoppableShare mounted(work / "source", share);
+        if (!mounted.unavailable().empty()) return "SKIP:" + mounted.unavailable();
+        o.uid = ::getuid();
+        const std::string root = share + "/.Trash-" + std::to_string(::getuid());
+        std::string failures;
+        // The rival a program that ignores reservations puts in files/ under the name just reserved.
+        std::string rivalFor;
+        o.reserved = [&](const std::string& trashRoot, const std::string& name) {
+            if (name == rivalFor) std::ofstream(trashRoot + "/files/" + name) << "rival";
+        };
+        FreedesktopTrash trash(o);
+
+        // A move that fails (the item changed since it was checked) leaves no trash folder behind.
+        auto folder = SafeFs::openRoot(share + "/Stuff");
+        auto stamp = SafeFs::statEntry(folder->get(), "f.bin");
+        stamp->size += 1;
+        if (trash.moveEntryToTrash(folder->get(), "f.bin", stamp.value(), share + "/Stuff/f.bin")) failures += "a changed item moved; ";
+        if (platform::pathExists(root)) failures += "the failed move left its trash folder; ";
+
+        auto moved = trash.moveToTrash(share + "/Stuff/c.bin");
+        if (!moved) return failures + "the move failed: " + moved.error().describe();
+        if (moved->trashRoot != root || moved->name != "c.bin") failures += "moved to " + moved->trashedPath() + "; ";
+        if (sorvi::testing::readFileText(root + "/files/c.bin") != "c.bin") failures += "the Trash does not hold the item; ";
+        if (sorvi::testing::readFileText(root + "/info/c.bin.trashinfo").find("\nPath=Stuff/c.bin\n") == std::string::npos) {
+            failures += "no record of the item; ";
+        }
+        if (platform::pathExists(share + "/Stuff/c.bin")) failures += "the item is still in its folder; ";
+
+        // A stray entry already in files/ (no record reserved its name).
+        std::ofstream(root + "/files/d.bin") << "stray";
+        // A rival put there after the reservation, before the move.
+        rivalFor = "e.bin";
+        for (const char* name : {"d.bin", "e.bin"}) {
+            auto again = trash.moveToTrash(share + "/Stuff/" + name);
+            const std::string second = std::string(name).replace(1, 0, ".2");
+            if (!again) {
+                failures += std::string(name) + " did not move: " + again.error().describe() + "; ";
+            } else if (again->name != second) {
+                failures += std::string(name) + " moved to " + again->name + "; ";
+            }
+            if (sorvi::testing::readFileText(root + "/files/" + name) != (rivalFor == name ? "rival" : "stray")) {
+                failures += std::string("the entry ") + name + " in files/ was replaced; ";
+            }
+            if (sorvi::testing::readFileText(root + "/files/" + second) != name) failures += second + " is not the item; ";
+        }
+
+        // Every other rename keeps the flag: refused, in words a person reads.
+        auto stuff = SafeFs::openRoot(share + "/Stuff");
+        auto fStamp = SafeFs::statEntry(stuff->get(), "f.bin");
+        const Status other = SafeFs::move(stuff->get(), "f.bin", fStamp.value(), stuff->get(), "g.bin");
+        if (other || other.error().code != EINVAL || other.error().message != kNoSafeRenameMessage) {
+            failures += "another rename on the share: " + (other ? std::string("moved") : other.error().describe()) + "; ";
+        }
+        return failures;
+    });
+    SORVI_EXPECT_CHILD_HELD(child);
 }
 
 // Cross-check with an independent implementation of the same specification: trash-cli reads

@@ -2,6 +2,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -73,7 +74,32 @@ TEST(WalkedMarkTest, TheWalkMarksABtrfsSubvolumeAsTheApplicationDoes) {
             const int fd = ::open((disk + file).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
             if (fd < 0 || ::close(fd) != 0) return "cannot make " + file;
         }
-        return marksDisagree({disk + "/file", disk + "/folder", disk + "/subvolume", disk + "/subvolume/file"});
+        std::string failures =
+            marksDisagree({disk + "/file", disk + "/folder", disk + "/subvolume", disk + "/subvolume/file"});
+        // Rolled back (deleted, and a snapshot put at its path), the subvolume's objects read alike
+        // in every figure but their file system's id: the walk marks them anew, as the
+        // application does, on both mount id paths.
+        const auto walkedMarks = [&] {
+            std::vector<std::optional<std::uint64_t>> marks;
+            for (const bool older : {false, true}) {
+                platform::askOlderMountIdOnly(older);
+                const platform::UniqueFd folder = openDirectoryAt(AT_FDCWD, (disk + "/subvolume").c_str());
+                EntryStatus walked;
+                marks.push_back(folder.get() >= 0 && statEntryAt(folder.get(), "file", walked) ? walked.mount
+                                                                                                 : std::nullopt);
+            }
+            platform::askOlderMountIdOnly(false);
+            return marks;
+        };
+        const auto before = walkedMarks();
+        if (std::string rolled = btrfs.rollBack(disk + "/subvolume"); !rolled.empty()) return rolled;
+        const auto after = walkedMarks();
+        for (std::size_t i = 0; i < before.size(); ++i) {
+            if (!before[i] || !after[i]) failures += "the walk cannot read the subvolume's file; ";
+            else if (before[i] == after[i]) failures += std::string(i == 0 ? "unique" : "older") + " id: the walk kept the rolled-back file's mark; ";
+        }
+        failures += marksDisagree({disk + "/subvolume", disk + "/subvolume/file"});
+        return failures;
     });
     SORVI_EXPECT_CHILD_HELD(outcome);
 }

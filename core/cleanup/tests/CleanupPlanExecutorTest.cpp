@@ -519,6 +519,53 @@ TEST_F(CleanupPlanExecutorTest, OnTheOlderMountIdAnUnchangedBtrfsSubvolumeGoesAs
     SORVI_EXPECT_CHILD_HELD(outcome);
 }
 
+// On the unique mount id (kernels 6.8 on), a btrfs subvolume rolled back between the scan and the
+// removal (deleted, and a snapshot of it put at its path) shows the same mount, device number,
+// inode numbers, sizes and times: only its file system's id is new. The file and folder found
+// in it are not the ones the person approved; the plan is refused and both stay.
+TEST_F(CleanupPlanExecutorTest, ABtrfsSubvolumeRolledBackSinceItsPlanIsRefused) {
+    const std::string root = m_dir / "root";
+    m_dir.makeDir("images");
+    const sorvi::testing::ChildOutcome outcome = sorvi::testing::runInChild([&]() -> std::string {
+        if (!sorvi::testing::actsAsRoot()) return "SKIP:" + sorvi::testing::needsRoot("to mount a btrfs image");
+        if (std::string isolated = sorvi::testing::enterPrivateMountNamespace(); !isolated.empty()) return isolated;
+        const sorvi::testing::BtrfsImage btrfs(m_dir / "images/btrfs.img", root);
+        if (!btrfs.unavailable().empty()) return "SKIP:" + btrfs.unavailable();
+        if (std::string made = btrfs.makeSubvolume(root + "/subvolume"); !made.empty()) return made;
+        if (::mkdir((root + "/subvolume/folder").c_str(), 0755) != 0) return "cannot make the folder";
+        for (const std::string file : {"/subvolume/file", "/subvolume/folder/entry"}) {
+            const int fd = ::open((root + file).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+            if (fd < 0 || ::write(fd, "data", 4) != 4 || ::close(fd) != 0) return "cannot make " + file;
+        }
+        CleanupPlanRequest request;
+        request.items = {allowedItem(root + "/subvolume/file"),
+                         allowedItem(root + "/subvolume/folder", DeletionMethod::Permanent, ScanItemKind::Directory)};
+        request.caller = "test";
+        request.sessionID = "s";
+        request.allowedRoots = {root};
+        request.destination = CleanupDestination::Permanent;
+        request.expiresAfter = 900;
+        request.now = m_now;
+        auto plan = CleanupPlanFactory::prepare(request, m_policy);
+        if (!plan) return "the plan was refused: " + plan.error().errorDescription();
+        if (!m_store.insert(plan.value()).ok()) return "cannot store the plan";
+        if (std::string rolled = btrfs.rollBack(root + "/subvolume"); !rolled.empty()) return rolled;
+        auto applied = apply(plan.value(), executor());
+        std::string failures;
+        if (applied) {
+            failures += "the plan was applied; ";
+        } else if (applied.error() != CleanupPlanError::identityConflict(root + "/subvolume/file") &&
+                   applied.error() != CleanupPlanError::identityConflict(root + "/subvolume/folder")) {
+            failures += "refused for another cause: " + applied.error().errorDescription() + "; ";
+        }
+        for (const std::string kept : {"/subvolume/file", "/subvolume/folder/entry"}) {
+            if (!platform::pathExists(root + kept)) failures += kept + " is gone; ";
+        }
+        return failures;
+    });
+    SORVI_EXPECT_CHILD_HELD(outcome);
+}
+
 // The person approved a folder as it was when the plan was made: a folder that got or lost an
 // entry since is no longer what was approved. Before any removal it stops the whole plan, which
 // is rejected with nothing touched; after the plan's first look (between the removals of two

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/scan-model/SystemMessageText.h"
+#include "platform/SafeFs.h"
 
 namespace sorvi::scan {
 namespace {
@@ -48,6 +49,29 @@ TEST(SystemMessageTextTest, ChineseReadsTheOperationAndReasonAndKeepsPathsAndUnk
     }
     // "open" is not the start of "openat" unless a space follows.
     EXPECT_EQ(SystemMessageText::in("opener x: Permission denied", AppResolvedLanguage::Chinese), "opener x：没有权限");
+}
+
+// A move refused with EINVAL (a share that cannot rename without replacing, a path that names no
+// entry, an item that holds its Trash) and a share that offers no such call read in words a
+// person understands in both languages: never the system's "Invalid argument", never marked as
+// the system's untranslated words.
+TEST(SystemMessageTextTest, AMoveRefusedForAnInvalidArgumentReadsInWordsInBothLanguages) {
+    const std::vector<std::string> messages{
+        "renameat2 c.bin: " + std::string(platform::kNoSafeRenameMessage),
+        "trash /home/u/Share: the item lies in its Trash or holds it",
+        "trash /: not the path of an entry",
+        "restore /: not the path of an entry",
+        "renameat /mnt/share/c.bin: Function not implemented",
+        "renameat /mnt/share/c.bin: Operation not supported",
+    };
+    for (const std::string& message : messages) {
+        const std::string chinese = SystemMessageText::in(message, AppResolvedLanguage::Chinese);
+        const std::string english = SystemMessageText::in(message, AppResolvedLanguage::English);
+        EXPECT_EQ(chinese.find("系统信息"), std::string::npos) << chinese;
+        EXPECT_EQ(chinese.find_first_of("abcdefghijklmnopqrstuvwxyz", chinese.find("：")), std::string::npos) << chinese;
+        EXPECT_EQ(english.find("Invalid argument"), std::string::npos) << english;
+        EXPECT_FALSE(english.starts_with("renameat") || english.starts_with("trash") || english.starts_with("restore")) << english;
+    }
 }
 
 // A cause a removal stores names the entry it concerns by its path and keeps the reason, never

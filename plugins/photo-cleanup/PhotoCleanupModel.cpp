@@ -159,12 +159,6 @@ PhotoCleanupModel::PhotoCleanupModel(std::shared_ptr<pluginkit::PluginContext> c
     });
     pointThumbnailsAt(makeSource());
     m_imagesNumber = PhotoThumbnailLoader::publish(m_thumbnails);
-    // Runs before the page's bindings read the notice (connected first).
-    connect(this, &PhotoCleanupModel::changed, this, [this] {
-        if (m_state.notice == m_noticeSeen) return;
-        m_noticeSeen = m_state.notice;
-        m_noticeShown = m_state.notice ? text(*m_state.notice) : QString();
-    });
 }
 
 PhotoCleanupModel::~PhotoCleanupModel() = default;
@@ -479,10 +473,9 @@ void PhotoCleanupModel::setCategoryText(const QString& text) {
     Q_EMIT changed();
 }
 
-QString PhotoCleanupModel::noticeText() const {
-    if (!m_state.notice) return {};
-    return m_state.notice == m_noticeSeen ? m_noticeShown : text(*m_state.notice);
-}
+// The notice holds its text in both languages (the folders it names, written from "~"): the
+// page's language of the moment picks one, so a notice on screen follows a change of language.
+QString PhotoCleanupModel::noticeText() const { return m_state.notice ? text(*m_state.notice) : QString(); }
 
 int PhotoCleanupModel::selectedCountAll() const {
     return static_cast<int>(m_state.selectedCount(PhotoCategory::All));

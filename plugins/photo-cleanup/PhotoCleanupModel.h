@@ -272,10 +272,6 @@ private:
     PhotoCleanupState m_state;
     std::shared_ptr<PhotoThumbnailLoader> m_thumbnails = std::make_shared<PhotoThumbnailLoader>();
     int m_imagesNumber = 0;
-    // The notice as first shown: resolved to the page's language when it was stored, so a
-    // later change of language does not translate a message already on screen.
-    std::optional<scan::LocalizedText> m_noticeSeen;
-    QString m_noticeShown;
     bool m_english = true;
     int m_reportRevision = 0;
     int m_selectionRevision = 0;

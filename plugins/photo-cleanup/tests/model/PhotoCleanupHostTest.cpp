@@ -220,7 +220,8 @@ struct PhotoCleanupStart {
 
 // Chosen folders are there at the next start, through the host's own files service and
 // settings file, also a folder restored at its path from a copy since; one gone by then is named
-// on the page, never swapped for the defaults, and the others stay chosen.
+// on the page, in the page's language of the moment, never swapped for the defaults, and the
+// others stay chosen.
 TEST(PhotoCleanupHost, ChosenFoldersAreChosenAgainAtTheNextStartAndAGoneOneIsSaid) {
     sorvi::testing::TempDir home{"sorvi-photo-restart"};
     const std::string pictures = home / "Pictures";
@@ -260,6 +261,13 @@ TEST(PhotoCleanupHost, ChosenFoldersAreChosenAgainAtTheNextStartAndAGoneOneIsSai
         EXPECT_TRUE(notice.contains(QStringLiteral("Camera Roll"))) << notice.toStdString();
         EXPECT_FALSE(notice.contains(QStringLiteral("Album"))) << notice.toStdString();
         EXPECT_TRUE(third.model->canScan());
+        // The notice on screen follows a change of language, both ways.
+        third.model->setEnglish(false);
+        EXPECT_TRUE(third.model->noticeText().startsWith(QStringLiteral("你选择的文件夹已不在原处")))
+            << third.model->noticeText().toStdString();
+        EXPECT_TRUE(third.model->noticeText().contains(QStringLiteral("Camera Roll")));
+        third.model->setEnglish(true);
+        EXPECT_EQ(third.model->noticeText(), notice);
     }
 
     // Every chosen folder gone (a file where one was): none is listed and the page says so; the

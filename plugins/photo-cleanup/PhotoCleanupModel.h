@@ -246,9 +246,14 @@ private:
                                                          std::vector<pluginkit::RememberedLocation> stored,
                                                          const std::vector<std::string>& defaults);
     void applyStoredFolders(StoredFolders read);
+    // Lists a folder the person chose, as the files service remembered it; one it could not
+    // remember is not listed, and the notice says so.
+    void takeChosenFolder(const std::string& path, std::optional<pluginkit::RememberedLocation> location);
     // Stores `folders` and takes them as the page's; false, with the page's folders as they
     // were, when the store refused them (the host tells why).
     [[nodiscard]] bool saveFolders(std::vector<std::string> folders);
+    // Stores `folders` as the page's (saveFolders) and drops the report of the folders before.
+    void changeFolders(std::vector<std::string> folders);
     void pointThumbnailsAt(std::shared_ptr<const PhotoSource> source);
     [[nodiscard]] const PhotoItem* photoOf(const std::string& id) const;
     [[nodiscard]] scan::AppResolvedLanguage language() const noexcept;

@@ -101,7 +101,7 @@ public:
 
     // `library` null: the platform has none. `defaultFolders`: the folders shown when none is
     // stored (not written to the setting). The stored folders are read in the background (see
-    // foldersRead); a chosen folder that is gone or was replaced since is not listed, and the
+    // foldersRead); a chosen folder where no folder is now is not listed, and the
     // page's notice names it.
     PhotoCleanupModel(std::shared_ptr<pluginkit::PluginContext> context,
                       std::shared_ptr<const platform::PhotoLibrary> library, std::vector<std::string> defaultFolders,

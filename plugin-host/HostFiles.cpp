@@ -36,18 +36,22 @@ QFuture<std::optional<std::string>> HostFiles::chooseSaveLocation(std::string su
     return m_panels->chooseSaveLocation({std::move(suggestedName), std::move(types)});
 }
 
+// The bookmark: {"device", "format", "inode", "kind", "path"}. A location resolves to its path
+// while what is there is of its kind; the device and inode are written for earlier releases,
+// which read a location by them, and read here only for a bookmark of theirs (without "kind").
 std::optional<pluginkit::RememberedLocation> HostFiles::remember(const std::string& path) {
-    if (path.empty() || path.front() != '/') return std::nullopt;
-    const std::string standard = platform::standardizePath(path);
-    const auto status = platform::lstatPath(standard);
+    const auto place = pluginkit::rememberablePlace(path);
+    if (!place) return std::nullopt;
+    const auto status = platform::lstatPath(place->path);
     if (!status) return std::nullopt;
     const platform::json::Json bookmark{{"device", status->device},
                                         {"format", kBookmarkFormat},
                                         {"inode", status->inode},
-                                        {"path", standard}};
+                                        {"kind", place->kind == pluginkit::RememberedKind::Folder ? "folder" : "file"},
+                                        {"path", place->path}};
     const auto text = platform::json::writeCanonical(bookmark);
     if (!text) return std::nullopt;
-    return pluginkit::RememberedLocation{{text.value().begin(), text.value().end()}, standard};
+    return pluginkit::RememberedLocation{{text.value().begin(), text.value().end()}, place->path};
 }
 
 std::optional<std::string> HostFiles::resolve(const pluginkit::RememberedLocation& location) {
@@ -56,11 +60,24 @@ std::optional<std::string> HostFiles::resolve(const pluginkit::RememberedLocatio
     if (!parsed || !parsed.value().is_object()) return std::nullopt;
     const auto format = platform::json::readString(parsed.value(), "format");
     const auto path = platform::json::readString(parsed.value(), "path");
+    if (!format || format.value() != kBookmarkFormat || !path || platform::standardizePath(path.value()) != path.value())
+        return std::nullopt;
+    if (parsed.value().contains("kind")) {
+        const auto kind = platform::json::readString(parsed.value(), "kind");
+        if (!kind || (kind.value() != "folder" && kind.value() != "file")) return std::nullopt;
+        const auto wanted = kind.value() == "folder" ? pluginkit::RememberedKind::Folder : pluginkit::RememberedKind::File;
+        if (!pluginkit::holdsKind(path.value(), wanted)) return std::nullopt;
+        return path.value();
+    }
+    // An earlier release's bookmark: it named only folders a person chose, by their identity.
+    // The same object, or a folder at its path now.
     const auto device = platform::json::readUInt64(parsed.value(), "device");
     const auto inode = platform::json::readUInt64(parsed.value(), "inode");
-    if (!format || format.value() != kBookmarkFormat || !path || !device || !inode) return std::nullopt;
+    if (!device || !inode) return std::nullopt;
     const auto status = platform::lstatPath(path.value());
-    if (!status || status->device != device.value() || status->inode != inode.value()) return std::nullopt;
+    if (!status) return std::nullopt;
+    const bool same = status->device == device.value() && status->inode == inode.value();
+    if (!same && !status->isDirectory()) return std::nullopt;
     return path.value();
 }
 

@@ -9,10 +9,11 @@ namespace sorvi::pluginhost {
 
 // The host's file service: panels through the application's FilePanels (none given: every
 // panel answers as cancelled), and remembered locations. This platform has no bookmarks; a
-// remembered location stores the path with the device and inode of what it names, and resolves
-// only while that path still holds the same object (a location that was replaced or removed
-// resolves to nothing, so a plugin never receives a different file under an old name). Panel
-// calls on the main thread; remember and resolve on any thread.
+// remembered location stores the path and the kind of what is there (a folder or a file, never
+// a link; pluginkit::rememberablePlace), and resolves to that path while something of that
+// kind is there: a share mounted again and a folder restored from a copy are found again, and
+// what is removed is checked by the removal road, by its identity, as everywhere. Panel calls on
+// the main thread; remember and resolve on any thread but the main one (they read the disk).
 class HostFiles final : public pluginkit::PluginFiles {
 public:
     explicit HostFiles(std::shared_ptr<FilePanels> panels = nullptr);

@@ -5,6 +5,9 @@
 #include <nlohmann/json.hpp>
 
 #include "core/scan-model/SystemMessageText.h"
+#include "platform/Paths.h"
+#include "platform/TreeEntryStat.h"
+#include "platform/TreeWalker.h"
 
 namespace sorvi::pluginkit {
 
@@ -33,6 +36,31 @@ platform::Result<RememberedLocation> RememberedLocation::fromJson(std::string_vi
     location.bookmark.assign(decoded.decoded.begin(), decoded.decoded.end());
     location.lastKnownPath = path->get<std::string>();
     return location;
+}
+
+namespace {
+
+std::optional<RememberedKind> kindAt(const std::string& standardPath) {
+    const auto status = platform::lstatPath(standardPath);
+    if (!status) return std::nullopt;
+    if (status->isDirectory()) return RememberedKind::Folder;
+    if (status->isRegularFile()) return RememberedKind::File;
+    return std::nullopt;  // a link, a device, a socket, a pipe
+}
+
+}  // namespace
+
+std::optional<RememberablePlace> rememberablePlace(const std::string& path) {
+    if (path.empty() || path.front() != '/' || !platform::isValidUtf8(path)) return std::nullopt;
+    std::string standard = platform::standardizePath(path);
+    if (standard.empty()) return std::nullopt;
+    const auto kind = kindAt(standard);
+    if (!kind) return std::nullopt;
+    return RememberablePlace{std::move(standard), *kind};
+}
+
+bool holdsKind(const std::string& standardPath, RememberedKind kind) {
+    return !standardPath.empty() && standardPath.front() == '/' && kindAt(standardPath) == kind;
 }
 
 LocalizedText PhotoLibraryDeletionError::localizedDescription() const {

@@ -38,6 +38,24 @@ struct RememberedLocation {
     friend bool operator==(const RememberedLocation&, const RememberedLocation&) = default;
 };
 
+// What a files service remembers, and finds again while it is at its path: a folder, or a file.
+// A location is the place at that path: a share mounted again or a folder restored from a copy
+// is the same location (the identity of what is removed is the removal road's business).
+enum class RememberedKind { Folder, File };
+
+// The rule every files service remembers by: the standard form of `path` and the kind of what
+// is there now; none for a path that is empty, relative or not UTF-8 (no stored list could hold
+// it), for nothing there, and for a symbolic link or any other kind of object. Reads the file
+// system (lstat): off the main thread.
+struct RememberablePlace {
+    std::string path;
+    RememberedKind kind = RememberedKind::Folder;
+};
+[[nodiscard]] std::optional<RememberablePlace> rememberablePlace(const std::string& path);
+// Whether what is at `standardPath` now is of `kind` (never through a symbolic link). Reads the
+// file system (lstat).
+[[nodiscard]] bool holdsKind(const std::string& standardPath, RememberedKind kind);
+
 struct DiskSpaceSample {
     std::int64_t availableBytes = 0;
     std::int64_t totalBytes = 0;  // 0 when the sampler did not learn it

@@ -44,6 +44,12 @@ StoppableShare::StoppableShare(const std::string& source, const std::string& mou
         m_unavailable = std::string("no FUSE here: /dev/fuse: ") + std::strerror(errno);
         return;
     }
+    // A share may be mounted over another at the same point: this one is there once the point
+    // shows another file system than before.
+    struct stat before {};
+    const dev_t underneath = ::stat(mountPoint.c_str(), &before) == 0 ? before.st_dev : 0;
+    // FUSE mounts only on an empty folder unless told that another mount there is meant.
+    const std::string options = std::string(kNoKernelCache) + (isMountRoot(mountPoint) ? ",nonempty" : "");
     const pid_t parent = ::getpid();
     m_daemon = ::fork();
     if (m_daemon < 0) {
@@ -63,7 +69,7 @@ StoppableShare::StoppableShare(const std::string& source, const std::string& mou
         // on (a second by default), a look at a path soon after a use is answered without the
         // daemon, and a share stopped a moment ago would seem to answer where a real one, asked
         // seconds or minutes after it went away, does not.
-        ::execl(kBindfs, kBindfs, "-f", "--no-allow-other", "-o", kNoKernelCache, source.c_str(), mountPoint.c_str(),
+        ::execl(kBindfs, kBindfs, "-f", "--no-allow-other", "-o", options.c_str(), source.c_str(), mountPoint.c_str(),
                 static_cast<char*>(nullptr));
         ::_exit(127);
     }
@@ -73,7 +79,8 @@ StoppableShare::StoppableShare(const std::string& source, const std::string& mou
             m_daemon = -1;
             return true;
         }
-        return isMountRoot(m_mountPoint);
+        struct stat now {};
+        return isMountRoot(m_mountPoint) && ::stat(m_mountPoint.c_str(), &now) == 0 && now.st_dev != underneath;
     });
     if (m_daemon < 0 || !mounted) {
         m_unavailable = "bindfs did not mount the share (no FUSE here?)";

@@ -13,7 +13,9 @@ namespace sorvi::testing {
 // (SIGSTOP), after which every call that reaches the share waits, as calls to a share whose
 // server went away do; resume() lets it answer again. The destructor always resumes it,
 // unmounts and reaps it, so a failed check leaves nothing waiting; the daemon is also killed
-// when the process that made it ends.
+// when the process that made it ends. A second share may be mounted at the same point while the
+// first is there (the share mounted again, with another device number): it is shown there until
+// it goes, then the first again.
 //
 // Mounting needs root: use it in a child of runInChild that entered a private mount namespace
 // (enterPrivateMountNamespace), so that nobody else ever sees the share. unavailable() says why

@@ -6,12 +6,15 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
 
 #include "core/cleanup/CleanupHistory.h"
 #include "core/cleanup/tests/PlanTestSupport.h"
+#include "platform/Json.h"
 #include "platform/TreeWalker.h"
 #include "platform/testing/ChildRun.h"
 #include "platform/testing/FakePhotoLibrary.h"
+#include "platform/testing/StoppableShare.h"
 #include "platform/testing/TempDir.h"
 #include "plugin-host/HostFiles.h"
 #include "plugin-host/HostHistory.h"
@@ -88,10 +91,14 @@ protected:
     }
 };
 
-TEST_P(RememberedLocations, ResolveOnlyToTheSameObjectAndOnlyTheirOwnBookmarks) {
+// A location is the place at its path: a folder restored there from a copy (another inode) is
+// the folder chosen, a file put in a file's place is that file; nothing of the kind remembered
+// there, a link in its place among them, resolves to nothing.
+TEST_P(RememberedLocations, ResolveToWhatIsAtThePathWhileItIsOfTheKindRemembered) {
     TempDir home{"sorvi-host-files"};
     home.writeFile("Music/a.mp3", "a");
     home.writeFile("Pictures/Camera Roll/x.jpg", "x");
+    home.makeDir("Holidays");
     const auto files = makeFiles();
     const auto remembered = files->remember(home / "Music/a.mp3");
     ASSERT_TRUE(remembered.has_value());
@@ -101,25 +108,47 @@ TEST_P(RememberedLocations, ResolveOnlyToTheSameObjectAndOnlyTheirOwnBookmarks) 
     ASSERT_TRUE(folder.has_value());
     EXPECT_EQ(folder->lastKnownPath, home / "Pictures/Camera Roll") << "the standard form";
     EXPECT_EQ(files->resolve(*folder), home / "Pictures/Camera Roll");
+    const auto holidays = files->remember(home / "Holidays");
+    ASSERT_TRUE(holidays.has_value());
 
-    // Replaced by another file under the same name: no longer the place that was chosen.
-    home.writeFile("Music/other.mp3", "b");  // made while the first exists: another inode
+    // Removed, then restored at its path from a copy (made while the folder was there: another
+    // inode): the same place.
+    const std::string roll = home / "Pictures/Camera Roll";
+    std::filesystem::copy(roll, home / "Camera Roll copy", std::filesystem::copy_options::recursive);
+    const auto before = platform::lstatPath(roll);
+    std::filesystem::remove_all(roll);
+    ASSERT_TRUE(before.ok());
+    EXPECT_FALSE(files->resolve(*folder).has_value()) << "nothing there";
+    std::filesystem::rename(home / "Camera Roll copy", roll);
+    const auto after = platform::lstatPath(roll);
+    ASSERT_TRUE(after.ok());
+    ASSERT_NE(after->inode, before->inode) << "the restored folder is another object";
+    EXPECT_EQ(files->resolve(*folder), roll);
+    // Another file under the file's name: the file at that place.
+    home.writeFile("Music/other.mp3", "b");
     ASSERT_EQ(::rename((home / "Music/other.mp3").c_str(), (home / "Music/a.mp3").c_str()), 0);
-    EXPECT_FALSE(files->resolve(*remembered).has_value());
-    // Removed: nothing.
-    std::filesystem::remove_all(home / "Pictures/Camera Roll");
-    EXPECT_FALSE(files->resolve(*folder).has_value());
+    EXPECT_EQ(files->resolve(*remembered), home / "Music/a.mp3");
 
-    EXPECT_FALSE(files->remember(home / "missing").has_value());
-    EXPECT_FALSE(files->remember("relative/path").has_value());
-    EXPECT_FALSE(files->remember("").has_value());
-    // Only a bookmark the service made itself: a plain path (the form earlier releases stored),
-    // other bytes, and the other implementation's bookmark are refused.
+    // Not of the kind remembered: a file where the folder was, a folder where the file was, a
+    // link to a folder in the folder's place.
+    std::filesystem::remove_all(roll);
+    home.writeFile("Pictures/Camera Roll", "a file now");
+    EXPECT_FALSE(files->resolve(*folder).has_value());
+    std::filesystem::remove(home / "Music/a.mp3");
+    home.makeDir("Music/a.mp3");
+    EXPECT_FALSE(files->resolve(*remembered).has_value());
+    ASSERT_EQ(::rename((home / "Holidays").c_str(), (home / "Holidays.moved").c_str()), 0);
+    home.makeSymlink(home / "Holidays.moved", "Holidays");
+    EXPECT_FALSE(files->resolve(*holidays).has_value()) << "a link is never followed to a folder elsewhere";
+
+    // Only a bookmark the service made itself: a plain path (the form earlier releases stored,
+    // which the plugin reads), other bytes, and the other implementation's bookmark are refused.
     const std::string plain = home / "Music";
     const std::string garbage = "not a bookmark";
     EXPECT_FALSE(files->resolve({{plain.begin(), plain.end()}, plain}).has_value());
-    EXPECT_FALSE(files->resolve({{garbage.begin(), garbage.end()}, home / "Music/a.mp3"}).has_value());
+    EXPECT_FALSE(files->resolve({{garbage.begin(), garbage.end()}, home / "Music"}).has_value());
     EXPECT_FALSE(files->resolve({{0xff, 0xfe}, home / "Music"}).has_value());
+    EXPECT_FALSE(files->resolve({{}, home / "Music"}).has_value());
     const auto music = files->remember(home / "Music");
     ASSERT_TRUE(music.has_value());
     const auto otherFiles = GetParam() == "host" ? std::unique_ptr<pluginkit::PluginFiles>(new pluginkit::FakeFiles)
@@ -127,8 +156,107 @@ TEST_P(RememberedLocations, ResolveOnlyToTheSameObjectAndOnlyTheirOwnBookmarks) 
     EXPECT_FALSE(otherFiles->resolve(*music).has_value());
 }
 
+// Every place the host cannot find again is refused when it is to be remembered, by the fake
+// as by the host: Add Folder… then says it cannot be kept, rather than keeping a folder that
+// the next start cannot list.
+TEST_P(RememberedLocations, RefuseWhatCannotBeFoundAgain) {
+    TempDir home{"sorvi-host-files-refused"};
+    home.makeDir("Pictures");
+    home.makeDir("Fotos \xff\xfe");  // a name that is not UTF-8: no stored list can hold it
+    home.makeSymlink(home / "Pictures", "Pictures link");
+    home.makeSymlink(home / "missing", "dangling");
+    ASSERT_EQ(::mkfifo((home / "pipe").c_str(), 0600), 0);
+    const auto files = makeFiles();
+    const std::vector<std::pair<std::string, std::string>> refused{
+        {"", "empty"},
+        {"relative/path", "relative"},
+        {"Pictures", "relative, though a folder of that name is in the current folder's stead"},
+        {home / "missing", "nothing there"},
+        {home / "Fotos \xff\xfe", "a folder whose name is not UTF-8"},
+        {home / "Fotos \xff\xfe/../Pictures", "a path that is not UTF-8"},
+        {home / "Pictures link", "a link to a folder"},
+        {home / "dangling", "a dangling link"},
+        {home / "pipe", "neither a folder nor a file"},
+    };
+    for (const auto& [path, why] : refused) EXPECT_FALSE(files->remember(path).has_value()) << why;
+    EXPECT_TRUE(files->remember(home / "Pictures").has_value()) << "the folder itself is kept";
+    EXPECT_TRUE(files->remember(home / "Pictures link/..").has_value()) << "the standard form drops the link";
+}
+
+// A folder on a share is the folder chosen after the share was mounted again (as after a
+// reboot or a re-plug: another device number), and nothing while the share is not mounted.
+TEST_P(RememberedLocations, AFolderOnAShareIsFoundAgainAfterTheShareIsMountedAgain) {
+    TempDir dir{"sorvi-host-files-share"};
+    dir.makeDir("source/Camera");
+    dir.writeFile("source/Camera/IMG_1.jpg", "x");
+    dir.makeDir("Share");
+    const auto files = makeFiles();
+    const sorvi::testing::ChildOutcome outcome = sorvi::testing::runInChild([&]() -> std::string {
+        if (std::string isolated = sorvi::testing::enterPrivateMountNamespace(); !isolated.empty()) return isolated;
+        const std::string camera = dir / "Share/Camera";
+        std::optional<sorvi::testing::StoppableShare> share;
+        share.emplace(dir / "source", dir / "Share");
+        if (!share->unavailable().empty()) return "SKIP:" + share->unavailable();
+        const auto location = files->remember(camera);
+        if (!location) return "the folder on the share was not remembered";
+        if (files->resolve(*location) != camera) return "the folder on the share was not found while mounted";
+        const auto first = platform::lstatPath(camera);
+        if (!first) return "the folder on the share cannot be read";
+        std::string failures;
+        {
+            // The share mounted again at its place; the first mount, still beneath it, keeps its
+            // device number, so the new one has another.
+            sorvi::testing::StoppableShare again(dir / "source", dir / "Share");
+            if (!again.unavailable().empty()) return "the share was not mounted again: " + again.unavailable();
+            const auto status = platform::lstatPath(camera);
+            if (!status) return "the folder on the share mounted again cannot be read";
+            if (status.value().device == first.value().device) return "the share mounted again kept its device number";
+            if (files->resolve(*location) != camera) failures += "not found after the share was mounted again; ";
+        }
+        // Not mounted: the empty mount point holds nothing of the share.
+        share.reset();
+        if (files->resolve(*location)) failures += "found while the share was not mounted; ";
+        return failures;
+    });
+    SORVI_EXPECT_CHILD_HELD(outcome);
+}
+
 INSTANTIATE_TEST_SUITE_P(HostAndFake, RememberedLocations, ::testing::Values("host", "fake"),
                          [](const auto& parameter) { return std::string(parameter.param); });
+
+// A bookmark an earlier release wrote (the folder's device and inode, no kind) still reads: the
+// same folder, or a folder at its path now; a file there, or nothing, resolves to nothing.
+TEST(HostFiles, ReadsTheBookmarksOfEarlierReleases) {
+    TempDir home{"sorvi-host-files-earlier"};
+    home.makeDir("Camera Roll");
+    home.makeDir("Album");
+    const auto earlier = [](const std::string& path) {
+        const auto status = platform::lstatPath(path);
+        EXPECT_TRUE(status.ok()) << path;
+        const std::string text = "{\"device\":" + std::to_string(status ? status->device : 0) +
+                                 ",\"format\":\"sorvi-location-1\",\"inode\":" + std::to_string(status ? status->inode : 0) +
+                                 ",\"path\":\"" + path + "\"}";
+        return pluginkit::RememberedLocation{{text.begin(), text.end()}, path};
+    };
+    const auto roll = earlier(home / "Camera Roll");
+    const auto album = earlier(home / "Album");
+    HostFiles files;
+    EXPECT_EQ(files.resolve(roll), home / "Camera Roll");
+    home.makeDir("Camera Roll copy");  // made while the folder is there: another inode
+    std::filesystem::remove_all(home / "Camera Roll");
+    std::filesystem::rename(home / "Camera Roll copy", home / "Camera Roll");
+    EXPECT_EQ(files.resolve(roll), home / "Camera Roll");
+    std::filesystem::remove_all(home / "Album");
+    EXPECT_FALSE(files.resolve(album).has_value());
+    home.writeFile("Album", "a file now");
+    EXPECT_FALSE(files.resolve(album).has_value());
+    // What this release writes still names the device and inode an earlier release reads.
+    const auto written = files.remember(home / "Camera Roll");
+    ASSERT_TRUE(written.has_value());
+    const auto parsed = platform::json::parseStrict(std::string(written->bookmark.begin(), written->bookmark.end()));
+    ASSERT_TRUE(parsed.ok());
+    EXPECT_EQ(platform::json::readUInt64(parsed.value(), "inode").valueOr(0), platform::lstatPath(home / "Camera Roll").value().inode);
+}
 
 TEST(PendingServices, FailWithTheMissingServiceOrAnswerAsDismissed) {
     PendingServices pending;

@@ -3,11 +3,6 @@
 #include <QDir>
 #include <QUuid>
 
-#include "platform/Paths.h"
-#include "platform/TreeEntryStat.h"
-#include "platform/TreeWalker.h"
-
-#include <charconv>
 #include <filesystem>
 #include <system_error>
 
@@ -31,46 +26,30 @@ QFuture<std::optional<std::string>> FakeFiles::chooseSaveLocation(std::string su
 
 namespace {
 
-// "fake-location:<device>:<inode>:<path>": unlike the host's form on purpose, so that a test
-// never passes by writing the host's bookmark by hand.
+// "fake-location:<folder|file>:<path>": unlike the host's form on purpose, so that a test never
+// passes by writing the host's bookmark by hand.
 constexpr std::string_view kFakeBookmarkPrefix = "fake-location:";
-
-std::optional<std::pair<std::uint64_t, std::uint64_t>> identityOf(const std::string& path) {
-    const auto status = platform::lstatPath(path);
-    if (!status) return std::nullopt;
-    return std::pair{status->device, status->inode};
-}
 
 }  // namespace
 
 std::optional<RememberedLocation> FakeFiles::remember(const std::string& path) {
-    if (path.empty() || path.front() != '/') return std::nullopt;
-    const std::string standard = platform::standardizePath(path);
-    const auto identity = identityOf(standard);
-    if (!identity) return std::nullopt;
-    const std::string text = std::string(kFakeBookmarkPrefix) + std::to_string(identity->first) + ":" +
-                             std::to_string(identity->second) + ":" + standard;
-    return RememberedLocation{std::vector<std::uint8_t>(text.begin(), text.end()), standard};
+    const auto place = rememberablePlace(path);
+    if (!place) return std::nullopt;
+    const std::string text = std::string(kFakeBookmarkPrefix) +
+                             (place->kind == RememberedKind::Folder ? "folder:" : "file:") + place->path;
+    return RememberedLocation{std::vector<std::uint8_t>(text.begin(), text.end()), place->path};
 }
 
 std::optional<std::string> FakeFiles::resolve(const RememberedLocation& location) {
     const std::string text(location.bookmark.begin(), location.bookmark.end());
     if (!text.starts_with(kFakeBookmarkPrefix)) return std::nullopt;
     const std::string_view rest = std::string_view(text).substr(kFakeBookmarkPrefix.size());
-    const auto firstColon = rest.find(':');
-    const auto secondColon = firstColon == std::string_view::npos ? firstColon : rest.find(':', firstColon + 1);
-    if (secondColon == std::string_view::npos) return std::nullopt;
-    std::uint64_t device = 0;
-    std::uint64_t inode = 0;
-    const auto deviceText = rest.substr(0, firstColon);
-    const auto inodeText = rest.substr(firstColon + 1, secondColon - firstColon - 1);
-    if (std::from_chars(deviceText.data(), deviceText.data() + deviceText.size(), device).ec != std::errc{} ||
-        std::from_chars(inodeText.data(), inodeText.data() + inodeText.size(), inode).ec != std::errc{})
-        return std::nullopt;
-    const std::string path(rest.substr(secondColon + 1));
-    if (path.empty() || path.front() != '/') return std::nullopt;
-    const auto identity = identityOf(path);
-    if (!identity || identity->first != device || identity->second != inode) return std::nullopt;
+    const auto colon = rest.find(':');
+    if (colon == std::string_view::npos) return std::nullopt;
+    const std::string_view kindText = rest.substr(0, colon);
+    if (kindText != "folder" && kindText != "file") return std::nullopt;
+    const std::string path(rest.substr(colon + 1));
+    if (!holdsKind(path, kindText == "folder" ? RememberedKind::Folder : RememberedKind::File)) return std::nullopt;
     return path;
 }
 

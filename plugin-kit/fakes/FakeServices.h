@@ -14,11 +14,10 @@
 
 namespace sorvi::pluginkit {
 
-// Panels answer from primed values. Locations are remembered as the host remembers them, in a
-// bookmark form of the fake's own: an absolute path to an object that exists, with its device
-// and inode; resolve refuses any other bytes (a plain path among them) and a location whose path
-// was replaced or removed since, as the host does. remember and resolve read the file system and
-// are safe from any thread.
+// Panels answer from primed values. Locations are remembered by the host's rule
+// (rememberablePlace), in a bookmark form of the fake's own: the kind and the path; resolve
+// refuses any other bytes (a plain path among them) and a location where nothing of its kind is
+// now, as the host does. remember and resolve read the file system and are safe from any thread.
 class FakeFiles final : public PluginFiles {
 public:
     std::vector<std::string> chosenFiles;

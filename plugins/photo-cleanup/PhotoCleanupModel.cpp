@@ -159,12 +159,6 @@ PhotoCleanupModel::PhotoCleanupModel(std::shared_ptr<pluginkit::PluginContext> c
     });
     pointThumbnailsAt(makeSource());
     m_imagesNumber = PhotoThumbnailLoader::publish(m_thumbnails);
-    // Runs before the page's bindings read the notice (connected first).
-    connect(this, &PhotoCleanupModel::changed, this, [this] {
-        if (m_state.notice == m_noticeSeen) return;
-        m_noticeSeen = m_state.notice;
-        m_noticeShown = m_state.notice ? text(*m_state.notice) : QString();
-    });
 }
 
 PhotoCleanupModel::~PhotoCleanupModel() = default;
@@ -251,50 +245,56 @@ void PhotoCleanupModel::selectionDidChange() {
 QFuture<void> PhotoCleanupModel::addFolder() {
     const std::optional<std::string> start =
         m_folders.empty() ? std::nullopt : std::optional<std::string>(m_folders.front());
-    QPointer<PhotoCleanupModel> self(this);
-    using Chosen = std::pair<std::string, std::optional<pluginkit::RememberedLocation>>;
-    return m_context->files()
+    // Finished once the chosen folder was taken (or the model went first: cancelled).
+    auto added = std::make_shared<QPromise<void>>();
+    added->start();
+    QFuture<void> future = added->future();
+    m_context->files()
         .chooseFolder(PhotoCleanupTexts::chooseFolderMessage(), start)
-        // Remembering reads the disk: off the main thread.
-        .then(QtFuture::Launch::Async,
-              [context = m_context](std::optional<std::string> chosen) -> std::optional<Chosen> {
-                  if (!chosen) return std::nullopt;
-                  return Chosen{*chosen, context->files().remember(*chosen)};
-              })
-        .then(this, [self](std::optional<Chosen> chosen) {
-            if (!self || !chosen) return;
-            auto& [path, location] = *chosen;
-            if (!location) {
-                // A folder that cannot be found again at the next start is not taken silently.
-                self->m_state.notice =
-                    PhotoCleanupTexts::folderNotRemembered(path, QDir::homePath().toStdString());
-                Q_EMIT self->changed();
+        .then(this, [this, added](std::optional<std::string> chosen) {
+            if (!chosen) {
+                added->finish();
                 return;
             }
-            const std::string folder = location->lastKnownPath;
-            if (std::find(self->m_folders.begin(), self->m_folders.end(), folder) != self->m_folders.end()) return;
-            self->m_locations.insert_or_assign(folder, std::move(*location));
-            std::vector<std::string> folders = self->m_folders;
-            folders.push_back(folder);
-            if (!self->saveFolders(std::move(folders))) {
-                Q_EMIT self->changed();
-                return;
-            }
-            self->m_state.report.reset();
-            self->reportDidChange();
-            Q_EMIT self->changed();
+            // Remembering reads the disk, which may be a share that stopped answering: off the
+            // main thread, and taken only while this model is there.
+            pluginkit::runInBackground(
+                this, [context = m_context, path = *chosen] { return context->files().remember(path); },
+                [this, path = *chosen, added](std::optional<pluginkit::RememberedLocation> location) {
+                    takeChosenFolder(path, std::move(location));
+                    added->finish();
+                });
         });
+    return future;
+}
+
+void PhotoCleanupModel::takeChosenFolder(const std::string& path, std::optional<pluginkit::RememberedLocation> location) {
+    if (!location) {
+        // A folder that cannot be found again at the next start is not taken silently.
+        m_state.notice = PhotoCleanupTexts::folderNotRemembered(path, QDir::homePath().toStdString());
+        Q_EMIT changed();
+        return;
+    }
+    const std::string folder = location->lastKnownPath;
+    if (std::find(m_folders.begin(), m_folders.end(), folder) != m_folders.end()) return;
+    m_locations.insert_or_assign(folder, std::move(*location));
+    std::vector<std::string> folders = m_folders;
+    folders.push_back(folder);
+    changeFolders(std::move(folders));
 }
 
 void PhotoCleanupModel::removeFolder(const std::string& folder) {
     std::vector<std::string> folders = m_folders;
     std::erase(folders, folder);
-    if (!saveFolders(std::move(folders))) {
-        Q_EMIT changed();
-        return;
+    changeFolders(std::move(folders));
+}
+
+void PhotoCleanupModel::changeFolders(std::vector<std::string> folders) {
+    // A report of other folders is dropped; folders the store refused leave everything as it was.
+    if (saveFolders(std::move(folders))) {
+        m_state.report.reset();
+        reportDidChange();
     }
-    m_state.report.reset();
-    reportDidChange();
     Q_EMIT changed();
 }
 
@@ -479,10 +479,9 @@ void PhotoCleanupModel::setCategoryText(const QString& text) {
     Q_EMIT changed();
 }
 
-QString PhotoCleanupModel::noticeText() const {
-    if (!m_state.notice) return {};
-    return m_state.notice == m_noticeSeen ? m_noticeShown : text(*m_state.notice);
-}
+// The notice holds its text in both languages (the folders it names, written from "~"): the
+// page's language of the moment picks one, so a notice on screen follows a change of language.
+QString PhotoCleanupModel::noticeText() const { return m_state.notice ? text(*m_state.notice) : QString(); }
 
 int PhotoCleanupModel::selectedCountAll() const {
     return static_cast<int>(m_state.selectedCount(PhotoCategory::All));

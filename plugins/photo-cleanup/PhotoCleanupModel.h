@@ -101,7 +101,7 @@ public:
 
     // `library` null: the platform has none. `defaultFolders`: the folders shown when none is
     // stored (not written to the setting). The stored folders are read in the background (see
-    // foldersRead); a chosen folder that is gone or was replaced since is not listed, and the
+    // foldersRead); a chosen folder where no folder is now is not listed, and the
     // page's notice names it.
     PhotoCleanupModel(std::shared_ptr<pluginkit::PluginContext> context,
                       std::shared_ptr<const platform::PhotoLibrary> library, std::vector<std::string> defaultFolders,
@@ -246,9 +246,14 @@ private:
                                                          std::vector<pluginkit::RememberedLocation> stored,
                                                          const std::vector<std::string>& defaults);
     void applyStoredFolders(StoredFolders read);
+    // Lists a folder the person chose, as the files service remembered it; one it could not
+    // remember is not listed, and the notice says so.
+    void takeChosenFolder(const std::string& path, std::optional<pluginkit::RememberedLocation> location);
     // Stores `folders` and takes them as the page's; false, with the page's folders as they
     // were, when the store refused them (the host tells why).
     [[nodiscard]] bool saveFolders(std::vector<std::string> folders);
+    // Stores `folders` as the page's (saveFolders) and drops the report of the folders before.
+    void changeFolders(std::vector<std::string> folders);
     void pointThumbnailsAt(std::shared_ptr<const PhotoSource> source);
     [[nodiscard]] const PhotoItem* photoOf(const std::string& id) const;
     [[nodiscard]] scan::AppResolvedLanguage language() const noexcept;
@@ -272,10 +277,6 @@ private:
     PhotoCleanupState m_state;
     std::shared_ptr<PhotoThumbnailLoader> m_thumbnails = std::make_shared<PhotoThumbnailLoader>();
     int m_imagesNumber = 0;
-    // The notice as first shown: resolved to the page's language when it was stored, so a
-    // later change of language does not translate a message already on screen.
-    std::optional<scan::LocalizedText> m_noticeSeen;
-    QString m_noticeShown;
     bool m_english = true;
     int m_reportRevision = 0;
     int m_selectionRevision = 0;

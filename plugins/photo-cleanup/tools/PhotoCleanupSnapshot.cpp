@@ -2,14 +2,18 @@
 // generated photo folder (in a temporary folder, removed afterwards).
 //   sorvi-photo-cleanup-snapshot --out FILE.png
 //       [--state intro|scanning|empty|nofindings|report|preview|removal|done|donekept|notice|
-//                review|reviewdrag|reviewend|locked|reviewlocked|restart]
+//                review|reviewdrag|reviewend|locked|reviewlocked|restart|remounted]
 //       [--category similar|screenshots|blurry|all] [--language chinese|english]
 //       [--theme light|dark] [--width N]
 // The page is rendered at its full height so every block shows (sheets over a 900-point window).
 // locked, reviewlocked: two photos lie in a folder the user may not change (one of a group, one
 // old screenshot); the page shows them locked, the review stands at the locked one.
 // restart: the page at a later start: a first start added "~/Camera Roll" and "~/Holidays" to
-// "~/Pictures" (the temporary folder stands for the home), and "~/Holidays" is gone since.
+// "~/Pictures" (the temporary folder stands for the home), and "~/Holidays" is gone since; the
+// page was shown in the other language first, and the person switched to this one.
+// remounted: the page at a later start: a first start added "~/Share/Camera" and "~/Camera Roll";
+// since, the share was mounted again and "~/Camera Roll" restored from a copy (each folder another
+// object at the same path, as a mount or a restore gives it): both are listed.
 #include <QGuiApplication>
 #include <QDir>
 #include <QQuickItem>
@@ -35,7 +39,8 @@ int runPhotoCleanupSnapshot(int argc, char** argv) {
     const QString state = snapshot.state();
     QTemporaryDir home;
     if (!home.isValid()) return snapshot.fail(QStringLiteral("no temporary folder"));
-    const bool restart = state == QLatin1String("restart");
+    const bool remounted = state == QLatin1String("remounted");
+    const bool restart = state == QLatin1String("restart") || remounted;
     std::string folder = home.path().toStdString();
     if (restart) {
         // The page names folders from "~": the temporary folder is this run's home.
@@ -60,21 +65,32 @@ int runPhotoCleanupSnapshot(int argc, char** argv) {
     }
     if (restart) {
         const QString cameraRoll = home.path() + QStringLiteral("/Camera Roll");
-        const QString holidays = home.path() + QStringLiteral("/Holidays");
-        for (const QString& chosen : {cameraRoll, holidays}) QDir().mkpath(chosen);
+        const QString second = home.path() + (remounted ? QStringLiteral("/Share/Camera") : QStringLiteral("/Holidays"));
+        for (const QString& chosen : {cameraRoll, second}) QDir().mkpath(chosen);
         {
             sorvi::photocleanup::PhotoCleanupModel first(fake.context(), nullptr, folders);
             snapshot.settle(first.foldersRead());
-            for (const QString& chosen : {cameraRoll, holidays}) {
+            for (const QString& chosen : {cameraRoll, second}) {
                 fake.files().chosenFolder = chosen.toStdString();
                 snapshot.settle(first.addFolder());
             }
         }
-        QDir(holidays).removeRecursively();
+        if (remounted) {
+            // Each made again from a copy made while it was there: another folder object.
+            for (const QString& chosen : {cameraRoll, second}) {
+                QDir().mkpath(chosen + QStringLiteral(".copy"));
+                QDir(chosen).removeRecursively();
+                QDir().rename(chosen + QStringLiteral(".copy"), chosen);
+            }
+        } else {
+            QDir(second).removeRecursively();
+        }
     }
     sorvi::photocleanup::PhotoCleanupModel model(fake.context(), nullptr, folders);
-    model.setEnglish(snapshot.english());
+    // restart: shown in the other language first, then switched.
+    model.setEnglish(state == QLatin1String("restart") ? !snapshot.english() : snapshot.english());
     if (restart) snapshot.settle(model.foldersRead());
+    model.setEnglish(snapshot.english());
     if (state != QLatin1String("intro") && state != QLatin1String("scanning") && !restart) snapshot.settle(model.runScan());
     if (snapshot.isSet(categoryOption)) model.setCategoryText(snapshot.value(categoryOption));
     if (state == QLatin1String("done") || state == QLatin1String("donekept")) {

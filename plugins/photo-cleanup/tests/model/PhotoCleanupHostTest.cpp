@@ -219,8 +219,9 @@ struct PhotoCleanupStart {
 };
 
 // Chosen folders are there at the next start, through the host's own files service and
-// settings file; one gone or replaced by then is named on the page, never swapped for the
-// defaults, and the others stay chosen.
+// settings file, also a folder restored at its path from a copy since; one gone by then is named
+// on the page, in the page's language of the moment, never swapped for the defaults, and the
+// others stay chosen.
 TEST(PhotoCleanupHost, ChosenFoldersAreChosenAgainAtTheNextStartAndAGoneOneIsSaid) {
     sorvi::testing::TempDir home{"sorvi-photo-restart"};
     const std::string pictures = home / "Pictures";
@@ -245,28 +246,41 @@ TEST(PhotoCleanupHost, ChosenFoldersAreChosenAgainAtTheNextStartAndAGoneOneIsSai
         EXPECT_EQ(second.model->noticeText(), QString()) << "nothing to tell";
     }
 
-    // Camera Roll is gone and Album replaced by another folder of the same name.
+    // Camera Roll is gone, and Album restored at its path from a copy (another folder object).
     fs::remove_all(cameraRoll);
-    fs::rename(album, home / "Album.old");
-    fs::create_directories(album);
+    fs::create_directories(home / "Album copy");
+    home.writeFile("Album copy/a.jpg", "a");
+    fs::remove_all(album);
+    fs::rename(home / "Album copy", album);
     {
         PhotoCleanupStart third(settingsFile, {pictures});
-        EXPECT_EQ(third.listedFolders({pictures}), std::vector<std::string>{pictures});
+        EXPECT_EQ(third.listedFolders({pictures, album}), (std::vector<std::string>{pictures, album}));
+        (void)QTest::qWaitFor([&] { return !third.model->noticeText().isEmpty(); }, 5000);
         const QString notice = third.model->noticeText();
-        EXPECT_TRUE(notice.startsWith(QStringLiteral("Folders you chose are no longer where they were"))) << notice.toStdString();
+        EXPECT_TRUE(notice.startsWith(QStringLiteral("A folder you chose is no longer where it was"))) << notice.toStdString();
         EXPECT_TRUE(notice.contains(QStringLiteral("Camera Roll"))) << notice.toStdString();
-        EXPECT_TRUE(notice.contains(QStringLiteral("Album"))) << notice.toStdString();
+        EXPECT_FALSE(notice.contains(QStringLiteral("Album"))) << notice.toStdString();
         EXPECT_TRUE(third.model->canScan());
+        // The notice on screen follows a change of language, both ways.
+        third.model->setEnglish(false);
+        EXPECT_TRUE(third.model->noticeText().startsWith(QStringLiteral("你选择的文件夹已不在原处")))
+            << third.model->noticeText().toStdString();
+        EXPECT_TRUE(third.model->noticeText().contains(QStringLiteral("Camera Roll")));
+        third.model->setEnglish(true);
+        EXPECT_EQ(third.model->noticeText(), notice);
     }
 
-    // Every chosen folder gone: none is listed and the page says so; the defaults do not stand in.
+    // Every chosen folder gone (a file where one was): none is listed and the page says so; the
+    // defaults do not stand in.
     fs::rename(pictures, home / "Pictures.old");
-    fs::create_directories(pictures);
+    fs::remove_all(album);
+    home.writeFile("Album", "a file now");
     {
         PhotoCleanupStart fourth(settingsFile, {pictures});
         (void)QTest::qWaitFor([&] { return !fourth.model->noticeText().isEmpty(); }, 5000);
         EXPECT_TRUE(fourth.model->folders().empty());
         EXPECT_TRUE(fourth.model->noticeText().contains(QStringLiteral("Pictures")));
+        EXPECT_TRUE(fourth.model->noticeText().contains(QStringLiteral("Album")));
         EXPECT_FALSE(fourth.model->canScan());
     }
 }

@@ -5,10 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <condition_variable>
 #include <filesystem>
+#include <mutex>
 
 #include "core/scan-model/SizeText.h"
 #include "platform/testing/FakePhotoLibrary.h"
+#include "plugin-kit/Background.h"
 #include "plugin-kit/fakes/FakePluginContext.h"
 #include "plugins/photo-cleanup/PhotoCleanupModel.h"
 #include "plugins/photo-cleanup/PhotoCleanupPlugin.h"
@@ -140,6 +143,92 @@ TEST(PhotoCleanupModel, KeepsSourceAndFoldersInItsSettings) {
     ModelFixture noLibrary;
     EXPECT_EQ(noLibrary.model->source(), PhotoSourceKind::Folders) << "no library here: folders";
     EXPECT_FALSE(noLibrary.model->canScan()) << "and none chosen";
+}
+
+// A files service whose remembering waits, as on a share that stopped answering, until the test
+// lets it go; everything else is the fake's.
+class WaitingFiles final : public pluginkit::PluginFiles {
+public:
+    explicit WaitingFiles(std::shared_ptr<pluginkit::FakeFiles> fake) : m_fake(std::move(fake)) {}
+    QFuture<std::vector<std::string>> chooseFiles(std::vector<std::string> types, bool multiple) override {
+        return m_fake->chooseFiles(std::move(types), multiple);
+    }
+    QFuture<std::optional<std::string>> chooseFolder(std::optional<pluginkit::LocalizedText> message,
+                                                     std::optional<std::string> startingAt) override {
+        return m_fake->chooseFolder(std::move(message), std::move(startingAt));
+    }
+    QFuture<std::optional<std::string>> chooseSaveLocation(std::string name, std::vector<std::string> types) override {
+        return m_fake->chooseSaveLocation(std::move(name), std::move(types));
+    }
+    std::optional<pluginkit::RememberedLocation> remember(const std::string& path) override {
+        std::unique_lock lock(m_lock);
+        ++m_waiting;
+        m_changed.notify_all();
+        m_changed.wait(lock, [&] { return m_open; });
+        --m_waiting;
+        return m_fake->remember(path);
+    }
+    std::optional<std::string> resolve(const pluginkit::RememberedLocation& location) override {
+        return m_fake->resolve(location);
+    }
+    [[nodiscard]] int waiting() {
+        const std::lock_guard lock(m_lock);
+        return m_waiting;
+    }
+    void open() {
+        const std::lock_guard lock(m_lock);
+        m_open = true;
+        m_changed.notify_all();
+    }
+
+private:
+    std::shared_ptr<pluginkit::FakeFiles> m_fake;
+    std::mutex m_lock;
+    std::condition_variable m_changed;
+    int m_waiting = 0;
+    bool m_open = false;
+};
+
+// Add Folder… remembers the chosen folder on the application's background work, which the
+// application sees (and waits for a while at its quit): the window goes on meanwhile, and a page
+// closed before the answer takes nothing.
+TEST(PhotoCleanupModel, AddFolderRemembersOnTheBackgroundWorkAndTakesTheAnswerWhileThePageIsThere) {
+    QTemporaryDir home;
+    const std::string camera = home.path().toStdString() + "/Camera";
+    std::filesystem::create_directories(camera);
+    FakePluginContext fake{PhotoCleanupPlugin::metadata()};
+    auto files = std::make_shared<WaitingFiles>(std::shared_ptr<pluginkit::FakeFiles>(fake.context(), &fake.files()));
+    pluginkit::PluginServices services = fake.services();
+    services.files = files;
+    const auto context = std::make_shared<pluginkit::PluginContext>(PhotoCleanupPlugin::metadata(), services);
+    fake.files().chosenFolder = camera;
+
+    auto model = std::make_unique<PhotoCleanupModel>(context, nullptr, std::vector<std::string>{});
+    settled(model->foldersRead());
+    QFuture<void> added = model->addFolder();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return files->waiting() == 1; }, 30000)) << "the folder was never remembered";
+    EXPECT_FALSE(added.isFinished());
+    EXPECT_FALSE(pluginkit::waitForBackgroundWork(0)) << "the remembering is not the application's background work";
+    files->open();
+    settled(added);
+    EXPECT_EQ(model->folders(), std::vector<std::string>{camera});
+    EXPECT_EQ(fake.settings().get(PhotoCleanupModel::foldersKey).size(), 1u);
+
+    // The page goes while the answer is on its way: nothing is taken, nothing breaks.
+    auto second = std::make_shared<WaitingFiles>(std::shared_ptr<pluginkit::FakeFiles>(fake.context(), &fake.files()));
+    services.files = second;
+    auto closing = std::make_unique<PhotoCleanupModel>(
+        std::make_shared<pluginkit::PluginContext>(PhotoCleanupPlugin::metadata(), services), nullptr,
+        std::vector<std::string>{});
+    settled(closing->foldersRead());
+    fake.files().chosenFolder = home.path().toStdString();
+    QFuture<void> late = closing->addFolder();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return second->waiting() == 1; }, 30000));
+    closing.reset();
+    second->open();
+    settled(late);
+    EXPECT_TRUE(late.isCanceled());
+    EXPECT_EQ(fake.settings().get(PhotoCleanupModel::foldersKey).size(), 1u) << "the closed page stored nothing";
 }
 
 TEST(PhotoCleanupModel, ScansFoldersAndKeepsOnePhotoPerGroup) {

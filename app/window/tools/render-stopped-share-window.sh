@@ -3,7 +3,8 @@
 # analysed a folder on a FUSE share (bindfs standing in for sshfs), the share stops, and Choose
 # is pressed; the file panel opens (on a place that answers) and the window goes on answering.
 # Light and dark, in both languages, at 1180×780: "1-analysed" before the share stops,
-# "2-choose" with the panel open over the page (the automation's snapshot draws it there). The share is mounted in a private mount namespace, so
+# "2-choose" with the panel open over the page (the automation's snapshot draws it there), "3-closed"
+# once the panel was dismissed and the share answers again. The share is mounted in a private mount namespace, so
 # nobody else sees it; needs root, bindfs and /dev/fuse.
 # Usage: app/window/tools/render-stopped-share-window.sh [BUILD_DIR] [OUT_DIR]
 set -euo pipefail
@@ -67,7 +68,9 @@ JSON
       await_file "$shot-2-choose.png"
       kill -CONT "$daemon"
       echo "panel cancel"
-      echo "wait 300"
+      echo "wait 1000"
+      echo "snapshot $shot-3-closed.png"
+      await_file "$shot-3-closed.png"
       echo "quit"
     } | HOME=$home XDG_CONFIG_HOME=$home/.config XDG_DATA_HOME=$home/.local/share XDG_CACHE_HOME=$home/.cache \
         XDG_STATE_HOME=$home/.local/state XDG_RUNTIME_DIR=$base/runtime TMPDIR=$base \

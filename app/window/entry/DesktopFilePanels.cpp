@@ -150,7 +150,8 @@ std::string threadFile(pid_t id, const char* name) {
 // on a share that stopped answering), is busy.
 bool threadIdle(pid_t id) {
     const std::string call = threadFile(id, "syscall");
-    if (call.empty()) return true;
+    // Unreadable while the thread is there: counted busy, so the panel is kept rather than waited on.
+    if (call.empty()) return threadFile(id, "comm").empty();
     return call.substr(0, call.find(' ')) == std::to_string(SYS_futex);
 }
 

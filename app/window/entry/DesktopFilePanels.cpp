@@ -1,5 +1,7 @@
 #include "app/window/entry/DesktopFilePanels.h"
 
+#include <QAbstractNativeEventFilter>
+#include <QApplication>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileIconProvider>
@@ -23,6 +25,10 @@
 #include <QTimer>
 #include <QTreeView>
 #include <QWindow>
+#include <QtGui/qguiapplication_platform.h>
+
+#include <xcb/xcb.h>
+#include <xcb/xproto.h>
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -32,7 +38,9 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <cstddef>
 #include <map>
 #include <set>
@@ -281,12 +289,88 @@ private:
     QTimer m_sweep;
 };
 
-// Opens `dialog` application-modal and calls `answer` with it once when it closes. The window
-// that had the keyboard gets it back (no window manager does that on a bare X server), so its
-// control shows the ring it showed. The closed panel goes to ClosedPanels, which lets it go.
+// A window manager's request to close a window that an open panel blocks (its title bar's close
+// button, Alt+F4): Qt drops it for any window a modal window blocks, so the main window and its
+// panel stayed on screen until the panel was dismissed. On X11 (where the request is a
+// WM_DELETE_WINDOW client message) the open panels are dismissed first, as their Cancel does,
+// and the request then reaches the window as it does with no panel open: closing the main window
+// ends the application with its panels, as the application's Quit does. A request to close a
+// panel itself is left to Qt (it dismisses that panel). Elsewhere (no X11 connection) nothing is
+// caught. Main thread only.
+class CloseRequests final : public QObject, public QAbstractNativeEventFilter {
+public:
+    // Caught from the first panel on, for the rest of the application's life.
+    static void follow() {
+        static QPointer<CloseRequests> current;
+        if (current != nullptr) return;
+        auto* x11 = qGuiApp != nullptr ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+        xcb_connection_t* connection = x11 != nullptr ? x11->connection() : nullptr;
+        if (connection == nullptr) return;
+        current = new CloseRequests(connection);
+        QCoreApplication::instance()->installNativeEventFilter(current);
+    }
+
+    bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr* /*result*/) override {
+        if (eventType != "xcb_generic_event_t") return false;
+        const auto* event = static_cast<const xcb_generic_event_t*>(message);
+        // The top bit marks an event another client sent, as a window manager sends this one.
+        if ((event->response_type & 0x7f) != XCB_CLIENT_MESSAGE) return false;
+        const auto* request = static_cast<const xcb_client_message_event_t*>(message);
+        if (m_protocols == XCB_ATOM_NONE || request->format != 32 || request->type != m_protocols || request->data.data32[0] != m_deleteWindow) return false;
+        const std::vector<QFileDialog*> open = openPanels();
+        if (open.empty()) return false;
+        QWindow* target = nullptr;
+        for (QWindow* window : QGuiApplication::topLevelWindows()) {
+            if (window->handle() != nullptr && window->winId() == request->window) target = window;
+        }
+        if (target == nullptr) return false;
+        for (QFileDialog* panel : open) {
+            if (panel->windowHandle() == target) return false;
+        }
+        for (QFileDialog* panel : open) panel->reject();
+        // Not consumed: Qt now hands the request to the window, which no panel blocks any more.
+        return false;
+    }
+
+private:
+    explicit CloseRequests(xcb_connection_t* connection) : QObject(QCoreApplication::instance()) {
+        m_protocols = atom(connection, "WM_PROTOCOLS");
+        m_deleteWindow = atom(connection, "WM_DELETE_WINDOW");
+    }
+
+    static xcb_atom_t atom(xcb_connection_t* connection, const char* name) {
+        const xcb_intern_atom_cookie_t cookie =
+            xcb_intern_atom(connection, 0, static_cast<std::uint16_t>(std::strlen(name)), name);
+        xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(connection, cookie, nullptr);
+        if (reply == nullptr) return XCB_ATOM_NONE;
+        const xcb_atom_t found = reply->atom;
+        std::free(reply);
+        return found;
+    }
+
+    // The panels open now (shown and modal).
+    static std::vector<QFileDialog*> openPanels() {
+        std::vector<QFileDialog*> open;
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            auto* panel = qobject_cast<QFileDialog*>(widget);
+            if (panel != nullptr && panel->isVisible() && panel->isModal()) open.push_back(panel);
+        }
+        return open;
+    }
+
+    xcb_atom_t m_protocols = XCB_ATOM_NONE;
+    xcb_atom_t m_deleteWindow = XCB_ATOM_NONE;
+};
+
+// Opens `dialog` application-modal and calls `answer` with it once when it closes: while it is
+// open no other window of the application takes a click or a key, and a request to close one of
+// them dismisses it first (CloseRequests). The window that had the keyboard gets it back (no
+// window manager does that on a bare X server), so its control shows the ring it showed. The
+// closed panel goes to ClosedPanels, which lets it go.
 template <typename Answer>
 void openPanel(QFileDialog* dialog, Answer answer) {
     dialog->setWindowModality(Qt::ApplicationModal);
+    CloseRequests::follow();
     const QPointer<QWindow> opener = QGuiApplication::focusWindow();
     QObject::connect(dialog, &QDialog::finished, dialog, [dialog, opener, answer = std::move(answer)](int result) mutable {
         if (opener != nullptr && opener->isVisible()) opener->requestActivate();
@@ -298,7 +382,9 @@ void openPanel(QFileDialog* dialog, Answer answer) {
         dialog->setDirectory(QString());
         ClosedPanels::instance().take(dialog, std::move(place));
     });
-    dialog->open();
+    // Shown, not open()ed: open() makes a dialog window-modal, which for a panel without a parent
+    // widget blocks no window, so the window behind it took clicks and closed alone.
+    dialog->show();
 }
 
 // Lets `dialog` list only files of the MIME `types`. Several types get a first filter that

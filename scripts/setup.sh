@@ -48,6 +48,8 @@ packages=(
   # The Notch Overview: the X11 shape extension for its panel's input region, and a system tray
   # host with a pointer driver for its end-to-end test.
   libx11-dev libxext-dev trayer xdotool
+  # The file panels read a window manager's close requests through the X11 C bindings.
+  libxcb1-dev
   # clang and its libFuzzer runtime for the fuzz targets (scripts/fuzz.sh).
   clang libclang-rt-14-dev
 )

@@ -25,7 +25,7 @@
 #include <string>
 
 #include "app/model/rules/BuiltInCatalogue.h"
-#include "bench/window/BenchDisplay.h"
+#include "app/testing/VirtualDisplay.h"
 #include "bench/window/BenchHome.h"
 #include "plugin-host/FeatureRegistry.h"
 #include "platform/ProcessTable.h"
@@ -167,7 +167,7 @@ bool reportMemory(const Window& window, const char* when, double targetMiB) {
 
 // Runs the whole measurement; true when every target was met.
 bool measureWindow(int seconds, const QString& executable) {
-    const BenchDisplay display;
+    const sorvi::testing::VirtualDisplay display(1920, 1080);
     if (display.name().isEmpty()) fail("no virtual X display: " + display.problem().toStdString());
     sorvi::testing::TempDir home("sorvi-bench-idle");
     Window window(home, display.name(), executable);

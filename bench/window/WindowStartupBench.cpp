@@ -23,7 +23,7 @@
 
 #include <unistd.h>
 
-#include "bench/window/BenchDisplay.h"
+#include "app/testing/VirtualDisplay.h"
 #include "bench/window/BenchHome.h"
 #include "platform/testing/BuildPath.h"
 #include "platform/testing/TempDir.h"
@@ -138,7 +138,7 @@ int runWindowStartupBench(int argc, char** argv) {
             runs = std::max(1, std::atoi(argv[i]));
         }
     }
-    const BenchDisplay display;
+    const sorvi::testing::VirtualDisplay display(1920, 1080);
     if (display.name().isEmpty()) {
         std::fprintf(stderr, "no virtual X display: %s\n", qPrintable(display.problem()));
         return 1;

@@ -440,6 +440,15 @@ void AutomationDriver::run(const QString& line) {
     } else if (command == QLatin1String("focus") && words.size() == 1) {
         settle();
         say(QStringLiteral("focus=") + automationFocus(m_window));
+    } else if (command == QLatin1String("where") && words.size() == 2) {
+        settle();
+        auto* item = qobject_cast<QQuickItem*>(target(words[1]));
+        if (item == nullptr) {
+            say(QStringLiteral("error no visible item ") + words[1]);
+            return;
+        }
+        const QPoint centre = item->mapToGlobal(QPointF(item->width() / 2, item->height() / 2)).toPoint();
+        say(QStringLiteral("where=%1 %2").arg(centre.x()).arg(centre.y()));
     } else if (command == QLatin1String("frames") && words.size() == 1) {
         say(QStringLiteral("frames=%1").arg(m_frames));
     } else if (command == QLatin1String("quit")) {

@@ -42,6 +42,8 @@ namespace sorvi::window {
 //                                item with the keyboard focus, whether it and its ring show, and
 //                                the named items it lies in, outermost first
 //   frames                       prints "frames=<n>", the frames the window has drawn so far
+//   where <target>               prints "where=<x> <y>": the item's centre on the screen, for a
+//                                pointer driven from outside the application
 //   resize <width> <height>      resizes the window
 //   snapshot <file.png>          saves what the window shows, an open file panel drawn over its middle
 //   panel <path>|cancel          answers the open file panel with the path (the rest of the

@@ -1,5 +1,7 @@
 #include "app/window/entry/DesktopFilePanels.h"
 
+#include <QAbstractNativeEventFilter>
+#include <QApplication>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileIconProvider>
@@ -14,25 +16,44 @@
 #include <QMimeType>
 #include <QPointer>
 #include <QPromise>
+#include <QElapsedTimer>
 #include <QSettings>
 #include <QUrl>
 #include <QStringList>
+#include <QCompleter>
+#include <QAbstractItemView>
+#include <QTimer>
 #include <QTreeView>
 #include <QWindow>
+#include <QtGui/qguiapplication_platform.h>
 
+#include <xcb/xcb.h>
+#include <xcb/xproto.h>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/syscall.h>
+#include <sys/types.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <chrono>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
 #include <cstddef>
 #include <map>
 #include <set>
-#include <thread>
 #include <memory>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "core/scan-model/ListSeparator.h"
 #include "platform/FolderProbe.h"
 #include "platform/HomeLayout.h"
 #include "platform/Paths.h"
+#include "plugin-kit/Background.h"
 
 namespace sorvi::window {
 
@@ -105,13 +126,63 @@ private:
     }
 };
 
+// This process's threads now, by their kernel ids. Read from procfs, which is never a share.
+std::set<pid_t> threadsNow() {
+    std::set<pid_t> ids;
+    DIR* tasks = ::opendir("/proc/self/task");
+    if (tasks == nullptr) return ids;
+    while (const dirent* entry = ::readdir(tasks)) {
+        char* end = nullptr;
+        const long id = std::strtol(entry->d_name, &end, 10);
+        if (end != entry->d_name && *end == '\0') ids.insert(static_cast<pid_t>(id));
+    }
+    ::closedir(tasks);
+    return ids;
+}
+
+// The first line of this process's procfs file `name` of thread `id`; "" when the thread is gone.
+std::string threadFile(pid_t id, const char* name) {
+    const std::string path = "/proc/self/task/" + std::to_string(id) + "/" + name;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return {};
+    char text[256];
+    const ssize_t read = ::read(fd, text, sizeof text - 1);
+    ::close(fd);
+    if (read <= 0) return {};
+    std::string line(text, static_cast<std::size_t>(read));
+    return line.substr(0, line.find('\n'));
+}
+
+// Whether thread `id` is gone or waits for work: blocked on a lock or a condition (futex), as
+// an idle listing thread is. A thread that runs, or waits in any other call (a look at a file
+// on a share that stopped answering), is busy.
+bool threadIdle(pid_t id) {
+    const std::string call = threadFile(id, "syscall");
+    // Unreadable while the thread is there: counted busy, so the panel is kept rather than waited on.
+    if (call.empty()) return threadFile(id, "comm").empty();
+    return call.substr(0, call.find(' ')) == std::to_string(SYS_futex);
+}
+
+// The name Qt gives the thread a panel's list reads its folders on (its class name, as the
+// kernel keeps it: fifteen characters).
+constexpr std::string_view kListingThreadName = "QFileInfoGather";
+constexpr const char* kListingProperty = "sorviListingThreads";
+
 // A new panel. One drawn by Qt itself (no desktop portal or native dialog) shows its list's
 // dates in the interface language, and its size, kind and date columns as wide as what a folder
-// shows in them once it is read (their default widths cut a date in two).
+// shows in them once it is read (their default widths cut a date in two). The threads it starts
+// (the one that lists its folders) are noted on it, so that a closed panel is let go only once
+// that thread waits for work (see ClosedPanels).
 QFileDialog* newPanel() {
-    // Never deleted, like the panels themselves (see openPanel).
+    // Shared by every panel; it keeps no state.
     static auto* const icons = new NameOnlyIcons();
+    const std::set<pid_t> before = threadsNow();
     auto* dialog = new QFileDialog();
+    QList<qint64> started;
+    for (const pid_t id : threadsNow()) {
+        if (!before.contains(id)) started << id;
+    }
+    dialog->setProperty(kListingProperty, QVariant::fromValue(started));
     dialog->setIconProvider(icons);
     dialog->setProxyModel(new PanelDates(dialog));
     if (auto* files = dialog->findChild<QFileSystemModel*>()) {
@@ -124,25 +195,196 @@ QFileDialog* newPanel() {
     return dialog;
 }
 
-// Opens `dialog` application-modal and calls `answer` with it once when it closes. The window
-// that had the keyboard gets it back (no window manager does that on a bare X server), so its
-// control shows the ring it showed.
-// A closed panel stays, hidden, until the application ends: deleting it waits until its
-// listing thread is done with the last folder it showed, which is for ever when that folder
-// holds a share that stopped answering. Each holds no more than the entries it listed.
+// Whether the threads `panel` started (its listing thread) wait for work or are gone: deleting
+// the panel then does not wait. Qt's listing thread is the one among them that bears its name;
+// where none does, every thread started with the panel counts.
+bool listingDone(const QFileDialog* panel) {
+    const QList<qint64> started = panel->property(kListingProperty).value<QList<qint64>>();
+    std::vector<pid_t> listing;
+    for (const qint64 id : started) {
+        if (threadFile(static_cast<pid_t>(id), "comm") == kListingThreadName) listing.push_back(static_cast<pid_t>(id));
+    }
+    if (listing.empty()) {
+        for (const qint64 id : started) listing.push_back(static_cast<pid_t>(id));
+    }
+    return std::ranges::all_of(listing, threadIdle);
+}
+
+// How long a place may take to answer before a panel passes it over: a folder on a share that
+// stopped answering is then neither the panel's start nor among the places it offers, so the
+// window never waits on it (Qt's panel reads them on the window's thread).
+constexpr auto kPlaceBound = std::chrono::milliseconds(1500);
+
+// How often kept panels are asked whether their listing is done.
+constexpr auto kSweepEvery = std::chrono::milliseconds(250);
+
+// The closed panels of the application. A closed panel is deleted once its listing thread waits
+// for work, which at once lets go of that thread, its file watcher (an inotify instance, of
+// which a user has 128 for every program) and its widgets. Deleting one whose listing still
+// reads a folder would make the window wait until that read ends, which is never on a share that
+// stopped answering: such a panel is kept, hidden, and let go once the read ends. One kept
+// longer than a place may take to answer names its folder as a place that does not answer, so
+// no later panel starts there (and waits beside it): at most one waits per place. Kept panels are never
+// deleted at the end, so the application quits at once with them. Main thread only.
+class ClosedPanels final : public QObject {
+public:
+    // The application's, made with it and gone with it.
+    static ClosedPanels& instance() {
+        static QPointer<ClosedPanels> current;
+        if (current == nullptr) current = new ClosedPanels(QCoreApplication::instance());
+        return *current;
+    }
+
+    // Lets `panel` go once its listing is done; nothing of it stays on screen meanwhile (its
+    // name field's completion list is a window of its own, left shown when a panel closes on
+    // Return). `place`: the folder it showed.
+    void take(QFileDialog* panel, std::string place) {
+        for (auto* completer : panel->findChildren<QCompleter*>()) {
+            if (completer->popup() != nullptr) completer->popup()->hide();
+        }
+        QElapsedTimer since;
+        since.start();
+        m_kept.push_back({panel, std::move(place), since});
+        // Not now: `panel` is still sending the signal that closed it.
+        if (!m_sweep.isActive()) m_sweep.start(0);
+    }
+
+    // The folders kept panels showed whose listing has been reading them for longer than a
+    // place may take to answer.
+    [[nodiscard]] std::set<std::string> waitingPlaces() const {
+        std::set<std::string> places;
+        for (const Kept& kept : m_kept) {
+            if (kept.panel != nullptr && kept.since.elapsed() > kPlaceBound.count()) places.insert(kept.place);
+        }
+        return places;
+    }
+
+private:
+    struct Kept {
+        QPointer<QFileDialog> panel;
+        std::string place;
+        QElapsedTimer since;
+    };
+
+    explicit ClosedPanels(QObject* application) : QObject(application) {
+        connect(&m_sweep, &QTimer::timeout, this, &ClosedPanels::sweep);
+    }
+
+    // Deletes every kept panel whose listing is done; asked again a moment later while any stays.
+    void sweep() {
+        std::erase_if(m_kept, [](Kept& kept) {
+            if (kept.panel == nullptr) return true;
+            if (kept.panel->isVisible() || !listingDone(kept.panel)) return false;
+            delete kept.panel.data();
+            return true;
+        });
+        if (m_kept.empty()) {
+            m_sweep.stop();
+        } else {
+            m_sweep.start(kSweepEvery);
+        }
+    }
+
+    std::vector<Kept> m_kept;
+    QTimer m_sweep;
+};
+
+// A window manager's request to close a window that an open panel blocks (its title bar's close
+// button, Alt+F4): Qt drops it for any window a modal window blocks, so the main window and its
+// panel stayed on screen until the panel was dismissed. On X11 (where the request is a
+// WM_DELETE_WINDOW client message) the open panels are dismissed first, as their Cancel does,
+// and the request then reaches the window as it does with no panel open: closing the main window
+// ends the application with its panels, as the application's Quit does. A request to close a
+// panel itself is left to Qt (it dismisses that panel). Elsewhere (no X11 connection) nothing is
+// caught. Main thread only.
+class CloseRequests final : public QObject, public QAbstractNativeEventFilter {
+public:
+    // Caught from the first panel on, for the rest of the application's life.
+    static void follow() {
+        static QPointer<CloseRequests> current;
+        if (current != nullptr) return;
+        auto* x11 = qGuiApp != nullptr ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+        xcb_connection_t* connection = x11 != nullptr ? x11->connection() : nullptr;
+        if (connection == nullptr) return;
+        current = new CloseRequests(connection);
+        QCoreApplication::instance()->installNativeEventFilter(current);
+    }
+
+    bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr* /*result*/) override {
+        if (eventType != "xcb_generic_event_t") return false;
+        const auto* event = static_cast<const xcb_generic_event_t*>(message);
+        // The top bit marks an event another client sent, as a window manager sends this one.
+        if ((event->response_type & 0x7f) != XCB_CLIENT_MESSAGE) return false;
+        const auto* request = static_cast<const xcb_client_message_event_t*>(message);
+        if (m_protocols == XCB_ATOM_NONE || request->format != 32 || request->type != m_protocols || request->data.data32[0] != m_deleteWindow) return false;
+        const std::vector<QFileDialog*> open = openPanels();
+        if (open.empty()) return false;
+        QWindow* target = nullptr;
+        for (QWindow* window : QGuiApplication::topLevelWindows()) {
+            if (window->handle() != nullptr && window->winId() == request->window) target = window;
+        }
+        if (target == nullptr) return false;
+        for (QFileDialog* panel : open) {
+            if (panel->windowHandle() == target) return false;
+        }
+        for (QFileDialog* panel : open) panel->reject();
+        // Not consumed: Qt now hands the request to the window, which no panel blocks any more.
+        return false;
+    }
+
+private:
+    explicit CloseRequests(xcb_connection_t* connection) : QObject(QCoreApplication::instance()) {
+        m_protocols = atom(connection, "WM_PROTOCOLS");
+        m_deleteWindow = atom(connection, "WM_DELETE_WINDOW");
+    }
+
+    static xcb_atom_t atom(xcb_connection_t* connection, const char* name) {
+        const xcb_intern_atom_cookie_t cookie =
+            xcb_intern_atom(connection, 0, static_cast<std::uint16_t>(std::strlen(name)), name);
+        xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(connection, cookie, nullptr);
+        if (reply == nullptr) return XCB_ATOM_NONE;
+        const xcb_atom_t found = reply->atom;
+        std::free(reply);
+        return found;
+    }
+
+    // The panels open now (shown and modal).
+    static std::vector<QFileDialog*> openPanels() {
+        std::vector<QFileDialog*> open;
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            auto* panel = qobject_cast<QFileDialog*>(widget);
+            if (panel != nullptr && panel->isVisible() && panel->isModal()) open.push_back(panel);
+        }
+        return open;
+    }
+
+    xcb_atom_t m_protocols = XCB_ATOM_NONE;
+    xcb_atom_t m_deleteWindow = XCB_ATOM_NONE;
+};
+
+// Opens `dialog` application-modal and calls `answer` with it once when it closes: while it is
+// open no other window of the application takes a click or a key, and a request to close one of
+// them dismisses it first (CloseRequests). The window that had the keyboard gets it back (no
+// window manager does that on a bare X server), so its control shows the ring it showed. The
+// closed panel goes to ClosedPanels, which lets it go.
 template <typename Answer>
 void openPanel(QFileDialog* dialog, Answer answer) {
     dialog->setWindowModality(Qt::ApplicationModal);
+    CloseRequests::follow();
     const QPointer<QWindow> opener = QGuiApplication::focusWindow();
     QObject::connect(dialog, &QDialog::finished, dialog, [dialog, opener, answer = std::move(answer)](int result) mutable {
         if (opener != nullptr && opener->isVisible()) opener->requestActivate();
         answer(result == QDialog::Accepted ? dialog->selectedFiles() : QStringList());
+        std::string place = dialog->directory().absolutePath().toStdString();
         // Qt keeps the last folder a panel showed for the next one, which reads it on the
         // window's thread before it can be told where to start; that folder may be on a share
         // that stops answering by then. The next panel starts where it is told instead.
         dialog->setDirectory(QString());
+        ClosedPanels::instance().take(dialog, std::move(place));
     });
-    dialog->open();
+    // Shown, not open()ed: open() makes a dialog window-modal, which for a panel without a parent
+    // widget blocks no window, so the window behind it took clicks and closed alone.
+    dialog->show();
 }
 
 // Lets `dialog` list only files of the MIME `types`. Several types get a first filter that
@@ -176,11 +418,6 @@ void showOnly(QFileDialog* dialog, const QStringList& types) {
     dialog->setNameFilters(filters);
     dialog->selectNameFilter(filters.first());
 }
-
-// How long a place may take to answer before a panel passes it over: a folder on a share that
-// stopped answering is then neither the panel's start nor among the places it offers, so the
-// window never waits on it (Qt's panel reads them on the window's thread).
-constexpr auto kPlaceBound = std::chrono::milliseconds(1500);
 
 // The places Qt's panels keep across runs (its QtProject settings, group FileDialog) and read
 // on the window's thread when the next one opens: the last folder shown, the "Look in" history
@@ -220,8 +457,11 @@ struct PanelPlaces {
     std::set<std::string> silent;  // remembered folders that did not answer in time
 };
 
-// The first of `starts` that is a folder answering in time; the remembered folders that are not.
-PanelPlaces decidePlaces(const std::vector<std::string>& starts, const RememberedPlaces& remembered) {
+// The first of `starts` that is a folder answering in time, passing over the folders a closed
+// panel's listing still waits in (`waiting`); the remembered folders that do not answer.
+PanelPlaces decidePlaces(std::vector<std::string> starts, const RememberedPlaces& remembered,
+                         const std::set<std::string>& waiting) {
+    std::erase_if(starts, [&](const std::string& start) { return waiting.contains(start); });
     std::vector<std::string> asked = starts;
     for (const QStringList* list : {&remembered.history, &remembered.shortcuts}) {
         for (const QString& url : *list) {
@@ -293,19 +533,18 @@ template <typename Open>
 void withPanel(std::shared_ptr<const platform::HomeLayout> layout, std::optional<std::string> named,
                std::optional<platform::UserFolder> kind, Open open) {
     const RememberedPlaces remembered = readRememberedPlaces();
-    auto decided = std::make_shared<QPromise<PanelPlaces>>();
-    decided->start();
-    QFuture<PanelPlaces> places = decided->future();
-    std::thread([decided, layout = std::move(layout), named = std::move(named), kind, remembered] {
-        decided->addResult(decidePlaces(startingFolders(layoutOrProcess(layout), named, kind), remembered));
-        decided->finish();
-    }).detach();
-    places.then(QCoreApplication::instance(), [remembered, open = std::move(open)](const PanelPlaces& chosen) mutable {
-        forgetSilentPlaces(remembered, chosen);
-        auto* dialog = newPanel();
-        dialog->setDirectory(chosen.start);
-        open(dialog);
-    });
+    pluginkit::runInBackground(
+        QCoreApplication::instance(),
+        [layout = std::move(layout), named = std::move(named), kind, remembered,
+         waiting = ClosedPanels::instance().waitingPlaces()] {
+            return decidePlaces(startingFolders(layoutOrProcess(layout), named, kind), remembered, waiting);
+        },
+        [remembered, open = std::move(open)](const PanelPlaces& chosen) mutable {
+            forgetSilentPlaces(remembered, chosen);
+            auto* dialog = newPanel();
+            dialog->setDirectory(chosen.start);
+            open(dialog);
+        });
 }
 }  // namespace
 
@@ -313,6 +552,10 @@ DesktopFilePanels::DesktopFilePanels(std::shared_ptr<const platform::HomeLayout>
     : m_layout(std::move(layout)) {}
 
 DesktopFilePanels::~DesktopFilePanels() = default;
+
+std::set<std::string> DesktopFilePanels::waitingPlaces() {
+    return QCoreApplication::instance() != nullptr ? ClosedPanels::instance().waitingPlaces() : std::set<std::string>();
+}
 
 QStringList DesktopFilePanels::mimeFilters(const std::vector<std::string>& types) {
     QStringList filters;

@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,10 @@ namespace sorvi::window {
 // panels remember (last folder, history, sidebar) it may show, is decided off the window's
 // thread, and a folder that does not answer within a moment (a share whose server went away)
 // is passed over: the panel opens at the next place that answers, a moment after the call.
+// A closed panel is let go (its widgets, the thread that lists its folders and its file watcher)
+// as soon as that thread is done; one whose listing waits on a share that stopped answering is
+// kept, hidden, until it is done, and its folder is passed over meanwhile. The application quits
+// at once with panels kept.
 // Main thread only; needs a QApplication.
 class DesktopFilePanels final : public pluginhost::FilePanels {
 public:
@@ -39,6 +44,11 @@ public:
     [[nodiscard]] QFuture<std::vector<std::string>> chooseFiles(OpenFiles request) override;
     [[nodiscard]] QFuture<std::optional<std::string>> chooseFolder(OpenFolder request) override;
     [[nodiscard]] QFuture<std::optional<std::string>> chooseSaveLocation(Save request) override;
+
+    // The folders where the listing of a closed panel has been waiting for longer than a place may
+    // take to answer (a folder on a share that stopped answering, or one that holds its mount
+    // point); no panel starts in them meanwhile.
+    [[nodiscard]] static std::set<std::string> waitingPlaces();
 
     // The MIME filters of these content types; empty when any file will do.
     [[nodiscard]] static QStringList mimeFilters(const std::vector<std::string>& types);

@@ -9,7 +9,7 @@
 #                  is moved to the Trash from its row: "2-confirm" with the confirmation,
 #                  "3-receipt" with the receipt after the move (the file in the share's own Trash).
 # Where the share stops, the file panel opens (on a place that answers) and the window goes on
-# answering. Light and dark, in both languages, at 1180×780, the panel drawn over the page (the
+# answering; "3-closed" shows the window once the panel was dismissed and the share answers again. Light and dark, in both languages, at 1180×780, the panel drawn over the page (the
 # automation's snapshot draws it there). The share is mounted in a private mount namespace, so
 # nobody else sees it; needs root, bindfs and /dev/fuse.
 # Usage: app/window/tools/render-stopped-share-window.sh [BUILD_DIR] [OUT_DIR] [PAGE]
@@ -120,7 +120,9 @@ JSON
         await_file "$after"
         kill -CONT "$daemon"
         echo "panel cancel"
-        echo "wait 300"
+        echo "wait 1000"
+        echo "snapshot $shot-3-closed.png"
+        await_file "$shot-3-closed.png"
         echo "quit"
       fi
     } | HOME=$home XDG_CONFIG_HOME=$home/.config XDG_DATA_HOME=$home/.local/share XDG_CACHE_HOME=$home/.cache \

@@ -1,6 +1,8 @@
 // The desktop file panels offscreen: each call opens one panel, and what the user picks (or
 // that they dismissed it) comes back through the future.
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QCompleter>
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QLineEdit>
@@ -33,6 +35,7 @@
 #include "app/window/entry/QtTranslations.h"
 #include "platform/HomeLayout.h"
 #include "platform/testing/ChildRun.h"
+#include "platform/testing/ProcessResources.h"
 #include "platform/testing/StoppableShare.h"
 #include "platform/testing/Superuser.h"
 #include "platform/testing/TempDir.h"
@@ -301,6 +304,91 @@ TEST_F(DesktopFilePanelsTest, PanelListsKindsAndDatesInTheInterfaceLanguageAndFi
     translations.follow(true);
 }
 
+// The file panels that exist now, shown or not.
+std::size_t panelsAlive() {
+    const QWidgetList widgets = QApplication::allWidgets();
+    return static_cast<std::size_t>(std::ranges::count_if(widgets, [](QWidget* widget) { return qobject_cast<QFileDialog*>(widget) != nullptr; }));
+}
+
+// A closed panel is let go: many panels opened on a folder and dismissed keep no thread (each
+// lists its folders on one), no file watcher (an inotify instance, of which a user has 128 for
+// every program) and no panel.
+TEST_F(DesktopFilePanelsTest, ClosedPanelsAreLetGoWithTheirListingThreadAndFileWatcher) {
+    for (int index = 0; index < 20; ++index) m_dir.writeFile("listed/file-" + std::to_string(index) + ".txt", "x");
+    m_dir.makeDir("listed/inner");
+    const auto openAndDismiss = [this] {
+        auto dismissed = m_panels.chooseFolder({"Choose", "", m_dir / "listed"});
+        QFileDialog* panel = openPanel();
+        ASSERT_NE(panel, nullptr);
+        // Its list is read (its listing thread and watcher are at work) before it is dismissed.
+        auto* list = panel->findChild<QTreeView*>();
+        ASSERT_NE(list, nullptr);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return list->model()->rowCount(list->rootIndex()) > 0; }, 30000));
+        panel->reject();
+        EXPECT_EQ(answer(dismissed), std::nullopt);
+    };
+    // The first panel starts what every later one shares (the type database, a background thread).
+    openAndDismiss();
+    const bool firstLetGo = QTest::qWaitFor([] { return panelsAlive() == 0; }, 30000);
+    EXPECT_TRUE(firstLetGo) << panelsAlive() << " panels kept";
+    const testing::ProcessResources before = testing::processResourcesNow();
+    constexpr std::size_t kPanels = 30;
+    for (std::size_t index = 0; index < kPanels; ++index) {
+        SCOPED_TRACE(index);
+        openAndDismiss();
+        if (HasFatalFailure()) return;
+    }
+    // A few threads of the background pool may come and go; a thread or watcher per panel may not.
+    testing::ProcessResources after;
+    const bool givenBack = QTest::qWaitFor(
+        [&] {
+            after = testing::processResourcesNow();
+            return panelsAlive() == 0 && after.threads <= before.threads + 3 && after.inotifyInstances <= before.inotifyInstances;
+        },
+        30000);
+    EXPECT_TRUE(givenBack) << kPanels << " panels: threads " << before.threads << " -> " << after.threads << ", inotify instances "
+                           << before.inotifyInstances << " -> " << after.inotifyInstances << ", panels kept " << panelsAlive();
+}
+
+// A folder typed into a folder panel by keys (select all, the path, Return) is chosen, and the
+// panel leaves nothing on screen: not its name field's completion list, a window of its own.
+TEST_F(DesktopFilePanelsTest, APanelClosedByReturnLeavesNoCompletionListOnScreen) {
+    m_dir.makeDir("typed/Drive");
+    m_dir.makeDir("typed/Documents");
+    auto chosen = m_panels.chooseFolder({"Choose", "", m_dir / "typed"});
+    QFileDialog* panel = openPanel();
+    ASSERT_NE(panel, nullptr);
+    auto* field = panel->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    ASSERT_NE(field, nullptr);
+    QApplication::setActiveWindow(panel);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(panel));
+    field->setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return field->hasFocus(); }, 30000));
+    QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+    const std::string typed = m_dir / "typed/D";
+    QTest::keyClicks(field, QString::fromStdString(typed));
+    QCompleter* completer = field->completer();
+    ASSERT_NE(completer, nullptr);
+    // The list offers what the panel's listing found once it is read, at the next key.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return completer->completionCount() == 2; }, 30000)) << completer->completionCount();
+    QTest::keyClicks(field, QStringLiteral("r"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return completer->popup() != nullptr && completer->popup()->isVisible(); }, 30000))
+        << "no completion list for " << field->text().toStdString();
+    QTest::keyClicks(field, QStringLiteral("ive"));
+    QTest::keyClick(field, Qt::Key_Return);
+    EXPECT_EQ(answer(chosen), std::optional<std::string>(m_dir / "typed/Drive"));
+    EXPECT_TRUE(QTest::qWaitFor(
+        [] { return std::ranges::none_of(QApplication::topLevelWidgets(), [](QWidget* widget) { return widget->isVisible(); }); },
+        30000))
+        << "left on screen: " << [] {
+               std::string shown;
+               for (QWidget* widget : QApplication::topLevelWidgets()) {
+                   if (widget->isVisible()) shown += std::string(widget->metaObject()->className()) + " ";
+               }
+               return shown;
+           }();
+}
+
 // A share whose server went away never holds up the window when a panel opens: not as the
 // folder a feature names, not as the documents folder of a save panel, not as the last folder
 // an earlier panel showed, and not among the places Qt's panels remember (history, sidebar).
@@ -416,7 +504,29 @@ TEST_F(DesktopFilePanelsTest, APanelNeverWaitsOnAShareThatStopsAnswering) {
     offersNothingOnTheShare(panel);
     EXPECT_EQ(answer(saved), std::nullopt);
     ASSERT_TRUE(closeAll());
+
+    // A panel whose listing waits on the stopped share (its folder holds the share's mount point)
+    // is kept when dismissed, since letting it go would wait with it; no later panel starts in
+    // that folder and waits beside it. Once the share answers again it is let go.
+    const std::string holder = std::filesystem::path(shareAt).parent_path().string();
+    auto waiting = panels.chooseFolder({"Choose", "", holder});
+    panel = openPanel();
+    ASSERT_NE(panel, nullptr);
+    EXPECT_EQ(panel->directory().absolutePath().toStdString(), holder);
+    panel->reject();
+    EXPECT_EQ(answer(waiting), std::nullopt);
+    ASSERT_TRUE(closeAll());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return DesktopFilePanels::waitingPlaces().contains(holder); }, 30000));
+    auto next = panels.chooseFolder({"Choose", "", holder});
+    panel = openPanel();
+    ASSERT_NE(panel, nullptr);
+    EXPECT_EQ(panel->directory().absolutePath().toStdString(), m_dir / "home");
+    panel->reject();
+    EXPECT_EQ(answer(next), std::nullopt);
+    ASSERT_TRUE(closeAll());
+    EXPECT_TRUE(QTest::qWaitFor([] { return panelsAlive() == 1; }, 30000)) << panelsAlive() << " panels kept; only the one waiting on the share may be";
     ::kill(daemon, SIGCONT);
+    EXPECT_TRUE(QTest::qWaitFor([] { return panelsAlive() == 0; }, 30000)) << panelsAlive() << " panels kept after the share answered";
 }
 
 TEST(DesktopFilePanelsFilters, KnownContentTypesBecomeMimeFiltersAndAnUnknownOneAllowsAnyFile) {

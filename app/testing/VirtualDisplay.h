@@ -1,19 +1,21 @@
 #pragma once
 
+// A virtual X display (Xvfb) for a window test or benchmark: the real window system plugin, an X
+// server and whatever the application chooses there, as a desktop runs it. Header only; needs
+// QtCore and Xvfb (scripts/setup.sh installs it).
+#include <QByteArray>
 #include <QProcess>
 #include <QString>
 #include <QStringList>
 
-// A virtual X display (Xvfb) of 1920 × 1080 for one benchmark run, so the window is measured as
-// a desktop pays for it: an X server, its window system plugin and the scene graph the
-// application chooses there. Offscreen drawing is no stand-in: it skips presenting every frame.
-class BenchDisplay {
+namespace sorvi::testing {
+
+class VirtualDisplay {
 public:
-    BenchDisplay() {
-        m_server.start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"),
-                                                QStringLiteral("-screen"), QStringLiteral("0"),
-                                                QStringLiteral("1920x1080x24"), QStringLiteral("-nolisten"),
-                                                QStringLiteral("tcp")});
+    VirtualDisplay(int width, int height) {
+        m_server.start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
+                                                QStringLiteral("0"), QStringLiteral("%1x%2x24").arg(width).arg(height),
+                                                QStringLiteral("-nolisten"), QStringLiteral("tcp")});
         if (!m_server.waitForStarted(10000)) {
             m_problem = QStringLiteral("Xvfb could not be started (%1); install it (scripts/setup.sh does)")
                             .arg(m_server.errorString());
@@ -29,7 +31,7 @@ public:
         }
         m_name = QStringLiteral(":") + QString::fromUtf8(number).trimmed();
     }
-    ~BenchDisplay() {
+    ~VirtualDisplay() {
         if (m_server.state() == QProcess::NotRunning) return;
         m_server.terminate();
         if (!m_server.waitForFinished(5000)) {
@@ -37,8 +39,8 @@ public:
             m_server.waitForFinished();
         }
     }
-    BenchDisplay(const BenchDisplay&) = delete;
-    BenchDisplay& operator=(const BenchDisplay&) = delete;
+    VirtualDisplay(const VirtualDisplay&) = delete;
+    VirtualDisplay& operator=(const VirtualDisplay&) = delete;
 
     // ":<n>", or empty when the display could not be started (`problem` says why).
     [[nodiscard]] const QString& name() const { return m_name; }
@@ -49,3 +51,5 @@ private:
     QString m_name;
     QString m_problem;
 };
+
+}  // namespace sorvi::testing

@@ -42,6 +42,40 @@ std::vector<scan::VolumeCapacitySample> hostTrashSample(const scan::VolumeCapaci
     return sampled ? std::move(sampled.value()) : std::vector<scan::VolumeCapacitySample>{};
 }
 
+// When a removal stops: its request's own stop (a cancelled task), or a quit when it asks so.
+std::function<bool()> hostTrashStop(const TrashRequest& request) {
+    const bool atQuit = request.atQuit == pluginkit::RemovalAtQuit::StopBetweenItems;
+    if (!request.stopRequested && !atQuit) return {};
+    return [stop = request.stopRequested, atQuit] {
+        return (atQuit && pluginkit::applicationQuitting()) || (stop && stop());
+    };
+}
+
+// Takes the paths of `request` whose disk does not answer in time (or that a stop met first) out
+// of it and answers them: they stay (skipped), told "the disk did not answer" or "stopped".
+// Nothing else of them is read. The rest stays in `request`.
+CleanupExecutionReceipt hostTrashUnanswered(TrashRequest& request, CleanupDestination destination,
+                                            const platform::PlaceAnswers& answers) {
+    CleanupExecutionReceipt receipt;
+    receipt.destination = destination;
+    std::vector<std::string> rest;
+    for (const auto& path : request.paths) {
+        const platform::PlaceAnswer answer = answers.ask(path);
+        if (answer == platform::PlaceAnswer::Answered) {
+            rest.push_back(path);
+            continue;
+        }
+        ++receipt.requestedCount;
+        ++receipt.skippedCount;
+        receipt.itemReceipts.push_back({path, cleanup::CleanupItemResult::Skipped,
+                                        answer == platform::PlaceAnswer::Stopped
+                                            ? cleanup::CleanupPlanExecutor::stoppedReason()
+                                            : scan::ReceiptReasons::stored(scan::ReceiptReason::DiskNotAnswering)});
+    }
+    request.paths = std::move(rest);
+    return receipt;
+}
+
 // The executor of the Smart Clean and guarded routes: the plan policy for the home, the
 // freedesktop Trash for Trash plans, the fd-relative removal layer for permanent ones. It tells
 // the request's progress after each item, and stops between items once the application quits
@@ -65,9 +99,8 @@ private:
                 progress(static_cast<std::int64_t>(done), static_cast<std::int64_t>(total));
             };
         }
-        if (request.atQuit == pluginkit::RemovalAtQuit::StopBetweenItems) {
-            out.stopRequested = [] { return pluginkit::applicationQuitting(); };
-        }
+        out.stopRequested = hostTrashStop(request);
+        out.placeAnswerDeadline = environment.placeAnswerDeadline;
         return out;  // permanent: SafePermanentRemoval
     }
 };
@@ -306,8 +339,13 @@ pluginkit::PluginFuture<CleanupExecutionReceipt> HostTrash::remove(const TrashRe
     return future;
 }
 
-CleanupExecutionReceipt HostTrash::removeNow(const TrashRequest& request, CleanupDestination destination) const {
+CleanupExecutionReceipt HostTrash::removeNow(const TrashRequest& asked, CleanupDestination destination) const {
     const HostTrashEnvironment& environment = m_environment;
+    // Nothing of a path is read before its disk answered: a share that stopped answering holds
+    // up none of the others.
+    TrashRequest request = asked;
+    const platform::PlaceAnswers answers(environment.placeAnswerDeadline, hostTrashStop(request));
+    const CleanupExecutionReceipt unanswered = hostTrashUnanswered(request, destination, answers);
     const std::string& plugin = m_plugin.rawValue;
     static const RemovalRoutes builtInRoutes = RemovalRoutes::builtIn();
     const RemovalRoutes& routes = environment.routes ? *environment.routes : builtInRoutes;
@@ -319,13 +357,19 @@ CleanupExecutionReceipt HostTrash::removeNow(const TrashRequest& request, Cleanu
     } else {
         for (const auto& path : request.paths) targets.push_back(platform::parentPath(platform::standardizePath(path)));
     }
+    // Free space is asked only where the disk answers.
+    std::erase_if(targets, [&](const std::string& folder) { return answers.ask(folder) != platform::PlaceAnswer::Answered; });
     const auto before = hostTrashSample(environment.capacity.get(), targets);
     // Measured before anything is removed, unless the route measures its own rows.
     const bool routeMeasures = route != nullptr && route->measuresItself;
     const auto measured = routeMeasures ? std::map<std::string, scan::ScanItem>{} : hostTrashMeasure(request);
 
     RemovalRouteResult routed;
-    if (!environment.planStore || !environment.trash) {
+    if (request.paths.empty() && unanswered.requestedCount > 0) {
+        // Every path waits on a disk that does not answer: nothing else to route.
+        routed.receipt.destination = destination;
+        routed.receipt.estimatedBytesBefore = request.estimatedBytes;
+    } else if (!environment.planStore || !environment.trash) {
         // A host put together without its stores removes nothing and says so per path.
         routed = RemovalRouteResult::refusingAll(request, destination, "removal is not available");
     } else if (!request.route.empty() && (route == nullptr || !route->remove)) {
@@ -337,6 +381,7 @@ CleanupExecutionReceipt HostTrash::removeNow(const TrashRequest& request, Cleanu
         routed = route != nullptr ? route->remove(request, destination, context)
                                   : unroutedRemoval(request, destination, context);
     }
+    if (unanswered.requestedCount > 0) routed.receipt.join(unanswered);
     if (!request.heldBack.empty()) {
         routed.receipt = routed.receipt.addingSkipped(
             request.heldBack, routed.receipt.requestedCount + static_cast<std::int64_t>(request.heldBack.size()));

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/PlaceAnswers.h"
 #include "plugin-host/RemovalRoutes.h"
 #include "plugin-kit/TrashRequest.h"
 
@@ -55,6 +56,9 @@ struct HostTrashEnvironment {
     // listings' pre-check asks it (cleanup::RemovalPreCheck::TrashPresence). None: the system's
     // answer for this home.
     std::function<bool(const std::string& folder)> trashPresence;
+    // How long each requested path waits for its disk to answer before it stays, told "the disk
+    // did not answer" (platform::PlaceAnswers). Tests shorten it.
+    std::chrono::milliseconds placeAnswerDeadline = platform::kPlaceAnswerDeadline;
 };
 
 // The host's trash and deletion service for one plugin. A removal asked for off the main thread
@@ -77,6 +81,10 @@ struct HostTrashEnvironment {
 // The request's progress is told after each planned item. A request that stops between items at
 // a quit (RemovalAtQuit::StopBetweenItems) has its items not begun skipped once the application
 // quits, and what was done recorded as usual, so the quit waits for one item, not the whole removal.
+// Each requested path's disk is asked first, bounded (HostTrashEnvironment::placeAnswerDeadline):
+// a path whose disk does not answer in time (a share that stopped answering) is neither measured,
+// sampled nor removed: it stays, skipped "the disk did not answer"; the others go. The request's
+// stopRequested (a task's cancel) and a quit ends such a wait at once, as it stops between items.
 class HostTrash final : public pluginkit::PluginTrash, public pluginkit::PluginDeletion {
 public:
     using PreferredDestination = std::function<scan::CleanupDestination()>;

@@ -74,6 +74,11 @@ struct TrashRequest {
     // (safe from any thread). None: nobody is told.
     std::function<void(std::int64_t done, std::int64_t total)> progress;
     RemovalAtQuit atQuit = RemovalAtQuit::Finish;
+    // Asked before each item and while an item waits for its disk (a share that stopped
+    // answering): once it answers true the removal stops waiting at once, the items not begun
+    // are skipped ("stopped") and what was done is recorded. A task body passes its handle's
+    // cancellation (safe from any thread). None: only a quit stops it, as `atQuit` says.
+    std::function<bool()> stopRequested;
 
     template <typename T>
     void carry(T value) {

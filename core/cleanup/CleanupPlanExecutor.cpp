@@ -307,16 +307,24 @@ CleanupPlanExecutor::HeldCheck CleanupPlanExecutor::checkHeldItems(const Planned
     return out;
 }
 
-std::optional<CleanupPlanError> CleanupPlanExecutor::checkEveryItem(const CleanupPlan& plan,
-                                                                    Parallel parallel) const {
-    auto refused = checkItems(plan, parallel, Failures::First);
+platform::PlaceAnswers CleanupPlanExecutor::placeAnswers() const {
+    return platform::PlaceAnswers(m_services.placeAnswerDeadline, m_services.stopRequested);
+}
+
+std::optional<CleanupPlanError> CleanupPlanExecutor::checkEveryItem(const CleanupPlan& plan, Parallel parallel,
+                                                                    const platform::PlaceAnswers& answers,
+                                                                    DiskAnswers& asked) const {
+    auto refused = checkItems(plan, parallel, Failures::First, answers, asked);
     if (refused.empty()) return std::nullopt;
     return std::move(refused.front().error);
 }
 
 std::vector<CleanupPlanExecutor::RefusedItem> CleanupPlanExecutor::checkItems(const CleanupPlan& plan,
-                                                                              Parallel parallel,
-                                                                              Failures failures) const {
+                                                                              Parallel parallel, Failures failures,
+                                                                              const platform::PlaceAnswers& answers,
+                                                                              DiskAnswers& asked) const {
+    // Each run writes the answers of its own items only.
+    asked.assign(plan.items.size(), platform::PlaceAnswer::Answered);
     // With Failures::First each run stops at its first failure, and the answer is the failure of
     // the lowest index, the one a single pass in plan order stops at.
     std::mutex lock;
@@ -327,6 +335,11 @@ std::vector<CleanupPlanExecutor::RefusedItem> CleanupPlanExecutor::checkItems(co
             if (failures == Failures::First) {
                 const std::lock_guard guard(lock);
                 if (!refused.empty() && refused.front().index < index) return;  // an earlier item already failed
+            }
+            // An item whose disk does not answer is not read: it stays, and is no refusal of the plan.
+            if (const auto answer = answers.ask(plan.items[index].path); answer != platform::PlaceAnswer::Answered) {
+                asked[index] = answer;
+                continue;
             }
             if (auto checked = locateAndCheck(plan.items[index], plan, roots); !checked) {
                 const std::lock_guard guard(lock);
@@ -354,8 +367,9 @@ std::vector<CleanupPlanExecutor::RefusedItem> CleanupPlanExecutor::checkItems(co
 }
 
 std::vector<CleanupPlanExecutor::RefusedItem> CleanupPlanExecutor::refusedItems(const CleanupPlan& plan) const {
+    DiskAnswers asked;
     return checkItems(plan, plan.items.size() >= CleanupItemRuns::minItems ? Parallel::Yes : Parallel::No,
-                      Failures::Every);
+                      Failures::Every, placeAnswers(), asked);
 }
 
 std::string CleanupPlanExecutor::stoppedReason() {
@@ -442,10 +456,13 @@ platform::Result<CleanupPlanApplication, CleanupPlanError> CleanupPlanExecutor::
     // Every item is looked at once before anything is removed; each is found again by its path
     // right before its own removal below. For a large plan the look runs while the claim waits
     // for the disk; its answer counts only once the claim has moved the plan to applying.
+    const platform::PlaceAnswers answers = placeAnswers();
+    DiskAnswers asked;
     std::future<std::optional<CleanupPlanError>> earlyCheck;
     if (loaded.plan.items.size() >= CleanupItemRuns::minItems) {
         try {
-            earlyCheck = std::async(std::launch::async, [&] { return checkEveryItem(loaded.plan, Parallel::Yes); });
+            earlyCheck = std::async(std::launch::async,
+                                    [&] { return checkEveryItem(loaded.plan, Parallel::Yes, answers, asked); });
         } catch (const std::system_error&) {
             // No thread to spare: checked after the claim, below.
         }
@@ -476,10 +493,13 @@ platform::Result<CleanupPlanApplication, CleanupPlanError> CleanupPlanExecutor::
     if (!(plan == loaded.plan)) return stop(CleanupPlanError::tampered());
     if (!(now < plan.expiresAt)) return stop(CleanupPlanError::expired());
     // The early check looked at loaded.plan, which the plan claimed is (checked just above).
-    if (auto failure = checked ? *checked : checkEveryItem(plan, Parallel::No)) return stop(*failure);
+    if (auto failure = checked ? *checked : checkEveryItem(plan, Parallel::No, answers, asked)) return stop(*failure);
+    // Free space is asked only where the disk answered: a share that stopped would hold the sample.
     std::vector<std::string> folders;
     folders.reserve(plan.items.size());
-    for (const auto& item : plan.items) folders.push_back(platform::parentPath(item.path));
+    for (std::size_t index = 0; index < plan.items.size(); ++index) {
+        if (asked[index] == platform::PlaceAnswer::Answered) folders.push_back(platform::parentPath(plan.items[index].path));
+    }
     const auto before = sample(m_services.capacitySampler, folders);
 
     static const SafePermanentRemoval safeRemoval;
@@ -489,9 +509,17 @@ platform::Result<CleanupPlanApplication, CleanupPlanError> CleanupPlanExecutor::
     std::vector<ItemOutcome> outcomes(plan.items.size());
     // Each item is removed unless a stop was asked for first, and counted as done either way.
     std::atomic<std::size_t> done{0};
+    // An item whose disk did not answer the check is not asked again (its wait was had); any
+    // other is asked again right before its removal, as a share may have stopped since.
     const auto removeAt = [&](std::size_t index, CleanupRootChecks& roots, TrashDestination::Run* run) {
-        if (m_services.stopRequested && m_services.stopRequested()) {
+        platform::PlaceAnswer answer = asked[index];
+        if (answer == platform::PlaceAnswer::Answered) answer = answers.ask(plan.items[index].path);
+        if (answer == platform::PlaceAnswer::Stopped || (m_services.stopRequested && m_services.stopRequested())) {
             outcomes[index] = {CleanupItemResult::Skipped, stoppedReason(), std::nullopt};
+        } else if (answer == platform::PlaceAnswer::NotAnswered) {
+            asked[index] = answer;
+            outcomes[index] = {CleanupItemResult::Skipped,
+                               scan::ReceiptReasons::stored(scan::ReceiptReason::DiskNotAnswering), std::nullopt};
         } else {
             outcomes[index] = removeItem(plan.items[index], plan, roots, permanent, run);
         }
@@ -546,6 +574,10 @@ platform::Result<CleanupPlanApplication, CleanupPlanError> CleanupPlanExecutor::
         receipts.push_back({item.id, outcome.result, std::move(outcome.reason)});
     }
 
+    folders.clear();
+    for (std::size_t index = 0; index < plan.items.size(); ++index) {
+        if (asked[index] == platform::PlaceAnswer::Answered) folders.push_back(platform::parentPath(plan.items[index].path));
+    }
     const auto after = sample(m_services.capacitySampler, folders);
     // Every item gone from a plan sealed here: what went is what the factory summed over the same
     // items in the same order when it sealed the plan, and is not summed again.

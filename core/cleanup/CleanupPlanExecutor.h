@@ -11,6 +11,7 @@
 #include "core/cleanup/CleanupPlan.h"
 #include "core/cleanup/CleanupPlanError.h"
 #include "core/cleanup/CleanupPlanPolicy.h"
+#include "platform/PlaceAnswers.h"
 #include "platform/Result.h"
 #include "platform/SafeFs.h"
 
@@ -114,8 +115,12 @@ struct CleanupPlanExecutorServices {
     std::function<void(std::size_t done, std::size_t total)> itemDone;
     // Asked before each item; once it answers true, the items not begun are skipped ("stopped")
     // and the plan completes with what was done, receipt and all (an application that quits
-    // stops a long removal this way). Called from the removing threads. None: never stops.
+    // stops a long removal this way, a cancelled task too). Also asked while an item waits for
+    // its disk, which then stops waiting at once. Called from the removing threads and from the
+    // helpers' waits. None: never stops.
     std::function<bool()> stopRequested;
+    // How long each item waits for its disk to answer before it stays (platform::PlaceAnswers).
+    std::chrono::milliseconds placeAnswerDeadline = platform::kPlaceAnswerDeadline;
 };
 
 // The outcome of one application: the receipt, and, when the receipt could not be stored
@@ -217,11 +222,19 @@ private:
     [[nodiscard]] ItemOutcome removeItem(const PlannedCleanupItem& item, const CleanupPlan& plan,
                                          CleanupRootChecks& roots, const PermanentRemoval& permanent,
                                          TrashDestination::Run* trashRun) const;
-    [[nodiscard]] std::optional<CleanupPlanError> checkEveryItem(const CleanupPlan& plan, Parallel parallel) const;
+    // What the look at each item's disk came to before its check (PlaceAnswer::Answered for an
+    // item checked), by its index in plan.items: one whose disk did not answer, or that a stop
+    // met, is not checked and is no failure of the check.
+    using DiskAnswers = std::vector<platform::PlaceAnswer>;
+    [[nodiscard]] std::optional<CleanupPlanError> checkEveryItem(const CleanupPlan& plan, Parallel parallel,
+                                                                 const platform::PlaceAnswers& answers,
+                                                                 DiskAnswers& asked) const;
     // The items checkEveryItem looks at that fail: the first one only, or every one.
     enum class Failures { First, Every };
-    [[nodiscard]] std::vector<RefusedItem> checkItems(const CleanupPlan& plan, Parallel parallel,
-                                                      Failures failures) const;
+    [[nodiscard]] std::vector<RefusedItem> checkItems(const CleanupPlan& plan, Parallel parallel, Failures failures,
+                                                      const platform::PlaceAnswers& answers,
+                                                      DiskAnswers& asked) const;
+    [[nodiscard]] platform::PlaceAnswers placeAnswers() const;
 
     CleanupPlanPolicy m_policy;
     CleanupPlanExecutorServices m_services;

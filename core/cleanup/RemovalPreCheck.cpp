@@ -10,6 +10,7 @@
 #include "core/scan-model/ReceiptReason.h"
 #include "core/scan-model/ScanItemInspector.h"
 #include "platform/Paths.h"
+#include "platform/PlaceAnswers.h"
 #include "platform/Trash.h"
 
 namespace sorvi::cleanup {
@@ -81,10 +82,29 @@ RemovalPreCheck::TrashPresence RemovalPreCheck::systemTrashPresence(std::string_
 RemovalPreCheck::RemovalPreCheck(std::vector<std::string> allowedRoots, FolderPermission permission)
     : RemovalPreCheck(std::move(allowedRoots), std::move(permission), TrashPresence{}) {}
 
+namespace {
+
+// `question` asked only of a folder whose disk answers a look in time (platform::PlaceAnswers):
+// one on a share that stopped answering is answered true at once, as a folder that cannot be
+// read is, so that the listing never waits on it; its removal tells it ("the disk did not
+// answer"). The looks are shared by every copy of the check.
+std::function<bool(const std::string&)> answeredFirst(std::function<bool(const std::string&)> question,
+                                                      std::shared_ptr<const platform::PlaceAnswers> answers) {
+    if (!question) return question;
+    return [question = std::move(question), answers = std::move(answers)](const std::string& folder) {
+        if (answers->ask(folder) != platform::PlaceAnswer::Answered) return true;
+        return question(folder);
+    };
+}
+
+}  // namespace
+
 RemovalPreCheck::RemovalPreCheck(std::vector<std::string> allowedRoots, FolderPermission permission, TrashPresence trash)
-    : m_roots(std::move(allowedRoots)),
-      m_permission(permission ? std::move(permission) : FolderPermission(&RemovalPreCheck::systemFolderPermission)),
-      m_trash(std::move(trash)) {
+    : m_roots(std::move(allowedRoots)) {
+    const auto answers = std::make_shared<const platform::PlaceAnswers>();
+    m_permission = answeredFirst(
+        permission ? std::move(permission) : FolderPermission(&RemovalPreCheck::systemFolderPermission), answers);
+    m_trash = answeredFirst(std::move(trash), answers);
     for (std::string& root : m_roots) root = platform::standardizePath(root);
 }
 

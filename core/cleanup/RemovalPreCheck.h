@@ -50,8 +50,10 @@ using RoadRefusals = scan::PerRoad<std::optional<RemovalRefusal>>;
 // below it that the scan knows); and, for the Trash road, whether the entry's disk has a Trash
 // for the user at all. It removes nothing, changes no check of the road (every removal still
 // checks everything itself, right before it acts) and only keeps a page from offering what
-// would be refused. Reads the file system only through `FolderPermission` and `TrashPresence`:
-// it may block on a slow or dead disk, so a page asks it off the window's thread.
+// would be refused. Reads the file system only through `FolderPermission` and `TrashPresence`,
+// each asked only of a folder whose disk answers a look in time (platform::PlaceAnswers; one
+// that does not is answered as allowed, and its removal tells it): it may still wait for a slow
+// disk up to that bound, so a page asks it off the window's thread.
 class RemovalPreCheck {
 public:
     // Whether the user running Sorvi may take entries out of the folder at `folder` (a

@@ -68,6 +68,10 @@ std::optional<OneItemDetail> oneItemDetailOf(CleanupSkipKind kind) {
     case CleanupSkipKind::Unknown:
         return OneItemDetail{"Sorvi 因保护规则或当前状态跳过了这个项目，没有把它移到回收站。",
                              "Sorvi skipped this item because of a protection rule or its current state, and did not move it to Trash."};
+    case CleanupSkipKind::DiskNotAnswering:
+        return OneItemDetail{
+            "它所在的磁盘没有及时响应，例如一个停止响应的网络共享，所以 Sorvi 把它留在了原处，其余项目照常清理。等磁盘恢复响应后再清理一次。",
+            "The disk it is on did not answer in time, such as a network share that stopped responding, so Sorvi left it where it was and cleaned the rest. Clean again once the disk answers."};
     // Said the same of one item as of several.
     case CleanupSkipKind::SymbolicLink:
     case CleanupSkipKind::ProtectionListUnreadable:
@@ -134,6 +138,10 @@ KindTexts textsOf(CleanupSkipKind kind) {
         return {"有没提交的改动", "Uncommitted changes",
                 "清理前再检查时，这个 worktree 有没提交或没跟踪的改动，所以 Sorvi 没有动它。",
                 "When checked again before cleanup, this worktree had uncommitted or untracked changes, so Sorvi left it alone."};
+    case CleanupSkipKind::DiskNotAnswering:
+        return {"磁盘没有响应", "The disk did not answer",
+                "它们所在的磁盘没有及时响应，例如一个停止响应的网络共享，所以 Sorvi 把它们留在了原处，其余项目照常清理。等磁盘恢复响应后再清理一次。",
+                "The disk they are on did not answer in time, such as a network share that stopped responding, so Sorvi left them where they were and cleaned the rest. Clean again once the disk answers."};
     case CleanupSkipKind::Unknown:
         break;
     }

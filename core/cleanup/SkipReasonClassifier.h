@@ -45,16 +45,18 @@ public:
     CleanupSkipClassifier() = delete;
 
     // The fixed relative order of groups. The kinds it leaves out (unreadable protection list,
-    // in use, uncommitted changes) are placed where they read best: the unreadable list right
-    // after the protection list, in use and uncommitted changes after the last verified copy.
-    static constexpr std::array<CleanupSkipKind, 14> displayOrder = {
+    // in use, uncommitted changes, a disk that did not answer) are placed where they read best:
+    // the unreadable list right after the protection list, in use and uncommitted changes after
+    // the last verified copy, the disk that did not answer after them.
+    static constexpr std::array<CleanupSkipKind, 15> displayOrder = {
         CleanupSkipKind::SystemUpdateCache,  CleanupSkipKind::ProtectedSystemPath,
         CleanupSkipKind::OutsideAllowedScope, CleanupSkipKind::SymbolicLink,
         CleanupSkipKind::Whitelist,          CleanupSkipKind::ProtectionListUnreadable,
         CleanupSkipKind::ChangedSinceScan,   CleanupSkipKind::LastVerifiedCopy,
         CleanupSkipKind::AgentRunning,       CleanupSkipKind::UncommittedChanges,
-        CleanupSkipKind::Missing,            CleanupSkipKind::NotEligible,
-        CleanupSkipKind::NoCleanupTargets,   CleanupSkipKind::Unknown,
+        CleanupSkipKind::DiskNotAnswering,   CleanupSkipKind::Missing,
+        CleanupSkipKind::NotEligible,        CleanupSkipKind::NoCleanupTargets,
+        CleanupSkipKind::Unknown,
     };
 
     // A standardised path equal to, or beneath, one of kProtectedSystemRoots (case-sensitive).

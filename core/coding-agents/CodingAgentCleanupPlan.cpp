@@ -1,7 +1,9 @@
 #include "core/coding-agents/CodingAgentCleanupPlan.h"
 
 #include <algorithm>
+#include <map>
 
+#include "core/cleanup/CleanupPlanExecutor.h"
 #include "core/coding-agents/CodingAgentCatalog.h"
 #include "core/coding-agents/CodingAgentEnvironment.h"
 #include "core/coding-agents/CodingAgentGit.h"
@@ -34,12 +36,14 @@ std::optional<Date> currentModifiedDate(const std::string& path) {
 // process of this user and its descriptors; asking once for all the sessions keeps a clean of
 // a thousand of them on a busy machine from looking a thousand times.
 bool anyHistoryOpen(const std::vector<CodingAgentEntry>& entries, std::int64_t retentionDays, Date now,
-                    const Checks& checks) {
+                    const Checks& checks, const std::map<std::string, std::string>& heldUnits) {
     if (!checks.anyOpen) return true;
     std::vector<std::string> paths;
     for (const auto& entry : entries) {
         if (entry.kind() != Kind::History || entry.handling().kind() == Case::Kept) continue;
-        for (const auto& member : entry.members(retentionDays, now)) paths.push_back(member.path());
+        for (const auto& member : entry.members(retentionDays, now)) {
+            if (!heldUnits.contains(unit(member.path()))) paths.push_back(member.path());
+        }
     }
     return !paths.empty() && checks.anyOpen(paths);
 }
@@ -56,7 +60,22 @@ std::string unit(const std::string& path) {
 
 Plan make(const std::vector<CodingAgentEntry>& entries, std::int64_t retentionDays, Date now, const Checks& checks) {
     const Date cutoff = CodingAgentEntry::cutoff(retentionDays, now);
-    const bool askEachSession = checks.isOpen && anyHistoryOpen(entries, retentionDays, now, checks);
+    // Every member's disk first: a session with a member whose disk does not answer is held
+    // back whole, and none of the checks below reads it.
+    std::map<std::string, std::string> heldUnits;
+    if (checks.diskAnswers) {
+        for (const auto& entry : entries) {
+            if (entry.handling().kind() == Case::Kept) continue;
+            for (const auto& member : entry.members(retentionDays, now)) {
+                const std::string key = unit(member.path());
+                if (heldUnits.contains(key)) continue;
+                const platform::PlaceAnswer answer = checks.diskAnswers(member.path());
+                if (answer == platform::PlaceAnswer::NotAnswered) heldUnits.emplace(key, kDiskNotAnswering);
+                if (answer == platform::PlaceAnswer::Stopped) heldUnits.emplace(key, cleanup::CleanupPlanExecutor::stoppedReason());
+            }
+        }
+    }
+    const bool askEachSession = checks.isOpen && anyHistoryOpen(entries, retentionDays, now, checks, heldUnits);
     Plan plan;
     for (const auto& entry : entries) {
         const Case handling = entry.handling().kind();
@@ -69,6 +88,7 @@ Plan make(const std::vector<CodingAgentEntry>& entries, std::int64_t retentionDa
         std::set<std::string> changedUnits;
         if (entry.kind() == Kind::History) {
             for (const auto& member : considered) {
+                if (heldUnits.contains(unit(member.path()))) continue;
                 const auto current = checks.modifiedDate ? checks.modifiedDate(member.path()) : std::nullopt;
                 if (current && !(*current < cutoff)) changedUnits.insert(unit(member.path()));
             }
@@ -77,13 +97,18 @@ Plan make(const std::vector<CodingAgentEntry>& entries, std::int64_t retentionDa
         if (entry.kind() == Kind::History && askEachSession) {
             for (const auto& member : considered) {
                 const std::string key = unit(member.path());
-                if (!changedUnits.contains(key) && !openUnits.contains(key) && checks.isOpen(member.path())) {
+                if (!heldUnits.contains(key) && !changedUnits.contains(key) && !openUnits.contains(key) &&
+                    checks.isOpen(member.path())) {
                     openUnits.insert(key);
                 }
             }
         }
         for (const auto& member : considered) {
             const std::string& path = member.path();
+            if (const auto held = heldUnits.find(unit(path)); held != heldUnits.end()) {
+                plan.skipped.push_back({path, cleanup::CleanupItemResult::Skipped, held->second});
+                continue;
+            }
             if (changedUnits.contains(unit(path))) {
                 plan.skipped.push_back(skippedReceipt(path, kChangedSinceScan));
                 continue;
@@ -145,6 +170,8 @@ Plan makeChecked(const std::vector<CodingAgentEntry>& entries, std::int64_t rete
     checks.isInUse = [&](const std::string& path) { return isPathInUse(path, workingDirectories); };
     checks.isOpen = [](const std::string& path) { return CodingAgentProcesses::hasOpen({path}); };
     checks.anyOpen = [](const std::vector<std::string>& paths) { return CodingAgentProcesses::hasOpen(paths); };
+    const platform::PlaceAnswers answers(system.placeAnswerDeadline, system.stopRequested);
+    checks.diskAnswers = [&answers](const std::string& path) { return answers.ask(path); };
     return make(entries, retentionDays, now, checks);
 }
 

@@ -13,6 +13,7 @@
 #include "core/coding-agents/CodingAgentEntry.h"
 #include "core/scan-model/ReceiptReason.h"
 #include "platform/HomeLayout.h"
+#include "platform/PlaceAnswers.h"
 #include "platform/ProcReader.h"
 
 namespace sorvi::platform {
@@ -41,6 +42,8 @@ inline constexpr const char* kAgentRunning = scan::ReceiptReasons::english(scan:
 inline constexpr const char* kChangedSinceScan = scan::ReceiptReasons::english(scan::ReceiptReason::ChangedSinceScan).data();
 inline constexpr const char* kUncommittedChanges = scan::ReceiptReasons::english(scan::ReceiptReason::UncommittedChanges).data();
 inline constexpr const char* kInUse = scan::ReceiptReasons::english(scan::ReceiptReason::InUse).data();
+inline constexpr const char* kDiskNotAnswering =
+    scan::ReceiptReasons::english(scan::ReceiptReason::DiskNotAnswering).data();
 
 // The live checks `make` calls during the call only.
 struct Checks {
@@ -55,6 +58,12 @@ struct Checks {
     // true). Asked once for all the history of a clean first; only when it says yes is each
     // session asked about on its own. Absent: each session is asked about directly.
     std::function<bool(const std::vector<std::string>& paths)> anyOpen;
+    // Whether the disk of a member answers a look in time (platform::PlaceAnswers::ask), asked
+    // of every member first: one whose disk does not answer (a share that stopped answering)
+    // holds its whole session back, "the disk did not answer", and nothing else is asked of
+    // it, so that it holds up none of the others; one a stop met holds it back as stopped.
+    // Absent: every disk answers.
+    std::function<platform::PlaceAnswer(const std::string& path)> diskAnswers;
 };
 
 [[nodiscard]] Plan make(const std::vector<CodingAgentEntry>& entries, std::int64_t retentionDays, Date now,
@@ -67,11 +76,16 @@ struct LiveSystem {
     std::optional<platform::HomeLayout> layout;
     std::shared_ptr<platform::CommandRunner> runner;  // null: the Linux runner
     std::vector<std::string> gitLocations;            // empty: CodingAgentGit::defaultLocations()
+    // How long each member's disk may take to answer (Checks::diskAnswers).
+    std::chrono::milliseconds placeAnswerDeadline = platform::kPlaceAnswerDeadline;
+    // A cancel or a quit: ends a wait for a disk at once, the members not yet asked held back.
+    std::function<bool()> stopRequested;
 };
 
 // `make` with the real checks: running agents from the process table, modification dates from
 // the file system (a folder's newest file), worktrees clean only when git says so and their link
-// is intact both ways, and in use when a process works inside.
+// is intact both ways, and in use when a process works inside; each member's disk asked first
+// within the system's deadline.
 [[nodiscard]] Plan makeChecked(const std::vector<CodingAgentEntry>& entries, std::int64_t retentionDays, Date now,
                                const LiveSystem& system = LiveSystem{});
 

@@ -136,6 +136,7 @@ struct Services {
     const std::string& policyHome;
     std::function<PlanTime()> clock;
     std::function<void(const cleanup::CleanupPlan&)> beforeApply;
+    const platform::PlaceAnswers& answers;
 };
 
 // The system's inspector, with the status of one path answered from a read already made.
@@ -549,7 +550,12 @@ public:
         const CleanPreviewEntry& row = *found->second;
         const std::string location = standardizedLocation(row.path());
         RowOutcome outcome;
-        if (const auto refused = refusal(location)) {
+        // Nothing of a row is read before its disk answered: one that does not stays.
+        const platform::PlaceAnswer answer = m_services.answers.ask(location);
+        if (answer != platform::PlaceAnswer::Answered) {
+            outcome = skippedRow(path, answer == platform::PlaceAnswer::Stopped ? cleanup::CleanupPlanExecutor::stoppedReason()
+                                                                                : std::string(Executor::kDiskNotAnswering));
+        } else if (const auto refused = refusal(location)) {
             outcome = refused->result == CleanupItemResult::Failed ? failedRow(path, refused->reason)
                                                                    : skippedRow(path, refused->reason);
             outcome.behindALink = refused->behindALink;
@@ -842,13 +848,15 @@ LocalCleanResult LocalCleanExecutor::clean(const CleanPreviewReport& report, con
             scope.layout.home() == protectionHome ? scope.layout : platform::HomeLayout::forHome(protectionHome))
             .withParentsResolvedOnce());
     const cleanup::CleanupApprovalBroker defaultBroker;
+    const platform::PlaceAnswers answers(environment.placeAnswerDeadline, environment.stopRequested);
     const Services services{store,
                             planExecutor,
                             environment.approvalBroker != nullptr ? *environment.approvalBroker : defaultBroker,
                             protectionCheck,
                             scope.policyHome,
                             environment.clock ? environment.clock : [] { return PlanTime::now(); },
-                            environment.beforeApply};
+                            environment.beforeApply,
+                            answers};
 
     const RowCleaner cleaner(scope, report, destination, protectionCheck.list(), services);
     LocalCleanResult result = summedRows(cleanTrashRowsFirst(cleaner, requestedPaths(report, selectedPaths)));

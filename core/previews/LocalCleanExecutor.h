@@ -14,6 +14,7 @@
 #include "core/scan-model/AggregateReclaimable.h"
 #include "core/scan-model/ReceiptReason.h"
 #include "platform/HomeLayout.h"
+#include "platform/PlaceAnswers.h"
 
 namespace sorvi::cleanup {
 class CleanupApprovalBroker;
@@ -75,7 +76,10 @@ struct LocalCleanResult {
 // the row, keeps its row. A row with nothing left below it that the preview counted is already gone; a row
 // whose folder is there but cannot be listed could not be read (ReceiptReason::Unreadable, a
 // failure, with the system's cause). A row that fails names, in its reason, the entry that
-// failed by its path (scan::SystemMessageText::entryCause).
+// failed by its path (scan::SystemMessageText::entryCause). Each row's disk is asked first,
+// bounded (Environment::placeAnswerDeadline): a row on a disk that does not answer in time (a
+// share that stopped answering) is not read at all and stays, skipped with
+// ReceiptReason::DiskNotAnswering, and the next row goes on.
 // A failure in one row does not stop the next; within a
 // row, a target that changed after it was read is refused alone and the others go: the row is
 // then removed in part, and the target that stayed is named with the executor's reason. A row
@@ -107,6 +111,7 @@ struct LocalCleanExecutor {
     static constexpr std::string_view kNoTargets = scan::ReceiptReasons::english(scan::ReceiptReason::NoCleanupTargets);
     static constexpr std::string_view kRemovalFailed = scan::ReceiptReasons::english(scan::ReceiptReason::RemovalFailed);
     static constexpr std::string_view kTrashEmptied = cleanup::kTrashEmptiedReason;
+    static constexpr std::string_view kDiskNotAnswering = scan::ReceiptReasons::english(scan::ReceiptReason::DiskNotAnswering);
 
     // What the running system would otherwise supply; tests give folders of their own.
     struct Environment {
@@ -125,6 +130,11 @@ struct LocalCleanExecutor {
         std::function<cleanup::PlanTime()> clock;
         // Told of each plan right before it is applied. None: nobody is told.
         std::function<void(const cleanup::CleanupPlan&)> beforeApply;
+        // How long each row's disk may take to answer a look before the row stays, skipped "the
+        // disk did not answer" (platform::PlaceAnswers), and what ends such a wait at once (the
+        // rows not begun then stay, "stopped"). None: never stopped.
+        std::chrono::milliseconds placeAnswerDeadline = platform::kPlaceAnswerDeadline;
+        std::function<bool()> stopRequested;
     };
 
     // `allowedRoots`: folders inside which removal is allowed; the first is also the home the

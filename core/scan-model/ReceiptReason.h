@@ -24,6 +24,7 @@ enum class SkipGroup : std::uint8_t {
     LastVerifiedCopy,
     AgentRunning,
     UncommittedChanges,
+    DiskNotAnswering,
     Unknown,
 };
 
@@ -40,6 +41,7 @@ enum class ReceiptReason : std::uint8_t {
     ChangedBeforeRemoval,
     ChangedSinceScan,
     CleanupExpired,
+    DiskNotAnswering,
     DuplicatePath,
     FlatpakFailed,
     FlatpakMissing,
@@ -84,7 +86,7 @@ struct ReceiptReasonEntry {
 };
 
 // The one table of reasons, in the order of the codes (by name).
-inline constexpr std::array<ReceiptReasonEntry, 38> kReceiptReasons = {{
+inline constexpr std::array<ReceiptReasonEntry, 39> kReceiptReasons = {{
     {ReceiptReason::AgentRunning, "agent running", "编程助手还在运行", SkipGroup::AgentRunning},
     // An uninstall's part kept because its application stayed installed.
     {ReceiptReason::AppStayed, "Kept: the application itself was not uninstalled", "已保留：应用本身没有卸载",
@@ -97,6 +99,9 @@ inline constexpr std::array<ReceiptReasonEntry, 38> kReceiptReasons = {{
     {ReceiptReason::ChangedSinceScan, "changed since scan", "扫描后有变化", SkipGroup::ChangedSinceScan},
     {ReceiptReason::CleanupExpired, "The cleanup expired before it ran. Scan again.", "清理已过期，请重新扫描。",
      SkipGroup::Unknown},
+    // An item whose disk (a share that stopped answering) did not answer a look at it in time
+    // (platform::PlaceAnswers): it stayed where it was, and the rest of its removal went on.
+    {ReceiptReason::DiskNotAnswering, "the disk did not answer", "磁盘没有响应", SkipGroup::DiskNotAnswering},
     {ReceiptReason::DuplicatePath, "duplicate path", "路径重复", SkipGroup::Unknown},
     // A Flatpak application's uninstall: Flatpak's own message follows after ": ".
     {ReceiptReason::FlatpakFailed, "Flatpak could not uninstall it", "Flatpak 无法卸载它", SkipGroup::Unknown},

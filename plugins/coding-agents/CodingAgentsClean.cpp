@@ -122,7 +122,7 @@ OfferedEntries offeredEntries(const std::vector<CodingAgentEntry>& entries, Clea
 CleanRun runClean(const std::vector<CodingAgentEntry>& entries, std::int64_t retentionDays, Date now,
                   const ItemIndex& items, CleanupDestination destination, const CleanServices& services,
                   bool accountForEveryMember) {
-    CleanPlan plan = services.plan(entries, retentionDays, now);
+    CleanPlan plan = services.plan(entries, retentionDays, now, services.stop);
     if (accountForEveryMember) {
         for (const CodingAgentEntry& entry : entries) {
             for (CleanupItemReceipt& untaken : untakenMembers(entry.members(), plan)) {
@@ -135,6 +135,7 @@ CleanRun runClean(const std::vector<CodingAgentEntry>& entries, std::int64_t ret
     if (!plan.regenerable.empty()) {
         TrashRequest request = stepRequest(plan.regenerable, scan::DeletionRationale::RegenerableData, items);
         request.heldBack = heldBack.deletion;
+        request.stopRequested = services.stop;
         PluginResult<CleanupExecutionReceipt> deleted = services.remove(request, destination);
         if (!deleted.ok()) {
             run.error = deleted.error();
@@ -150,6 +151,7 @@ CleanRun runClean(const std::vector<CodingAgentEntry>& entries, std::int64_t ret
     }
     TrashRequest request = stepRequest(plan.toTrash, scan::DeletionRationale::UserSelected, items);
     request.heldBack = heldBack.trash;
+    request.stopRequested = services.stop;
     PluginResult<CleanupExecutionReceipt> moved = services.moveToTrash(request);
     if (!moved.ok()) {
         // The deletion step's receipt stays: what it removed is gone. What the Trash's road held

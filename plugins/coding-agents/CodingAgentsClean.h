@@ -87,13 +87,21 @@ inline constexpr const char* kChangedSinceScan = scan::ReceiptReasons::english(s
 [[nodiscard]] std::int64_t freedBytes(const std::vector<CodingAgentEntry>& entries,
                                       const std::set<std::string>& removed);
 
+// When a clean stops: its task was cancelled, or the application quits. Asked while a member
+// waits for its disk too. Empty: never.
+using CleanStop = std::function<bool()>;
+
 // What a clean's task body needs from outside: the checked plan, the two removal services and
-// the forgetting of a removed worktree (absent without git).
+// the forgetting of a removed worktree (absent without git), and when the clean stops (given to
+// the plan and to each removal: a member not yet begun then stays, "stopped").
 struct CleanServices {
-    std::function<CleanPlan(const std::vector<CodingAgentEntry>&, std::int64_t retentionDays, Date now)> plan;
+    std::function<CleanPlan(const std::vector<CodingAgentEntry>&, std::int64_t retentionDays, Date now,
+                            const CleanStop& stop)>
+        plan;
     std::function<PluginResult<CleanupExecutionReceipt>(const TrashRequest&, CleanupDestination)> remove;
     std::function<PluginResult<CleanupExecutionReceipt>(const TrashRequest&)> moveToTrash;
     std::function<void(const std::string& worktree, const std::string& repository)> forget;
+    CleanStop stop;
 };
 
 // A clean's outcome: its receipts (deletion, then Trash) and the error that ended it. The

@@ -142,8 +142,8 @@ QFuture<void> CodingAgentsModel::cleanWith(std::vector<CodingAgentEntry> entries
     const Date now = m_report->generatedAt();
     CleanServices services;
     services.plan = [plan = m_checks.plan, locked = std::move(locked)](const std::vector<CodingAgentEntry>& chosen,
-                                                                       std::int64_t days, Date at) {
-        CleanPlan checked = chosen.empty() ? CleanPlan{} : plan(chosen, days, at);
+                                                                       std::int64_t days, Date at, const CleanStop& stop) {
+        CleanPlan checked = chosen.empty() ? CleanPlan{} : plan(chosen, days, at, stop);
         checked.skipped.insert(checked.skipped.end(), locked.begin(), locked.end());
         return checked;
     };
@@ -159,18 +159,23 @@ QFuture<void> CodingAgentsModel::cleanWith(std::vector<CodingAgentEntry> entries
         recorded.afterRecord = record;
         return pluginkit::awaitResult(context->trash().moveToTrash(recorded));
     };
-    TaskSpec spec{CodingAgentsTexts::cleanTaskTitle(), CodingAgentsTexts::cleanTaskDetail(), false};
+    // The clean may be cancelled: a member waiting on a disk that stopped answering stops waiting,
+    // the members not begun stay, and what was done is shown and recorded.
+    TaskSpec spec{CodingAgentsTexts::cleanTaskTitle(), CodingAgentsTexts::cleanTaskDetail(), true};
     auto task = m_context->tasks().run<CleanRun>(
         std::move(spec),
         [entries, retentionDays, now, items = std::move(items), destination, services = std::move(services),
          accountForEveryMember, forgetter = m_checks.forgetter](
-            TaskHandle<pluginkit::PluginTasks::NoItem>&) mutable -> PluginResult<CleanRun> {
+            TaskHandle<pluginkit::PluginTasks::NoItem>& handle) mutable -> PluginResult<CleanRun> {
             // Git is looked for off the main thread, once per clean.
             if (forgetter) services.forget = forgetter();
+            // The task's control outlives its body, which the removals it asks end within.
+            services.stop = [&control = handle.control()] { return control.isCancelled(); };
             return codingagentsfeature::runClean(entries, retentionDays, now, items, destination, services, accountForEveryMember);
         });
     return task.then(this, [this, entries = std::move(entries)](TaskOutcome<CleanRun> outcome) mutable {
-        if (outcome.kind != TaskOutcome<CleanRun>::Case::Finished || !outcome.value) return;
+        // A cancelled clean still tells what it did before it stopped.
+        if (outcome.kind == TaskOutcome<CleanRun>::Case::Failed || !outcome.value) return;
         applyClean(entries, std::move(*outcome.value));
     });
 }

@@ -33,7 +33,10 @@ namespace sorvi::codingagentsfeature {
 // worktree in its repository (absent without git). It also hands the readers of session
 // transcripts to the session viewer.
 struct CleanChecks {
-    std::function<CleanPlan(const std::vector<CodingAgentEntry>&, std::int64_t retentionDays, Date now)> plan;
+    // The checked plan; `stop` ends its waits for a disk (CleanServices::stop).
+    std::function<CleanPlan(const std::vector<CodingAgentEntry>&, std::int64_t retentionDays, Date now,
+                            const CleanStop& stop)>
+        plan;
     std::function<std::function<void(const std::string&, const std::string&)>()> forgetter;
     // What the editor-chat model of a chat database is made with, given the plugin's storage
     // folder (absent: no editor-chat models).

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <fcntl.h>
 #include <functional>
+#include <future>
 #include <mutex>
 #include <numeric>
 #include <set>
@@ -35,8 +36,10 @@
 #include "platform/testing/BtrfsImage.h"
 #include "platform/testing/ChildRun.h"
 #include "platform/testing/FolderLinkSwapper.h"
+#include "platform/testing/StoppableShare.h"
 #include "platform/testing/Superuser.h"
 #include "platform/testing/TempDir.h"
+#include "platform/testing/WaitUntil.h"
 
 namespace sorvi::cleanup {
 namespace {
@@ -747,6 +750,107 @@ TEST_F(CleanupPlanExecutorTest, ItemsAreCountedAsTheyGoAndAStopLeavesTheRestSkip
         ASSERT_TRUE(record.ok());
         EXPECT_EQ(record->state, CleanupPlanState::Applied);
     }
+}
+
+// One item on a share that stopped answering among local ones: the local ones go within the
+// bound, the one on the share stays, told "the disk did not answer" in both languages, and is
+// still there once the share answers again; a stop asked for while an item waits for the share
+// is answered at once, long before the bound.
+TEST_F(CleanupPlanExecutorTest, AnItemOnAStoppedShareStaysAndHoldsUpNoOther) {
+    m_dir.makeDir("source");
+    m_dir.makeDir("root/share");
+    const sorvi::testing::ChildOutcome outcome = sorvi::testing::runInChild([&]() -> std::string {
+        if (!sorvi::testing::actsAsRoot()) return "SKIP:" + sorvi::testing::needsRoot("to mount a FUSE share");
+        if (std::string isolated = sorvi::testing::enterPrivateMountNamespace(); !isolated.empty()) return isolated;
+        sorvi::testing::StoppableShare share(m_dir / "source", m_dir / "root/share");
+        if (!share.unavailable().empty()) return "SKIP:" + share.unavailable();
+        m_dir.writeFile("root/share/s.log", "ss");
+        m_dir.writeFile("root/share/t.log", "tt");
+        for (const DeletionMethod method : {DeletionMethod::Permanent, DeletionMethod::MoveToTrash}) {
+            const std::string name = method == DeletionMethod::Permanent ? "p" : "t";
+            m_dir.writeFile("root/" + name + "1.log", "1");
+            m_dir.writeFile("root/" + name + "2.log", "2");
+        }
+        std::string failures;
+        // Each plan sealed while the share answers; the share stops before it is applied.
+        const auto plan = [&](const std::string& name, const std::string& onShare, DeletionMethod method) {
+            return prepare({allowedItem(m_dir / ("root/" + name + "1.log"), method),
+                            allowedItem(m_dir / ("root/share/" + onShare), method),
+                            allowedItem(m_dir / ("root/" + name + "2.log"), method)},
+                           method == DeletionMethod::Permanent ? CleanupDestination::Permanent : CleanupDestination::Trash);
+        };
+        const CleanupPlan permanent = plan("p", "s.log", DeletionMethod::Permanent);
+        const CleanupPlan trash = plan("t", "t.log", DeletionMethod::MoveToTrash);
+        share.stop();
+        for (const CleanupPlan* one : {&permanent, &trash}) {
+            CleanupPlanExecutorServices services;
+            services.placeAnswerDeadline = std::chrono::milliseconds(300);
+            const CleanupPlanExecutor runner = executor(services);
+            auto applying = std::async(std::launch::async, [&] { return apply(*one, runner); });
+            if (applying.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
+                share.resume();  // lets the waiting call end, so that the wait below ends too
+                (void)applying.wait_for(std::chrono::seconds(20));
+                return failures + "the plan waited on the stopped share";
+            }
+            auto applied = applying.get();
+            if (!applied.ok()) return failures + "refused: " + applied.error().errorDescription();
+            const auto& receipts = applied->receipt.itemReceipts;
+            if (receipts.size() != 3) return failures + "not three receipts";
+            for (std::size_t index = 0; index < receipts.size(); ++index) {
+                const std::string& path = one->items[index].path;
+                if (!platform::isWithin(path, m_dir / "root/share")) {
+                    if (receipts[index].result != CleanupItemResult::Succeeded || platform::pathExists(path)) {
+                        failures += "a local item did not go: " + path + "; ";
+                    }
+                    continue;
+                }
+                const std::string reason = receipts[index].reason.value_or("");
+                if (receipts[index].result != CleanupItemResult::Skipped || reason != "the disk did not answer") {
+                    failures += "the item on the share is told \"" + reason + "\"; ";
+                }
+                const std::string chinese = scan::SystemMessageText::in(reason, scan::AppResolvedLanguage::Chinese);
+                if (chinese != "磁盘没有响应") failures += "its cause in Chinese is \"" + chinese + "\"; ";
+            }
+        }
+
+        // A stop asked for while the item on the share waits ends the wait at once.
+        m_dir.writeFile("root/p3.log", "3");
+        share.resume();
+        m_dir.writeFile("root/share/u.log", "uu");
+        const CleanupPlan stopped = prepare({allowedItem(m_dir / "root/share/u.log"), allowedItem(m_dir / "root/p3.log")});
+        share.stop();
+        std::atomic<bool> stop{false};
+        CleanupPlanExecutorServices services;
+        services.placeAnswerDeadline = std::chrono::minutes(10);
+        services.stopRequested = [&stop] { return stop.load(); };
+        const CleanupPlanExecutor runner = executor(services);
+        auto applying = std::async(std::launch::async, [&] { return apply(stopped, runner); });
+        if (share.waitingRequests() >= 0 && !sorvi::testing::waitUntil([&] { return share.waitingRequests() > 0; })) {
+            failures += "the plan never asked the share; ";
+        }
+        stop = true;
+        if (applying.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
+            share.resume();
+            (void)applying.wait_for(std::chrono::seconds(20));
+            return failures + "a stop was not answered while an item waited on the share";
+        }
+        auto applied = applying.get();
+        if (!applied.ok()) return failures + "the stopped plan was refused: " + applied.error().errorDescription();
+        const auto& receipts = applied->receipt.itemReceipts;
+        for (std::size_t index = 0; index < receipts.size(); ++index) {
+            if (receipts[index].result != CleanupItemResult::Skipped ||
+                receipts[index].reason != CleanupPlanExecutor::stoppedReason()) {
+                failures += stopped.items[index].path + " is not told stopped; ";
+            }
+        }
+        share.resume();
+        for (const std::string name : {"s.log", "t.log", "u.log"}) {
+            if (!platform::pathExists(m_dir / ("root/share/" + name))) failures += "the share's " + name + " is gone; ";
+        }
+        if (!platform::pathExists(m_dir / "root/p3.log")) failures += "the item after the stop is gone; ";
+        return failures;
+    });
+    SORVI_EXPECT_CHILD_HELD(outcome);
 }
 
 TEST_F(CleanupPlanExecutorTest, TrashPlansMoveThroughTheTrashDestination) {

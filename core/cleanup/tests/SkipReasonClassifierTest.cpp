@@ -77,7 +77,7 @@ TEST(SkipReasonClassifierTest, GroupsInDisplayOrderWithExampleNames) {
     // Every kind appears exactly once in the display order, with the fixed relative order
     // of the eleven listed kinds.
     std::set<Kind> seen(CleanupSkipClassifier::displayOrder.begin(), CleanupSkipClassifier::displayOrder.end());
-    EXPECT_EQ(seen.size(), 14u);
+    EXPECT_EQ(seen.size(), 15u);
     const std::vector<Kind> fixed = {Kind::SystemUpdateCache, Kind::ProtectedSystemPath, Kind::OutsideAllowedScope,
                                      Kind::SymbolicLink, Kind::Whitelist, Kind::ChangedSinceScan,
                                      Kind::LastVerifiedCopy, Kind::Missing, Kind::NotEligible,

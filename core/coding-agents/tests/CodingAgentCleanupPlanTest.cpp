@@ -66,6 +66,7 @@ struct RecordingChecks {
                     asked.push_back("open " + p);
                     return open.contains(p);
                 },
+                nullptr,
                 nullptr};
     }
 };

@@ -19,9 +19,11 @@ using codingagentsfeature::CleanPlan;
 CleanChecks codingAgentsLiveChecks() {
     CleanChecks checks;
     checks.plan = [](const std::vector<codingagents::CodingAgentEntry>& entries, std::int64_t retentionDays,
-                     codingagents::Date now) {
+                     codingagents::Date now, const codingagentsfeature::CleanStop& stop) {
+        codingagents::CodingAgentCleanupPlan::LiveSystem system;
+        system.stopRequested = stop;
         codingagents::CodingAgentCleanupPlan::Plan checked =
-            codingagents::CodingAgentCleanupPlan::makeChecked(entries, retentionDays, now);
+            codingagents::CodingAgentCleanupPlan::makeChecked(entries, retentionDays, now, system);
         return CleanPlan{std::move(checked.regenerable), std::move(checked.toTrash),
                          std::move(checked.worktreeRepositories), std::move(checked.skipped)};
     };

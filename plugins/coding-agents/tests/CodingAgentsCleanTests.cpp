@@ -37,7 +37,7 @@ struct Recorder {
 
     CleanServices services() {
         CleanServices services;
-        services.plan = [this](const std::vector<CodingAgentEntry>&, std::int64_t, Date) {
+        services.plan = [this](const std::vector<CodingAgentEntry>&, std::int64_t, Date, const CleanStop&) {
             calls.emplace_back("plan");
             return plan;
         };

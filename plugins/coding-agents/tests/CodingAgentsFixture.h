@@ -65,7 +65,8 @@ struct PlanningChecks {
 
     CleanChecks checks() {
         CleanChecks checks;
-        checks.plan = [this](const std::vector<CodingAgentEntry>& entries, std::int64_t retentionDays, Date now) {
+        checks.plan = [this](const std::vector<CodingAgentEntry>& entries, std::int64_t retentionDays, Date now,
+                             const CleanStop&) {
             CleanPlan plan;
             for (const CodingAgentEntry& entry : entries) {
                 if (entry.handling().isKept()) continue;

@@ -10,7 +10,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <filesystem>
+#include <future>
 #include <string>
 
 #include "app/testing/FeatureEndToEnd.h"
@@ -22,7 +24,14 @@
 #include "engine/SorviEngine.h"
 #include "platform/HomeLayout.h"
 #include "platform/Trash.h"
+#include "core/coding-agents/CodingAgentCleanupPlan.h"
+#include "core/scan-model/ScanItemInspector.h"
+#include "core/scan-model/SystemMessageText.h"
 #include "platform/testing/BuildPath.h"
+#include "platform/testing/ChildRun.h"
+#include "platform/testing/StoppableShare.h"
+#include "platform/testing/Superuser.h"
+#include "platform/testing/WaitUntil.h"
 #include "plugin-host/HostScanning.h"
 #include "plugin-host/HostTrash.h"
 #include "plugin-kit/fakes/FakePluginContext.h"
@@ -231,6 +240,136 @@ TEST(CodingAgentsOnTheRealHost, CleansByMethodSkipsWhatMustStayAndLeavesEverythi
     const auto gitRecords = [](const std::string& relative) { return isAtOrBelow(relative, "repos/app/.git"); };
     const auto changes = h.fixture.unexpectedChanges(before, describeTree(h.fixture.path()), removed, gitRecords);
     EXPECT_TRUE(changes.empty()) << ::testing::PrintToString(changes);
+}
+
+
+// One project's transcripts on a share that stopped answering beside local ones: Coding Agents'
+// clean (its live checks, the host's Trash road) moves the local ones within the bound and tells
+// the one on the share "the disk did not answer", in both languages; the clean's cancel is
+// answered while a transcript waits for the share; the share's transcript is there once it
+// answers again.
+TEST(CodingAgentsOnTheRealHost, ATranscriptOnAStoppedShareHoldsUpNoOtherAndTheCleanStaysCancellable) {
+    FixtureHome fixture{"sorvi-coding-agents-share"};
+    const std::string home = fixture.home();
+    const std::string projects = home + "/.claude/projects";
+    fixture.writeFile("home/.claude/projects/app/a.jsonl", "a", 100);
+    fixture.writeFile("home/.claude/projects/app/b.jsonl", "b", 100);
+    fixture.writeFile("home/.claude/projects/app/c.jsonl", "c", 100);
+    fixture.writeFile("source/s.jsonl", "s", 100);
+    fixture.writeFile("source/t.jsonl", "t", 100);
+    fixture.makeDir("home/.claude/projects/shared");
+    fixture.makeDir("home/.local/share");
+    const sorvi::testing::ChildOutcome outcome = sorvi::testing::runInChild([&]() -> std::string {
+        if (!sorvi::testing::actsAsRoot()) return "SKIP:" + sorvi::testing::needsRoot("to mount a FUSE share");
+        if (std::string isolated = sorvi::testing::enterPrivateMountNamespace(); !isolated.empty()) return isolated;
+        sorvi::testing::StoppableShare share(fixture / "source", projects + "/shared");
+        if (!share.unavailable().empty()) return "SKIP:" + share.unavailable();
+        const Date now = std::chrono::system_clock::now();
+        const auto member = [&](const std::string& path) {
+            codingagents::testsupport::setModified(path, codingagents::testsupport::daysBefore(now, 200));
+            auto seen = scan::ScanItemInspector::inspect(path, std::nullopt, scan::ScanItemSource::codingAgentCleanup(),
+                                                         std::nullopt, scan::DeletionDisposition::notEvaluated(),
+                                                         scan::DeletionRisk::Review);
+            return CodingAgentEntry::Member(path, 100, codingagents::testsupport::daysBefore(now, 200),
+                                            seen ? seen->objectIdentity() : std::nullopt);
+        };
+        const auto historyOf = [&](std::vector<CodingAgentEntry::Member> members) {
+            return CodingAgentEntry("claude-history", "claudeCode", CodingAgentEntry::Kind::History,
+                                    {"会话记录", "Session history"}, std::nullopt, std::move(members), projects,
+                                    CodingAgentEntry::Handling::review(), std::nullopt, false);
+        };
+        const std::string shared = projects + "/shared/s.jsonl";
+        const std::string sharedToo = projects + "/shared/t.jsonl";
+        const CodingAgentEntry first = historyOf({member(projects + "/app/a.jsonl"), member(shared), member(projects + "/app/b.jsonl")});
+        const CodingAgentEntry second = historyOf({member(sharedToo), member(projects + "/app/c.jsonl")});
+        const CodingAgentReport report({}, {first, second}, now, true);
+
+        platform::FreedesktopTrashOptions trashOptions;
+        trashOptions.dataHome = home + "/.local/share";
+        trashOptions.uid = ::getuid();
+        pluginhost::HostTrashEnvironment environment;
+        environment.home = home;
+        environment.planStore = std::make_shared<cleanup::CleanupPlanStore>(home + "/.local/share/Sorvi/CleanupPlans");
+        environment.trash = std::make_shared<platform::FreedesktopTrash>(trashOptions);
+        environment.layout = std::make_shared<const platform::HomeLayout>(platform::HomeLayout::forHome(home));
+        auto history = std::make_shared<cleanup::CleanupHistoryStore>(
+            cleanup::CleanupHistoryStore::defaultFileURL(home + "/.local/share/Sorvi"));
+        std::string failures;
+        // One clean of `entry`, each wait for a disk bounded by `deadline`, stopped by `stop`.
+        const auto clean = [&](const CodingAgentEntry& entry, std::chrono::milliseconds deadline,
+                               const std::atomic<bool>& stop) {
+            pluginhost::HostTrashEnvironment bounded = environment;
+            bounded.placeAnswerDeadline = deadline;
+            auto hostTrash = std::make_shared<pluginhost::HostTrash>(CodingAgentsPlugin::metadata().id, history, bounded,
+                                                                     nullptr, nullptr);
+            CleanServices services;
+            services.plan = [&, deadline](const std::vector<CodingAgentEntry>& entries, std::int64_t days, Date at,
+                                          const CleanStop& stopping) {
+                codingagents::CodingAgentCleanupPlan::LiveSystem system;
+                system.layout = platform::HomeLayout::forHome(home);
+                system.placeAnswerDeadline = deadline;
+                system.stopRequested = stopping;
+                auto checked = codingagents::CodingAgentCleanupPlan::makeChecked(entries, days, at, system);
+                return CleanPlan{checked.regenerable, checked.toTrash, checked.worktreeRepositories, checked.skipped};
+            };
+            services.moveToTrash = [hostTrash](const TrashRequest& request) -> PluginResult<CleanupExecutionReceipt> {
+                return hostTrash->removeNow(request, CleanupDestination::Trash);
+            };
+            services.stop = [&stop] { return stop.load(); };
+            return std::async(std::launch::async, [&, entry, services] {
+                return runClean({entry}, 30, now, itemIndex(report, 30), CleanupDestination::Trash, services, true);
+            });
+        };
+        const auto reasons = [](const CleanRun& run) {
+            std::map<std::string, std::pair<cleanup::CleanupItemResult, std::string>> out;
+            for (const auto& receipt : run.receipts) {
+                for (const auto& item : receipt.itemReceipts) out[item.path] = {item.result, item.reason.value_or("")};
+            }
+            return out;
+        };
+
+        share.stop();
+        const std::atomic<bool> never{false};
+        auto running = clean(first, std::chrono::milliseconds(300), never);
+        if (running.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
+            share.resume();  // lets the waiting call end, so that the wait below ends too
+            (void)running.wait_for(std::chrono::seconds(60));
+            return "the clean waited on the stopped share";
+        }
+        auto told = reasons(running.get());
+        for (const std::string& local : {projects + "/app/a.jsonl", projects + "/app/b.jsonl"}) {
+            if (told[local].first != cleanup::CleanupItemResult::Succeeded || fs::exists(fs::symlink_status(local))) {
+                failures += local + " did not go (" + told[local].second + "); ";
+            }
+        }
+        if (told[shared] != std::make_pair(cleanup::CleanupItemResult::Skipped, std::string("the disk did not answer"))) {
+            failures += "the transcript on the share is told \"" + told[shared].second + "\"; ";
+        }
+        if (scan::SystemMessageText::in(told[shared].second, scan::AppResolvedLanguage::Chinese) != "磁盘没有响应") {
+            failures += "its cause in Chinese is not told; ";
+        }
+
+        // A cancel while a transcript waits for the share is answered at once.
+        std::atomic<bool> cancelled{false};
+        auto cancelling = clean(second, std::chrono::minutes(10), cancelled);
+        if (share.waitingRequests() >= 0 && !sorvi::testing::waitUntil([&] { return share.waitingRequests() > 0; })) {
+            failures += "the clean never asked the share; ";
+        }
+        cancelled = true;
+        if (cancelling.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
+            share.resume();
+            (void)cancelling.wait_for(std::chrono::seconds(60));
+            return failures + "the cancel was not answered while a transcript waited on the share";
+        }
+        told = reasons(cancelling.get());
+        if (told[sharedToo].first != cleanup::CleanupItemResult::Skipped) failures += "the cancelled transcript did not stay; ";
+        share.resume();
+        for (const std::string& kept : {shared, sharedToo, projects + "/app/c.jsonl"}) {
+            if (!fs::exists(kept)) failures += kept + " is gone; ";
+        }
+        return failures;
+    });
+    SORVI_EXPECT_CHILD_HELD(outcome);
 }
 
 }  // namespace

@@ -84,7 +84,8 @@ inline CodingAgentReport sampleReport(Date now) {
 // The plan the live checks would make when nothing stands in the way.
 inline CleanChecks sampleChecks() {
     CleanChecks checks;
-    checks.plan = [](const std::vector<CodingAgentEntry>& entries, std::int64_t retentionDays, Date now) {
+    checks.plan = [](const std::vector<CodingAgentEntry>& entries, std::int64_t retentionDays, Date now,
+                     const codingagentsfeature::CleanStop&) {
         CleanPlan plan;
         for (const CodingAgentEntry& entry : entries) {
             if (entry.handling().isKept()) continue;

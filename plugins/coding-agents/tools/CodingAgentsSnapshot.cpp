@@ -37,8 +37,9 @@ int runCodingAgentsSnapshot(int argc, char** argv) {
     const std::string heldTranscript = "/home/you/.claude/projects/app/session-0.jsonl";
     if (snapshot.isState("mixed")) {
         checks.plan = [plan = checks.plan, heldTranscript](const std::vector<CodingAgentEntry>& entries,
-                                                           std::int64_t retentionDays, Date scanned) {
-            CleanPlan made = plan(entries, retentionDays, scanned);
+                                                           std::int64_t retentionDays, Date scanned,
+                                                           const sorvi::codingagentsfeature::CleanStop& stop) {
+            CleanPlan made = plan(entries, retentionDays, scanned, stop);
             if (std::erase(made.toTrash, heldTranscript) > 0) {
                 made.skipped.push_back({heldTranscript, sorvi::cleanup::CleanupItemResult::Skipped, "in use"});
             }

@@ -108,6 +108,8 @@ RemovalRouteResult smartCleanRemoval(const TrashRequest& request, CleanupDestina
     previews::LocalCleanExecutor::Environment cleanEnvironment;
     cleanEnvironment.home = environment.home;
     cleanEnvironment.layout = context.layout;
+    cleanEnvironment.placeAnswerDeadline = environment.placeAnswerDeadline;
+    cleanEnvironment.stopRequested = request.stopRequested;
     // The Trash row of a preview is emptied item by item, which needs to know where it lies.
     if (const auto* freedesktop = dynamic_cast<const platform::FreedesktopTrash*>(environment.trash.get()))
         cleanEnvironment.freedesktopTrash = freedesktop->homeTrashRoot();

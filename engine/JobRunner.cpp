@@ -50,6 +50,7 @@ SorviError mapPlanError(const cleanup::CleanupPlanError& error) {
     case Kind::ProtectionListUnreadable:
     case Kind::Encoding: return make(SorviErrorCode::InvalidRequest, false);
     case Kind::MissingIdentity:
+    case Kind::Unreadable:
     case Kind::Storage: return make(SorviErrorCode::FileSystem, true);
     case Kind::IdentityConflict:
     case Kind::Rejected:

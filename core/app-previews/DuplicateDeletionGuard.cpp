@@ -1,6 +1,7 @@
 #include "core/app-previews/DuplicateDeletionGuard.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
@@ -111,6 +112,10 @@ DuplicateDeletionGuard::Partition DuplicateDeletionGuard::partition(const std::v
         for (const DuplicateFileMember* member : picked) {
             if (scan::ScanItemInspector::isGone(member->path)) {
                 result.skipped.push_back(guardSkipped(member->path, kMissing));
+            } else if (scan::ScanItemInspector::isUnreadable(member->path)) {
+                // Neither gone nor changed: it could not be read, which fails it.
+                result.skipped.push_back({member->path, cleanup::CleanupItemResult::Failed,
+                                          scan::ReceiptReasons::unreadable(EACCES)});
             } else if (!guardMemberVerifies(*member)) {
                 result.skipped.push_back(guardSkipped(member->path, kChangedSinceScan));
             } else if (hasVerifiedKeeper) {

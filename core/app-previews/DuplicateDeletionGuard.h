@@ -12,7 +12,8 @@ namespace sorvi::apppreviews {
 // Splits the paths a user selected for removal into those that may go and those that must
 // stay, from the file system's current metadata and the values the scan recorded; it never
 // reads contents and never removes anything. A selected file that is gone is skipped as
-// missing; one that is there must still be the file the scan saw (size; device, inode and birth
+// missing; one that could not be read (a folder on its way refuses this user) fails as such
+// (scan::ReceiptReasons::unreadable); one that is there must still be the file the scan saw (size; device, inode and birth
 // when recorded, the birth being the birth time or its stand-in, scan::bornAtNanosecondsOf;
 // modification time within 10 µs when recorded), and
 // a group loses copies only while at least one unselected copy of it still verifies and is not
@@ -24,7 +25,8 @@ struct DuplicateDeletionGuard {
 
     struct Partition {
         std::vector<std::string> allowed;  // in group order, then member order
-        std::vector<cleanup::CleanupItemReceipt> skipped;  // one per refused path, result Skipped
+        // One per refused path, result Skipped (Failed for one that could not be read).
+        std::vector<cleanup::CleanupItemReceipt> skipped;
 
         friend bool operator==(const Partition&, const Partition&) = default;
     };

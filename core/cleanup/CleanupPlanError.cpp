@@ -1,5 +1,6 @@
 #include "core/cleanup/CleanupPlanError.h"
 
+#include <cerrno>
 #include <cstddef>
 #include <iterator>
 
@@ -40,6 +41,7 @@ constexpr KindEntry kKinds[] = {
      "项目已经不在，或无法确认它的身份。"},
     {K::IdentityConflict, Payload::ItemPath, "A cleanup item changed after the plan was prepared. Prepare a new plan.",
      "项目在准备清理后发生了变化，请重新扫描。"},
+    {K::Unreadable, Payload::ItemPath, "A cleanup item could not be read.", "无法读取项目。"},
     {K::Rejected, Payload::Text, "", ""},
     {K::Storage, Payload::Text, "", ""},
     {K::Empty, Payload::None, "Cleanup plan has no items.", "清理计划里没有项目。"},
@@ -92,6 +94,8 @@ std::string CleanupPlanError::receiptReason() const {
     switch (m_kind) {
     case Kind::IdentityConflict: return scan::ReceiptReasons::stored(scan::ReceiptReason::ChangedBeforeRemoval);
     case Kind::Expired: return scan::ReceiptReasons::stored(scan::ReceiptReason::CleanupExpired);
+    // Made only of a denied access (scan::ReceiptReasons::deniesReading).
+    case Kind::Unreadable: return scan::ReceiptReasons::unreadable(EACCES);
     default: return errorDescription();
     }
 }

@@ -21,6 +21,9 @@ public:
         OnProtectionList,
         MissingIdentity,
         IdentityConflict,
+        // The item could not be read: a folder on its way, or the item, refuses this user.
+        // Neither gone nor changed; it stays.
+        Unreadable,
         Rejected,
         Storage,
         Empty,
@@ -44,6 +47,7 @@ public:
     [[nodiscard]] static CleanupPlanError onProtectionList(std::string path) { return {Kind::OnProtectionList, std::move(path)}; }
     [[nodiscard]] static CleanupPlanError missingIdentity(std::string path) { return {Kind::MissingIdentity, std::move(path)}; }
     [[nodiscard]] static CleanupPlanError identityConflict(std::string path) { return {Kind::IdentityConflict, std::move(path)}; }
+    [[nodiscard]] static CleanupPlanError unreadable(std::string path) { return {Kind::Unreadable, std::move(path)}; }
     [[nodiscard]] static CleanupPlanError rejected(std::string reason) { return {Kind::Rejected, std::move(reason)}; }
     [[nodiscard]] static CleanupPlanError storage(std::string message) { return {Kind::Storage, std::move(message)}; }
     [[nodiscard]] static CleanupPlanError encoding(std::string message) { return {Kind::Encoding, std::move(message)}; }
@@ -62,7 +66,7 @@ public:
     [[nodiscard]] const std::string& payload() const noexcept { return m_payload; }
     [[nodiscard]] bool hasPayload() const noexcept;
     // Whether the error refuses one item of a plan, the one its payload names (out of scope,
-    // protected, a link, gone or changed), rather than the plan as a whole.
+    // protected, a link, gone, changed or unreadable), rather than the plan as a whole.
     [[nodiscard]] bool isAboutOneItem() const noexcept;
 
     // The message in the given language.
@@ -72,8 +76,9 @@ public:
     [[nodiscard]] std::string errorDescription() const;
     // The reason an item receipt stores for the error, read on pages in either language. Where the
     // message speaks of plans, which no page shows (an item changed after its plan was made, a plan
-    // that expired), it is the page's advice to scan again as a receipt reason code; otherwise the
-    // message in the language in force. The message itself stays what engine clients read.
+    // that expired), it is the page's advice to scan again as a receipt reason code; an item that
+    // could not be read is stored as every road stores it (scan::ReceiptReasons::unreadable);
+    // otherwise the message in the language in force. The message itself stays what engine clients read.
     [[nodiscard]] std::string receiptReason() const;
 
     friend bool operator==(const CleanupPlanError& a, const CleanupPlanError& b) {

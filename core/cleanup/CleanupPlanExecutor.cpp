@@ -30,9 +30,10 @@ namespace sorvi::cleanup {
 
 namespace {
 
-// Safe-layer failures that mean the planned object is not there as planned, told as the plan
-// errors the user knows.
+// Safe-layer failures that mean the planned object is not there as planned, or cannot be read
+// (a folder on its way refuses this user), told as the plan errors the user knows.
 std::optional<CleanupPlanError> planErrorFor(const platform::Error& error, const std::string& path) {
+    if (scan::ReceiptReasons::deniesReading(error.code)) return CleanupPlanError::unreadable(path);
     switch (error.code) {
         case ENOENT: return CleanupPlanError::missingIdentity(path);
         case ELOOP: return CleanupPlanError::symbolicLink(path);

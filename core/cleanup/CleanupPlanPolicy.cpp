@@ -10,6 +10,7 @@
 #include "core/cleanup/AllowedRootIndex.h"
 #include "core/cleanup/CleanupProtectionListMatcher.h"
 #include "core/cleanup/ProtectedSystemRoots.h"
+#include "core/scan-model/ReceiptReason.h"
 #include "platform/Paths.h"
 #include "platform/ProtectedLocations.h"
 #include "platform/SafeFs.h"
@@ -60,7 +61,10 @@ CleanupPlanIdentity planIdentityOfEntry(int parentFd, std::string_view name, con
 
 platform::Result<CleanupPlanIdentity, CleanupPlanError> readPlanIdentity(std::string_view path) {
     auto stamp = platform::SafeFs::statPath(path);
-    if (!stamp) return CleanupPlanError::missingIdentity(std::string(path));
+    if (!stamp) {
+        if (scan::ReceiptReasons::deniesReading(stamp.error().code)) return CleanupPlanError::unreadable(std::string(path));
+        return CleanupPlanError::missingIdentity(std::string(path));
+    }
     if (stamp->kind != platform::FileKind::Symlink) return planIdentityFromStamp(stamp.value(), path);
     // The link's target is read in its folder, reached as the path reached it.
     const std::string folder = platform::parentPath(path);

@@ -26,7 +26,8 @@ class AllowedRootIndex;
 [[nodiscard]] std::string resolvedEntryPath(std::string_view standardizedPath);
 
 // The identity of the object at `path`, read without following a final link (a link with its
-// target); fails with missingIdentity carrying the path.
+// target); fails with unreadable carrying the path when a folder on its way refuses this user,
+// else with missingIdentity.
 [[nodiscard]] platform::Result<CleanupPlanIdentity, CleanupPlanError> readPlanIdentity(std::string_view path);
 
 // The plan identity of an object stamped by the safe file-system layer, without a link's

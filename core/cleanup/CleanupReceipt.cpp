@@ -1,5 +1,7 @@
 #include "core/cleanup/CleanupReceipt.h"
 
+#include <algorithm>
+
 #include "core/scan-model/ScanItemJson.h"
 #include "platform/Json.h"
 
@@ -12,7 +14,10 @@ CleanupExecutionReceipt CleanupExecutionReceipt::addingSkipped(const std::vector
                                                                std::int64_t newRequestedCount) const {
     CleanupExecutionReceipt result = *this;
     result.requestedCount = newRequestedCount;
-    result.skippedCount = skippedCount + static_cast<std::int64_t>(skipped.size());
+    const auto failed = std::count_if(skipped.begin(), skipped.end(),
+                                      [](const CleanupItemReceipt& item) { return item.result == CleanupItemResult::Failed; });
+    result.skippedCount = skippedCount + static_cast<std::int64_t>(skipped.size()) - failed;
+    result.failedCount = failedCount + failed;
     result.itemReceipts = skipped;
     result.itemReceipts.insert(result.itemReceipts.end(), itemReceipts.begin(), itemReceipts.end());
     return result;

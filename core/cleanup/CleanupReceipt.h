@@ -98,8 +98,10 @@ struct CleanupExecutionReceipt {
         return count;
     }
 
-    // A new receipt with `skipped` in front of the item receipts, skippedCount raised by their
-    // number and requestedCount replaced (not added to). The receipts are taken as they are.
+    // A new receipt with `skipped` in front of the item receipts, skippedCount raised by the
+    // number of those skipped and failedCount by those failed (an item refused before the road
+    // because it could not be read), and requestedCount replaced (not added to). The receipts are
+    // taken as they are.
     [[nodiscard]] CleanupExecutionReceipt addingSkipped(const std::vector<CleanupItemReceipt>& skipped,
                                                         std::int64_t newRequestedCount) const;
 

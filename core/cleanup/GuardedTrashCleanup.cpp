@@ -103,9 +103,12 @@ CleanupExecutionReceipt GuardedTrashCleanup::execute(const GuardedTrashRequest& 
         }
         if (!item) {
             // A path that no longer leads anywhere was removed since the scan: nothing is left
-            // to remove, as every road tells it.
+            // to remove, as every road tells it; one that this user cannot reach could not be
+            // read, as every road tells that.
             if (item.error().isGone()) {
                 answer(CleanupItemResult::Skipped, kMissing);
+            } else if (item.error().isUnreadable()) {
+                answer(CleanupItemResult::Failed, scan::ReceiptReasons::unreadable(item.error().errorNumber));
             } else {
                 answer(CleanupItemResult::Failed, kIdentityUnavailable);
             }

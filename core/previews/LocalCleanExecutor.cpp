@@ -203,7 +203,9 @@ PlanRun applyPlan(const std::vector<std::string>& targets, const std::string& lo
         }
         if (!item.error().isGone()) {
             run.itemReceipts.push_back({cleanup::standardizedPlanPath(target), CleanupItemResult::Failed,
-                                        scan::ReceiptReasons::stored(scan::ReceiptReason::IdentityUnavailable)});
+                                        item.error().isUnreadable()
+                                            ? scan::ReceiptReasons::unreadable(item.error().errorNumber)
+                                            : scan::ReceiptReasons::stored(scan::ReceiptReason::IdentityUnavailable)});
         }
     }
     if (items.empty()) return run;
@@ -514,9 +516,7 @@ std::optional<std::string> unreadableFolder(const std::string& location) {
     const std::string cause = !error.message.empty() ? error.message
                               : error.code != 0      ? std::string(std::strerror(error.code))
                                                      : std::string();
-    std::string reason = scan::ReceiptReasons::stored(scan::ReceiptReason::Unreadable);
-    if (!cause.empty()) reason += ": " + cause;
-    return reason;
+    return scan::ReceiptReasons::unreadable(cause);
 }
 
 // Removes the rows of one report, one at a time, within a scope.
@@ -616,7 +616,7 @@ private:
         if (m_protection.isProtected(location)) return skipped(Executor::kProtected);
         // What lies at the row itself, its final link not followed, as every road reads it:
         // nothing there is "missing"; a place that cannot be read (a folder on the way that may
-        // not be searched) fails, since what is there was never seen; a link in the row's place
+        // not be searched) fails as not read, since what is there was never seen; a link in the row's place
         // is a link, whether or not it leads anywhere.
         // A link in a folder on the way is a link too: what lies past it is somewhere else.
         if (firstLinkOnTheWay(*root, location)) {
@@ -624,7 +624,11 @@ private:
         }
         const auto own = platform::lstatPath(location);
         if (!own) {
-            if (scan::ScanItemInspectionError{location, own.error().code}.isGone()) return skipped(Executor::kMissing);
+            const scan::ScanItemInspectionError error{location, own.error().code};
+            if (error.isGone()) return skipped(Executor::kMissing);
+            // A denied access is the one denial (ScanItemInspectionError::isUnreadable).
+            static const std::string unreadable = scan::ReceiptReasons::unreadable(EACCES);
+            if (error.isUnreadable()) return Refusal{CleanupItemResult::Failed, unreadable};
             return Refusal{CleanupItemResult::Failed, Executor::kIdentityUnavailable};
         }
         if (own->isSymbolicLink()) return skipped(Executor::kSymbolicLink);

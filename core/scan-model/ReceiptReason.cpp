@@ -1,5 +1,7 @@
 #include "core/scan-model/ReceiptReason.h"
 
+#include <cerrno>
+#include <cstring>
 #include <utility>
 
 namespace sorvi::scan {
@@ -38,6 +40,18 @@ std::optional<ReceiptReason> ReceiptReasons::fromStored(std::string_view text) {
         if (former == text) return code;
     }
     return std::nullopt;
+}
+
+bool ReceiptReasons::deniesReading(int errorNumber) noexcept { return errorNumber == EACCES; }
+
+std::string ReceiptReasons::unreadable(std::string_view cause) {
+    std::string reason = stored(ReceiptReason::Unreadable);
+    if (!cause.empty()) reason.append(": ").append(cause);
+    return reason;
+}
+
+std::string ReceiptReasons::unreadable(int errorNumber) {
+    return unreadable(errorNumber != 0 ? std::string_view(std::strerror(errorNumber)) : std::string_view());
 }
 
 }  // namespace sorvi::scan

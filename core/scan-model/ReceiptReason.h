@@ -172,6 +172,17 @@ struct ReceiptReasons {
     [[nodiscard]] static constexpr std::string_view chinese(ReceiptReason code) { return entry(code).chinese; }
     [[nodiscard]] static constexpr SkipGroup group(ReceiptReason code) { return entry(code).group; }
 
+    // Whether a failure to reach an object, by the system's error number, means that it could
+    // not be read (a folder on its way, or the object, refuses this user), not that it is gone
+    // or changed: told as ReceiptReason::Unreadable on every road.
+    [[nodiscard]] static bool deniesReading(int errorNumber) noexcept;
+    // The reason a receipt stores for an object that could not be read: "could not be read: "
+    // and the system's cause ("could not be read: Permission denied"), the fixed reason alone
+    // without one. The one form of this cause, whichever road and step met it.
+    [[nodiscard]] static std::string unreadable(std::string_view cause);
+    // The same with the cause of a system error number.
+    [[nodiscard]] static std::string unreadable(int errorNumber);
+
     // The code of a stored reason text: today's English text of a code or one of its former
     // wordings (exact, case-sensitive). Nothing for any other text (an errno text, a free
     // message). The one place where stored English is turned back into a code.

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <utility>
 
+#include "core/scan-model/ReceiptReason.h"
 #include "platform/FileInspector.h"
 #include "platform/Paths.h"
 #include "platform/TextFields.h"
@@ -137,6 +138,13 @@ bool ScanItemInspectionError::isGone() const noexcept { return errorNumber == EN
 bool ScanItemInspector::isGone(std::string_view path) {
     const auto status = platform::systemFileInspector().statNoFollow(platform::standardizePath(path));
     return !status && ScanItemInspectionError{std::string(), status.error().code}.isGone();
+}
+
+bool ScanItemInspectionError::isUnreadable() const noexcept { return ReceiptReasons::deniesReading(errorNumber); }
+
+bool ScanItemInspector::isUnreadable(std::string_view path) {
+    const auto status = platform::systemFileInspector().statNoFollow(platform::standardizePath(path));
+    return !status && ScanItemInspectionError{std::string(), status.error().code}.isUnreadable();
 }
 
 platform::Result<ScanItem, ScanItemInspectionError> ScanItemInspector::inspect(std::string_view path, std::optional<ScanItemID> id,

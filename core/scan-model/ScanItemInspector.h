@@ -25,6 +25,9 @@ struct ScanItemInspectionError {
     // Whether nothing is at the path any more: no entry there, or a folder on the way is gone
     // (not a failure to read what is there).
     [[nodiscard]] bool isGone() const noexcept;
+    // Whether what is at the path could not be read: a folder on the way, or the object,
+    // refuses this user (ReceiptReasons::deniesReading). Neither gone nor changed.
+    [[nodiscard]] bool isUnreadable() const noexcept;
 
     friend bool operator==(const ScanItemInspectionError&, const ScanItemInspectionError&) = default;
 };
@@ -58,6 +61,9 @@ struct ScanItemInspector {
     // Whether nothing is at `path` (standardised) any more, the final link not followed
     // (ScanItemInspectionError::isGone); false when its status can be read or fails otherwise.
     [[nodiscard]] static bool isGone(std::string_view path);
+    // Whether the status of `path` (standardised) could not be read for a folder on its way or
+    // the object refusing this user (ScanItemInspectionError::isUnreadable).
+    [[nodiscard]] static bool isUnreadable(std::string_view path);
     // The same against the running system.
     [[nodiscard]] static platform::Result<ScanItem, ScanItemInspectionError> inspect(std::string_view path, std::optional<ScanItemID> id,
                                                   ScanItemSource source, std::optional<ScanItemKind> kind,

@@ -262,6 +262,7 @@ TEST(CleanupPlanErrorTest, MessagesInBothLanguages) {
          "项目已经不在，或无法确认它的身份。"},
         {E::identityConflict("/x"), "A cleanup item changed after the plan was prepared. Prepare a new plan.",
          "项目在准备清理后发生了变化，请重新扫描。"},
+        {E::unreadable("/x"), "A cleanup item could not be read.", "无法读取项目。"},
         {E::rejected("stopped"), "stopped", "stopped"},
         {E::storage("Cleanup plan was not found."), "Cleanup plan was not found.", "Cleanup plan was not found."},
         {E::empty(), "Cleanup plan has no items.", "清理计划里没有项目。"},
@@ -328,6 +329,8 @@ TEST(CleanupPlanErrorTest, AReceiptGivesThePagesAdviceToScanAgainInBothLanguages
         const std::vector<Case> cases = {
             {CleanupPlanError::identityConflict("/x").receiptReason(), changedEn, changedZh},
             {CleanupPlanError::expired().receiptReason(), expiredEn, expiredZh},
+            // An item that could not be read reads as every road stores it.
+            {CleanupPlanError::unreadable("/x").receiptReason(), "could not be read: Permission denied", "无法读取：没有权限"},
             {"A cleanup item changed after the plan was prepared. Prepare a new plan.", changedEn, changedZh},
             {"项目在准备清理后发生了变化，请重新扫描。", changedEn, changedZh},
             {"The cleanup plan expired. Prepare a new plan.", expiredEn, expiredZh},

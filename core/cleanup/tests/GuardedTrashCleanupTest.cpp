@@ -26,6 +26,7 @@
 #include "platform/SafeFs.h"
 #include "platform/Trash.h"
 #include "platform/TreeWalker.h"
+#include "platform/testing/ChildRun.h"
 #include "platform/testing/TempDir.h"
 #include "core/cleanup/tests/PlanTestSupport.h"
 #include "core/cleanup/tests/SelectionChangeCases.h"
@@ -605,6 +606,89 @@ TEST_F(GuardedTrashCleanupTest, AFolderHoldingAKeptItemStaysWithIt) {
         }
         EXPECT_EQ(trashed, (std::set<std::string>{"other.bin", "setup.pkg"}));
         EXPECT_EQ(ReceiptRows::gonePaths(receipt), (std::set<std::string>{paths[2], paths[3]}));
+    }
+}
+
+// A folder on the way made unreadable (0000) at each step of the road: before its own look, and
+// between the plan and the executor's check, for a chosen file and for a file chosen inside a
+// chosen folder (found at the folder's turn). Each step tells it in one form, failed because it
+// "could not be read" with the system's cause (the road said "identity unavailable", the plan
+// "no longer exists or has no stable identity", the folder's turn that it changed); nothing of
+// it goes, a folder holding it stays with it, and the rest goes. Root reads any folder: run as
+// another user in a child.
+TEST_F(GuardedTrashCleanupTest, AFileWhoseFolderCannotBeReadFailsInOneFormAtEveryStep) {
+    const std::string notRead = "could not be read: Permission denied";
+    const std::string holds = scan::ReceiptReasons::stored(scan::ReceiptReason::HoldsKeptItem);
+    enum class When { BeforeTheRoad, BeforeTheCheck };
+    struct Case {
+        const char* name;
+        When when;
+        std::string expected;  // each item "name: result · reason", by name
+    };
+    const Case cases[] = {
+        {"a chosen file, before the road looks", When::BeforeTheRoad,
+         "box: skipped · " + holds + "\nbox/sealed/inner.txt: failed · " + notRead + "\nfree.txt: succeeded · \n" +
+             "shut/chosen.txt: failed · " + notRead + "\n"},
+        {"a chosen file and one inside a chosen folder, between the plan and its check", When::BeforeTheCheck,
+         "box: skipped · " + holds + "\nbox/sealed/inner.txt: failed · " + notRead + "\nfree.txt: succeeded · \n" +
+             "shut/chosen.txt: failed · " + notRead + "\n"},
+    };
+    ASSERT_TRUE(sorvi::testing::handToUnprivilegedUser(home.path()));
+    ASSERT_TRUE(sorvi::testing::handToUnprivilegedUser(data.path()));
+    ASSERT_TRUE(sorvi::testing::handToUnprivilegedUser(plans.path()));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const sorvi::testing::ChildOutcome outcome = sorvi::testing::runInChild([&]() -> std::string {
+            if (auto dropped = sorvi::testing::dropToUnprivilegedUser(); !dropped.empty()) return dropped;
+            const std::string root = home / "chosen";
+            std::error_code ignored;
+            fs::remove_all(root, ignored);
+            for (const std::string file : {"shut/chosen.txt", "box/sealed/inner.txt", "box/other.bin", "free.txt"}) {
+                fs::create_directories(fs::path(root + "/" + file).parent_path());
+                if (FILE* out = std::fopen((root + "/" + file).c_str(), "w")) {
+                    std::fputs(file.c_str(), out);
+                    std::fclose(out);
+                }
+            }
+            const std::vector<std::string> paths = {root + "/shut/chosen.txt", root + "/box", root + "/box/sealed/inner.txt",
+                                                    root + "/free.txt"};
+            auto known = testsupport::scannedNow(paths);
+            const auto shut = [&] {
+                (void)::chmod((root + "/shut").c_str(), 0);
+                (void)::chmod((root + "/box/sealed").c_str(), 0);
+            };
+            if (c.when == When::BeforeTheRoad) shut();
+            if (::access((root + "/shut/chosen.txt").c_str(), F_OK) == 0 && c.when == When::BeforeTheRoad) {
+                return "SKIP:a folder made unreadable is read all the same";
+            }
+            int applied = 0;
+            const auto beforeApply = [&](const CleanupPlan&) {
+                if (++applied == 1 && c.when == When::BeforeTheCheck) shut();
+            };
+            const CleanupExecutionReceipt receipt =
+                run(paths, defaults(), [](std::string_view) { return true; }, std::move(known), beforeApply);
+            (void)::chmod((root + "/shut").c_str(), 0755);
+            (void)::chmod((root + "/box/sealed").c_str(), 0755);
+            std::map<std::string, std::string> told;
+            for (const CleanupItemReceipt& item : receipt.itemReceipts) {
+                const char* result = item.result == CleanupItemResult::Failed    ? "failed"
+                                     : item.result == CleanupItemResult::Skipped ? "skipped"
+                                                                                 : "succeeded";
+                told[item.path.substr(root.size() + 1)] = std::string(result) + " · " + item.reason.value_or("");
+            }
+            std::string text;
+            for (const auto& [name, what] : told) text += name + ": " + what + "\n";
+            // Nothing of what could not be read went, nor the folder holding it.
+            for (const std::string stays : {"shut/chosen.txt", "box/sealed/inner.txt", "box/other.bin"}) {
+                if (!platform::pathExists(root + "/" + stays)) text += stays + " went\n";
+            }
+            if (platform::pathExists(root + "/free.txt")) text += "free.txt stayed\n";
+            if (receipt.failedCount != 2 || receipt.skippedCount != 1 || receipt.succeededCount != 1) {
+                text += "the counts do not tell it\n";
+            }
+            return text == c.expected ? std::string() : text;
+        });
+        SORVI_EXPECT_CHILD_HELD(outcome);
     }
 }
 

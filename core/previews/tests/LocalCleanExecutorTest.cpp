@@ -522,7 +522,7 @@ TEST_F(LocalCleanExecutorTest, ARowIsMissingOnlyWhenNothingIsThere) {
     });
     if (unreadable.text.rfind("SKIP:", 0) == 0) GTEST_SKIP() << unreadable.text.substr(5);
     EXPECT_TRUE(unreadable.exited);
-    EXPECT_EQ(unreadable.text, "failed · identity unavailable");
+    EXPECT_EQ(unreadable.text, "failed · could not be read: Permission denied");
     EXPECT_TRUE(platform::pathExists(three + "/a"));
 }
 

@@ -2,6 +2,7 @@
 #include "plugins/project-cleanup/host/ProjectCleanupRegistration.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <map>
 
 #include "core/previews/ProjectCleanupService.h"
@@ -56,8 +57,9 @@ bool replacedSinceScan(const scan::ScanItem& item) {
 }
 
 // The route's payload is the ProjectCleanupPreviewScope of the preview the user saw. A path
-// that is no entry of it is never sent on ("not in the preview"); an entry in which an object
-// the scan counted was replaced or removed since is skipped ("changed since scan"). The rest
+// that is no entry of it is never sent on ("not in the preview"); an entry that could not be
+// read fails as such; an entry in which an object the scan counted was replaced or removed
+// since is skipped ("changed since scan"). The rest
 // go the guarded road (links, protected paths and the protection list are refused there).
 RemovalRouteResult projectCleanupRemoval(const TrashRequest& request, scan::CleanupDestination destination,
                                          const RemovalRouteContext& context) {
@@ -81,11 +83,21 @@ RemovalRouteResult projectCleanupRemoval(const TrashRequest& request, scan::Clea
     allowed.paths.clear();
     for (const auto& path : split.allowed) {
         const auto& items = inside[path];
-        // A folder gone as a whole is told as missing by the guarded road, as on every road.
-        const bool changed = !scan::ScanItemInspector::isGone(path) &&
+        // A folder gone as a whole is told as missing by the guarded road, as on every road. One
+        // that this user cannot reach, or in which an object the scan counted cannot be read, could
+        // not be read: it fails as such, neither gone nor changed.
+        const bool gone = scan::ScanItemInspector::isGone(path);
+        const bool unreadable =
+            !gone && (scan::ScanItemInspector::isUnreadable(path) ||
+                      std::any_of(items.begin(), items.end(), [](const scan::ScanItem* item) {
+                          return scan::ScanItemInspector::isUnreadable(item->path());
+                      }));
+        const bool changed = !gone && !unreadable &&
                              std::any_of(items.begin(), items.end(),
                                          [](const scan::ScanItem* item) { return replacedSinceScan(*item); });
-        if (changed) {
+        if (unreadable) {
+            split.rejected.push_back({path, cleanup::CleanupItemResult::Failed, scan::ReceiptReasons::unreadable(EACCES)});
+        } else if (changed) {
             split.rejected.push_back({path, cleanup::CleanupItemResult::Skipped, std::string(kChangedSinceScan)});
         } else {
             allowed.paths.push_back(path);

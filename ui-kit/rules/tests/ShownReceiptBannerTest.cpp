@@ -168,5 +168,65 @@ TEST(RefusalAlertTest, OneFormForEveryCauseInTheBannersWords) {
               nullptr);
 }
 
+// The one-form rule over every cause the removal roads report, taken from their own list of
+// reasons (scan::kReceiptReasons, which every road stores its fixed reasons from), each alone and
+// with the system's cause behind it, plus a system's message and none, as a skip and as a
+// failure, to the Trash and for good, in both languages: the alert is the banner's own line for
+// that item (its gone title, its Kept reason, its failure example's name and reason), closed as
+// a sentence, then at most the detail of the banner's group for it. A cause worded a second way
+// on the alert, or on the banner alone, fails here whichever cause it is, one added later too.
+TEST(RefusalAlertTest, OneFormForEveryCauseTheRoadsReport) {
+    std::vector<std::optional<std::string>> reasons;
+    for (const scan::ReceiptReasonEntry& entry : scan::kReceiptReasons) {
+        reasons.emplace_back(std::string(entry.english));
+        reasons.emplace_back(std::string(entry.english) + ": Permission denied");
+    }
+    reasons.emplace_back("Permission denied");
+    reasons.emplace_back(std::nullopt);
+    ASSERT_GT(reasons.size(), 2 * 38u);
+    const std::string place = "/home/u/a/f1.txt";
+    for (const std::optional<std::string>& reason : reasons) {
+        for (const CleanupItemResult result : {CleanupItemResult::Skipped, CleanupItemResult::Failed}) {
+            const CleanupItemReceipt item{place, result, reason};
+            const CleanupExecutionReceipt receipt =
+                shownFrom({item}, 1, 0, result == CleanupItemResult::Skipped ? 1 : 0, result == CleanupItemResult::Failed ? 1 : 0);
+            for (const auto destination : {scan::CleanupDestination::Trash, scan::CleanupDestination::Permanent}) {
+                for (const auto language : {kShownEn, kShownZh}) {
+                    const bool en = language == kShownEn;
+                    SCOPED_TRACE(reason.value_or("(none)") + (result == CleanupItemResult::Failed ? ", failed" : ", skipped") +
+                                 (en ? ", English" : ", Chinese"));
+                    const auto banner = ReceiptBannerContent::of(receipt, language, "/home/u");
+                    // The banner's line for the item, as "<place> — <words>".
+                    std::string line;
+                    if (result == CleanupItemResult::Failed) {
+                        ASSERT_TRUE(banner.failureExample.has_value());
+                        line = banner.failureExample->substr(std::string(en ? "Example: " : "例如：").size());
+                    } else if (banner.goneText) {
+                        const std::string lead = en ? ": " : "：";
+                        const std::size_t colon = banner.goneText->find(lead);
+                        ASSERT_NE(colon, std::string::npos) << *banner.goneText;
+                        line = banner.goneText->substr(colon + lead.size()) + " — " + banner.goneText->substr(0, colon);
+                    } else {
+                        ASSERT_TRUE(banner.keptText.has_value()) << "the banner does not tell the item";
+                        line = banner.keptText->substr(std::string(en ? "Kept: " : "保留了：").size());
+                    }
+                    ASSERT_TRUE(line.starts_with("~/a/f1.txt — ")) << line;
+                    const std::string opening = destination == scan::CleanupDestination::Trash
+                                                    ? (en ? "Not moved to Trash: " : "没有移到回收站：")
+                                                    : (en ? "Not deleted: " : "没有删除：");
+                    const std::string alert = RefusalAlert::text(item, destination, language, "/home/u");
+                    ASSERT_TRUE(alert.starts_with(opening + line)) << alert << "\nthe banner: " << line;
+                    std::string rest = alert.substr(opening.size() + line.size());
+                    const std::string stop = en ? "." : "。";
+                    if (rest.starts_with(stop)) rest = rest.substr(stop.size());
+                    const std::string detail = banner.skipGroups.empty() ? std::string() : banner.skipGroups.front().detail;
+                    EXPECT_TRUE(rest.empty() || (!detail.empty() && rest == (en ? " " : "") + detail))
+                        << "the alert goes on past the banner's words: " << alert;
+                }
+            }
+        }
+    }
+}
+
 }  // namespace
 }  // namespace sorvi::kit

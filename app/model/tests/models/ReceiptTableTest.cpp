@@ -4,8 +4,8 @@
 // scan (kept) and one is removed by another program (already gone); the receipt banner then
 // tells the same truth on every page, in both languages, and the page's list no longer shows
 // what went. Then the same with a Trash that refuses and with the folder holding the item made
-// unwritable, where the item that would have gone is told as failed; and a Coding Agents clean of
-// both its roads at once.
+// unwritable, where the item that would have gone is told as failed; with the folder holding it
+// made unreadable, where it could not be read; and a Coding Agents clean of both its roads at once.
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -67,6 +67,7 @@
 #include "plugins/smart-clean/SmartCleanPlugin.h"
 #include "ui-kit/qml/ReceiptBannerModel.h"
 #include "ui-kit/qml/ReceiptVariant.h"
+#include "ui-kit/rules/ReceiptLines.h"
 
 namespace sorvi::appmodel {
 namespace {
@@ -616,6 +617,83 @@ TEST(ReceiptTableTest, OnEveryPageAnItemInAFolderMadeUnwritableIsToldAsFailedInB
     if (sorvi::testing::overridesFolderModes())
         GTEST_SKIP() << sorvi::testing::needsOrdinaryUser("root writes into a folder made unwritable");
     expectTheRoadsFailureOnEveryPage(RoadFailure::UnwritableFolder);
+}
+
+// A folder made unreadable (0000: neither listed nor searched) for as long as this lives, then
+// readable again (so that its temporary home can be removed).
+class UnreadableFolder {
+public:
+    explicit UnreadableFolder(std::string folder) : m_folder(std::move(folder)) {
+        std::filesystem::permissions(m_folder, std::filesystem::perms::none);
+    }
+    ~UnreadableFolder() { std::filesystem::permissions(m_folder, std::filesystem::perms(0755)); }
+    UnreadableFolder(const UnreadableFolder&) = delete;
+    UnreadableFolder& operator=(const UnreadableFolder&) = delete;
+
+private:
+    std::string m_folder;
+};
+
+// The folder holding the item that would have gone, made unreadable after the scan, right before the
+// removal: on every page, whichever road and whichever of its steps meets it, each item in that
+// folder is told in one form, failed because it "could not be read" with the system's cause, in
+// both languages ("could not be read: Permission denied" / "无法读取：没有权限"; pages told it
+// "identity unavailable", "no longer exists or has no stable identity" and "changed since
+// scan"), and nothing in that folder goes. Root reads any folder: this needs an ordinary user
+// (scripts/tests/as-user-test.sh runs it as one).
+TEST(ReceiptTableTest, OnEveryPageAnItemInAFolderMadeUnreadableIsToldAsNotReadInBothLanguages) {
+    if (sorvi::testing::overridesFolderModes())
+        GTEST_SKIP() << sorvi::testing::needsOrdinaryUser("root reads a folder made unreadable");
+    const workerclient::testing::UsingWorker worker(sorvi::testing::buildPath(SORVI_WORKER));
+    for (const PageRow& row : pages()) {
+        SCOPED_TRACE(row.page);
+        PageHost host(row.metadata, scan::CleanupDestination::Trash);
+        const std::string folder = host.home / row.wentHeldIn();
+        std::vector<std::string> held;  // what the folder held when it was made unreadable
+        std::optional<UnreadableFolder> unreadable;
+        const PageOutcome outcome = drive(row, host, [&] {
+            for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) held.push_back(entry.path());
+            unreadable.emplace(folder);
+        });
+        unreadable.reset();
+        ASSERT_FALSE(held.empty());
+        for (const std::string& path : held) EXPECT_TRUE(platform::pathExists(path)) << path << " went though it could not be read";
+
+        const std::vector<QVariantMap> receipts =
+            outcome.oneAtATime.empty() ? std::vector<QVariantMap>{outcome.receipt} : outcome.oneAtATime;
+        std::size_t told = 0;
+        for (const QVariantMap& receipt : receipts) {
+            EXPECT_EQ(receipt.value("requestedCount").toLongLong(),
+                      receipt.value("succeededCount").toLongLong() + receipt.value("skippedCount").toLongLong() +
+                          receipt.value("failedCount").toLongLong());
+            bool inFolder = false;
+            for (const QVariant& value : receipt.value("itemReceipts").toList()) {
+                const QVariantMap item = value.toMap();
+                const std::string path = item.value("path").toString().toStdString();
+                if (!platform::isWithin(path, folder) && !platform::isWithin(folder, path)) continue;
+                inFolder = true;
+                ++told;
+                EXPECT_EQ(item.value("result").toString().toStdString(), "failed") << path;
+                const std::optional<std::string> reason =
+                    item.contains("reason") ? std::optional(item.value("reason").toString().toStdString()) : std::nullopt;
+                for (const bool english : {true, false}) {
+                    const auto language = english ? scan::AppResolvedLanguage::English : scan::AppResolvedLanguage::Chinese;
+                    EXPECT_EQ(kit::ReceiptLines::failed(path, reason, host.home.path(), language).reason,
+                              english ? "could not be read: Permission denied" : "无法读取：没有权限")
+                        << path << ": " << reason.value_or("no reason");
+                }
+            }
+            if (!inFolder) continue;
+            const BannerTexts en = bannerOf(receipt, true, host.home.path());
+            const BannerTexts zh = bannerOf(receipt, false, host.home.path());
+            EXPECT_TRUE(en.failureExample.starts_with("Example: ~/") &&
+                        en.failureExample.ends_with(" — could not be read: Permission denied"))
+                << en.failureExample;
+            EXPECT_TRUE(zh.failureExample.starts_with("例如：~/") && zh.failureExample.ends_with(" — 无法读取：没有权限"))
+                << zh.failureExample;
+        }
+        EXPECT_GT(told, 0u) << "no receipt tells what the unreadable folder held";
+    }
 }
 
 // Storage Analysis moves one row at a time and alerts a move that took nothing. Each real way a

@@ -4,7 +4,7 @@
 # languages, at 1180×780. Each run gets a fresh temporary home laid out the way Linux keeps
 # one (caches of browsers and tools, a protected folder, a link to a folder outside the home),
 # with its own Trash; nothing outside it is read for rows or changed. The warm theme cleans
-# permanently, the ink theme moves to the Trash. A program keeps adding files to fontconfig's
+# permanently in the light scheme, the ink theme moves to the Trash in the dark one. A program keeps adding files to fontconfig's
 # cache folder until the receipt is shown, so the cache folder's row is removed in part and the
 # receipt names the folder that stayed.
 # SORVI_SMART_CLEAN_CASE picks a receipt of another run (shots under a prefix of its own):
@@ -12,8 +12,9 @@
 #              takes its place: the firefox row's files went with ~/.cache.
 #   kept       after the preview ~/.cache/mozilla moves out of ~/.cache and a link that leads
 #              nowhere takes its place: the firefox row is kept as behind a link.
-#   counts     two folders inside ~/.cache were left by sudo (root's), so both fail: the receipt
-#              counts the rows chosen and names each failure.
+#   counts     three more folders inside ~/.cache are written to during the clean, so four of
+#              the cache folder's entries fail for one reason: the receipt counts the rows chosen,
+#              names three failures and counts the fourth.
 # Usage: plugins/smart-clean/tools/render-smart-clean-window.sh [BUILD_DIR] [OUT_DIR]
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../../.." && pwd)
@@ -40,8 +41,9 @@ fixture_home() {
   mkdir -p "$home/.config/sorvi"
   echo "$home/.cache/keep-me" >"$home/.config/sorvi/whitelist"
   if [[ $case == counts ]]; then
-    put_file "$home/.cache/yarn/v6/.tmp/lock" 900 l
     put_file "$home/.cache/node-gyp/18.0.0/include/node.h" 4000 g
+    put_file "$home/.cache/thumbnails/normal/a.png" 3000 t
+    put_file "$home/.cache/go-build/00/entry" 2000 b
   fi
   # Many small files, so that the preview runs long enough to be seen.
   python3 - "$home/.cache/pip/http" <<'PY'
@@ -62,13 +64,6 @@ destination() {
   true
 }
 
-if [[ $case == counts ]]; then
-  sudo_left() {
-    echo "$1/.cache/yarn"
-    echo "$1/.cache/node-gyp"
-  }
-fi
-
 automation_commands() {
   local shot=$1 home=$2
   # Between the preview and the clean: the change of the chosen case, once the results are shown.
@@ -87,21 +82,25 @@ else:
 os.symlink("mozilla-moved", os.path.join(cache, "mozilla"))
 PY
   fi
-  # The program writing into one cache folder: it stops once the receipt is taken (or after a
-  # minute), before the home is removed.
-  python3 - "$home/.cache/fontconfig" "$shot-5-receipt.png" >/dev/null 2>&1 <<'PY' &
+  # The program writing into the cache folders (fontconfig's, and in the counts case three
+  # more): it stops once the receipt is taken (or after a minute), before the home is removed.
+  local busy=("$home/.cache/fontconfig")
+  [[ $case == counts ]] && busy+=("$home/.cache/node-gyp" "$home/.cache/thumbnails" "$home/.cache/go-build")
+  python3 - "$shot-5-receipt.png" "${busy[@]}" >/dev/null 2>&1 <<'PY' &
 import os, sys, time
-folder, stop = sys.argv[1], sys.argv[2]
+stop, folders = sys.argv[1], sys.argv[2:]
 end = time.monotonic() + 60
 turn = 0
 while not os.path.exists(stop) and time.monotonic() < end:
-    with open(os.path.join(folder, ".part-%d" % turn), "w") as f:
-        f.write(str(turn))
-    if turn >= 50:
-        os.remove(os.path.join(folder, ".part-%d" % (turn - 50)))
+    for folder in folders:
+        with open(os.path.join(folder, ".part-%d" % turn), "w") as f:
+            f.write(str(turn))
+        if turn >= 50:
+            os.remove(os.path.join(folder, ".part-%d" % (turn - 50)))
     turn += 1
 PY
   echo "resize 1180 780"
+  [[ $3 == ink ]] && echo "set Theme dark true"
   echo "press sidebarRow-plugin:clean"
   echo "release"
   echo "wait 800"

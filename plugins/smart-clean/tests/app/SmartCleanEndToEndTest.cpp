@@ -222,16 +222,24 @@ protected:
             EXPECT_GT(run.suggestedBytesBefore.contains(row) ? run.suggestedBytesBefore.at(row) : 0, 0) << row << "\n" << transcript;
         }
         EXPECT_TRUE(run.receiptShown) << transcript;
-        // The receipt and the last-clean line count what went: the entries the rows' plans took.
-        const auto wentCount = static_cast<qint64>(removedItems().size());
-        EXPECT_EQ(run.receipt.value(QStringLiteral("requestedCount")).toInteger(), wentCount) << transcript;
-        EXPECT_EQ(run.receipt.value(QStringLiteral("succeededCount")).toInteger(), wentCount) << transcript;
+        // The receipt and the last-clean line count the rows the person chose, each gone whole:
+        // the cache folder's row went with its two entries (what went of every row is checked
+        // file by file below).
+        const auto chosenRows = static_cast<qint64>(suggested.size());
+        ASSERT_LT(chosenRows, static_cast<qint64>(removedItems().size()));
+        EXPECT_EQ(run.receipt.value(QStringLiteral("requestedCount")).toInteger(), chosenRows) << transcript;
+        EXPECT_EQ(run.receipt.value(QStringLiteral("succeededCount")).toInteger(), chosenRows) << transcript;
         EXPECT_EQ(run.receipt.value(QStringLiteral("failedCount")).toInteger(), 0) << transcript;
-        EXPECT_EQ(run.receipt.value(QStringLiteral("itemReceipts")).toArray().size(), static_cast<qsizetype>(suggested.size()))
-            << transcript;
+        EXPECT_EQ(run.receipt.value(QStringLiteral("skippedCount")).toInteger(), 0) << transcript;
+        const QJsonArray rowReceipts = run.receipt.value(QStringLiteral("itemReceipts")).toArray();
+        EXPECT_EQ(rowReceipts.size(), static_cast<qsizetype>(suggested.size())) << transcript;
+        for (const QJsonValue& item : rowReceipts) {
+            EXPECT_TRUE(suggested.contains(item[QStringLiteral("path")].toString().toStdString())) << transcript;
+            EXPECT_EQ(item[QStringLiteral("result")].toString(), QStringLiteral("succeeded")) << transcript;
+        }
         EXPECT_TRUE(run.lastCleanLine.startsWith(QStringLiteral("Last cleaned ")) &&
                     run.lastCleanLine.endsWith(QString::fromStdString(
-                        " · " + sorvi::scan::EnglishCount::text(removedItems().size(), "item", "items"))))
+                        " · " + sorvi::scan::EnglishCount::text(suggested.size(), "item", "items"))))
             << run.lastCleanLine.toStdString();
         // The previews after the cleanup list nothing of what went: a cleaned row is gone (the
         // closing preview drops the rows the cleanup emptied) or empty, and the cache folder's row
@@ -277,15 +285,16 @@ protected:
 
         // Each row's plan was sealed in the application's data folder of this home.
         EXPECT_FALSE(describeTree(m_root / "home/.local/share/Sorvi/CleanupPlans").empty());
-        // One history event, by Smart Clean, counting what went.
+        // One history event, by Smart Clean, counting as the receipt: the rows that went.
         const QJsonObject history =
             QJsonDocument::fromJson(QByteArray::fromStdString(sorvi::testing::readFileText(m_root / "home/.local/share/Sorvi/cleanup-history.json")))
                 .object();
         const QJsonArray events = history.value(QStringLiteral("events")).toArray();
         ASSERT_EQ(events.size(), 1) << QJsonDocument(history).toJson().toStdString();
         EXPECT_EQ(events[0].toObject().value(QStringLiteral("pluginID")).toString(), QStringLiteral("clean"));
-        EXPECT_EQ(events[0].toObject().value(QStringLiteral("succeededCount")).toInteger(),
-                  static_cast<qint64>(removedItems().size()));
+        EXPECT_EQ(events[0].toObject().value(QStringLiteral("succeededCount")).toInteger(), chosenRows);
+        EXPECT_EQ(events[0].toObject().value(QStringLiteral("failedCount")).toInteger(), 0);
+        EXPECT_EQ(events[0].toObject().value(QStringLiteral("skippedCount")).toInteger(), 0);
     }
 
     FixtureHome m_root{"sorvi-smart-clean-e2e"};
@@ -397,8 +406,9 @@ TEST_F(SmartCleanEndToEndTest, QuittingRightAfterALargeCleanupBeganStillRecordsI
         return entry.path().filename().string().starts_with("bulk-");
     }));
     EXPECT_EQ(trashed, bulk) << transcript;
-    // And it is recorded: one event of Smart Clean with every entry it moved: the 4,000 bulk
-    // folders and the other rows' entries.
+    // And it is recorded: one event of Smart Clean counting, as its receipt, the rows chosen,
+    // each gone whole (the 4,000 bulk folders went with the cache folder's row, as the Trash
+    // shows above), none cut short by the quit.
     const std::string historyFile = m_root / "home/.local/share/Sorvi/cleanup-history.json";
     ASSERT_TRUE(fs::exists(historyFile)) << transcript;
     const QJsonArray events = QJsonDocument::fromJson(QByteArray::fromStdString(::sorvi::testing::readFileText(historyFile)))
@@ -407,9 +417,11 @@ TEST_F(SmartCleanEndToEndTest, QuittingRightAfterALargeCleanupBeganStillRecordsI
                                   .toArray();
     ASSERT_EQ(events.size(), 1) << transcript;
     EXPECT_EQ(events[0].toObject().value(QStringLiteral("pluginID")).toString(), QStringLiteral("clean"));
-    EXPECT_EQ(events[0].toObject().value(QStringLiteral("succeededCount")).toInteger(),
-              static_cast<qint64>(bulk + removedItems().size()))
+    const QJsonObject event = events[0].toObject();
+    EXPECT_EQ(event.value(QStringLiteral("succeededCount")).toInteger(), static_cast<qint64>(suggestedRows().size()))
         << transcript;
+    EXPECT_EQ(event.value(QStringLiteral("failedCount")).toInteger(), 0) << transcript;
+    EXPECT_EQ(event.value(QStringLiteral("skippedCount")).toInteger(), 0) << transcript;
 }
 
 // One home layout for the whole run: with the caches in a custom $XDG_CACHE_HOME the preview
@@ -733,9 +745,10 @@ protected:
         EXPECT_EQ(stayed.value(QStringLiteral("result")).toString(), QStringLiteral("failed"));
         const std::string reason = stayed.value(QStringLiteral("reason")).toString().toStdString();
         EXPECT_EQ(reason, "The item changed after the cleanup was prepared. Scan again.");
-        // One kind of count that adds up: the row's entries, what went and what stayed.
-        EXPECT_EQ(out.receipt.value(QStringLiteral("requestedCount")).toInteger(), kFolders);
-        EXPECT_EQ(out.receipt.value(QStringLiteral("succeededCount")).toInteger(), kFolders - 1);
+        // Counted as the person chose: one row, which failed since one of its entries did (what
+        // went of it, the row's line tells).
+        EXPECT_EQ(out.receipt.value(QStringLiteral("requestedCount")).toInteger(), 1);
+        EXPECT_EQ(out.receipt.value(QStringLiteral("succeededCount")).toInteger(), 0);
         EXPECT_EQ(out.receipt.value(QStringLiteral("failedCount")).toInteger(), 1);
         EXPECT_EQ(out.receipt.value(QStringLiteral("skippedCount")).toInteger(), 0);
 
@@ -744,19 +757,22 @@ protected:
                     out.partialTitle.endsWith(QStringLiteral("), 1 stayed")))
             << out.partialTitle.toStdString();
         EXPECT_EQ(out.stayedLine.toStdString(), "Stayed: ~/.cache/" + folder(kBusy) + " — " + reason);
+        // The last-clean line counts the rows cleaned, this one in part: not "0 items" after 299
+        // folders went.
         EXPECT_TRUE(out.lastCleanLine.startsWith(QStringLiteral("Last cleaned ")) &&
-                    out.lastCleanLine.endsWith(QStringLiteral(" · 299 items")))
+                    out.lastCleanLine.endsWith(QStringLiteral(" · 1 item")))
             << out.lastCleanLine.toStdString();
         // The closing preview counts what is there now: the folder that stayed.
         ASSERT_TRUE(out.rowsAfter.contains(cache()));
         EXPECT_GE(out.rowsAfter.at(cache()), sorvi::testing::allocatedBytes(busy + "/blob"));
         EXPECT_LT(out.rowsAfter.at(cache()), m_othersBytes);
 
-        // The history: what went, the folder that stayed, and the size of what went.
+        // The history: counted as the receipt, and the size of what went.
         ASSERT_EQ(out.history.size(), 1);
         const QJsonObject event = out.history[0].toObject();
-        EXPECT_EQ(event.value(QStringLiteral("succeededCount")).toInteger(), kFolders - 1);
+        EXPECT_EQ(event.value(QStringLiteral("succeededCount")).toInteger(), 0);
         EXPECT_EQ(event.value(QStringLiteral("failedCount")).toInteger(), 1);
+        EXPECT_EQ(event.value(QStringLiteral("skippedCount")).toInteger(), 0);
         const QJsonObject estimate = event.value(QStringLiteral("successfulEstimate")).toObject();
         EXPECT_EQ(estimate.value(QStringLiteral("upperBound")).toObject().value(QStringLiteral("_0")).toInteger(), m_othersBytes)
             << QJsonDocument(event).toJson().toStdString();

@@ -113,7 +113,7 @@ constexpr Operation kOperations[] = {
     {"link", "链接", "link"},
     {"spawn", "启动程序", "start program"},
     {"trash", "移到回收站", "move to the Trash"},
-    {"restore", "放回", "put back"},
+    {"restore", "放回", "restore"},
     {"create trash folder", "创建回收站文件夹", "create trash folder"},
     {"ensure private directory", "准备私有文件夹", "prepare private folder"},
     {"fchmod", "修改权限", "change permissions of"},

@@ -82,17 +82,13 @@ previews::ReviewPresentationModel reviewListOf(const std::vector<CleanPreviewEnt
 
 // The last-clean figures, written where the host records the removal (TrashRequest::afterRecord):
 // a clean the application quits during still leaves them beside its history event, where a
-// continuation on the main thread would never run. The count is of the rows cleaned: each row of
-// which anything went, a row removed in part among them (its receipt succeeded; the receipts of
-// its entries that stayed never do), though the receipt counts that row by what stayed of it.
+// continuation on the main thread would never run. The count is the receipt's succeeded figure, so
+// the line and the receipt below it never disagree.
 std::function<void(const cleanup::CleanupExecutionReceipt&)> lastCleanRecord(std::shared_ptr<pluginkit::PluginSettings> settings) {
     return [settings = std::move(settings)](const cleanup::CleanupExecutionReceipt& receipt) {
         const double now = std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
-        const auto cleaned = std::count_if(receipt.itemReceipts.begin(), receipt.itemReceipts.end(), [](const auto& item) {
-            return item.result == cleanup::CleanupItemResult::Succeeded;
-        });
         settings->set(SmartCleanModel::lastCleanDateKey, now);
-        settings->set(SmartCleanModel::lastCleanCountKey, static_cast<std::int64_t>(cleaned));
+        settings->set(SmartCleanModel::lastCleanCountKey, receipt.succeededCount);
     };
 }
 

@@ -200,7 +200,7 @@ TEST(RefusalAlertTest, OneFormForEveryCauseTheRoadsReport) {
                     std::string line;
                     if (result == CleanupItemResult::Failed) {
                         ASSERT_TRUE(banner.failureExample.has_value());
-                        line = banner.failureExample->substr(std::string(en ? "Example: " : "例如：").size());
+                        line = banner.failureExample->substr(std::string(en ? "Failed: " : "失败：").size());
                     } else if (banner.goneText) {
                         const std::string lead = en ? ": " : "：";
                         const std::size_t colon = banner.goneText->find(lead);

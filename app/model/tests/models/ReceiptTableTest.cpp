@@ -686,10 +686,10 @@ TEST(ReceiptTableTest, OnEveryPageAnItemInAFolderMadeUnreadableIsToldAsNotReadIn
             if (!inFolder) continue;
             const BannerTexts en = bannerOf(receipt, true, host.home.path());
             const BannerTexts zh = bannerOf(receipt, false, host.home.path());
-            EXPECT_TRUE(en.failureExample.starts_with("Example: ~/") &&
+            EXPECT_TRUE(en.failureExample.starts_with("Failed: ~/") &&
                         en.failureExample.ends_with(" — could not be read: Permission denied"))
                 << en.failureExample;
-            EXPECT_TRUE(zh.failureExample.starts_with("例如：~/") && zh.failureExample.ends_with(" — 无法读取：没有权限"))
+            EXPECT_TRUE(zh.failureExample.starts_with("失败：~/") && zh.failureExample.ends_with(" — 无法读取：没有权限"))
                 << zh.failureExample;
         }
         EXPECT_GT(told, 0u) << "no receipt tells what the unreadable folder held";

@@ -757,10 +757,10 @@ protected:
                     out.partialTitle.endsWith(QStringLiteral("), 1 stayed")))
             << out.partialTitle.toStdString();
         EXPECT_EQ(out.stayedLine.toStdString(), "Stayed: ~/.cache/" + folder(kBusy) + " — " + reason);
-        // The last-clean line counts the rows cleaned, this one in part: not "0 items" after 299
-        // folders went.
+        // The last-clean line says the receipt's succeeded figure: the one row chosen failed in
+        // part, so none succeeded, as the receipt says.
         EXPECT_TRUE(out.lastCleanLine.startsWith(QStringLiteral("Last cleaned ")) &&
-                    out.lastCleanLine.endsWith(QStringLiteral(" · 1 item")))
+                    out.lastCleanLine.endsWith(QStringLiteral(" · 0 items")))
             << out.lastCleanLine.toStdString();
         // The closing preview counts what is there now: the folder that stayed.
         ASSERT_TRUE(out.rowsAfter.contains(cache()));

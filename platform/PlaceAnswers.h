@@ -15,13 +15,11 @@ inline constexpr std::chrono::milliseconds kPlaceAnswerDeadline{3000};
 
 // The one bound every removal road puts on the reads of a place on its way: before a road reads
 // an item (its status, its identity, its folder) it asks `ask` for the item's path, which looks
-// at the path (its final link not followed) on a helper thread and waits at most the deadline
-// (the helpers are kept for the next looks, so that a large removal starts a few threads, not
-// one per item; one whose look waits past the deadline is let go and ends when the look comes
-// back, owning all it touches; no thread to ask with answers NotAnswered). A
-// road reads and removes an item only after its disk answered in time; one that did not stays,
-// told with its cause (scan::ReceiptReason::DiskNotAnswering), and the road goes on with the
-// next. So a share that stops answering holds up none of the others, and a late answer of the
+// at the path (its final link not followed) as a bounded call (BoundedCall.h: a helper of the
+// process's pool, so a large removal starts a few threads, not one per item) and waits at most
+// the deadline; no thread to ask with answers NotAnswered. A road reads and removes an item
+// only after its disk answered in time; one that did not stays, told with its cause
+// (scan::ReceiptReason::DiskNotAnswering), and the road goes on with the next. So a share that stops answering holds up none of the others, and a late answer of the
 // abandoned look removes nothing: the look only reads.
 //
 // What this guarantees and what it does not: an item is removed only after a look at it, made
@@ -44,7 +42,6 @@ public:
 
     // Whether the disk of `path` answers a look at it in time. An empty path answers at once.
     [[nodiscard]] PlaceAnswer ask(std::string_view path) const;
-
 
 private:
     struct Waiting;

@@ -32,10 +32,10 @@ struct VolumeBlocks {
 // Pure: the figures of a statvfs result (device left empty).
 [[nodiscard]] VolumeBlocks volumeBlocksFrom(const struct statvfs& figures);
 
-// statvfs and stat of `path`. With a deadline the calls run on a helper thread (a network
-// mount whose server went away can block them for minutes) and are given up after the deadline
-// with ETIMEDOUT; the helper thread owns its inputs and ends on its own. Without one they run
-// on the caller's thread. A path holding a NUL byte fails with EINVAL. Thread-safe.
+// statvfs and stat of `path`. With a deadline the calls are a bounded call (BoundedCall.h: a
+// network mount whose server went away can block them for minutes) and are given up after the
+// deadline with ETIMEDOUT; the helper owns its inputs and goes on on its own. Without one they
+// run on the caller's thread. A path holding a NUL byte fails with EINVAL. Thread-safe.
 [[nodiscard]] Result<VolumeBlocks> probeVolumeBlocks(const std::string& path,
                                                      std::optional<std::chrono::milliseconds> deadline);
 

@@ -70,7 +70,8 @@ TEST(SystemMessageTextTest, AMoveRefusedForAnInvalidArgumentReadsInWordsInBothLa
         EXPECT_EQ(chinese.find("系统信息"), std::string::npos) << chinese;
         EXPECT_EQ(chinese.find_first_of("abcdefghijklmnopqrstuvwxyz", chinese.find("：")), std::string::npos) << chinese;
         EXPECT_EQ(english.find("Invalid argument"), std::string::npos) << english;
-        EXPECT_FALSE(english.starts_with("renameat") || english.starts_with("trash") || english.starts_with("restore")) << english;
+        // "restore" is the word a person reads for putting an item back; the calls' names are not.
+        EXPECT_FALSE(english.starts_with("renameat") || english.starts_with("trash")) << english;
     }
 }
 

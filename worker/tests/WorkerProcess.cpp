@@ -246,7 +246,12 @@ bool WorkerProcess::waitUntilThreadEnds(std::string_view name, int timeoutMs) {
         auto threads = platform::listDirectoryNames(tasks);
         if (!threads) return true;  // the process has ended
         for (const std::string& thread : threads.value()) {
-            std::string comm = sorvi::testing::readFileText(tasks + "/" + thread + "/comm");
+            std::string comm;
+            try {
+                comm = sorvi::testing::readFileText(tasks + "/" + thread + "/comm");
+            } catch (const std::exception&) {
+                continue;  // the thread ended between the listing and the read (ESRCH): not the one waited on
+            }
             if (!comm.empty() && comm.back() == '\n') comm.pop_back();
             if (comm == name) return false;
         }

@@ -69,15 +69,13 @@ std::optional<std::string> HostFiles::resolve(const pluginkit::RememberedLocatio
         if (!pluginkit::holdsKind(path.value(), wanted)) return std::nullopt;
         return path.value();
     }
-    // An earlier release's bookmark: it named only folders a person chose, by their identity.
-    // The same object, or a folder at its path now.
+    // An earlier release's bookmark: it named only folders a person chose, by their identity. A
+    // folder at its path now, whatever its identity; anything else there is not what was chosen,
+    // even an object that happens to reuse the folder's inode number.
     const auto device = platform::json::readUInt64(parsed.value(), "device");
     const auto inode = platform::json::readUInt64(parsed.value(), "inode");
     if (!device || !inode) return std::nullopt;
-    const auto status = platform::lstatPath(path.value());
-    if (!status) return std::nullopt;
-    const bool same = status->device == device.value() && status->inode == inode.value();
-    if (!same && !status->isDirectory()) return std::nullopt;
+    if (!pluginkit::holdsKind(path.value(), pluginkit::RememberedKind::Folder)) return std::nullopt;
     return path.value();
 }
 

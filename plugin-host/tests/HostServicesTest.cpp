@@ -225,7 +225,8 @@ INSTANTIATE_TEST_SUITE_P(HostAndFake, RememberedLocations, ::testing::Values("ho
                          [](const auto& parameter) { return std::string(parameter.param); });
 
 // A bookmark an earlier release wrote (the folder's device and inode, no kind) still reads: the
-// same folder, or a folder at its path now; a file there, or nothing, resolves to nothing.
+// folder at its path now, whatever its identity; a file there, even one with the remembered
+// identity, or nothing, resolves to nothing.
 TEST(HostFiles, ReadsTheBookmarksOfEarlierReleases) {
     TempDir home{"sorvi-host-files-earlier"};
     home.makeDir("Camera Roll");
@@ -250,6 +251,9 @@ TEST(HostFiles, ReadsTheBookmarksOfEarlierReleases) {
     EXPECT_FALSE(files.resolve(album).has_value());
     home.writeFile("Album", "a file now");
     EXPECT_FALSE(files.resolve(album).has_value());
+    // A file at the path that took the folder's inode number (file systems give a freed number
+    // out again) is not the folder chosen either: made here with the file's own identity.
+    EXPECT_FALSE(files.resolve(earlier(home / "Album")).has_value());
     // What this release writes still names the device and inode an earlier release reads.
     const auto written = files.remember(home / "Camera Roll");
     ASSERT_TRUE(written.has_value());
